@@ -1,0 +1,24 @@
+# Helpers shared by every module's CMakeLists.txt.
+include(GoogleTest)
+
+# kalemo_module(<name> SOURCES ... [DEPS ...])
+# A static library `kalemo_<name>`; headers are included as "<module>/<file>.hpp" from src/.
+function(kalemo_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(kalemo_${name} STATIC ${M_SOURCES})
+  target_include_directories(kalemo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(kalemo_${name} PUBLIC ${M_DEPS})
+  target_compile_options(kalemo_${name} PRIVATE ${KALEMO_WARNINGS})
+endfunction()
+
+# kalemo_test(<name> SOURCES ... [DEPS ...])
+# A GoogleTest executable `test_<name>`, each test registered with ctest.
+function(kalemo_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(test_${name} ${T_SOURCES})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(test_${name} PRIVATE ${KALEMO_WARNINGS})
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "KALEMO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()

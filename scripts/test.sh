@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Every test suite: back end (ctest), page unit tests (jsdom), page browser
+# tests (WebKitGTK) and end-to-end tests of the real window.
+set -uo pipefail
+build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+status=0
+step() { echo; echo "== $1"; }
+
+step "back end"
+mkdir -p "$build/test-tmp"
+(cd "$build" && scripts_dir="$root/scripts" "$root/scripts/with-display.sh" ctest --output-on-failure -j "$(nproc)") || status=1
+
+step "page: unit"
+(cd frontend && npx vitest run --project unit) || status=1
+
+step "page: browser (WebKitGTK)"
+(cd frontend && "$root/scripts/with-display.sh" npx vitest run --project browser) || status=1
+
+step "end to end"
+(cd frontend && KALEMO_BIN="$root/$build/kalemo-folio" "$root/scripts/with-display.sh" \
+   npx vitest run --config ../tests/e2e/vitest.config.ts) || status=1
+
+exit $status

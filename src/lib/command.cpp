@@ -1,0 +1,146 @@
+#include "lib/command.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace kalemo {
+
+namespace {
+
+// The key under which the page's channel object carries its id.
+constexpr std::string_view channel_key = "__kfChannel";
+
+std::string invalid_type(const Json& value, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected);
+}
+
+}  // namespace
+
+std::string describe_json_value(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
+        case Json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
+        case Json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
+        case Json::value_t::number_float: return fmt::format("floating point `{}`", value.get<double>());
+        case Json::value_t::string: return fmt::format("string {}", Json(value.get<std::string>()).dump());
+        case Json::value_t::array: return "sequence";
+        case Json::value_t::object: return "map";
+        default: return "value";
+    }
+}
+
+Args::Args(std::string command, Json object, ChannelOpener open_channel)
+    : command_(std::move(command)), object_(std::move(object)), open_channel_(std::move(open_channel)) {}
+
+const Json* Args::find(std::string_view key) const {
+    if (!object_.is_object()) return nullptr;
+    auto it = object_.find(key);
+    return it == object_.end() ? nullptr : &*it;
+}
+
+std::string Args::invalid(std::string_view key, std::string_view detail) const {
+    return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, detail);
+}
+
+std::string Args::missing(std::string_view key) const {
+    return invalid(key, fmt::format("command {} missing required key {}", command_, key));
+}
+
+std::expected<std::string, Args::Failure> Args::string(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value) return std::unexpected(missing(key));
+    if (!value->is_string()) return std::unexpected(invalid(key, invalid_type(*value, "a string")));
+    return value->get<std::string>();
+}
+
+std::expected<std::optional<std::string>, Args::Failure> Args::optional_string(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value || value->is_null()) return std::optional<std::string>{};
+    if (!value->is_string()) return std::unexpected(invalid(key, invalid_type(*value, "a string")));
+    return std::optional<std::string>{value->get<std::string>()};
+}
+
+std::expected<std::optional<std::uint32_t>, Args::Failure> Args::optional_u32(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value || value->is_null()) return std::optional<std::uint32_t>{};
+    constexpr auto max = std::numeric_limits<std::uint32_t>::max();
+    if (value->is_number_unsigned()) {
+        auto n = value->get<std::uint64_t>();
+        if (n > max) return std::unexpected(invalid(key, fmt::format("invalid value: integer `{}`, expected u32", n)));
+        return std::optional<std::uint32_t>{static_cast<std::uint32_t>(n)};
+    }
+    if (value->is_number_integer()) {
+        auto n = value->get<std::int64_t>();
+        if (n < 0 || static_cast<std::uint64_t>(n) > max)
+            return std::unexpected(invalid(key, fmt::format("invalid value: integer `{}`, expected u32", n)));
+        return std::optional<std::uint32_t>{static_cast<std::uint32_t>(n)};
+    }
+    return std::unexpected(invalid(key, invalid_type(*value, "u32")));
+}
+
+std::expected<std::vector<std::string>, Args::Failure> Args::strings(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value) return std::unexpected(missing(key));
+    if (!value->is_array()) return std::unexpected(invalid(key, invalid_type(*value, "a sequence")));
+    std::vector<std::string> out;
+    out.reserve(value->size());
+    for (const auto& item : *value) {
+        if (!item.is_string()) return std::unexpected(invalid(key, invalid_type(item, "a string")));
+        out.push_back(item.get<std::string>());
+    }
+    return out;
+}
+
+std::expected<std::vector<std::pair<std::string, std::string>>, Args::Failure>
+Args::string_pairs(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value) return std::unexpected(missing(key));
+    if (!value->is_array()) return std::unexpected(invalid(key, invalid_type(*value, "a sequence")));
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(value->size());
+    for (const auto& item : *value) {
+        if (!item.is_array()) return std::unexpected(invalid(key, invalid_type(item, "a tuple of size 2")));
+        if (item.size() != 2)
+            return std::unexpected(invalid(key, fmt::format("invalid length {}, expected a tuple of size 2", item.size())));
+        for (const auto& part : item)
+            if (!part.is_string()) return std::unexpected(invalid(key, invalid_type(part, "a string")));
+        out.emplace_back(item[0].get<std::string>(), item[1].get<std::string>());
+    }
+    return out;
+}
+
+std::expected<ChannelPtr, Args::Failure> Args::channel(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value) return std::unexpected(missing(key));
+    const Json* id = nullptr;
+    if (value->is_object()) {
+        auto it = value->find(channel_key);
+        if (it != value->end() && it->is_number_unsigned()) id = &*it;
+    }
+    if (!id) return std::unexpected(invalid(key, invalid_type(*value, "a channel")));
+    ChannelPtr channel = open_channel_ ? open_channel_(id->get<std::uint64_t>()) : nullptr;
+    if (!channel) return std::unexpected(invalid(key, "the channel is not open"));
+    return channel;
+}
+
+void CommandTable::add(Command command) {
+    auto name = command.name;
+    commands_.insert_or_assign(std::move(name), std::move(command));
+}
+
+const Command* CommandTable::find(std::string_view name) const {
+    auto it = commands_.find(std::string(name));
+    return it == commands_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> CommandTable::names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, _] : commands_) out.push_back(name);
+    std::ranges::sort(out);
+    return out;
+}
+
+}  // namespace kalemo

@@ -1,0 +1,122 @@
+#pragma once
+// The command layer's vocabulary: requests, their arguments, channels, answers
+// and the table that maps names to handlers.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "lib/json.hpp"
+
+namespace kalemo {
+
+using CommandResult = std::expected<JsonText, std::string>;
+
+// Unwraps an expected value into `var`, or returns its error from the enclosing function.
+#define KALEMO_TRY(var, expr)                                         \
+    auto var##_result_ = (expr);                                      \
+    if (!var##_result_) return std::unexpected(std::move(var##_result_.error())); \
+    auto var = std::move(*var##_result_)
+
+// A per-call progress channel. Safe to use from any thread; messages reach
+// the page in the order sent, and before the command's own answer.
+class Channel {
+public:
+    virtual ~Channel() = default;
+    virtual void send(JsonText message) = 0;
+};
+using ChannelPtr = std::shared_ptr<Channel>;
+
+// The answer handle of one request. Answered once, from any thread; later
+// answers are ignored. An implementation rejects a request dropped unanswered.
+class Reply {
+public:
+    virtual ~Reply() = default;
+    virtual void resolve(JsonText value) = 0;
+    virtual void reject(std::string message) = 0;
+};
+using ReplyPtr = std::shared_ptr<Reply>;
+
+// What a few commands need of the running application.
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+    // Sends an event to every listener of the page. Safe from any thread.
+    virtual void emit(std::string_view event, JsonText payload) = 0;
+};
+
+// Opens the channel that the page passed under an argument, by its id.
+using ChannelOpener = std::function<ChannelPtr(std::uint64_t id)>;
+
+// The arguments of one request, read key by key with the failure texts the
+// page relies on.
+class Args {
+public:
+    Args(std::string command, Json object, ChannelOpener open_channel = {});
+
+    using Failure = std::string;
+    std::expected<std::string, Failure> string(std::string_view key) const;
+    std::expected<std::optional<std::string>, Failure> optional_string(std::string_view key) const;
+    std::expected<std::optional<std::uint32_t>, Failure> optional_u32(std::string_view key) const;
+    std::expected<std::vector<std::string>, Failure> strings(std::string_view key) const;
+    std::expected<std::vector<std::pair<std::string, std::string>>, Failure>
+    string_pairs(std::string_view key) const;
+    std::expected<ChannelPtr, Failure> channel(std::string_view key) const;
+
+    // The raw value under a key (nullptr when absent), for readers of record arrays.
+    const Json* find(std::string_view key) const;
+    // "invalid args `key` for command `name`: <detail>"
+    std::string invalid(std::string_view key, std::string_view detail) const;
+    std::string missing(std::string_view key) const;
+    const std::string& command() const { return command_; }
+
+private:
+    std::string command_;
+    Json object_;
+    ChannelOpener open_channel_;
+};
+
+// How a command runs.
+enum class RunOn {
+    main,      // on the main thread, before dispatch returns
+    task,      // on the task pool
+    blocking,  // on the task pool, its work on the blocking pool
+};
+
+struct CommandContext {
+    AppHandle* app = nullptr;
+};
+
+using Handler = std::function<CommandResult(const Args&, CommandContext&)>;
+
+struct Command {
+    std::string name;
+    RunOn run = RunOn::main;
+    Handler handler;
+    // The process waits for running calls of this command before it exits.
+    bool finish_before_exit = false;
+};
+
+class CommandTable {
+public:
+    void add(Command command);
+    const Command* find(std::string_view name) const;
+    std::size_t size() const { return commands_.size(); }
+    std::vector<std::string> names() const;
+
+private:
+    std::unordered_map<std::string, Command> commands_;
+};
+
+// Describes a JSON value the way the reader names it in type mismatches:
+// "integer `5`", "string \"x\"", "sequence", "map", "boolean `true`", "null".
+std::string describe_json_value(const Json& value);
+
+}  // namespace kalemo

@@ -1,0 +1,62 @@
+#include "lib/dispatch.hpp"
+
+#include <fmt/format.h>
+
+#include <exception>
+
+namespace kalemo {
+
+std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
+
+Dispatcher::Dispatcher(const CommandTable& table, Runtime& runtime, AppHandle* app)
+    : table_(table), runtime_(runtime), app_(app) {}
+
+namespace {
+
+void run(const Command& command, const Request& request, AppHandle* app) {
+    Args args(request.name, request.args, request.open_channel);
+    CommandContext context{app};
+    CommandResult result;
+    try {
+        result = command.handler(args, context);
+    } catch (const std::exception& e) {
+        result = std::unexpected(std::string(e.what()));
+    } catch (...) {
+        result = std::unexpected(std::string("unexpected failure in ") + request.name);
+    }
+    if (result)
+        request.reply->resolve(std::move(*result));
+    else
+        request.reply->reject(std::move(result.error()));
+}
+
+}  // namespace
+
+bool Dispatcher::dispatch_command(Request request) {
+    const Command* command = table_.find(request.name);
+    if (!command) return false;
+    if (!accepting_.load()) {
+        request.reply->reject("The program is closing");
+        return true;
+    }
+    switch (command->run) {
+        case RunOn::main:
+            run(*command, request, app_);
+            break;
+        case RunOn::task:
+        case RunOn::blocking: {
+            auto guard = command->finish_before_exit ? std::make_shared<Runtime::Guard>(runtime_) : nullptr;
+            auto work = [command, request = std::move(request), app = app_, guard] { run(*command, request, app); };
+            // A blocking command's whole body runs on the blocking pool, so the
+            // task pool never has a thread parked waiting for it.
+            if (command->run == RunOn::blocking)
+                runtime_.post_blocking(std::move(work));
+            else
+                runtime_.post_task(std::move(work));
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace kalemo

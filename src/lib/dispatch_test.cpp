@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "lib/dispatch.hpp"
+
+namespace kalemo {
+namespace {
+
+// Collects one answer; waits for it when the command runs on a pool.
+struct TestReply : Reply {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool answered = false;
+    bool ok = false;
+    std::string text;
+    int answers = 0;
+
+    void resolve(JsonText value) override { finish(true, std::move(value.text)); }
+    void reject(std::string message) override { finish(false, std::move(message)); }
+    void finish(bool success, std::string t) {
+        std::lock_guard lock(mutex);
+        ++answers;
+        if (answered) return;
+        answered = true;
+        ok = success;
+        text = std::move(t);
+        cv.notify_all();
+    }
+    bool wait() {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return answered; });
+    }
+};
+
+struct Fixture : ::testing::Test {
+    CommandTable table;
+    Runtime runtime;
+    Dispatcher dispatcher{table, runtime};
+
+    std::shared_ptr<TestReply> call(std::string name, Json args) {
+        auto reply = std::make_shared<TestReply>();
+        bool known = dispatcher.dispatch_command(Request{std::move(name), std::move(args), reply, {}});
+        if (!known) reply->reject("<unknown>");
+        EXPECT_TRUE(reply->wait());
+        return reply;
+    }
+};
+
+CommandResult echo_path(const Args& args, CommandContext&) {
+    KALEMO_TRY(path, args.string("path"));
+    KALEMO_TRY(content, args.string("content"));
+    return Json(path + "|" + content);
+}
+
+TEST_F(Fixture, NamesMatchExactly) {
+    table.add({"save_project", RunOn::task, echo_path});
+    for (const char* name : {"Save_project", "save_projects", "save_projec", "SAVE_PROJECT", ""}) {
+        auto reply = call(name, Json::object());
+        EXPECT_EQ(reply->text, "<unknown>") << name;
+    }
+    EXPECT_EQ(command_not_found("save_projectx"), "Command save_projectx not found");
+}
+
+TEST_F(Fixture, ArgumentFailuresNameTheFirstBadKey) {
+    table.add({"save_project", RunOn::task, echo_path});
+    struct Case { Json args; bool ok; std::string text; };
+    const Case cases[] = {
+        {Json{{"path", "/a"}, {"content", "x"}}, true, "\"/a|x\""},
+        {Json{{"path", "/a"}},
+         false, "invalid args `content` for command `save_project`: command save_project missing required key content"},
+        {Json::object(),
+         false, "invalid args `path` for command `save_project`: command save_project missing required key path"},
+        {Json{{"path", 5}, {"content", "x"}},
+         false, "invalid args `path` for command `save_project`: invalid type: integer `5`, expected a string"},
+        {Json{{"path", nullptr}, {"content", "x"}},
+         false, "invalid args `path` for command `save_project`: invalid type: null, expected a string"},
+    };
+    for (const auto& c : cases) {
+        auto reply = call("save_project", c.args);
+        EXPECT_EQ(reply->ok, c.ok) << c.args.dump();
+        EXPECT_EQ(reply->text, c.text) << c.args.dump();
+    }
+}
+
+TEST(Args, ArgumentKinds) {
+    Json object = Json::parse(R"({"a": 1600, "b": 1600.5, "c": -1, "d": 4294967296, "e": null,
+        "s": ["x", "y"], "bad": ["x", 2], "p": [["a", "b"]], "p3": [["a", "b", "c"]], "t": "text"})");
+    Args args("get_export_image", object);
+    EXPECT_EQ(args.optional_u32("a").value(), 1600u);
+    EXPECT_EQ(args.optional_u32("e").value(), std::nullopt);
+    EXPECT_EQ(args.optional_u32("absent").value(), std::nullopt);
+    EXPECT_EQ(args.optional_u32("b").error(),
+              "invalid args `b` for command `get_export_image`: invalid type: floating point `1600.5`, expected u32");
+    EXPECT_EQ(args.optional_u32("c").error(),
+              "invalid args `c` for command `get_export_image`: invalid value: integer `-1`, expected u32");
+    EXPECT_EQ(args.optional_u32("d").error(),
+              "invalid args `d` for command `get_export_image`: invalid value: integer `4294967296`, expected u32");
+    EXPECT_EQ(args.optional_string("absent").value(), std::nullopt);
+    EXPECT_EQ(args.optional_string("e").value(), std::nullopt);
+    EXPECT_EQ(args.optional_string("t").value(), "text");
+    EXPECT_EQ(args.strings("s").value(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_FALSE(args.strings("bad").has_value());
+    EXPECT_FALSE(args.strings("absent").has_value());
+    EXPECT_EQ(args.string_pairs("p").value().at(0), (std::pair<std::string, std::string>{"a", "b"}));
+    EXPECT_EQ(args.string_pairs("p3").error(),
+              "invalid args `p3` for command `get_export_image`: invalid length 3, expected a tuple of size 2");
+    EXPECT_FALSE(args.channel("t").has_value());
+}
+
+TEST_F(Fixture, HandlerExceptionsBecomeFailureTexts) {
+    table.add({"boom", RunOn::main, [](const Args&, CommandContext&) -> CommandResult {
+                   throw std::runtime_error("disk on fire");
+               }});
+    auto reply = call("boom", Json::object());
+    EXPECT_FALSE(reply->ok);
+    EXPECT_EQ(reply->text, "disk on fire");
+    EXPECT_EQ(reply->answers, 1);
+}
+
+// Slow task commands must not hold back quick ones sent after them, and many
+// concurrent long commands (more than the task pool has threads) all finish.
+TEST_F(Fixture, ManyLongCommandsFinishWithoutStarvingOthers) {
+    std::atomic<int> running{0};
+    std::mutex gate_mutex;
+    std::condition_variable gate_cv;
+    bool open = false;
+    table.add({"slow_blocking", RunOn::blocking, [&](const Args&, CommandContext&) -> CommandResult {
+                   ++running;
+                   std::unique_lock lock(gate_mutex);
+                   gate_cv.wait(lock, [&] { return open; });
+                   return JsonText::null();
+               }});
+    table.add({"file_mtime_ms", RunOn::main, [](const Args&, CommandContext&) -> CommandResult { return Json(1); }});
+    table.add({"quick_task", RunOn::task, [](const Args&, CommandContext&) -> CommandResult { return Json(2); }});
+
+    const int slow_count = static_cast<int>(Runtime::task_threads()) + 4;
+    std::vector<std::shared_ptr<TestReply>> slow;
+    for (int i = 0; i < slow_count; ++i) {
+        slow.push_back(std::make_shared<TestReply>());
+        ASSERT_TRUE(dispatcher.dispatch_command(Request{"slow_blocking", Json::object(), slow.back(), {}}));
+    }
+    EXPECT_EQ(call("file_mtime_ms", Json::object())->text, "1");
+    EXPECT_EQ(call("quick_task", Json::object())->text, "2");
+    {
+        std::lock_guard lock(gate_mutex);
+        open = true;
+    }
+    gate_cv.notify_all();
+    for (auto& r : slow) {
+        ASSERT_TRUE(r->wait());
+        EXPECT_TRUE(r->ok);
+    }
+}
+
+TEST_F(Fixture, ExitWaitsForGuardedCommandsAndThenRefusesNewOnes) {
+    std::atomic<bool> finished{false};
+    Command save{"save_project", RunOn::task, [&](const Args&, CommandContext&) -> CommandResult {
+                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                     finished = true;
+                     return JsonText::null();
+                 }};
+    save.finish_before_exit = true;
+    table.add(save);
+    auto reply = std::make_shared<TestReply>();
+    ASSERT_TRUE(dispatcher.dispatch_command(Request{"save_project", Json::object(), reply, {}}));
+    dispatcher.stop_accepting();
+    EXPECT_TRUE(runtime.wait_for_guarded(std::chrono::seconds(5)));
+    EXPECT_TRUE(finished);
+    auto late = call("save_project", Json::object());
+    EXPECT_FALSE(late->ok);
+    EXPECT_EQ(late->text, "The program is closing");
+}
+
+}  // namespace
+}  // namespace kalemo

@@ -1,0 +1,112 @@
+#include "lib/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+
+#include "lib/os_error.hpp"
+
+namespace kalemo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release_close() { int r = ::close(fd_); fd_ = -1; return r; }
+private:
+    int fd_;
+};
+
+bool write_all(int fd, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::atomic<unsigned long> temp_counter{0};
+
+}  // namespace
+
+std::expected<std::vector<unsigned char>, std::string> read_file_bytes(const fs::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(last_os_error_text());
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0) return std::unexpected(last_os_error_text());
+    if (S_ISDIR(st.st_mode)) return std::unexpected(os_error_text(EISDIR));
+    std::vector<unsigned char> out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    unsigned char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_os_error_text());
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buffer, buffer + n);
+    }
+    return out;
+}
+
+std::expected<std::string, std::string> read_file_text(const fs::path& path) {
+    auto bytes = read_file_bytes(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::expected<void, std::string> atomic_write(const fs::path& target, std::span<const unsigned char> data,
+                                              Replace replace, std::string_view tmp_tag) {
+    std::error_code ec;
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) return std::unexpected(os_error_text(ec));
+    }
+    fs::path temp = target;
+    temp += std::string(tmp_tag) + "." + std::to_string(::getpid()) + "." + std::to_string(++temp_counter);
+
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd.get() < 0) return std::unexpected(last_os_error_text());
+    auto fail = [&](int error_number) {
+        ::unlink(temp.c_str());
+        return std::unexpected(os_error_text(error_number));
+    };
+    if (!write_all(fd.get(), data.data(), data.size())) return fail(errno);
+    if (::fsync(fd.get()) != 0) return fail(errno);
+    if (fd.release_close() != 0) return fail(errno);
+
+    if (replace == Replace::never) {
+        // link() claims the name without replacing what is there.
+        if (::link(temp.c_str(), target.c_str()) != 0) return fail(errno);
+        ::unlink(temp.c_str());
+        return {};
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+    return {};
+}
+
+std::expected<void, std::string> atomic_write(const fs::path& target, std::string_view text, Replace replace,
+                                              std::string_view tmp_tag) {
+    return atomic_write(target, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), replace,
+                        tmp_tag);
+}
+
+}  // namespace kalemo

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "lib/encoding.hpp"
+#include "lib/files.hpp"
+#include "lib/names.hpp"
+#include "lib/os_error.hpp"
+#include "lib/paths.hpp"
+
+namespace kalemo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::span<const unsigned char> bytes_of(std::string_view s) {
+    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+fs::path fresh_dir(const char* name) {
+    const char* base = std::getenv("KALEMO_TEST_TMP");
+    fs::path dir = fs::path(base ? base : "/tmp/kalemo-test") / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(Encoding, Base64RoundTripsAndRefusesGarbage) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}};
+    for (const auto& [plain, encoded] : cases) {
+        EXPECT_EQ(base64_encode(bytes_of(plain)), encoded);
+        auto back = base64_decode(encoded);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(std::string(back->begin(), back->end()), plain);
+    }
+    EXPECT_FALSE(base64_decode("Zm9v!"));
+    EXPECT_FALSE(base64_decode("Z"));
+    EXPECT_EQ(data_uri("image/jpeg", bytes_of("foo")), "data:image/jpeg;base64,Zm9v");
+}
+
+// Cross-checked with CPython 3.11's str/bytes hash (SipHash-1-3) run with a zero key.
+TEST(Encoding, SipHash13WithZeroKey) {
+    unsigned char fifteen[15];
+    for (int i = 0; i < 15; ++i) fifteen[i] = static_cast<unsigned char>(i);
+    EXPECT_EQ(siphash13(bytes_of("a")), 0x407448d2b89b1813ULL);
+    EXPECT_EQ(siphash13(bytes_of("hello world")), 0xb1b1f2e707e4ac8aULL);
+    EXPECT_EQ(siphash13(fifteen), 0xf30eb725bb91c9eaULL);
+    // Feeding in pieces gives the same hash as one write.
+    SipHasher13 h;
+    h.write("hello");
+    h.write(" world");
+    EXPECT_EQ(h.finish(), 0xb1b1f2e707e4ac8aULL);
+    EXPECT_EQ(hex16(0xabcULL), "0000000000000abc");
+}
+
+TEST(Names, SafeComponents) {
+    const std::pair<std::string, bool> page_cases[] = {
+        {"photo.jpg", true}, {"Ảnh cưới.png", true}, {"a:b", true}, {"", false}, {".", false}, {"..", false},
+        {"a/b", false}, {"a\\b", false}, {std::string("a\0b", 3), false}, {"tab\there", false},
+        {"\xff\xfe", false}, {"...", true}};
+    for (const auto& [name, safe] : page_cases) EXPECT_EQ(is_safe_component(name), safe) << name;
+    EXPECT_FALSE(is_safe_component("a:b", NameSource::data));
+}
+
+TEST(Names, NaturalOrder) {
+    std::vector<std::string> names{"img10.jpg", "img2.jpg", "img1.jpg", "a", "img02.jpg", "b1", "img100"};
+    std::ranges::sort(names, natural_less);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b1", "img1.jpg", "img2.jpg", "img02.jpg", "img10.jpg", "img100"}));
+    EXPECT_EQ(natural_compare("x99999999999999999999999", "x100000000000000000000000"), -1);
+}
+
+TEST(Utf8, RefusesMalformedSequences) {
+    EXPECT_TRUE(is_valid_utf8("Việt Nam 😀"));
+    for (const char* bad : {"\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\x80"})
+        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+}
+
+TEST(OsError, MessageAndNumber) {
+    EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
+}
+
+TEST(Files, AtomicWriteReplacesOrRefusesAndLeavesNoTemporaryFile) {
+    auto dir = fresh_dir("atomic");
+    auto target = dir / "sub" / "album.album";
+    ASSERT_TRUE(atomic_write(target, std::string_view("one")));
+    ASSERT_TRUE(atomic_write(target, std::string_view("two")));
+    EXPECT_EQ(read_file_text(target).value(), "two");
+    auto refused = atomic_write(target, std::string_view("three"), Replace::never);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), os_error_text(EEXIST));
+    EXPECT_EQ(read_file_text(target).value(), "two");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub"), fs::directory_iterator()), 1);
+    EXPECT_EQ(read_file_text(dir / "missing").error(), "No such file or directory (os error 2)");
+}
+
+TEST(Paths, WithinComparesWholeComponents) {
+    EXPECT_TRUE(is_within("/tmp/x", "/tmp"));
+    EXPECT_TRUE(is_within("/tmp/x", "/tmp/"));
+    EXPECT_FALSE(is_within("/tmp2/x", "/tmp"));
+    EXPECT_FALSE(is_within("/tmp/../etc/x", "/tmp"));
+}
+
+TEST(Paths, DataFolderFollowsXdgAndPrivateTempIsPrivate) {
+    auto dir = fresh_dir("xdg");
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    EXPECT_EQ(local_data_dir().value(), dir / "com.orvak.folioforge2");
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    setenv("HOME", dir.c_str(), 1);
+    EXPECT_EQ(local_data_dir().value(), dir / ".local/share/com.orvak.folioforge2");
+    unsetenv("XDG_DATA_HOME");
+
+    auto runtime = dir / "run";
+    fs::create_directories(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    auto priv = private_temp_dir();
+    ASSERT_TRUE(priv);
+    struct stat st {};
+    ASSERT_EQ(stat(priv->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A folder others can enter is not used.
+    chmod(priv->c_str(), 0755);
+    EXPECT_FALSE(private_temp_dir());
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
+}  // namespace kalemo

@@ -1,0 +1,69 @@
+#include "lib/runtime.hpp"
+
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+
+#include <algorithm>
+#include <thread>
+
+namespace kalemo {
+
+Runtime::Runtime() = default;
+Runtime::~Runtime() { shutdown(); }
+
+std::size_t Runtime::task_threads() {
+    return std::max<std::size_t>(4, std::thread::hardware_concurrency());
+}
+
+// Blocking work waits on disks and on other tasks, so this pool is wider than the cores.
+std::size_t Runtime::blocking_threads() {
+    return std::max<std::size_t>(16, 2 * std::thread::hardware_concurrency());
+}
+
+asio::thread_pool& Runtime::tasks() {
+    std::lock_guard lock(pools_mutex_);
+    if (!tasks_) tasks_ = std::make_unique<asio::thread_pool>(task_threads());
+    return *tasks_;
+}
+
+asio::thread_pool& Runtime::blocking() {
+    std::lock_guard lock(pools_mutex_);
+    if (!blocking_) blocking_ = std::make_unique<asio::thread_pool>(blocking_threads());
+    return *blocking_;
+}
+
+void Runtime::post_task(std::function<void()> work) { asio::post(tasks(), std::move(work)); }
+void Runtime::post_blocking(std::function<void()> work) { asio::post(blocking(), std::move(work)); }
+
+void Runtime::shutdown() {
+    std::unique_ptr<asio::thread_pool> tasks, blocking;
+    {
+        std::lock_guard lock(pools_mutex_);
+        tasks = std::move(tasks_);
+        blocking = std::move(blocking_);
+    }
+    if (tasks) tasks->join();
+    if (blocking) blocking->join();
+}
+
+Runtime::Guard::Guard(Runtime& runtime) : runtime_(runtime) {
+    std::lock_guard lock(runtime_.guard_mutex_);
+    ++runtime_.guarded_;
+}
+
+Runtime::Guard::~Guard() {
+    std::lock_guard lock(runtime_.guard_mutex_);
+    if (--runtime_.guarded_ == 0) runtime_.guard_cv_.notify_all();
+}
+
+bool Runtime::wait_for_guarded(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(guard_mutex_);
+    return guard_cv_.wait_for(lock, timeout, [&] { return guarded_ == 0; });
+}
+
+std::size_t Runtime::guarded_running() const {
+    std::lock_guard lock(guard_mutex_);
+    return guarded_;
+}
+
+}  // namespace kalemo
