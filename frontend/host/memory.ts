@@ -1,0 +1,72 @@
+// The in-memory twin of the program for unit tests: scripted command answers,
+// recorded calls, events and channel messages on demand.
+import { Channel } from './core';
+import { setTransport, type Transport } from './transport';
+
+type AnyArgs = Record<string, any>;
+
+export interface MemoryHost {
+  handle(cmd: string, fn: (args: AnyArgs) => unknown | Promise<unknown>): void;
+  calls: { cmd: string; args: AnyArgs }[];
+  emit(event: string, payload: unknown): void;
+  send(channel: Channel<any>, message: unknown): void;
+  dialogAnswers: unknown[];
+  reset(): void;
+}
+
+const dialogOps = new Set(['plugin:dialog|open', 'plugin:dialog|save', 'plugin:dialog|ask']);
+
+export function installMemoryHost(): MemoryHost {
+  const handlers = new Map<string, (args: AnyArgs) => unknown>();
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const channels = new Map<number, (message: unknown) => void>();
+  let nextChannel = 1;
+
+  const host: MemoryHost = {
+    calls: [],
+    dialogAnswers: [],
+    handle(cmd, fn) {
+      handlers.set(cmd, fn);
+    },
+    emit(event, payload) {
+      for (const fn of [...(listeners.get(event) ?? [])]) fn(payload);
+    },
+    send(channel, message) {
+      channels.get(channel.channelId)?.(message);
+    },
+    reset() {
+      handlers.clear();
+      listeners.clear();
+      channels.clear();
+      host.calls.length = 0;
+      host.dialogAnswers.length = 0;
+    },
+  };
+
+  const memory: Transport = {
+    async call(cmd, args) {
+      host.calls.push({ cmd, args });
+      const fn = handlers.get(cmd);
+      if (fn) return await fn(args);
+      if (dialogOps.has(cmd)) return host.dialogAnswers.length ? host.dialogAnswers.shift() : null;
+      if (cmd.startsWith('plugin:')) return null;
+      throw new Error(`Command ${cmd} not found`);
+    },
+    listen(event, handler) {
+      let set = listeners.get(event);
+      if (!set) listeners.set(event, (set = new Set()));
+      set.add(handler);
+      return () => set.delete(handler);
+    },
+    openChannel(onMessage) {
+      const id = nextChannel++;
+      channels.set(id, onMessage);
+      return id;
+    },
+    closeChannel(id) {
+      channels.delete(id);
+    },
+  };
+  setTransport(memory);
+  return host;
+}
