@@ -115,13 +115,14 @@ Args::string_pairs(std::string_view key) const {
 std::expected<ChannelPtr, Args::Failure> Args::channel(std::string_view key) const {
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
-    const Json* id = nullptr;
+    std::optional<std::uint64_t> id;
     if (value->is_object()) {
         auto it = value->find(channel_key);
-        if (it != value->end() && it->is_number_unsigned()) id = &*it;
+        if (it != value->end() && it->is_number_integer() && it->get<std::int64_t>() >= 0)
+            id = it->get<std::uint64_t>();
     }
     if (!id) return std::unexpected(invalid(key, invalid_type(*value, "a channel")));
-    ChannelPtr channel = open_channel_ ? open_channel_(id->get<std::uint64_t>()) : nullptr;
+    ChannelPtr channel = open_channel_ ? open_channel_(*id) : nullptr;
     if (!channel) return std::unexpected(invalid(key, "the channel is not open"));
     return channel;
 }

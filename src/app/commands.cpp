@@ -1,0 +1,28 @@
+#include "app/commands.hpp"
+
+#include "lib/process_state.hpp"
+
+namespace kalemo::app {
+
+namespace {
+
+CommandResult update_recent_menu(const Args& args, CommandContext&) {
+    // There is no native menu: the list is read for its shape and dropped.
+    KALEMO_TRY(recents, args.string_pairs("recents"));
+    (void)recents;
+    return JsonText::null();
+}
+
+CommandResult cancel_import(const Args&, CommandContext&) {
+    import_generation().fetch_add(1);
+    return JsonText::null();
+}
+
+}  // namespace
+
+void register_all_commands(CommandTable& table) {
+    table.add({"update_recent_menu", RunOn::main, update_recent_menu});
+    table.add({"cancel_import", RunOn::main, cancel_import});
+}
+
+}  // namespace kalemo::app

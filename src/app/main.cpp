@@ -1,0 +1,43 @@
+// The program's entry: build the context, then run the window until it is gone.
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_context.hpp"
+#include "app/commands.hpp"
+#include "app/setup.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/process_state.hpp"
+#include "shell/shell.hpp"
+
+namespace kalemo::app {
+
+int run_app(int argc, char** argv) {
+    set_command_line(argc, argv);
+    shell::ShellOptions options;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+
+    auto context = build_app_context(shell::embedded_page());
+    if (!context) {
+        std::fprintf(stderr, "kalemo-folio: building the application context failed: %s\n", context.error().c_str());
+        return 101;
+    }
+
+    CommandTable table;
+    register_all_commands(table);
+    Runtime runtime;
+    shell::Shell window(options, context->page);
+    Dispatcher dispatcher(table, runtime, &window);
+    window.set_dispatcher(&dispatcher);
+    window.set_runtime(&runtime);
+    window.set_setup_hook(setup_app);
+    int status = window.run();
+    // Outstanding task answers have nowhere to go now; let the pools finish.
+    runtime.shutdown();
+    return status;
+}
+
+}  // namespace kalemo::app
+
+int main(int argc, char** argv) { return kalemo::app::run_app(argc, argv); }

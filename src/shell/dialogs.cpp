@@ -1,0 +1,160 @@
+// Native file pickers and message boxes. None runs a nested main loop: each
+// answers its request from its "response" signal.
+
+#include <string>
+
+#include "config/app_config.hpp"
+#include "shell/shell_impl.hpp"
+
+namespace kalemo::shell {
+
+namespace {
+
+std::string string_arg(const Json& args, const char* key) {
+    auto it = args.find(key);
+    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool bool_arg(const Json& args, const char* key) {
+    auto it = args.find(key);
+    return it != args.end() && it->is_boolean() && it->get<bool>();
+}
+
+void add_filters(GtkFileChooser* chooser, const Json& args) {
+    auto it = args.find("filters");
+    if (it == args.end() || !it->is_array()) return;
+    for (const auto& f : *it) {
+        if (!f.is_object()) continue;
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, string_arg(f, "name").c_str());
+        if (auto ext = f.find("extensions"); ext != f.end() && ext->is_array()) {
+            for (const auto& e : *ext) {
+                if (!e.is_string()) continue;
+                std::string pattern = "*." + e.get<std::string>();
+                // File names keep their case on Linux; match both common spellings.
+                gtk_file_filter_add_pattern(filter, pattern.c_str());
+                std::string upper = pattern;
+                for (auto& c : upper) c = static_cast<char>(g_ascii_toupper(c));
+                if (upper != pattern) gtk_file_filter_add_pattern(filter, upper.c_str());
+            }
+        }
+        gtk_file_chooser_add_filter(chooser, filter);
+    }
+}
+
+struct PendingChooser {
+    ReplyPtr reply;
+    bool multiple;
+};
+
+void chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    auto* pending = static_cast<PendingChooser*>(data);
+    Json result = nullptr;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+        Json list = Json::array();
+        for (GSList* n = names; n; n = n->next) {
+            list.push_back(static_cast<char*>(n->data));
+            g_free(n->data);
+        }
+        g_slist_free(names);
+        if (pending->multiple)
+            result = list;
+        else if (!list.empty())
+            result = list[0];
+    }
+    pending->reply->resolve(result);
+    delete pending;
+    g_object_unref(dialog);
+}
+
+void show_chooser(Shell::Impl& impl, GtkFileChooserAction action, const Json& args, const ReplyPtr& reply) {
+    std::string title = string_arg(args, "title");
+    bool save = action == GTK_FILE_CHOOSER_ACTION_SAVE;
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title.empty() ? nullptr : title.c_str(), impl.window, action, save ? "_Save" : "_Open", "_Cancel");
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    bool multiple = !save && bool_arg(args, "multiple");
+    gtk_file_chooser_set_select_multiple(chooser, multiple);
+    if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    add_filters(chooser, args);
+    std::string default_path = string_arg(args, "defaultPath");
+    if (!default_path.empty()) {
+        if (g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR)) {
+            gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
+        } else {
+            gchar* dir = g_path_get_dirname(default_path.c_str());
+            gchar* base = g_path_get_basename(default_path.c_str());
+            if (g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
+            if (save) gtk_file_chooser_set_current_name(chooser, base);
+            g_free(dir);
+            g_free(base);
+        }
+    }
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(chooser_response), (new PendingChooser{reply, multiple}));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+GtkMessageType message_type(const Json& args) {
+    std::string kind = string_arg(args, "kind");
+    if (kind == "warning") return GTK_MESSAGE_WARNING;
+    if (kind == "error") return GTK_MESSAGE_ERROR;
+    return GTK_MESSAGE_INFO;
+}
+
+struct PendingMessage {
+    ReplyPtr reply;
+    bool question;
+};
+
+void message_response(GtkDialog* dialog, gint response, gpointer data) {
+    auto* pending = static_cast<PendingMessage*>(data);
+    if (pending->question)
+        pending->reply->resolve(Json(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES));
+    else
+        pending->reply->resolve(JsonText::null());
+    delete pending;
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void show_message(Shell::Impl& impl, const Json& args, const ReplyPtr& reply, bool question) {
+    std::string text = string_arg(args, "message");
+    std::string title = string_arg(args, "title");
+    GtkWidget* dialog = gtk_message_dialog_new(impl.window, GTK_DIALOG_DESTROY_WITH_PARENT, message_type(args),
+                                               question ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? std::string(config::product_name).c_str() : title.c_str());
+    if (question) {
+        bool yes_no = string_arg(args, "buttons") == "yesno";
+        std::string cancel = string_arg(args, "cancelLabel");
+        std::string ok = string_arg(args, "okLabel");
+        if (cancel.empty()) cancel = yes_no ? "_No" : "_Cancel";
+        if (ok.empty()) ok = yes_no ? "_Yes" : "_OK";
+        gtk_dialog_add_button(GTK_DIALOG(dialog), cancel.c_str(), GTK_RESPONSE_CANCEL);
+        gtk_dialog_add_button(GTK_DIALOG(dialog), ok.c_str(), GTK_RESPONSE_OK);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    }
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(message_response), (new PendingMessage{reply, question}));
+    gtk_widget_show_all(dialog);
+}
+
+}  // namespace
+
+void add_dialog_operations(Shell::Impl& impl) {
+    impl.operations["plugin:dialog|open"] = [&impl](const Json& args, const ReplyPtr& reply) {
+        show_chooser(impl, bool_arg(args, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+                     args, reply);
+    };
+    impl.operations["plugin:dialog|save"] = [&impl](const Json& args, const ReplyPtr& reply) {
+        show_chooser(impl, GTK_FILE_CHOOSER_ACTION_SAVE, args, reply);
+    };
+    impl.operations["plugin:dialog|message"] = [&impl](const Json& args, const ReplyPtr& reply) {
+        show_message(impl, args, reply, false);
+    };
+    impl.operations["plugin:dialog|ask"] = [&impl](const Json& args, const ReplyPtr& reply) {
+        show_message(impl, args, reply, true);
+    };
+}
+
+}  // namespace kalemo::shell

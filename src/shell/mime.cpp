@@ -1,0 +1,35 @@
+#include "shell/mime.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace kalemo::shell {
+
+std::string extension_of(std::string_view path) {
+    auto slash = path.find_last_of('/');
+    auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    auto dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string ext(name.substr(dot + 1));
+    std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+std::string_view mime_for_extension(std::string_view extension) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 24> types{{
+        {"html", "text/html; charset=utf-8"}, {"js", "text/javascript; charset=utf-8"},
+        {"mjs", "text/javascript; charset=utf-8"}, {"css", "text/css; charset=utf-8"},
+        {"json", "application/json"}, {"map", "application/json"}, {"txt", "text/plain; charset=utf-8"},
+        {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
+        {"webp", "image/webp"}, {"svg", "image/svg+xml"}, {"bmp", "image/bmp"}, {"ico", "image/x-icon"},
+        {"tif", "image/tiff"}, {"tiff", "image/tiff"}, {"ttf", "font/ttf"}, {"otf", "font/otf"},
+        {"ttc", "font/collection"}, {"woff", "font/woff"}, {"woff2", "font/woff2"},
+        {"psd", "image/vnd.adobe.photoshop"}, {"psb", "image/vnd.adobe.photoshop"},
+    }};
+    for (const auto& [ext, mime] : types)
+        if (ext == extension) return mime;
+    return "application/octet-stream";
+}
+
+}  // namespace kalemo::shell

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace kalemo::shell {
+
+// The lower-cased extension of a path, without the dot ("" when none).
+std::string extension_of(std::string_view path);
+// The MIME type served for an extension; "application/octet-stream" when unknown.
+std::string_view mime_for_extension(std::string_view extension);
+
+}  // namespace kalemo::shell

@@ -1,0 +1,478 @@
+#include "shell/shell.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "config/app_config.hpp"
+#include "lib/paths.hpp"
+#include "shell/main_queue.hpp"
+#include "shell/shell_impl.hpp"
+#include "shell/zoom_keys.hpp"
+
+namespace kalemo::shell {
+
+extern const char* const bridge_script;  // generated from bridge.js
+
+namespace {
+
+constexpr std::string_view page_prefix = "app://localhost/";
+
+bool starts_with(const char* text, std::string_view prefix) {
+    return text && std::string_view(text).starts_with(prefix);
+}
+
+std::string string_arg(const Json& args, const char* key) {
+    auto it = args.find(key);
+    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// --- page requests -------------------------------------------------------------
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    static_cast<Shell::Impl*>(data)->handle_message(value, reply);
+    return TRUE;
+}
+
+// --- navigation and the web view -----------------------------------------------
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = webkit_uri_request_get_uri(request);
+        // The page never leaves its origin: not for a dropped file, a link or a script.
+        if (!starts_with(uri, page_prefix) && std::string_view(uri ? uri : "") != "about:blank") {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_STARTED) static_cast<Shell::Impl*>(data)->link->page_load_started();
+}
+
+gboolean on_view_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* impl = static_cast<Shell::Impl*>(data);
+    if (impl->last_button) gdk_event_free(impl->last_button);
+    impl->last_button = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+    return FALSE;
+}
+
+void on_view_close(WebKitWebView*, gpointer data) {
+    auto* impl = static_cast<Shell::Impl*>(data);
+    if (impl->window) gtk_widget_destroy(GTK_WIDGET(impl->window));
+}
+
+// Keep only editing entries in the native context menu (text fields use it).
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    static constexpr WebKitContextMenuAction kept[] = {
+        WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+        WEBKIT_CONTEXT_MENU_ACTION_DELETE, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
+        WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS, WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING,
+        WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING, WEBKIT_CONTEXT_MENU_ACTION_UNICODE};
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* i = items; i; i = i->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(i->data);
+        auto action = webkit_context_menu_item_get_stock_action(item);
+        if (std::ranges::find(kept, action) == std::end(kept)) webkit_context_menu_remove(menu, item);
+    }
+    g_list_free(items);
+    return webkit_context_menu_get_n_items(menu) == 0;
+}
+
+// Files dragged in from the desktop: WebKit asks for the data once, when the
+// drag enters, and GTK sends drag-leave right before drag-drop, so the paths
+// are kept until the next drag brings new ones.
+void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer user) {
+    auto* impl = static_cast<Shell::Impl*>(user);
+    gchar** uris = gtk_selection_data_get_uris(data);
+    if (!uris) return;
+    std::vector<std::string> paths;
+    for (gchar** u = uris; *u; ++u) {
+        gchar* filename = g_filename_from_uri(*u, nullptr, nullptr);
+        if (!filename) continue;
+        struct stat st {};
+        if (stat(filename, &st) == 0 && S_ISREG(st.st_mode) && g_utf8_validate(filename, -1, nullptr))
+            paths.emplace_back(filename);
+        g_free(filename);
+    }
+    g_strfreev(uris);
+    std::lock_guard lock(impl->drop_mutex);
+    impl->drop_paths = std::move(paths);
+}
+
+// --- the window ----------------------------------------------------------------
+
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+    auto* impl = static_cast<Shell::Impl*>(data);
+    if (!gtk_window_is_active(GTK_WINDOW(widget))) return FALSE;
+    GdkModifierType mods = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+    auto id = zoom_id_for_key(gdk_keyval_to_lower(event->keyval), mods & GDK_CONTROL_MASK, mods & GDK_SHIFT_MASK,
+                              mods & GDK_MOD1_MASK);
+    if (!id) return FALSE;
+    impl->owner->emit("zoom-cmd", Json(std::string(*id)));
+    return TRUE;  // consumed: the page does not zoom a second time
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<Shell::Impl*>(data)->owner->emit("window:focus", Json(true));
+    return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<Shell::Impl*>(data)->owner->emit("window:focus", Json(false));
+    return FALSE;
+}
+
+// A close request goes to the page, which saves and closes; the watchdog ends
+// the window in any case a few seconds later.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* impl = static_cast<Shell::Impl*>(data);
+    impl->watchdog->arm();
+    impl->owner->emit("window:close-requested", JsonText::null());
+    return TRUE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) { static_cast<Shell::Impl*>(data)->window_gone(); }
+
+void on_activate(GtkApplication*, gpointer data) { static_cast<Shell::Impl*>(data)->activate(); }
+
+// --- automation ----------------------------------------------------------------
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<Shell::Impl*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "kalemo-folio");
+    webkit_application_info_set_version(info, 0, 162, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+GdkWindowEdge edge_for(const std::string& direction) {
+    if (direction == "North") return GDK_WINDOW_EDGE_NORTH;
+    if (direction == "South") return GDK_WINDOW_EDGE_SOUTH;
+    if (direction == "East") return GDK_WINDOW_EDGE_EAST;
+    if (direction == "West") return GDK_WINDOW_EDGE_WEST;
+    if (direction == "NorthEast") return GDK_WINDOW_EDGE_NORTH_EAST;
+    if (direction == "NorthWest") return GDK_WINDOW_EDGE_NORTH_WEST;
+    if (direction == "SouthEast") return GDK_WINDOW_EDGE_SOUTH_EAST;
+    return GDK_WINDOW_EDGE_SOUTH_WEST;
+}
+
+void launch_uri_done(GObject*, GAsyncResult* result, gpointer data) {
+    auto* reply = static_cast<ReplyPtr*>(data);
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri_finish(result, &error))
+        (*reply)->resolve(JsonText::null());
+    else {
+        (*reply)->reject(error ? error->message : "Cannot open the address");
+        g_clear_error(&error);
+    }
+    delete reply;
+}
+
+}  // namespace
+
+// --- Impl ----------------------------------------------------------------------
+
+void Shell::Impl::create_context() {
+    WebKitWebsiteDataManager* data_manager = nullptr;
+    if (auto data_dir = local_data_dir()) {
+        // The page's preferences (local storage) must survive a restart.
+        auto base = (*data_dir / "webview").string();
+        auto cache = (*data_dir / "webview-cache").string();
+        data_manager = webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
+                                                       cache.c_str(), nullptr);
+    } else {
+        data_manager = webkit_website_data_manager_new_ephemeral();
+    }
+    context = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_schemes(*this);
+    if (options.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+}
+
+void Shell::Impl::create_view() {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-with-reply-received::kf", G_CALLBACK(on_script_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "kf", nullptr);
+    WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                        "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(content);
+
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+#ifndef NDEBUG
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+#else
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+#endif
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, g_getenv("KALEMO_CONSOLE") != nullptr);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+    link = std::make_unique<PageLink>([this](const std::string& js) {
+        if (view) webkit_web_view_evaluate_javascript(view, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_view_button_press), this);
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+    g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
+}
+
+void Shell::Impl::connect_window_signals() {
+    g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), this);
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+}
+
+void Shell::Impl::activate() {
+    if (window) return;
+    const auto& cfg = config::main_window;
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", cfg.dark_theme ? TRUE : FALSE, nullptr);
+    window = GTK_WINDOW(gtk_application_window_new(app));
+    gtk_window_set_title(window, std::string(cfg.title).c_str());
+    gtk_window_set_decorated(window, cfg.decorations);
+    gtk_window_set_resizable(window, cfg.resizable);
+    gtk_window_set_default_size(window, cfg.width, cfg.height);
+    GdkGeometry geometry{};
+    geometry.min_width = cfg.min_width;
+    geometry.min_height = cfg.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+
+    create_context();
+    create_view();
+    register_operations();
+    watchdog = std::make_unique<CloseWatchdog>(config::close_watchdog_ms, [this] {
+        if (window) gtk_widget_destroy(GTK_WIDGET(window));
+    });
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    connect_window_signals();
+    gtk_widget_show_all(GTK_WIDGET(window));
+    gtk_window_present(window);
+
+    // The hook runs before the page can send its first command.
+    if (setup_hook) setup_hook(*owner);
+    webkit_web_view_load_uri(view, fmt::format("{}{}", page_prefix, config::main_window.url).c_str());
+}
+
+void Shell::Impl::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+    // Only the program's own page, shown in the top frame, may call.
+    if (!starts_with(webkit_web_view_get_uri(view), page_prefix)) {
+        webkit_script_message_reply_return_error_message(reply, "Refused: the call did not come from the program's page");
+        return;
+    }
+    Json message;
+    char* text = jsc_value_to_json(value, 0);
+    try {
+        message = Json::parse(text ? text : "null");
+    } catch (const std::exception&) {
+        message = nullptr;
+    }
+    g_free(text);
+    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+        webkit_script_message_reply_return_error_message(reply, "Malformed request");
+        return;
+    }
+    std::string name = message["cmd"].get<std::string>();
+    Json args = message.contains("args") ? message["args"] : Json::object();
+
+    JSCContext* js = jsc_value_get_context(value);
+    g_object_ref(js);
+    webkit_script_message_reply_ref(reply);
+    auto answer = std::make_shared<QueuedReply>([js, reply](bool ok, std::string text) {
+        if (ok) {
+            JSCValue* result = jsc_value_new_from_json(js, text.c_str());
+            webkit_script_message_reply_return_value(reply, result);
+            g_object_unref(result);
+        } else {
+            webkit_script_message_reply_return_error_message(reply, text.c_str());
+        }
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(js);
+    });
+
+    if (name.starts_with("plugin:")) {
+        run_operation(name, args, answer);
+        return;
+    }
+    if (!dispatcher) {
+        answer->reject(command_not_found(name));
+        return;
+    }
+    Request request{name, std::move(args), answer, [this](std::uint64_t id) { return link->open_channel(id); }};
+    if (!dispatcher->dispatch_command(std::move(request))) answer->reject(command_not_found(name));
+}
+
+void Shell::Impl::run_operation(const std::string& name, const Json& args, const ReplyPtr& reply) {
+    auto it = operations.find(name);
+    bool permitted = std::ranges::find(config::permitted_operations, name) != config::permitted_operations.end();
+    if (it == operations.end() || !permitted) {
+        reply->reject(fmt::format("Operation {} is not permitted", name));
+        return;
+    }
+    it->second(args.is_object() ? args : Json::object(), reply);
+}
+
+void Shell::Impl::register_operations() {
+    auto window_op = [this](std::function<void(GtkWindow*)> fn) -> Operation {
+        return [this, fn](const Json&, const ReplyPtr& reply) {
+            if (window) fn(window);
+            reply->resolve(JsonText::null());
+        };
+    };
+    operations["plugin:app|ready"] = [this](const Json&, const ReplyPtr& reply) {
+        link->mark_ready();
+        reply->resolve(JsonText::null());
+    };
+    operations["plugin:window|minimize"] = window_op([](GtkWindow* w) { gtk_window_iconify(w); });
+    operations["plugin:window|maximize"] = window_op([](GtkWindow* w) { gtk_window_maximize(w); });
+    operations["plugin:window|unmaximize"] = window_op([](GtkWindow* w) { gtk_window_unmaximize(w); });
+    operations["plugin:window|toggle_maximize"] = window_op([](GtkWindow* w) {
+        if (gtk_window_is_maximized(w))
+            gtk_window_unmaximize(w);
+        else
+            gtk_window_maximize(w);
+    });
+    operations["plugin:window|is_maximized"] = [this](const Json&, const ReplyPtr& reply) {
+        reply->resolve(Json(window && gtk_window_is_maximized(window)));
+    };
+    operations["plugin:window|close"] = window_op([](GtkWindow* w) { gtk_window_close(w); });
+    // Answer first: the page goes with the window.
+    operations["plugin:window|destroy"] = [this](const Json&, const ReplyPtr& reply) {
+        reply->resolve(JsonText::null());
+        post_to_main([this] {
+            if (window) gtk_widget_destroy(GTK_WIDGET(window));
+        });
+    };
+    operations["plugin:window|keep_open"] = [this](const Json&, const ReplyPtr& reply) {
+        watchdog->disarm();
+        reply->resolve(JsonText::null());
+    };
+    operations["plugin:window|start_dragging"] = [this](const Json&, const ReplyPtr& reply) {
+        if (window && last_button) {
+            auto* b = reinterpret_cast<GdkEventButton*>(last_button);
+            gtk_window_begin_move_drag(window, static_cast<gint>(b->button), static_cast<gint>(b->x_root),
+                                       static_cast<gint>(b->y_root), b->time);
+        }
+        reply->resolve(JsonText::null());
+    };
+    operations["plugin:window|start_resize_dragging"] = [this](const Json& args, const ReplyPtr& reply) {
+        if (window && last_button) {
+            auto* b = reinterpret_cast<GdkEventButton*>(last_button);
+            gtk_window_begin_resize_drag(window, edge_for(string_arg(args, "direction")), static_cast<gint>(b->button),
+                                         static_cast<gint>(b->x_root), static_cast<gint>(b->y_root), b->time);
+        }
+        reply->resolve(JsonText::null());
+    };
+    operations["plugin:opener|open_url"] = [this](const Json& args, const ReplyPtr& reply) {
+        std::string url = string_arg(args, "url");
+        const char* scheme = g_uri_peek_scheme(url.c_str());
+        bool allowed = scheme && std::ranges::find(config::opener_schemes, std::string_view(scheme)) !=
+                                     config::opener_schemes.end();
+        if (!allowed) {
+            reply->reject(fmt::format("Not allowed to open {}", url));
+            return;
+        }
+        GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(window)));
+        g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr, launch_uri_done,
+                                                new ReplyPtr(reply));
+        g_object_unref(launch);
+    };
+    operations["plugin:path|resolve_directory"] = [](const Json& args, const ReplyPtr& reply) {
+        std::string which = string_arg(args, "directory");
+        std::optional<std::filesystem::path> dir;
+        if (which == "appLocalData")
+            dir = local_data_dir();
+        else if (which == "document")
+            dir = documents_dir();
+        else if (which == "home" && g_get_home_dir())
+            dir = std::filesystem::path(g_get_home_dir());
+        if (dir)
+            reply->resolve(Json(dir->string()));
+        else
+            reply->reject(fmt::format("Cannot find the folder {}", which));
+    };
+    add_dialog_operations(*this);
+}
+
+void Shell::Impl::window_gone() {
+    window = nullptr;
+    view = nullptr;
+    watchdog->disarm();
+    if (dispatcher) dispatcher->stop_accepting();
+    if (!runtime || runtime->guarded_running() == 0) return;
+    // Saves still writing finish first (at most 10 s); the application ends
+    // once they have.
+    g_application_hold(G_APPLICATION(app));
+    std::thread([this] {
+        runtime->wait_for_guarded(std::chrono::seconds(10));
+        post_to_main([this] { g_application_release(G_APPLICATION(app)); });
+    }).detach();
+}
+
+// --- Shell ---------------------------------------------------------------------
+
+Shell::Shell(ShellOptions options, AssetTable page) : impl_(std::make_unique<Impl>()) {
+    impl_->owner = this;
+    impl_->options = options;
+    impl_->page = page;
+}
+
+Shell::~Shell() {
+    if (impl_->last_button) gdk_event_free(impl_->last_button);
+    if (impl_->app) g_object_unref(impl_->app);
+}
+
+void Shell::set_setup_hook(std::function<void(Shell&)> hook) { impl_->setup_hook = std::move(hook); }
+void Shell::set_dispatcher(Dispatcher* dispatcher) { impl_->dispatcher = dispatcher; }
+void Shell::set_runtime(Runtime* runtime) { impl_->runtime = runtime; }
+
+int Shell::run() {
+    // Not single-instance: starting the program twice gives two windows.
+    impl_->app = gtk_application_new(std::string(config::identifier).c_str(), G_APPLICATION_NON_UNIQUE);
+    g_signal_connect(impl_->app, "activate", G_CALLBACK(on_activate), impl_.get());
+    // The program reads its own command line; GTK sees only the program name.
+    char name[] = "kalemo-folio";
+    char* argv[] = {name, nullptr};
+    return g_application_run(G_APPLICATION(impl_->app), 1, argv);
+}
+
+void Shell::emit(std::string_view event, JsonText payload) {
+    if (impl_->link) impl_->link->emit(std::string(event), std::move(payload));
+}
+
+std::vector<std::string> Shell::latest_drop_paths() const {
+    std::lock_guard lock(impl_->drop_mutex);
+    return impl_->drop_paths;
+}
+
+}  // namespace kalemo::shell

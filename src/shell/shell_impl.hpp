@@ -1,0 +1,59 @@
+#pragma once
+// Internal to the shell: the state behind Shell, shared by its source files.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/close_watchdog.hpp"
+#include "shell/page_link.hpp"
+#include "shell/shell.hpp"
+
+namespace kalemo::shell {
+
+using Operation = std::function<void(const Json& args, const ReplyPtr& reply)>;
+
+struct Shell::Impl {
+    Shell* owner = nullptr;
+    ShellOptions options;
+    AssetTable page;
+    std::function<void(Shell&)> setup_hook;
+    Dispatcher* dispatcher = nullptr;
+    Runtime* runtime = nullptr;
+
+    GtkApplication* app = nullptr;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitWebContext* context = nullptr;
+    GdkEvent* last_button = nullptr;  // for window moves and resizes started by the page
+
+    std::unique_ptr<PageLink> link;
+    std::unique_ptr<CloseWatchdog> watchdog;
+    std::unordered_map<std::string, Operation> operations;
+
+    mutable std::mutex drop_mutex;
+    std::vector<std::string> drop_paths;
+
+    void activate();
+    void create_context();
+    void create_view();
+    void connect_window_signals();
+    void register_operations();
+    void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    void run_operation(const std::string& name, const Json& args, const ReplyPtr& reply);
+    void window_gone();
+};
+
+// Dialog operations (dialogs.cpp).
+void add_dialog_operations(Shell::Impl& impl);
+
+// Serves app:// and asset:// (schemes.cpp).
+void register_schemes(Shell::Impl& impl);
+
+}  // namespace kalemo::shell

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+#include <glib.h>
+#include <brotli/encode.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "lib/dispatch.hpp"
+#include "shell/asset_policy.hpp"
+#include "shell/assets.hpp"
+#include "shell/close_watchdog.hpp"
+#include "shell/main_queue.hpp"
+#include "shell/page_link.hpp"
+#include "shell/zoom_keys.hpp"
+
+namespace kalemo::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the default main context until `done` or a generous limit.
+void spin_until(const std::function<bool()>& done, int limit_ms = 10000) {
+    gint64 deadline = g_get_monotonic_time() + limit_ms * 1000;
+    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+}
+
+struct PageRecorder {
+    std::vector<std::string> scripts;
+    PageLink link{[this](const std::string& js) { scripts.push_back(js); }};
+};
+
+TEST(PageLink, WorkerMessagesArriveInOrderAndBeforeTheAnswer) {
+    PageRecorder page;
+    page.link.mark_ready();
+    CommandTable table;
+    table.add({"import_files", RunOn::task, [](const Args& args, CommandContext& ctx) -> CommandResult {
+                   KALEMO_TRY(channel, args.channel("onEvent"));
+                   for (int i = 0; i < 20; ++i) {
+                       channel->send(Json{{"kind", "image"}, {"n", i}});
+                       if (i == 10) ctx.app->emit("progress", Json(i));
+                   }
+                   return Json("done");
+               }});
+    struct App : AppHandle {
+        PageLink* link;
+        void emit(std::string_view e, JsonText p) override { link->emit(std::string(e), std::move(p)); }
+    } app;
+    app.link = &page.link;
+    Runtime runtime;
+    Dispatcher dispatcher(table, runtime, &app);
+
+    bool answered = false;
+    auto reply = std::make_shared<QueuedReply>([&](bool ok, std::string text) {
+        EXPECT_TRUE(ok);
+        page.scripts.push_back("answer:" + text);
+        answered = true;
+    });
+    Json args{{"paths", Json::array()}, {"onEvent", {{"__kfChannel", 7}}}};
+    ASSERT_TRUE(dispatcher.dispatch_command(
+        Request{"import_files", args, reply, [&](std::uint64_t id) { return page.link.open_channel(id); }}));
+    reply.reset();
+    spin_until([&] { return answered; });
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(page.scripts.size(), 22u);
+    for (int i = 0, k = 0; i < 20; ++i, ++k) {
+        if (i == 11) {
+            EXPECT_EQ(page.scripts[k], "window.__kf&&window.__kf._emit(\"progress\",10)");
+            ++k;
+        }
+        EXPECT_EQ(page.scripts[k], "window.__kf&&window.__kf._ch(7,{\"kind\":\"image\",\"n\":" + std::to_string(i) + "})");
+    }
+    EXPECT_EQ(page.scripts.back(), "answer:\"done\"");
+}
+
+TEST(PageLink, EventsWaitForReadyAndChannelsOfAnOldPageAreDropped) {
+    PageRecorder page;
+    page.link.emit("zoom-cmd", Json("zoom_in"));
+    spin_until([] { return false; }, 50);
+    EXPECT_TRUE(page.scripts.empty());
+    page.link.mark_ready();
+    ASSERT_EQ(page.scripts.size(), 1u);
+    EXPECT_EQ(page.scripts[0], "window.__kf&&window.__kf._emit(\"zoom-cmd\",\"zoom_in\")");
+
+    auto stale = page.link.open_channel(1);
+    page.link.page_load_started();  // the page reloads; ids start again at 1
+    auto fresh = page.link.open_channel(1);
+    stale->send(Json("old"));
+    fresh->send(Json("new"));
+    spin_until([&] { return page.scripts.size() >= 2; });
+    spin_until([] { return false; }, 50);
+    ASSERT_EQ(page.scripts.size(), 2u);
+    EXPECT_EQ(page.scripts[1], "window.__kf&&window.__kf._ch(1,\"new\")");
+}
+
+TEST(QueuedReply, AnswersOnceAndRejectsWhenDroppedUnanswered) {
+    std::vector<std::pair<bool, std::string>> answers;
+    auto deliver = [&](bool ok, std::string text) { answers.emplace_back(ok, std::move(text)); };
+    {
+        auto reply = std::make_shared<QueuedReply>(deliver);
+        std::thread([reply] {
+            reply->resolve(Json(1));
+            reply->reject("late");
+        }).join();
+    }
+    { auto dropped = std::make_shared<QueuedReply>(deliver); }
+    spin_until([&] { return answers.size() >= 2; });
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], (std::pair<bool, std::string>{true, "1"}));
+    EXPECT_EQ(answers[1], (std::pair<bool, std::string>{false, unanswered_text}));
+}
+
+TEST(CloseWatchdog, DestroysAfterTheTimeoutUnlessDisarmed) {
+    int destroyed = 0;
+    CloseWatchdog watchdog(30, [&] { ++destroyed; });
+    watchdog.arm();
+    watchdog.arm();  // a second request has its own timer; destroying twice is harmless
+    spin_until([&] { return destroyed == 2; });
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(watchdog.armed(), 0u);
+
+    watchdog.arm();
+    watchdog.disarm();
+    spin_until([] { return false; }, 100);
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST(ZoomKeys, OnlyCtrlWithTheFourKeys) {
+    struct Case { unsigned key; bool ctrl, shift, alt; std::optional<std::string_view> id; };
+    const Case cases[] = {
+        {GDK_KEY_equal, true, false, false, "zoom_in"}, {GDK_KEY_minus, true, false, false, "zoom_out"},
+        {GDK_KEY_0, true, false, false, "zoom_fit"},    {GDK_KEY_1, true, false, false, "zoom_100"},
+        {GDK_KEY_equal, false, false, false, {}},       {GDK_KEY_equal, true, true, false, {}},
+        {GDK_KEY_1, true, false, true, {}},             {GDK_KEY_2, true, false, false, {}},
+        {GDK_KEY_z, true, false, false, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zoom_id_for_key(c.key, c.ctrl, c.shift, c.alt), c.id) << c.key;
+}
+
+TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
+    const char* base = std::getenv("KALEMO_TEST_TMP");
+    fs::path dir = fs::path(base ? base : "/tmp/kalemo-test") / "assets" / "Ảnh #1";
+    fs::remove_all(dir.parent_path());
+    fs::create_directories(dir / "folder.png");
+    for (const char* name : {"a b.JPG", "notes.txt", "font.woff2", "doc.psd", "pic.svg"})
+        std::ofstream(dir / name) << "x";
+    fs::create_symlink(dir / "notes.txt", dir / "link.png");
+
+    auto url = [&](const std::string& name) {
+        char* escaped = g_uri_escape_string((dir / name).c_str(), "/", FALSE);
+        std::string s(escaped);
+        g_free(escaped);
+        return s;
+    };
+    struct Case { std::string method, path; int status; std::string mime; };
+    const Case cases[] = {
+        {"GET", url("a b.JPG"), 200, "image/jpeg"},
+        {"GET", url("font.woff2"), 200, "font/woff2"},
+        {"GET", url("doc.psd"), 200, "image/vnd.adobe.photoshop"},
+        {"GET", url("pic.svg"), 200, "image/svg+xml"},
+        {"POST", url("a b.JPG"), 403, ""},
+        {"GET", url("notes.txt"), 403, ""},
+        {"GET", url("missing.png"), 404, ""},
+        {"GET", url("folder.png"), 403, ""},
+        {"GET", url("link.png"), 200, "image/png"},  // a link to a regular file is that file
+        {"GET", "relative/a.png", 403, ""},
+        {"GET", "/etc/passwd", 403, ""},
+    };
+    for (const auto& c : cases) {
+        auto d = decide_asset(c.method, c.path);
+        EXPECT_EQ(d.status, c.status) << c.method << " " << c.path;
+        if (c.status == 200) EXPECT_EQ(d.mime, c.mime) << c.path;
+    }
+    // A ".." that climbs out is resolved before the extension check, never served as another file.
+    auto climbed = decide_asset("GET", url("x") + "/../../../../../../../etc/passwd");
+    EXPECT_EQ(climbed.status, 403);
+}
+
+TEST(Assets, RoutesAndDecompression) {
+    EXPECT_EQ(asset_path_for(""), "/index.html");
+    EXPECT_EQ(asset_path_for("/"), "/index.html");
+    EXPECT_EQ(asset_path_for("/albums/2024"), "/index.html");
+    EXPECT_EQ(asset_path_for("/assets/index-abc.js"), "/assets/index-abc.js");
+    const std::string page = "<!doctype html><title>Kalemo</title>";
+    std::vector<unsigned char> packed(BrotliEncoderMaxCompressedSize(page.size()));
+    std::size_t packed_size = packed.size();
+    ASSERT_TRUE(BrotliEncoderCompress(11, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, page.size(),
+                                      reinterpret_cast<const uint8_t*>(page.data()), &packed_size, packed.data()));
+    const EmbeddedAsset table[] = {{"/index.html", packed.data(), packed_size, page.size()}};
+    auto bytes = load_asset({table, 1}, "/index.html");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), page);
+    EXPECT_FALSE(load_asset({table, 1}, "/missing.js"));
+}
+
+}  // namespace
+}  // namespace kalemo::shell
