@@ -1,7 +1,10 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { webdriverio } from '@vitest/browser-webdriverio';
-import { webkitDriverPort } from './test/webkit-driver';
+
+// WebKitWebDriver's port, chosen once here; test/webkit-driver.ts starts the driver on it.
+process.env.KALEMO_WD_PORT ??= String(4444 + (process.pid % 2000));
+const webkitDriverPort = Number(process.env.KALEMO_WD_PORT);
 
 // Two projects: `unit` runs plain logic in jsdom; `browser` runs canvas, text and
 // rendering tests in the engine the program ships with (WebKitGTK's MiniBrowser,

@@ -19,6 +19,7 @@ step "page: browser (WebKitGTK)"
 (cd frontend && "$root/scripts/with-display.sh" npx vitest run --project browser) || status=1
 
 step "end to end"
+ln -sfn ../../frontend/node_modules tests/e2e/node_modules  # the tests use the page's packages
 (cd frontend && KALEMO_BIN="$root/$build/kalemo-folio" "$root/scripts/with-display.sh" \
    npx vitest run --config ../tests/e2e/vitest.config.ts) || status=1
 

@@ -2,10 +2,6 @@
 import { spawn, type ChildProcess } from 'node:child_process';
 import net from 'node:net';
 
-// Chosen once in the process that loads the config; globalSetup runs there too.
-export const webkitDriverPort = Number(process.env.KALEMO_WD_PORT ?? 4444 + (process.pid % 2000));
-process.env.KALEMO_WD_PORT = String(webkitDriverPort);
-
 let driver: ChildProcess | undefined;
 
 function waitForPort(port: number, timeoutMs: number): Promise<void> {
@@ -25,7 +21,11 @@ function waitForPort(port: number, timeoutMs: number): Promise<void> {
 }
 
 export default async function setup() {
+  const webkitDriverPort = Number(process.env.KALEMO_WD_PORT);
   driver = spawn('WebKitWebDriver', [`--port=${webkitDriverPort}`, '--host=127.0.0.1'], { stdio: 'ignore' });
+  driver.unref();
   await waitForPort(webkitDriverPort, 10_000);
-  return () => { driver?.kill(); };
+  // The browser session is closed after global teardown, so the driver stays
+  // until the test process itself ends.
+  process.once('exit', () => driver?.kill());
 }

@@ -1,0 +1,128 @@
+// Starts the real program through WebKitWebDriver and gives the tests a session.
+import { execFile, spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { remote } from 'webdriverio';
+
+const run = promisify(execFile);
+
+export interface Program {
+  browser: WebdriverIO.Browser;
+  dataHome: string;
+  marker: string;
+  stop(): Promise<void>;
+}
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address() as net.AddressInfo;
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+async function waitForPort(port: number): Promise<void> {
+  for (let i = 0; i < 100; i++) {
+    const ok = await new Promise<boolean>((resolve) => {
+      const s = net.connect(port, '127.0.0.1');
+      s.once('connect', () => { s.end(); resolve(true); });
+      s.once('error', () => { s.destroy(); resolve(false); });
+    });
+    if (ok) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+}
+
+function dropBrowserName<T extends { body?: unknown }>(request: T): T {
+  if (typeof request.body !== 'string') return request;
+  try {
+    const body = JSON.parse(request.body);
+    delete body?.capabilities?.alwaysMatch?.browserName;
+    for (const c of body?.capabilities?.firstMatch ?? []) delete c.browserName;
+    return { ...request, body: JSON.stringify(body) };
+  } catch {
+    return request;
+  }
+}
+
+// Processes started for this run carry the marker in their environment.
+export function programPids(marker: string): number[] {
+  const pids: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const env = readFileSync(`/proc/${entry}/environ`, 'latin1');
+      const exe = readFileSync(`/proc/${entry}/cmdline`, 'latin1');
+      if (env.includes(`KALEMO_E2E_RUN=${marker}`) && exe.includes('kalemo-folio')) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return pids;
+}
+
+export async function startProgram(): Promise<Program> {
+  const binary = process.env.KALEMO_BIN;
+  if (!binary) throw new Error('KALEMO_BIN must name the built program');
+  const dataHome = mkdtempSync(path.join(os.tmpdir(), 'kalemo-e2e-'));
+  const marker = path.basename(dataHome);
+  const port = await freePort();
+  const driver: ChildProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+    env: { ...process.env, XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: path.join(dataHome, 'config'), KALEMO_E2E_RUN: marker },
+  });
+  await waitForPort(port);
+  const browser = await remote({
+    hostname: '127.0.0.1',
+    port,
+    logLevel: 'warn',
+    capabilities: {
+      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+    } as WebdriverIO.Capabilities,
+    transformRequest: dropBrowserName as never,
+  });
+  await browser.waitUntil(async () => (await browser.execute(() => Boolean(window.__kf))) === true, {
+    timeout: 20_000,
+    timeoutMsg: 'the page did not load',
+  });
+  return {
+    browser,
+    dataHome,
+    marker,
+    async stop() {
+      try {
+        await browser.deleteSession();
+      } catch {
+        // the window may already be gone
+      }
+      driver.kill();
+    },
+  };
+}
+
+// Calls a program command from inside the page; resolves with {ok, value} or {ok: false, failure}.
+export async function invokeInPage(browser: WebdriverIO.Browser, cmd: string, args: Record<string, unknown> = {}) {
+  return browser.executeAsync(
+    (cmd: string, args: Record<string, unknown>, done: (r: unknown) => void) => {
+      // Not "error": the driver client takes a result with that key for its own failure.
+      window.__kf!.invoke(cmd, args).then(
+        (value) => done({ ok: true, value }),
+        (error: Error) => done({ ok: false, failure: error.message }),
+      );
+    },
+    cmd,
+    args,
+  ) as Promise<{ ok: boolean; value?: unknown; failure?: string }>;
+}
+
+export async function xdotool(...args: string[]): Promise<string> {
+  const { stdout } = await run('xdotool', args);
+  return stdout.trim();
+}

@@ -1,0 +1,121 @@
+import { writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { invokeInPage, programPids, startProgram, xdotool, type Program } from './program';
+import { solidPng } from './png';
+
+let program: Program;
+
+beforeAll(async () => {
+  program = await startProgram();
+});
+
+afterAll(async () => {
+  await program?.stop();
+});
+
+describe.sequential('the program window', () => {
+  it('shows the embedded page from app://localhost', async () => {
+    const { browser } = program;
+    expect(await browser.getUrl()).toBe('app://localhost/index.html');
+    expect(await browser.getTitle()).toBe('Kalemo Folio');
+    expect(await browser.$('[data-testid="app-root"]').isExisting()).toBe(true);
+  });
+
+  it('answers commands with values and failure texts', async () => {
+    const { browser } = program;
+    expect(await invokeInPage(browser, 'update_recent_menu', { recents: [['/a.album', 'a']] })).toEqual({
+      ok: true,
+      value: null,
+    });
+    expect(await invokeInPage(browser, 'update_recent_menu', {})).toEqual({
+      ok: false,
+      failure:
+        'invalid args `recents` for command `update_recent_menu`: command update_recent_menu missing required key recents',
+    });
+    expect(await invokeInPage(browser, 'Update_recent_menu', {})).toEqual({
+      ok: false,
+      failure: 'Command Update_recent_menu not found',
+    });
+    expect(await invokeInPage(browser, 'plugin:window|set_title', { title: 'x' })).toEqual({
+      ok: false,
+      failure: 'Operation plugin:window|set_title is not permitted',
+    });
+  });
+
+  it('stays on its own origin', async () => {
+    const { browser } = program;
+    await browser.execute(() => {
+      location.href = 'file:///etc/hostname';
+    });
+    await new Promise((r) => setTimeout(r, 500));
+    expect(await browser.getUrl()).toBe('app://localhost/index.html');
+  });
+
+  it('loads a local image through the asset scheme onto a readable canvas', async () => {
+    const { browser, dataHome } = program;
+    const image = path.join(dataHome, 'Ảnh cưới #1.png');
+    writeFileSync(image, solidPng(4, 3, [200, 30, 60, 255]));
+    writeFileSync(path.join(dataHome, 'notes.txt'), 'private');
+    const result = await browser.executeAsync(
+      (file: string, done: (r: unknown) => void) => {
+        const url = (p: string) => 'asset://localhost/' + p.split('/').filter(Boolean).map(encodeURIComponent).join('/');
+        const img = new Image();
+        img.crossOrigin = 'anonymous';
+        img.onload = async () => {
+          const canvas = document.createElement('canvas');
+          canvas.width = img.width;
+          canvas.height = img.height;
+          const ctx = canvas.getContext('2d')!;
+          ctx.drawImage(img, 0, 0);
+          const pixel = Array.from(ctx.getImageData(1, 1, 1, 1).data);
+          const refused = await fetch(url(file.replace(/[^/]*$/, 'notes.txt'))).then((r) => r.status);
+          done({ size: [img.width, img.height], pixel, refused });
+        };
+        img.onerror = () => done({ failure: 'image did not load' });
+        img.src = url(file);
+      },
+      image,
+    );
+    expect(result).toEqual({ size: [4, 3], pixel: [200, 30, 60, 255], refused: 403 });
+  });
+
+  it('sends "zoom-cmd" when a zoom key is pressed in the focused window', async () => {
+    const { browser } = program;
+    await browser.execute(() => {
+      const w = window as unknown as { zooms: unknown[] };
+      w.zooms = [];
+      window.__kf!.listen('zoom-cmd', (p) => w.zooms.push(p));
+    });
+    const id = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+    await xdotool('windowfocus', '--sync', id);
+    await xdotool('key', '--clearmodifiers', 'ctrl+equal');
+    await xdotool('key', '--clearmodifiers', 'ctrl+1');
+    await browser.waitUntil(
+      async () => ((await browser.execute(() => (window as unknown as { zooms: unknown[] }).zooms.length)) as number) >= 2,
+      { timeout: 5000, timeoutMsg: 'no zoom-cmd arrived' },
+    );
+    expect(await browser.execute(() => (window as unknown as { zooms: unknown[] }).zooms)).toEqual(['zoom_in', 'zoom_100']);
+  });
+
+  it('refuses to shrink below 1024 × 680', async () => {
+    const id = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+    await xdotool('windowsize', id, '800', '500');
+    await new Promise((r) => setTimeout(r, 500));
+    const geometry = await xdotool('getwindowgeometry', id);
+    const [, w, h] = /Geometry: (\d+)x(\d+)/.exec(geometry) ?? [];
+    expect(Number(w)).toBeGreaterThanOrEqual(1024);
+    expect(Number(h)).toBeGreaterThanOrEqual(680);
+  });
+
+  it('closes when the page answers a close request, and the process ends', async () => {
+    const { browser, marker } = program;
+    expect(programPids(marker).length).toBe(1);
+    await browser.execute(() => {
+      void window.__kf!.invoke('plugin:window|close', {});
+    });
+    const deadline = Date.now() + 3000; // well inside the 4 s watchdog: the page answered
+    while (programPids(marker).length > 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    expect(programPids(marker)).toEqual([]);
+  });
+});
