@@ -1,0 +1,39 @@
+#pragma once
+// The two ways this module touches the disk: listing one folder and reading
+// one file. Kept small so the shared folder walk and the store-backed read
+// can take their place without touching the commands.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kalemo::layouts {
+
+enum class EntryType { file, directory, symlink, other };
+
+struct FolderEntry {
+    std::string name;  // valid UTF-8; entries whose names are not are left out
+    EntryType type;    // of the entry itself: links are reported, never followed
+};
+
+// The entries of one folder sorted by name, byte by byte. Entries that cannot
+// be read are skipped; the error is the OS text when the folder cannot be opened.
+std::expected<std::vector<FolderEntry>, std::string> list_folder(const std::filesystem::path& folder);
+
+// Whether `path` is a regular file, not following a final link.
+bool is_plain_file(const std::filesystem::path& path);
+
+struct ReadFailure {
+    bool not_found = false;
+    std::string text;  // the OS text
+};
+
+// Reads a layout's file for the page. Today from the disk; a store file that
+// is not on disk yet is fetched by the store-backed read behind this function.
+std::expected<std::vector<unsigned char>, ReadFailure> read_layout_file(const std::filesystem::path& path);
+
+// Reads from the disk only.
+std::expected<std::vector<unsigned char>, ReadFailure> read_disk_file(const std::filesystem::path& path);
+
+}  // namespace kalemo::layouts
