@@ -15,7 +15,7 @@ JsonText image_json(const std::optional<std::string>& uri) { return uri ? JsonTe
 CommandResult scan_layout_library_command(const Args& args, CommandContext&) {
     KALEMO_TRY(root, args.string("root"));
     KALEMO_TRY(entries, scan_layout_folder(root));
-    return layout_entries_json(entries);
+    return to_json_text(entries);
 }
 
 CommandResult read_layout_json_command(const Args& args, CommandContext&) {

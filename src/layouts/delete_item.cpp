@@ -101,7 +101,7 @@ std::expected<std::uint64_t, std::string> delete_pack_item(const std::string& pa
     if (!entries) return std::unexpected(fmt::format("Đọc thư mục lỗi: {}", entries.error()));
     std::uint64_t removed = 0;
     for (const auto& e : *entries) {
-        if (e.type != EntryType::file || !belongs(e.name)) continue;
+        if (e.type != EntryType::regular || !belongs(e.name)) continue;
         // unlink never follows a link, and a link is not a file here anyway.
         if (::unlink((folder / e.name).c_str()) == 0) ++removed;
     }

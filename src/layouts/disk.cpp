@@ -3,37 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "lib/files.hpp"
-#include "lib/names.hpp"
 #include "lib/os_error.hpp"
 
 namespace kalemo::layouts {
 
 namespace fs = std::filesystem;
 
-std::expected<std::vector<FolderEntry>, std::string> list_folder(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return std::unexpected(os_error_text(ec));
-    std::vector<FolderEntry> entries;
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        std::string name = it->path().filename().string();
-        if (!is_valid_utf8(name)) continue;
-        std::error_code type_ec;
-        auto status = it->symlink_status(type_ec);
-        if (type_ec) continue;
-        EntryType type = fs::is_symlink(status)     ? EntryType::symlink
-                         : fs::is_directory(status) ? EntryType::directory
-                         : fs::is_regular_file(status) ? EntryType::file
-                                                       : EntryType::other;
-        entries.push_back({std::move(name), type});
-    }
-    std::ranges::sort(entries, {}, &FolderEntry::name);
+std::expected<std::vector<DirEntry>, std::string> list_folder(const fs::path& folder) {
+    auto walk = DirWalk::open(folder);
+    if (!walk) return std::unexpected(std::move(walk.error()));
+    std::vector<DirEntry> entries;
+    while (auto entry = collect_dir_entries(*walk)) entries.push_back(std::move(*entry));
     return entries;
 }
 

@@ -8,18 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "lib/dir_walk.hpp"
+
 namespace kalemo::layouts {
 
-enum class EntryType { file, directory, symlink, other };
-
-struct FolderEntry {
-    std::string name;  // valid UTF-8; entries whose names are not are left out
-    EntryType type;    // of the entry itself: links are reported, never followed
-};
-
-// The entries of one folder sorted by name, byte by byte. Entries that cannot
-// be read are skipped; the error is the OS text when the folder cannot be opened.
-std::expected<std::vector<FolderEntry>, std::string> list_folder(const std::filesystem::path& folder);
+// The entries of one folder sorted by name, through the shared folder walk
+// (links reported, never followed; unreadable and non-UTF-8 entries left out).
+// The error is the OS text when the folder cannot be opened.
+std::expected<std::vector<DirEntry>, std::string> list_folder(const std::filesystem::path& folder);
 
 // Whether `path` is a regular file, not following a final link.
 bool is_plain_file(const std::filesystem::path& path);

@@ -100,7 +100,7 @@ TEST(LayoutScan, FieldsFromTheJsonAndItsSiblings) {
         EXPECT_EQ((*entries)[i].slotCount, 0u);
         EXPECT_EQ((*entries)[i].thumbPath, std::nullopt);
     }
-    EXPECT_EQ(layout_entry_json(b).dump(),
+    EXPECT_EQ(to_json(b),
               R"({"id":"wed/b","category":"wed","name":"b","jsonPath":")" + b.jsonPath +
                   R"(","thumbPath":")" + *b.thumbPath +
                   R"(","bgPath":")" + *b.bgPath +

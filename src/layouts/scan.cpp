@@ -17,8 +17,6 @@ namespace {
 // Files in the root are depth 1; folders are entered down to depth 2.
 constexpr int max_depth = 3;
 
-Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
-
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) {
         auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -102,7 +100,7 @@ void walk(const fs::path& folder, const std::string& relative, int depth, const 
                                         depth + 1, root_category, out);
             continue;
         }
-        if (e.type != EntryType::file || !e.name.ends_with(".json")) continue;
+        if (e.type != EntryType::regular || !e.name.ends_with(".json")) continue;
         std::string stem = e.name.substr(0, e.name.size() - 5);
         if (equals_ignoring_ascii_case(stem, "manifest") || equals_ignoring_ascii_case(stem, "index")) continue;
         std::string category = relative.empty() ? root_category : relative;
@@ -112,28 +110,6 @@ void walk(const fs::path& folder, const std::string& relative, int depth, const 
 }
 
 }  // namespace
-
-Json layout_entry_json(const LayoutEntry& e) {
-    Json j = Json::object();
-    j["id"] = e.id;
-    j["category"] = e.category;
-    j["name"] = e.name;
-    j["jsonPath"] = e.jsonPath;
-    j["thumbPath"] = optional_text(e.thumbPath);
-    j["bgPath"] = optional_text(e.bgPath);
-    j["fgPath"] = optional_text(e.fgPath);
-    j["slotCount"] = e.slotCount;
-    j["added"] = optional_text(e.added);
-    j["ratioWH"] = e.ratioWH ? Json(*e.ratioWH) : Json(nullptr);
-    j["sourcePath"] = optional_text(e.sourcePath);
-    return j;
-}
-
-JsonText layout_entries_json(const std::vector<LayoutEntry>& entries) {
-    Json list = Json::array();
-    for (const auto& e : entries) list.push_back(layout_entry_json(e));
-    return list;
-}
 
 int natural_name_cmp(const std::optional<std::string>& added_a, std::string_view id_a,
                      const std::optional<std::string>& added_b, std::string_view id_b) {

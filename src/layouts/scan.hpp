@@ -1,7 +1,6 @@
 #pragma once
 // Listing the layout templates of a folder tree.
 
-#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -9,27 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json.hpp"
+#include "lib/records.hpp"
 
 namespace kalemo::layouts {
 
-// One listed layout; fields in the order of its JSON object.
-struct LayoutEntry {
-    std::string id;        // category + "/" + name
-    std::string category;  // folder below the root with "/" between parts, or the root's own name
-    std::string name;      // the JSON file's name without ".json"
-    std::string jsonPath;
-    std::optional<std::string> thumbPath;
-    std::optional<std::string> bgPath;
-    std::optional<std::string> fgPath;
-    std::uint64_t slotCount = 0;
-    std::optional<std::string> added;
-    std::optional<double> ratioWH;
-    std::optional<std::string> sourcePath;
-};
-
-Json layout_entry_json(const LayoutEntry& entry);
-JsonText layout_entries_json(const std::vector<LayoutEntry>& entries);
+using kalemo::LayoutEntry;
 
 // The order of layout and typo lists: entries with `added` first, newest
 // (greatest text) first; then, and among entries without it, natural order of ids.
