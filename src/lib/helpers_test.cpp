@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -71,8 +73,17 @@ TEST(Names, SafeComponents) {
 TEST(Names, NaturalOrder) {
     std::vector<std::string> names{"img10.jpg", "img2.jpg", "img1.jpg", "a", "img02.jpg", "b1", "img100"};
     std::ranges::sort(names, natural_less);
-    EXPECT_EQ(names, (std::vector<std::string>{"a", "b1", "img1.jpg", "img2.jpg", "img02.jpg", "img10.jpg", "img100"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b1", "img1.jpg", "img02.jpg", "img2.jpg", "img10.jpg", "img100"}));
     EXPECT_EQ(natural_compare("x99999999999999999999999", "x100000000000000000000000"), -1);
+    // {a, b, sign of compare(a, b)}
+    const std::tuple<const char*, const char*, int> cases[] = {
+        {"p9", "p10", -1}, {"p09", "p9", -1}, {"a01", "a1", -1}, {"B", "a", -1},
+        {"a1", "a!", -1},   // the run "a" is a prefix of "a!", whatever follows
+        {"a1", "a1b", -1}, {"a", "a", 0}, {"0", "00", -1}, {"x2y", "x10", -1}};
+    for (const auto& [a, b, expected] : cases) {
+        EXPECT_EQ(natural_compare(a, b), expected) << a << " vs " << b;
+        EXPECT_EQ(natural_compare(b, a), -expected) << b << " vs " << a;
+    }
 }
 
 TEST(Utf8, RefusesMalformedSequences) {

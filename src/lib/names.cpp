@@ -1,5 +1,7 @@
 #include "lib/names.hpp"
 
+#include <algorithm>
+
 namespace kalemo {
 
 bool is_valid_utf8(std::string_view text) {
@@ -37,32 +39,43 @@ bool is_safe_component(std::string_view name, NameSource source) {
     return true;
 }
 
+namespace {
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The next maximal run of ASCII digits or of other characters, starting at `at`.
+std::string_view next_run(std::string_view s, std::size_t at) {
+    bool digits = is_ascii_digit(s[at]);
+    std::size_t end = at;
+    while (end < s.size() && is_ascii_digit(s[end]) == digits) ++end;
+    return s.substr(at, end - at);
+}
+
+int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+
+}  // namespace
+
 int natural_compare(std::string_view a, std::string_view b) {
-    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (is_digit(a[i]) && is_digit(b[j])) {
-            std::size_t si = i, sj = j;
-            while (i < a.size() && is_digit(a[i])) ++i;
-            while (j < b.size() && is_digit(b[j])) ++j;
-            auto da = a.substr(si, i - si), db = b.substr(sj, j - sj);
-            // Compare as numbers of any length: strip leading zeros, then by length, then digits.
-            auto strip = [](std::string_view d) {
-                while (d.size() > 1 && d.front() == '0') d.remove_prefix(1);
-                return d;
-            };
-            auto na = strip(da), nb = strip(db);
+        auto ra = next_run(a, i), rb = next_run(b, j);
+        i += ra.size();
+        j += rb.size();
+        if (is_ascii_digit(ra.front()) && is_ascii_digit(rb.front())) {
+            // As numbers of any length: leading zeros dropped, then more digits is greater.
+            auto na = ra.substr(std::min(ra.find_first_not_of('0'), ra.size()));
+            auto nb = rb.substr(std::min(rb.find_first_not_of('0'), rb.size()));
             if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
-            if (int c = na.compare(nb); c != 0) return c < 0 ? -1 : 1;
+            if (int c = na.compare(nb); c != 0) return sign(c);
             continue;
         }
-        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
-        ++i;
-        ++j;
+        // Byte by byte, a prefix being smaller; letter case counts.
+        if (int c = ra.compare(rb); c != 0) return sign(c);
     }
+    // Fewer runs is smaller; with as many runs, the whole names decide (a01 before a1).
     if (i < a.size()) return 1;
     if (j < b.size()) return -1;
-    return 0;
+    return sign(a.compare(b));
 }
 
 bool natural_less(std::string_view a, std::string_view b) { return natural_compare(a, b) < 0; }

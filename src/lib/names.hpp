@@ -16,7 +16,11 @@ enum class NameSource {
 // "/", "\", NUL or other C0 control characters.
 bool is_safe_component(std::string_view name, NameSource source = NameSource::page);
 
-// Natural order: runs of ASCII digits compare as numbers, the rest byte by byte.
+// Natural order: names split into runs of ASCII digits and runs of other
+// characters, compared pair by pair: digit runs as numbers (leading zeros
+// ignored), other runs byte by byte (letter case counts, a prefix is smaller).
+// When every pair is equal, fewer runs is smaller; with as many runs the whole
+// names compare byte by byte, so "a01" sorts before "a1".
 bool natural_less(std::string_view a, std::string_view b);
 int natural_compare(std::string_view a, std::string_view b);
 

@@ -1,0 +1,8 @@
+// The template catalogue and model: the names other parts of the page import.
+
+export * from './model';
+export * from './sizes';
+export * from './costs';
+export { COVER_TEMPLATES, NAMED_TEMPLATES, smartBasicsFor, TEMPLATES } from './catalogue';
+export * from './registry';
+export * from './lookup';

@@ -1,0 +1,47 @@
+#include "layouts/disk.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "lib/files.hpp"
+#include "lib/os_error.hpp"
+
+namespace kalemo::layouts {
+
+namespace fs = std::filesystem;
+
+std::expected<std::vector<DirEntry>, std::string> list_folder(const fs::path& folder) {
+    auto walk = DirWalk::open(folder);
+    if (!walk) return std::unexpected(std::move(walk.error()));
+    std::vector<DirEntry> entries;
+    while (auto entry = collect_dir_entries(*walk)) entries.push_back(std::move(*entry));
+    return entries;
+}
+
+bool is_plain_file(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+std::expected<std::vector<unsigned char>, ReadFailure> read_disk_file(const fs::path& path) {
+    // Opened once first so that "not found" is told apart from other failures
+    // by its error number, not by its text.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        return std::unexpected(ReadFailure{error == ENOENT, os_error_text(error)});
+    }
+    ::close(fd);
+    auto bytes = read_file_bytes(path);
+    if (!bytes) return std::unexpected(ReadFailure{false, bytes.error()});
+    return std::move(*bytes);
+}
+
+std::expected<std::vector<unsigned char>, ReadFailure> read_layout_file(const fs::path& path) {
+    return read_disk_file(path);
+}
+
+}  // namespace kalemo::layouts

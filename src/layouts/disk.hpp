@@ -1,0 +1,35 @@
+#pragma once
+// The two ways this module touches the disk: listing one folder and reading
+// one file. Kept small so the shared folder walk and the store-backed read
+// can take their place without touching the commands.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lib/dir_walk.hpp"
+
+namespace kalemo::layouts {
+
+// The entries of one folder sorted by name, through the shared folder walk
+// (links reported, never followed; unreadable and non-UTF-8 entries left out).
+// The error is the OS text when the folder cannot be opened.
+std::expected<std::vector<DirEntry>, std::string> list_folder(const std::filesystem::path& folder);
+
+// Whether `path` is a regular file, not following a final link.
+bool is_plain_file(const std::filesystem::path& path);
+
+struct ReadFailure {
+    bool not_found = false;
+    std::string text;  // the OS text
+};
+
+// Reads a layout's file for the page. Today from the disk; a store file that
+// is not on disk yet is fetched by the store-backed read behind this function.
+std::expected<std::vector<unsigned char>, ReadFailure> read_layout_file(const std::filesystem::path& path);
+
+// Reads from the disk only.
+std::expected<std::vector<unsigned char>, ReadFailure> read_disk_file(const std::filesystem::path& path);
+
+}  // namespace kalemo::layouts

@@ -1,0 +1,80 @@
+#include "layouts/reads.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+
+#include "layouts/disk.hpp"
+#include "lib/encoding.hpp"
+#include "lib/names.hpp"
+
+namespace kalemo::layouts {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view jpeg = "image/jpeg";
+constexpr std::string_view png = "image/png";
+
+using Reader = std::expected<std::vector<unsigned char>, ReadFailure> (*)(const fs::path&);
+
+ImageAnswer image_answer(Reader read, const fs::path& path, std::string_view mime, std::string_view failure) {
+    auto bytes = read(path);
+    if (!bytes) {
+        if (bytes.error().not_found) return std::optional<std::string>{};
+        return std::unexpected(fmt::format(fmt::runtime(failure), bytes.error().text));
+    }
+    return std::optional<std::string>{data_uri(mime, *bytes)};
+}
+
+bool ends_with_ignoring_ascii_case(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    s = s.substr(s.size() - suffix.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_layout_json(const std::string& path) {
+    auto bytes = read_disk_file(path);
+    if (!bytes) return std::unexpected(fmt::format("Đọc layout lỗi: {}", bytes.error().text));
+    std::string text(bytes->begin(), bytes->end());
+    if (!is_valid_utf8(text)) return std::unexpected(std::string("Đọc layout lỗi: stream did not contain valid UTF-8"));
+    return text;
+}
+
+ImageAnswer read_layout_bg_path(const std::string& path) {
+    return image_answer(read_layout_file, path, jpeg, "Đọc nền hi-res lỗi: {}");
+}
+
+ImageAnswer read_layout_fg_path(const std::string& path) {
+    return image_answer(read_layout_file, path, png, "Đọc overlay hi-res lỗi: {}");
+}
+
+ImageAnswer read_layout_sibling(const std::string& path, const std::string& name) {
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty() || !is_safe_component(name)) return std::optional<std::string>{};
+    return image_answer(read_layout_file, folder / name, png, "Đọc mask lỗi: {}");
+}
+
+ImageAnswer read_layout_bg(const std::string& folder, const std::string& name) {
+    if (!is_safe_component(name)) return std::optional<std::string>{};
+    return image_answer(read_disk_file, fs::path(folder) / (name + ".bg.jpg"), jpeg, "Đọc nền hi-res lỗi: {}");
+}
+
+std::expected<std::uint64_t, std::string> scan_layout_pack(const std::string& folder) {
+    auto entries = list_folder(folder);
+    if (!entries) return std::unexpected(fmt::format("Không mở được thư mục: {}", entries.error()));
+    std::uint64_t count = 0;
+    for (const auto& e : *entries)
+        if (ends_with_ignoring_ascii_case(e.name, ".bg.jpg")) ++count;
+    return count;
+}
+
+}  // namespace kalemo::layouts

@@ -1,0 +1,30 @@
+#pragma once
+// What the page reads of one layout: its JSON text and its images as data
+// URIs. A missing image answers nothing (not an error), so the page may ask
+// for optional images freely.
+
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace kalemo::layouts {
+
+using ImageAnswer = std::expected<std::optional<std::string>, std::string>;
+
+// The file's text; "Đọc layout lỗi: {}". Reads the disk only.
+std::expected<std::string, std::string> read_layout_json(const std::string& path);
+// "data:image/jpeg;base64,…"; "Đọc nền hi-res lỗi: {}".
+ImageAnswer read_layout_bg_path(const std::string& path);
+// "data:image/png;base64,…"; "Đọc overlay hi-res lỗi: {}".
+ImageAnswer read_layout_fg_path(const std::string& path);
+// The file `name` in the folder of `path` as a PNG data URI; nothing when
+// `path` has no folder or `name` is not one safe name component. "Đọc mask lỗi: {}".
+ImageAnswer read_layout_sibling(const std::string& path, const std::string& name);
+// "<name>.bg.jpg" of `folder` as a JPEG data URI, from the disk only; nothing
+// when `name` is not one safe name component. "Đọc nền hi-res lỗi: {}".
+ImageAnswer read_layout_bg(const std::string& folder, const std::string& name);
+// How many entries of the folder end in ".bg.jpg" in any letter case;
+// "Không mở được thư mục: {}".
+std::expected<std::uint64_t, std::string> scan_layout_pack(const std::string& folder);
+
+}  // namespace kalemo::layouts
