@@ -10,7 +10,7 @@ packages=(
   libturbojpeg0-dev libvips-dev libexif-dev libfreetype-dev libpng-dev zlib1g-dev
   libssl-dev libcurl4-openssl-dev libasio-dev libtbb-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev shared-mime-info
   xvfb xauth dbus dbus-x11 webkit2gtk-driver xdotool
   fonts-ebgaramond fonts-dejavu-core
   nodejs npm

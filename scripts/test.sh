@@ -12,6 +12,9 @@ step "back end"
 mkdir -p "$build/test-tmp"
 (cd "$build" && scripts_dir="$root/scripts" "$root/scripts/with-display.sh" ctest --output-on-failure -j "$(nproc)") || status=1
 
+step "fuzzing (short run on the seed corpus)"
+scripts/fuzz-smoke.sh 20 || status=1
+
 step "page: unit"
 (cd frontend && npx vitest run --project unit) || status=1
 

@@ -1,6 +1,8 @@
 #include "app/commands.hpp"
 
+#include "layouts/commands.hpp"
 #include "lib/process_state.hpp"
+#include "lib/shell_commands.hpp"
 
 namespace kalemo::app {
 
@@ -23,6 +25,8 @@ CommandResult cancel_import(const Args&, CommandContext&) {
 void register_all_commands(CommandTable& table) {
     table.add({"update_recent_menu", RunOn::main, update_recent_menu});
     table.add({"cancel_import", RunOn::main, cancel_import});
+    register_shell_commands(table);
+    register_layouts_commands(table);
 }
 
 }  // namespace kalemo::app

@@ -259,7 +259,8 @@ TEST(ShellCommands, RegisteredAndReadTheirArguments) {
 
 // The real GIO launcher, with a fake default handler that writes down what it got.
 struct FakeDesktop : ::testing::Test {
-    fs::path root = fresh_dir("gio");
+    // One folder per test: ctest runs the tests of this fixture side by side.
+    fs::path root = fresh_dir(std::string("gio-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path out = root / "launched.txt";
 
     void SetUp() override {

@@ -8,6 +8,7 @@
 
 #include "config/app_config.hpp"
 #include "lib/paths.hpp"
+#include "lib/shell_ops.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/shell_impl.hpp"
 #include "shell/zoom_keys.hpp"
@@ -406,6 +407,13 @@ void Shell::Impl::register_operations() {
         g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr, launch_uri_done,
                                                 new ReplyPtr(reply));
         g_object_unref(launch);
+    };
+    operations["plugin:opener|reveal_item_in_dir"] = [](const Json& args, const ReplyPtr& reply) {
+        auto shown = reveal_in_explorer(string_arg(args, "path"), *shell_launcher());
+        if (shown)
+            reply->resolve(JsonText::null());
+        else
+            reply->reject(shown.error());
     };
     operations["plugin:path|resolve_directory"] = [](const Json& args, const ReplyPtr& reply) {
         std::string which = string_arg(args, "directory");
