@@ -1,9 +1,8 @@
 #pragma once
-// The store's catalogue records as the server sends them and catalog.json keeps them.
+// The store catalogue in memory: the record with its lookups by store id and by file.
 
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,49 +11,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "lib/records.hpp"
 
 namespace kalemo::kho {
 
-struct KFile {
-    std::string path;
-    std::uint64_t size = 0;
-    std::string sha256;
-};
+using kalemo::Catalog;
+using kalemo::KFile;
+using kalemo::KIndex;
+using kalemo::KItem;
 
-struct KItem {
-    std::string cat;
-    std::string id;
-    std::optional<std::string> added;
-    bool free = false;
-    std::string obj;
-    std::optional<std::string> thumb;
-    std::string ph;
-    std::uint64_t size = 0;
-    std::string sha256;
-    std::vector<KFile> files;
-};
-
-struct KIndex {
-    std::uint64_t size = 0;
-    std::string sha256;
-    std::vector<KFile> files;
-};
-
-struct Catalog {
-    std::uint32_t format = 0;
-    std::string kind;
-    std::string version;
-    std::vector<std::string> cats;
-    std::optional<KIndex> index;
-    std::vector<KItem> items;
-    // Other top-level members, written back after `items` in byte order of their names.
-    std::map<std::string, nlohmann::json> extra;
-};
-
-// Strict reader: a missing required member, a wrong type, a number out of range or a
-// known member given twice is an error. Unknown members of items, the index and files
-// are skipped.
+// Strict reader of a catalogue as the server sends it and catalog.json keeps it.
 std::expected<Catalog, std::string> read_catalog(std::span<const unsigned char> bytes);
 // Compact JSON with the members in their fixed order; extra members sorted, with
 // sorted keys inside.

@@ -7,17 +7,14 @@
 #include "kho/maintenance.hpp"
 #include "kho/store.hpp"
 #include "lib/encoding.hpp"
+#include "lib/json_writer.hpp"
+#include "lib/records.hpp"
 
 namespace kalemo::kho {
 
 namespace {
 
-JsonText progress(std::uint64_t done, std::uint64_t total) {
-    Json o = Json::object();
-    o["done"] = done;
-    o["total"] = total;
-    return o;
-}
+JsonText progress(std::uint64_t done, std::uint64_t total) { return to_json_text(EnsureProgress{done, total}); }
 
 void send(const ChannelPtr& channel, JsonText message) {
     // The page may have dropped the channel; progress is best effort.
@@ -32,19 +29,14 @@ CommandResult kho_local(const Args& args, KhoStore* store) {
     KALEMO_TRY(kind, parse_kind(text));
     if (!store) return std::unexpected(std::string("KHO_UNAVAILABLE"));
     SharedCatalog catalog = store->cached_catalog(kind);
-    Json o = Json::object();
-    o["enabled"] = store->config().enabled;
-    if (!catalog) {
-        o["ready"] = false;
-        o["version"] = "";
-        o["count"] = 0;
-        return JsonText(o);
+    KhoLocalStatus status{.enabled = store->config().enabled};
+    if (catalog) {
+        std::error_code ec;
+        status.ready = kind == "font" || fs::is_directory(store->store_idx_dir(kind), ec);
+        status.version = catalog->catalog.version;
+        status.count = catalog->catalog.items.size();
     }
-    std::error_code ec;
-    o["ready"] = kind == "font" || fs::is_directory(store->store_idx_dir(kind), ec);
-    o["version"] = catalog->catalog.version;
-    o["count"] = catalog->catalog.items.size();
-    return JsonText(o);
+    return to_json_text(status);
 }
 
 CommandResult kho_set_legacy(const Args& args, KhoStore* store) {
@@ -64,11 +56,9 @@ CommandResult kho_sync(const Args& args, KhoStore* store) {
     KALEMO_TRY(text, args.string("kind"));
     KALEMO_TRY(kind, parse_kind(text));
     KALEMO_TRY(outcome, sync_catalog(store, kind));
-    Json o = Json::object();
-    o["version"] = outcome.catalog->catalog.version;
-    o["changed"] = outcome.changed;
-    o["count"] = outcome.catalog->catalog.items.size();
-    return JsonText(o);
+    return to_json_text(KhoSyncResult{.version = outcome.catalog->catalog.version,
+                                      .changed = outcome.changed,
+                                      .count = outcome.catalog->catalog.items.size()});
 }
 
 struct Work {
@@ -94,13 +84,8 @@ CommandResult kho_ensure(const Args& args, KhoStore* store) {
     std::uint64_t done = 0;
     send(channel, progress(0, total));
 
-    Json failures = Json::array();
-    auto fail = [&](const std::string& id, const std::string& error) {
-        Json f = Json::object();
-        f["id"] = id;
-        f["error"] = error;
-        failures.push_back(std::move(f));
-    };
+    std::vector<EnsureFailure> failures;
+    auto fail = [&](const std::string& id, const std::string& error) { failures.push_back({id, error}); };
     bool offline = false;
     for (std::size_t start = 0; start < work.size(); start += 4) {
         const std::size_t stop = std::min(work.size(), start + 4);
@@ -133,22 +118,25 @@ CommandResult kho_ensure(const Args& args, KhoStore* store) {
         }
         if (!abnormal.empty()) return std::unexpected(abnormal);
     }
-    return JsonText(failures);
+    return to_json_text(failures);
 }
 
 CommandResult kho_font_catalog(KhoStore* store) {
     SharedCatalog catalog = store ? store->cached_catalog("font") : nullptr;
     if (!catalog) return JsonText::null();
-    nlohmann::json o = nlohmann::json::object();  // keys come out sorted
-    nlohmann::json files = nlohmann::json::array();
-    for (const auto& item : catalog->catalog.items) files.push_back({{"id", item.id}});
+    Json o = Json::object();
+    Json files = Json::array();
+    for (const auto& item : catalog->catalog.items) files.push_back(Json{{"id", item.id}});
     o["files"] = std::move(files);
     for (const char* key : {"lookup", "names"}) {
         auto it = catalog->catalog.extra.find(key);
-        o[key] = it == catalog->catalog.extra.end() ? nlohmann::json(nullptr) : it->second;
+        o[key] = it == catalog->catalog.extra.end() ? Json(nullptr) : it->second;
     }
     o["version"] = catalog->catalog.version;
-    return JsonText::raw(o.dump());
+    // A generic value: written with its keys in sorted order.
+    std::string text;
+    append_json_value(text, o);
+    return JsonText::raw(std::move(text));
 }
 
 std::string font_media_type(std::string name) {
