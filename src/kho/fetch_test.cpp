@@ -284,3 +284,26 @@ TEST_F(StoreFixture, LegacyFilesStandInForDownloads) {
     EXPECT_TRUE(ensure_item(store.get(), "layout", item));
     EXPECT_EQ(server.count("/v3/kho/item"), 1u);
 }
+
+TEST(StoreSettingsFile, OnlyAPrivateFileOwnedByTheUserIsTrusted) {
+    fs::path dir = fresh_dir("config");
+    ::unsetenv("FOLIOFORGE2_KHO_BASE");
+    ::unsetenv("FOLIOFORGE2_KHO_TOKEN");
+    const fs::path file = dir / "store.json";
+    kalemo::atomic_write(file, std::string_view(R"({"base":"https://kho.example/","token":"t1"})"));
+    ::chmod(file.c_str(), 0600);
+    auto ok = read_store_config(dir);
+    ASSERT_TRUE(ok.enabled);
+    EXPECT_EQ(ok.settings->base, "https://kho.example");
+    ::chmod(file.c_str(), 0644);
+    EXPECT_FALSE(read_store_config(dir).enabled);
+    for (const char* text : {R"({"base":"http://kho.example","token":"t"})", R"({"base":"https://k","token":"t","enabled":false})",
+                             R"({"base":"https://k"})", "not json"}) {
+        kalemo::atomic_write(file, std::string_view(text));
+        ::chmod(file.c_str(), 0600);
+        EXPECT_FALSE(read_store_config(dir).enabled) << text;
+    }
+    kalemo::atomic_write(file, std::string_view(R"({"base":"http://127.0.0.1:9","token":"t"})"));
+    ::chmod(file.c_str(), 0600);
+    EXPECT_TRUE(read_store_config(dir).enabled);
+}
