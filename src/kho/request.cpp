@@ -1,0 +1,135 @@
+#include "kho/request.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace kalemo::kho {
+
+namespace {
+
+// A hostile server could otherwise stream without end into memory.
+constexpr std::size_t max_body = std::size_t{2} << 30;
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Exchange {
+    std::vector<unsigned char> body;
+    std::map<std::string, std::string> headers;
+    bool too_large = false;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* ex = static_cast<Exchange*>(user);
+    std::size_t n = size * count;
+    if (ex->body.size() + n > max_body) {
+        ex->too_large = true;
+        return 0;
+    }
+    ex->body.insert(ex->body.end(), data, data + n);
+    return n;
+}
+
+bool printable(std::string_view value) {
+    for (unsigned char c : value)
+        if (!(c == '\t' || (c >= 0x20 && c <= 0x7e))) return false;
+    return true;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* ex = static_cast<Exchange*>(user);
+    std::size_t n = size * count;
+    std::string_view line(data, n);
+    // A new status line starts the headers of a new response (after 1xx, for example).
+    if (line.starts_with("HTTP/")) {
+        ex->headers.clear();
+        return n;
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return n;
+    std::string name(line.substr(0, colon));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!name.starts_with("x-kq-")) return n;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (printable(value))
+        ex->headers[name] = std::string(value);
+    else
+        ex->headers.erase(name);
+    return n;
+}
+
+using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using Slist = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+}  // namespace
+
+std::string reason_text(const std::vector<unsigned char>& body) {
+    auto doc = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    if (!doc.is_object()) return "SERVER_ERROR";
+    for (const char* key : {"reason", "error"}) {
+        auto it = doc.find(key);
+        if (it == doc.end()) continue;
+        return it->is_string() ? it->get<std::string>() : "SERVER_ERROR";
+    }
+    return "SERVER_ERROR";
+}
+
+std::expected<StoreResponse, std::string> post_json(const nlohmann::json& body, const std::string& base,
+                                                    const std::string& path, PostLimits limits,
+                                                    const std::string& secret) {
+    global_init();
+    Easy easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy) return std::unexpected(std::string("OFFLINE"));
+    curl_slist* raw = curl_slist_append(nullptr, "content-type: application/json");
+    // Keep the request as small as it is: no "Expect: 100-continue" round trip.
+    if (raw) raw = curl_slist_append(raw, "Expect:");
+    Slist headers(raw, &curl_slist_free_all);
+    if (!headers) return std::unexpected(std::string("OFFLINE"));
+
+    const std::string text = body.dump();
+    CURL* h = easy.get();
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, text.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(text.size()));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    // A plain-http address is only ever the loopback host, which no proxy should carry.
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+
+    const std::string url = base + path;
+    std::string remembered = "OFFLINE";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Exchange ex;
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        CURLcode rc = curl_easy_perform(h);
+        // Not sent, no response, or a body that broke off: the next attempt, nothing learnt.
+        if (rc != CURLE_OK) continue;
+        long status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && status <= 299) return StoreResponse{std::move(ex.body), std::move(ex.headers)};
+        std::string reason = reason_text(ex.body);
+        if (!secret.empty() && reason.find(secret) != std::string::npos) reason = "SERVER_ERROR";
+        if (status >= 400 && status <= 499) return std::unexpected(std::move(reason));
+        remembered = std::move(reason);
+    }
+    return std::unexpected(std::move(remembered));
+}
+
+}  // namespace kalemo::kho

@@ -1,0 +1,49 @@
+#pragma once
+// One exchange with the store server: a JSON POST, tried up to three times.
+
+#include <chrono>
+#include <expected>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kalemo::kho {
+
+inline constexpr const char* user_agent = "KalemoFolio/0.162.0";
+
+struct StoreResponse {
+    std::vector<unsigned char> body;
+    // Only "x-kq-*" headers (names lower-cased) whose value is printable ASCII or tabs;
+    // a repeated header keeps its last value.
+    std::map<std::string, std::string> headers;
+};
+
+struct PostLimits {
+    std::chrono::milliseconds connect{15'000};
+    std::chrono::milliseconds total;  // per attempt, from connecting to the end of the body
+};
+
+// The time limits of the three requests; tests shorten them.
+struct RequestLimits {
+    std::chrono::milliseconds connect{15'000};
+    std::chrono::milliseconds catalog{90'000};
+    std::chrono::milliseconds index{600'000};
+    std::chrono::milliseconds item{180'000};
+};
+
+// POSTs `body` (compact, keys in byte order) to base + path. Fails with "OFFLINE" when no
+// attempt got a readable response, with the server's reason (or "SERVER_ERROR") at once for
+// 4xx, and with the latest reason after three attempts otherwise. A reason that contains
+// `secret` is reported as "SERVER_ERROR", so the token never reaches an error text.
+// Blocks the calling thread while it waits for the network.
+std::expected<StoreResponse, std::string> post_json(const nlohmann::json& body, const std::string& base,
+                                                    const std::string& path, PostLimits limits,
+                                                    const std::string& secret = {});
+
+// The reason text of an error body: its string "reason", else its string "error", else
+// "SERVER_ERROR" (also when the body is not a JSON object, or a present member is not a string).
+std::string reason_text(const std::vector<unsigned char>& body);
+
+}  // namespace kalemo::kho

@@ -1,0 +1,31 @@
+#pragma once
+// Where the store's server address and access token come from.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kalemo::kho {
+
+struct StoreSettings {
+    std::string base;   // scheme and host, no trailing "/"
+    std::string token;  // never shown to the page, logged or put into an error text
+};
+
+struct StoreConfig {
+    bool enabled = false;                 // switched on and usable
+    std::optional<StoreSettings> settings;  // present when enabled
+};
+
+// Reads <config dir>/store.json ({enabled, base, token, …}, every member optional) and the
+// environment (FOLIOFORGE2_KHO_BASE, FOLIOFORGE2_KHO_TOKEN win over the file). The file is
+// used only when it is a regular file owned by this user with no access for group or
+// others; any other file switches the store off. Only https addresses are accepted, and
+// http for the loopback host.
+StoreConfig read_store_config(const std::optional<std::filesystem::path>& config_folder);
+
+// The base address is usable: https, or http to the loopback host.
+bool is_acceptable_base(const std::string& base);
+
+}  // namespace kalemo::kho
