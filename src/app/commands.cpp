@@ -1,5 +1,6 @@
 #include "app/commands.hpp"
 
+#include "kho/commands.hpp"
 #include "layouts/commands.hpp"
 #include "lib/process_state.hpp"
 #include "lib/shell_commands.hpp"
@@ -27,6 +28,7 @@ void register_all_commands(CommandTable& table) {
     table.add({"cancel_import", RunOn::main, cancel_import});
     register_shell_commands(table);
     register_layouts_commands(table);
+    register_kho_commands(table);
 }
 
 }  // namespace kalemo::app

@@ -1,10 +1,13 @@
 #include "app/setup.hpp"
 
+#include "kho/store.hpp"
+
 namespace kalemo::app {
 
 void setup_app(shell::Shell&) {
-    // The photo-record cache, the template store and the drop bridge are
-    // prepared here as their modules join the program.
+    // The photo-record cache and the drop bridge are prepared here as their
+    // modules join the program.
+    kho::init_kho_store();
 }
 
 }  // namespace kalemo::app

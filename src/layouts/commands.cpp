@@ -67,9 +67,10 @@ CommandResult delete_pack_item_command(const Args& args, CommandContext&) {
 void register_layouts_commands(CommandTable& table) {
     table.add({"scan_layout_library", RunOn::task, scan_layout_library_command});
     table.add({"read_layout_json", RunOn::task, read_layout_json_command});
-    table.add({"read_layout_bg_path", RunOn::task, read_layout_bg_path_command});
-    table.add({"read_layout_fg_path", RunOn::task, read_layout_fg_path_command});
-    table.add({"read_layout_sibling", RunOn::task, read_layout_sibling_command});
+    // These reads may wait on a store download, so they run on the blocking pool.
+    table.add({"read_layout_bg_path", RunOn::blocking, read_layout_bg_path_command});
+    table.add({"read_layout_fg_path", RunOn::blocking, read_layout_fg_path_command});
+    table.add({"read_layout_sibling", RunOn::blocking, read_layout_sibling_command});
     table.add({"read_layout_bg", RunOn::task, read_layout_bg_command});
     table.add({"scan_layout_pack", RunOn::task, scan_layout_pack_command});
     table.add({"delete_pack_item", RunOn::task, delete_pack_item_command});

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "kho/fetch.hpp"
 #include "lib/files.hpp"
 #include "lib/os_error.hpp"
 
@@ -41,7 +42,10 @@ std::expected<std::vector<unsigned char>, ReadFailure> read_disk_file(const fs::
 }
 
 std::expected<std::vector<unsigned char>, ReadFailure> read_layout_file(const fs::path& path) {
-    return read_disk_file(path);
+    // A store layout's files are fetched the first time one of them is read.
+    auto bytes = kho::read_store_file(path);
+    if (bytes) return std::move(*bytes);
+    return std::unexpected(ReadFailure{bytes.error().kind == kho::StoreReadError::Kind::not_found, bytes.error().text});
 }
 
 }  // namespace kalemo::layouts

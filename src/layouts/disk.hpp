@@ -25,8 +25,8 @@ struct ReadFailure {
     std::string text;  // the OS text
 };
 
-// Reads a layout's file for the page. Today from the disk; a store file that
-// is not on disk yet is fetched by the store-backed read behind this function.
+// Reads a layout's file for the page: from the disk, or, for a store file
+// that is not on disk yet, from the store (which may download its item).
 std::expected<std::vector<unsigned char>, ReadFailure> read_layout_file(const std::filesystem::path& path);
 
 // Reads from the disk only.

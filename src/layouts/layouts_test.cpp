@@ -230,15 +230,20 @@ TEST(DeleteItem, RefusesPathsOutsideTheRules) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / "link.png")));
 }
 
-TEST(LayoutsCommands, RegisteredAsTasksAndAnswerJson) {
+TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
     CommandTable table;
     register_layouts_commands(table);
     EXPECT_EQ(table.size(), 8u);
-    for (const char* name : {"scan_layout_library", "read_layout_json", "read_layout_bg_path", "read_layout_fg_path",
-                             "read_layout_sibling", "read_layout_bg", "scan_layout_pack", "delete_pack_item"}) {
+    // Reads that can go through the store wait on downloads, so they use the blocking pool.
+    const std::pair<const char*, RunOn> modes[] = {
+        {"scan_layout_library", RunOn::task}, {"read_layout_json", RunOn::task},
+        {"read_layout_bg_path", RunOn::blocking}, {"read_layout_fg_path", RunOn::blocking},
+        {"read_layout_sibling", RunOn::blocking}, {"read_layout_bg", RunOn::task},
+        {"scan_layout_pack", RunOn::task}, {"delete_pack_item", RunOn::task}};
+    for (const auto& [name, run] : modes) {
         const Command* command = table.find(name);
         ASSERT_NE(command, nullptr) << name;
-        EXPECT_EQ(command->run, RunOn::task) << name;
+        EXPECT_EQ(command->run, run) << name;
     }
     auto root = fresh_dir("commands");
     write(root / "a.json", "{\"t\":\"ä\"}");
