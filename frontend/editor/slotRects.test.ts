@@ -38,7 +38,7 @@ describe('effective frames', () => {
   const slots = [left, right];
   it.each([
     ['no overrides', undefined, [{ x: 0, w: 0.455 }, { x: 0.455 }]],
-    ['one override', { 0: { w: 0.44 } }, [{ x: 0, w: 0.44 }, { x: 0.44, w: 0.56 }]],
+    ['one override', { 0: { w: 0.445 } }, [{ x: 0, w: 0.445 }, { x: 0.445, w: 0.555 }]],
     ['every frame overridden', { 0: { w: 0.4 }, 1: { x: 0.6 } }, [{ w: 0.4 }, { x: 0.6 }]],
   ])('with %s', (_what, overrides, expected) => {
     const got = effectiveSlotRects(slots, overrides, 2);
