@@ -150,11 +150,7 @@ export type AlbumChange = AlbumResult | ((state: AlbumStore) => AlbumResult);
 
 export const useAlbum = create<AlbumStore>()((set, get) => {
   // The one write path of the album: every action's result passes the update rules.
-  const update = (change: AlbumChange, options?: UpdateOptions) =>
-    set((state) => {
-      const result = typeof change === 'function' ? change(state) : change;
-      return result ? applyUpdateRules(state, result, options) : state;
-    });
+  const update = (change: AlbumChange, options?: UpdateOptions) => set((state) => commitChange(state, change, options));
   const setter =
     <K extends keyof EditorState | 'density' | 'bgColor'>(field: K) =>
     (value: AlbumState[K]) =>
@@ -203,10 +199,12 @@ export const useAlbum = create<AlbumStore>()((set, get) => {
 
 // Album changes from outside the store's own actions take the same path.
 export function updateAlbum(change: AlbumChange, options?: UpdateOptions): void {
-  useAlbum.setState((state) => {
-    const result = typeof change === 'function' ? change(state) : change;
-    return result ? applyUpdateRules(state, result, options) : state;
-  });
+  useAlbum.setState((state) => commitChange(state, change, options));
+}
+
+function commitChange(state: AlbumStore, change: AlbumChange, options?: UpdateOptions): Partial<AlbumState> | AlbumStore {
+  const result = typeof change === 'function' ? change(state) : change;
+  return result ? applyUpdateRules(state, result, options) : state;
 }
 
 // A copy of the list with one entry replaced; the others stay the same objects.
