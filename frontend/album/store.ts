@@ -1,0 +1,215 @@
+import { create } from 'zustand';
+import { DEFAULT_SHAPE_STYLE } from '../editor/shapes';
+import { setLayerLocks } from './locks';
+import {
+  DEFAULT_SETTINGS,
+  type AlbumSettings,
+  type Density,
+  type FrameShapeKind,
+  type ImageMeta,
+  type LockFlag,
+  type PhotoMeta,
+  type Spread,
+  type VectorStyle,
+} from './model';
+import { loadLoupe, saveLoupe, type LoupeOptions } from './settings';
+import { applyUpdateRules, type UpdateOptions } from './updateRules';
+
+export type CanvasTool = 'select' | 'hand' | 'zoom' | 'loupe' | 'drawShape' | 'drawSlot';
+export type TextSelection = { kind: 'tpl'; index: number } | { kind: 'added'; id: string };
+
+export interface AlbumDocument {
+  size: string | null;
+  spreads: Spread[];
+  currentIndex: number;
+  bgColor: string;
+  photoMeta: Record<string, PhotoMeta>;
+  settings: AlbumSettings;
+  density: Density;
+  images: ImageMeta[];
+}
+
+export interface EditorState {
+  selectedSlot: number | null;
+  selectedText: TextSelection | null;
+  selectedTypo: string | null;
+  selectedElement: string | null;
+  multiSel: string[];
+  spreadSelected: boolean;
+  swapSource: number | null;
+  cropSlot: number | null;
+  alignAnchor: number | null;
+  selectedPhotos: string[];
+  previewTemplateId: string | null;
+  previewFont: string | null;
+  tool: CanvasTool;
+  shapeKind: FrameShapeKind;
+  loupe: LoupeOptions;
+  viewZoom: number;
+  zoomOut: boolean;
+  showBleed: boolean;
+  showRuler: boolean;
+  layoutDockOpen: boolean;
+  importing: boolean;
+  photoDragging: boolean;
+  dragOverCell: { spread: number; slot: number } | null;
+  importProgress: { phase: 'read' | 'stage'; done: number; total: number } | null;
+  packSync: { label: string; done: number; total: number } | null;
+  exportProgress: { done: number; total: number } | null;
+  exportResult: { folder: string; warn?: string } | null;
+  imageVersions: Record<string, number>;
+  hasLayerStyle: boolean;
+}
+
+export type AlbumState = AlbumDocument & EditorState;
+
+export interface AlbumActions {
+  setImporting(on: boolean): void;
+  setPhotoDragging(on: boolean): void;
+  setDragOverCell(cell: EditorState['dragOverCell']): void;
+  setImportProgress(progress: EditorState['importProgress']): void;
+  setPackSync(progress: EditorState['packSync']): void;
+  setExportProgress(progress: EditorState['exportProgress']): void;
+  setExportResult(result: EditorState['exportResult']): void;
+  setViewZoom(zoom: number): void;
+  setPreviewFont(font: string | null): void;
+  setPreviewTemplate(id: string | null): void;
+  setCropSlot(slot: number | null): void;
+  setShapeKind(kind: FrameShapeKind): void;
+  setTool(tool: CanvasTool): void;
+  setZoomOut(on: boolean): void;
+  setLayoutDock(open: boolean): void;
+  setAlignAnchor(slot: number | null): void;
+  setSelectedPhotos(ids: string[]): void;
+  setDensity(density: Density): void;
+  setBgColor(color: string): void;
+  toggleBleed(): void;
+  toggleRuler(): void;
+  setLoupe(partial: Partial<LoupeOptions>): void;
+  setLayerLock(keys: readonly string[], flag: LockFlag, on: boolean): void;
+}
+
+export type AlbumStore = AlbumState & AlbumActions;
+
+export function initialAlbumDocument(): AlbumDocument {
+  return {
+    size: null,
+    spreads: [],
+    currentIndex: 0,
+    bgColor: '#ffffff',
+    photoMeta: {},
+    settings: { ...DEFAULT_SETTINGS },
+    density: 'can',
+    images: [],
+  };
+}
+
+export function initialEditorState(): EditorState {
+  return {
+    selectedSlot: null,
+    selectedText: null,
+    selectedTypo: null,
+    selectedElement: null,
+    multiSel: [],
+    spreadSelected: false,
+    swapSource: null,
+    cropSlot: null,
+    alignAnchor: null,
+    selectedPhotos: [],
+    previewTemplateId: null,
+    previewFont: null,
+    tool: 'select',
+    shapeKind: 'rect',
+    loupe: loadLoupe(),
+    viewZoom: 1,
+    zoomOut: false,
+    showBleed: true,
+    showRuler: true,
+    layoutDockOpen: false,
+    importing: false,
+    photoDragging: false,
+    dragOverCell: null,
+    importProgress: null,
+    packSync: null,
+    exportProgress: null,
+    exportResult: null,
+    imageVersions: {},
+    hasLayerStyle: false,
+  };
+}
+
+// The style the shape tool draws with next; module state, never undone.
+let currentShapeStyle: VectorStyle = { ...DEFAULT_SHAPE_STYLE };
+export const getShapeStyle = () => currentShapeStyle;
+export const setShapeStyle = (style: VectorStyle) => {
+  currentShapeStyle = style;
+};
+
+export type AlbumResult = Partial<AlbumState> | null | undefined;
+export type AlbumChange = AlbumResult | ((state: AlbumStore) => AlbumResult);
+
+export const useAlbum = create<AlbumStore>()((set, get) => {
+  // The one write path of the album: every action's result passes the update rules.
+  const update = (change: AlbumChange, options?: UpdateOptions) => set((state) => commitChange(state, change, options));
+  const setter =
+    <K extends keyof EditorState | 'density' | 'bgColor'>(field: K) =>
+    (value: AlbumState[K]) =>
+      update({ [field]: value } as Partial<AlbumState>);
+
+  return {
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    setImporting: setter('importing'),
+    setPhotoDragging: setter('photoDragging'),
+    setDragOverCell: setter('dragOverCell'),
+    setImportProgress: setter('importProgress'),
+    setPackSync: setter('packSync'),
+    setExportProgress: setter('exportProgress'),
+    setExportResult: setter('exportResult'),
+    setViewZoom: setter('viewZoom'),
+    setPreviewFont: setter('previewFont'),
+    setPreviewTemplate: setter('previewTemplateId'),
+    setCropSlot: setter('cropSlot'),
+    setShapeKind: setter('shapeKind'),
+    setTool: setter('tool'),
+    setZoomOut: setter('zoomOut'),
+    setLayoutDock: setter('layoutDockOpen'),
+    setAlignAnchor: setter('alignAnchor'),
+    setSelectedPhotos: setter('selectedPhotos'),
+    setDensity: setter('density'),
+    setBgColor: setter('bgColor'),
+    toggleBleed: () => update((s) => ({ showBleed: !s.showBleed })),
+    toggleRuler: () => update((s) => ({ showRuler: !s.showRuler })),
+    setLoupe: (partial) => {
+      const loupe = { ...get().loupe, ...partial };
+      saveLoupe(loupe);
+      update({ loupe });
+    },
+    setLayerLock: (keys, flag, on) =>
+      update((s) => {
+        const spread = s.spreads[s.currentIndex];
+        if (!spread || keys.length === 0) return null;
+        const locks = setLayerLocks(spread.locks, keys, flag, on);
+        const next: Spread = { ...spread, locks };
+        if (!locks) delete next.locks;
+        return { spreads: replaceAt(s.spreads, s.currentIndex, next) };
+      }),
+  };
+});
+
+// Album changes from outside the store's own actions take the same path.
+export function updateAlbum(change: AlbumChange, options?: UpdateOptions): void {
+  useAlbum.setState((state) => commitChange(state, change, options));
+}
+
+function commitChange(state: AlbumStore, change: AlbumChange, options?: UpdateOptions): Partial<AlbumState> | AlbumStore {
+  const result = typeof change === 'function' ? change(state) : change;
+  return result ? applyUpdateRules(state, result, options) : state;
+}
+
+// A copy of the list with one entry replaced; the others stay the same objects.
+export function replaceAt<T>(list: readonly T[], index: number, value: T): T[] {
+  const out = list.slice();
+  out[index] = value;
+  return out;
+}

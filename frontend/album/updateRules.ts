@@ -1,0 +1,52 @@
+import { reflowKeepGap } from '../editor/slotRects';
+import { restoreLockedLayers } from './locks';
+import type { Spread } from './model';
+import { stageAspectOf, tplGeomOf } from './spreads';
+import { syncTemplateElements } from './templateElements';
+
+export interface AlbumDocumentSlice {
+  size: string | null;
+  spreads: Spread[];
+}
+
+export interface UpdateOptions {
+  // A whole album put into the store (opening a file, restoring a tab): its
+  // spreads are not compared with those of the album it replaces, so neither
+  // locks nor frame positions of that album leak into it.
+  wholeAlbum?: boolean;
+}
+
+// Frames of the template that the change did not touch stay where they were
+// shown when another frame of it moved or was resized.
+function pinUntouchedFrames(prev: Spread, next: Spread, size: string | null): Spread {
+  if ((prev.templateId ?? '') !== (next.templateId ?? '') || !next.templateId || next.slotRects === prev.slotRects) return next;
+  const geometry = tplGeomOf(next, size);
+  const slots = geometry?.slots ?? [];
+  if (slots.length < 2) return next;
+  const a = stageAspectOf(next, size);
+  const p = next.padding ?? 0;
+  const inner = 1 - 2 * p > 0 ? (a - 2 * p) / (1 - 2 * p) : a;
+  const pinned = reflowKeepGap(slots, prev.slotRects, next.slotRects, inner, next.deletedSlots);
+  return pinned === next.slotRects ? next : { ...next, slotRects: pinned };
+}
+
+// The rules every album change passes through, spread by spread: locked
+// layers get their old values back, untouched template frames are pinned,
+// and template elements follow the spread's template. A result whose spreads
+// all come out unchanged is handed back as it is.
+export function applyUpdateRules<R extends Partial<AlbumDocumentSlice>>(state: AlbumDocumentSlice, result: R, options: UpdateOptions = {}): R {
+  if (!result || !result.spreads) return result;
+  const size = 'size' in result && result.size !== undefined ? result.size : state.size;
+  const previous = new Map(state.spreads.map((s) => [s.id, s]));
+  let changed = false;
+  const spreads = result.spreads.map((spread) => {
+    let next = spread;
+    const prev = options.wholeAlbum ? undefined : previous.get(spread.id);
+    if (prev && prev !== next && next.locks) next = restoreLockedLayers(prev, next);
+    if (prev) next = pinUntouchedFrames(prev, next, size);
+    next = syncTemplateElements(next, size);
+    if (next !== spread) changed = true;
+    return next;
+  });
+  return changed ? { ...result, spreads } : result;
+}

@@ -1,0 +1,21 @@
+// Data types of the page's own drags between its parts; values are text.
+
+// One or more photo ids joined by ",".
+export const MIME_IMAGE_ID = 'application/x-image-id';
+export const MIME_TYPO_ID = 'application/x-typo-id';
+// The path of a saved page-template file.
+export const MIME_PAGE_TEMPLATE = 'application/x-page-template';
+export const MIME_LAYOUT_ID = 'application/x-layout-id';
+export const MIME_ELEMENT_ID = 'application/x-element-id';
+// "<spread index>:<slot index>" of a photo moved out of the pages strip.
+export const MIME_STRIP_SLOT = 'application/x-strip-slot';
+
+// A layout id dropped on the canvas, re-sent for the library panel to apply.
+export const DROP_LAYOUT_EVENT = 'folioforge:drop-layout';
+
+export function dispatchDropLayout(layoutId: string, target: EventTarget = window): void {
+  target.dispatchEvent(new CustomEvent<string>(DROP_LAYOUT_EVENT, { detail: layoutId }));
+}
+
+export const joinImageIds = (ids: readonly string[]) => ids.join(',');
+export const splitImageIds = (value: string) => value.split(',').filter((id) => id !== '');

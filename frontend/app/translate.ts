@@ -1,0 +1,53 @@
+import { MESSAGES_VI } from './messages.vi';
+
+export type Language = 'vi' | 'en';
+
+export const LANG_STORAGE_KEY = 'folioforge2.lang';
+
+export type TranslateVars = Readonly<Record<string, string | number>>;
+
+// Anything but an explicit "en" (nothing stored, another language, a storage
+// that throws) means the default language, Vietnamese.
+export function readLanguage(storage: Pick<Storage, 'getItem'> | undefined): Language {
+  try {
+    return storage?.getItem(LANG_STORAGE_KEY) === 'en' ? 'en' : 'vi';
+  } catch {
+    return 'vi';
+  }
+}
+
+function pageStorage(): Storage | undefined {
+  try {
+    return globalThis.localStorage;
+  } catch {
+    return undefined;
+  }
+}
+
+// Read once: screens render with the language fixed at load, so a change takes
+// effect only when the page is loaded again.
+const LANGUAGE: Language = readLanguage(pageStorage());
+
+export function currentLanguage(): Language {
+  return LANGUAGE;
+}
+
+const PLACEHOLDER = /\{([A-Za-z0-9_]+)\}/g;
+
+// One pass over the text: a value that itself looks like a placeholder is
+// shown as it is, and a placeholder without a value stays visible.
+export function fillPlaceholders(text: string, vars: TranslateVars): string {
+  return text.replace(PLACEHOLDER, (whole, name: string) =>
+    Object.prototype.hasOwnProperty.call(vars, name) ? String(vars[name]) : whole,
+  );
+}
+
+export function translateIn(language: Language, key: string, vars?: TranslateVars): string {
+  const text = language === 'vi' && Object.prototype.hasOwnProperty.call(MESSAGES_VI, key) ? MESSAGES_VI[key] : key;
+  return vars ? fillPlaceholders(text, vars) : text;
+}
+
+// Every visible text of the page goes through here, keyed by its English text.
+export function translate(key: string, vars?: TranslateVars): string {
+  return translateIn(LANGUAGE, key, vars);
+}
