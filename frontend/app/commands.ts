@@ -1,5 +1,5 @@
 import { invoke } from '../host';
-import type { CopyPair, DesignEntry, ElementEntry, LayoutEntry, RecentMenuEntry, TypoEntry } from './records';
+import type { CopyPair, DesignEntry, ElementEntry, RecentMenuEntry, TypoEntry } from './records';
 
 // The page reaches the program only through these wrappers, so command names
 // and argument keys live in one place. None of them catches: a command's
@@ -16,18 +16,21 @@ export const updateRecentMenu = (recents: readonly RecentMenuEntry[]) =>
   invoke<null>('update_recent_menu', { recents });
 export const cancelImport = () => invoke<null>('cancel_import');
 
-// Layout libraries and saved designs.
-export const scanLayoutLibrary = (root: string) => invoke<LayoutEntry[]>('scan_layout_library', { root });
+// Layout libraries (their wrappers live with the templates) and saved designs.
+export {
+  scanLayoutLibrary,
+  readLayoutJson,
+  readLayoutBgPath,
+  readLayoutFgPath,
+  readLayoutSibling,
+  readLayoutBg,
+  scanLayoutPack,
+  deletePackItem,
+} from '../templates/layoutCommands';
 export const writeDesignFile = (dir: string, name: string, kind: string, json: string, thumbnail: string | null) =>
   invoke<string>('write_design_file', { dir, name, kind, json, thumbB64: thumbnail });
 export const readDesignFile = (path: string) => invoke<string>('read_design_file', { path });
 export const scanDesignLibrary = (root: string) => invoke<DesignEntry[]>('scan_design_library', { root });
-export const readLayoutJson = (path: string) => invoke<string>('read_layout_json', { path });
-export const readLayoutBgPath = (path: string) => invoke<string | null>('read_layout_bg_path', { path });
-export const readLayoutFgPath = (path: string) => invoke<string | null>('read_layout_fg_path', { path });
-export const readLayoutSibling = (path: string, name: string) =>
-  invoke<string | null>('read_layout_sibling', { path, name });
-export const deletePackItem = (path: string) => invoke<null>('delete_pack_item', { path });
 
 // Typo and element libraries.
 export const scanTypoLibrary = (root: string) => invoke<TypoEntry[]>('scan_typo_library', { root });

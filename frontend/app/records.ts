@@ -1,19 +1,7 @@
 // Records that the program's commands answer, field for field as they cross
 // the bridge (absent values arrive as null).
 
-export interface LayoutEntry {
-  id: string;
-  category: string;
-  name: string;
-  jsonPath: string;
-  thumbPath: string | null;
-  bgPath: string | null;
-  fgPath: string | null;
-  slotCount: number;
-  added: string | null;
-  ratioWH: number | null;
-  sourcePath: string | null;
-}
+export type { LayoutEntry } from '../templates/layoutCommands';
 
 export interface DesignEntry {
   id: string;

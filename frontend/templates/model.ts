@@ -25,7 +25,7 @@ export interface TemplateSlot extends Rect {
   ratioWH: number;
   /** File name of a mask image beside the layout file. */
   mask?: string;
-  shape?: unknown;
+  shape?: string;
   /** The mask image once loaded; never stored. */
   maskUrl?: string;
   [key: string]: unknown;
