@@ -1,0 +1,41 @@
+#pragma once
+// Small pictures of whole documents: the merged image when it is usable,
+// otherwise the visible layers composited.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "psd/composite.hpp"
+#include "psd/reader.hpp"
+
+namespace kalemo::psd {
+
+// Never larger than the document; `side` is the longest side asked for.
+// Fails only when a layer cannot be decoded.
+[[nodiscard]] std::expected<RgbaImage, std::string> render_psd(const PsdDoc& doc, std::uint32_t side);
+
+// The merged image box-averaged to `side`, or none when it is missing, zlib
+// compressed or cut short. `uniform` tells whether every pixel is the same.
+struct MergedImage {
+    RgbaImage image;
+    bool uniform = false;
+};
+std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t side);
+
+inline constexpr std::uint32_t ELEMENT_THUMB_SIDE = 480;
+
+// The per-user folder of PSD thumbnails ("psd-thumbs" in the local data folder,
+// else "kalemo-psd-thumbs" in the private temporary folder); not created here.
+// None when neither folder is usable.
+std::optional<std::filesystem::path> psd_thumbs_dir();
+
+// The path of "<thumbs_dir>/<psd_cache_key>.png", made when missing (written
+// through a temporary file, then renamed). None, without a message, when the
+// document cannot be read or rendered or the file cannot be written.
+// Safe from any thread; two calls for one document both write the same picture.
+std::optional<std::string> psd_element_thumbnail(const std::string& psd_path,
+                                                 const std::filesystem::path& thumbs_dir);
+
+}  // namespace kalemo::psd
