@@ -202,7 +202,9 @@ std::expected<PsdDoc, std::string> parse_psd(Bytes bytes) {
     PSD_TRY(mode, cursor.read_u16());
     if (depth != 8 || (mode != 1 && mode != 3)) return std::unexpected(std::string(MSG_MODE));
     // Callers divide by the size; an empty document is damaged, not drawable.
-    if (width == 0 || height == 0) return corrupt();
+    // Neither format allows a side above 300,000 pixels; a larger one is damage,
+    // and refusing it keeps row buffers sized by the header small.
+    if (width == 0 || height == 0 || width > MAX_DOCUMENT_SIDE || height > MAX_DOCUMENT_SIDE) return corrupt();
     doc.width = width;
     doc.height = height;
     doc.is_grey = mode == 1;

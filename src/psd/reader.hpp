@@ -53,6 +53,8 @@ struct PsdDoc {
     std::vector<PsdLayer> layers;          // bottom-most first
 };
 
+inline constexpr std::uint32_t MAX_DOCUMENT_SIDE = 300000;
+
 // Parses a whole document. Fails with one of the reader's messages; a failure
 // inside any layer record fails the whole document.
 [[nodiscard]] std::expected<PsdDoc, std::string> parse_psd(Bytes bytes);

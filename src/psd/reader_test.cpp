@@ -44,6 +44,8 @@ TEST(PsdHeader, BadHeadersFailWithTheReadersMessages) {
         {"16-bit PSB", with([](TestDoc& d) { d.version = 2, d.depth = 16; }), MSG_MODE},
         {"zero width", with([](TestDoc& d) { d.width = 0; }), MSG_CORRUPT},
         {"zero height", with([](TestDoc& d) { d.height = 0; }), MSG_CORRUPT},
+        {"wider than the format allows", with([](TestDoc& d) { d.version = 2, d.width = 300001; }), MSG_CORRUPT},
+        {"taller than the format allows", with([](TestDoc& d) { d.height = 0x21000000; }), MSG_CORRUPT},
     };
     for (const Case& c : cases) {
         auto doc = parse(c.bytes);
