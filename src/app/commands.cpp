@@ -2,6 +2,7 @@
 
 #include "kho/commands.hpp"
 #include "layouts/commands.hpp"
+#include "psd/commands.hpp"
 #include "lib/process_state.hpp"
 #include "lib/shell_commands.hpp"
 
@@ -29,6 +30,7 @@ void register_all_commands(CommandTable& table) {
     register_shell_commands(table);
     register_layouts_commands(table);
     register_kho_commands(table);
+    register_psd_commands(table);
 }
 
 }  // namespace kalemo::app
