@@ -8,18 +8,11 @@
 #include <fstream>
 
 #include "psd/test_psd_writer.hpp"
+#include "support/test_dir.hpp"
 
 namespace kalemo::psd::testing {
 
-inline std::filesystem::path fresh_test_dir() {
-    const char* root = std::getenv("KALEMO_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) /
-                                "psd" / (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+inline std::filesystem::path fresh_test_dir() { return kalemo::testing::fresh_test_dir(); }
 
 inline void write_file(const std::filesystem::path& path, const Buffer& bytes) {
     std::ofstream out(path, std::ios::binary);
