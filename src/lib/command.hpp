@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/json.hpp"
+#include "lib/record_codec.hpp"
 
 namespace kalemo {
 
@@ -69,6 +70,10 @@ public:
     std::expected<std::vector<std::pair<std::string, std::string>>, Failure>
     string_pairs(std::string_view key) const;
     std::expected<ChannelPtr, Failure> channel(std::string_view key) const;
+    // A list of records (`[record]`), each read strictly; the first element
+    // that does not read fails the call with the record reader's error.
+    template <Record R>
+    std::expected<std::vector<R>, Failure> records(std::string_view key) const;
 
     // The raw value under a key (nullptr when absent), for readers of record arrays.
     const Json* find(std::string_view key) const;
@@ -118,5 +123,21 @@ private:
 // Describes a JSON value the way the reader names it in type mismatches:
 // "integer `5`", "string \"x\"", "sequence", "map", "boolean `true`", "null".
 std::string describe_json_value(const Json& value);
+
+template <Record R>
+std::expected<std::vector<R>, Args::Failure> Args::records(std::string_view key) const {
+    const Json* value = find(key);
+    if (!value) return std::unexpected(missing(key));
+    if (!value->is_array())
+        return std::unexpected(invalid(key, "invalid type: " + describe_json_value(*value) + ", expected a sequence"));
+    std::vector<R> out;
+    out.reserve(value->size());
+    for (const auto& item : *value) {
+        auto record = read_record<R>(item);
+        if (!record) return std::unexpected(invalid(key, record.error()));
+        out.push_back(std::move(*record));
+    }
+    return out;
+}
 
 }  // namespace kalemo
