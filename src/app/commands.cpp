@@ -1,6 +1,9 @@
 #include "app/commands.hpp"
 
+#include "cache/commands.hpp"
+#include "import/commands.hpp"
 #include "lib/process_state.hpp"
+#include "project/commands.hpp"
 
 namespace kalemo::app {
 
@@ -23,6 +26,9 @@ CommandResult cancel_import(const Args&, CommandContext&) {
 void register_all_commands(CommandTable& table) {
     table.add({"update_recent_menu", RunOn::main, update_recent_menu});
     table.add({"cancel_import", RunOn::main, cancel_import});
+    import::register_import_commands(table);
+    cache::register_cache_commands(table);
+    project::register_project_commands(table);
 }
 
 }  // namespace kalemo::app
