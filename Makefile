@@ -1,6 +1,8 @@
 # Set-up, build, run and test. `make run` and `make test` install what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The fuzz targets need clang 16 or newer.
+FUZZ_CLANG ?= $(shell for v in 19 18 17 16; do command -v clang-$$v >/dev/null && echo $$v && break; done)
 
 .PHONY: deps configure build run test test-cpp test-page bench fuzz clean
 
@@ -23,7 +25,7 @@ bench: build
 	@scripts/bench.sh $(BUILD)
 
 fuzz: deps
-	@cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	@cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-$(FUZZ_CLANG) -DCMAKE_CXX_COMPILER=clang++-$(FUZZ_CLANG) \
 	  -DKALEMO_FUZZ=ON -DKALEMO_BUILD_PAGE=OFF >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
 

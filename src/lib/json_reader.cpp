@@ -98,7 +98,7 @@ private:
             parent->items.push_back(std::move(node));
             return &parent->items.back();
         }
-        parent->members.emplace_back(std::move(pending_key_), std::move(node));
+        parent->members.push_back({std::move(pending_key_), std::move(node)});
         pending_key_.clear();
         return &parent->members.back().second;
     }
@@ -164,7 +164,7 @@ std::expected<JsonNode, std::string> convert(const Json& value, int depth) {
                 for (const auto& [key, item] : value.items()) {
                     auto child = convert(item, depth + 1);
                     if (!child) return child;
-                    n.members.emplace_back(key, std::move(*child));
+                    n.members.push_back({key, std::move(*child)});
                 }
             }
             break;

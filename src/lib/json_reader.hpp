@@ -17,6 +17,8 @@ namespace kalemo {
 // Arrays and objects may nest 127 levels; the 128th is refused.
 inline constexpr int json_max_depth = 127;
 
+struct JsonMember;
+
 struct JsonNode {
     enum class Type : std::uint8_t { null, boolean, unsigned_integer, negative_integer, floating, string, array, object };
 
@@ -29,11 +31,16 @@ struct JsonNode {
     // 32-bit readers round from the decimal text, not from a double.
     std::string text;
     std::vector<JsonNode> items;
-    std::vector<std::pair<std::string, JsonNode>> members;  // in order, repeats kept
+    std::vector<JsonMember> members;  // in order, repeats kept
 
     bool is_null() const { return type == Type::null; }
     bool is_object() const { return type == Type::object; }
     bool is_array() const { return type == Type::array; }
+};
+
+struct JsonMember {
+    std::string first;  // the key
+    JsonNode second;    // its value
 };
 
 // Parses one JSON value; only whitespace may follow it. Errors: malformed

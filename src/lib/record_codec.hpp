@@ -228,7 +228,9 @@ std::expected<R, Error> read_object(const JsonNode& node) {
     constexpr std::size_t count = field_count<R>;
     R record{};
     bool seen[count] = {};
-    for (const auto& [key, value] : node.members) {
+    for (const auto& member : node.members) {
+        const std::string& key = member.first;  // plain references: lambdas capture them
+        const JsonNode& value = member.second;
         bool known = false;
         std::expected<void, Error> result;
         std::size_t index = 0;

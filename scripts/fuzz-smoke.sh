@@ -1,0 +1,39 @@
+#!/bin/sh
+# Builds the fuzz targets with clang into build-fuzz and runs each one for a
+# short while on its seed corpus. Usage: scripts/fuzz-smoke.sh [seconds per target]
+set -eu
+cd "$(dirname "$0")/.."
+SECONDS_PER_TARGET="${1:-20}"
+BUILD_DIR="${FUZZ_BUILD:-build-fuzz}"
+
+# The newest clang that can build the code (16 or newer).
+CXX_FUZZ=""
+for v in 19 18 17 16; do
+  if command -v "clang++-$v" >/dev/null 2>&1; then CXX_FUZZ="clang++-$v"; CC_FUZZ="clang-$v"; break; fi
+done
+if [ -z "$CXX_FUZZ" ]; then
+  echo "fuzz-smoke: clang 16 or newer not found (apt-get install clang-16)" >&2
+  exit 1
+fi
+
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$CC_FUZZ" \
+  -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DKALEMO_FUZZ=ON -DKALEMO_BUILD_PAGE=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target fuzzers
+
+status=0
+for corpus in fuzz/corpus/*/; do
+  name=$(basename "$corpus")
+  target="$BUILD_DIR/fuzz/fuzz_$name"
+  [ -x "$target" ] || { echo "fuzz-smoke: no target for corpus $name" >&2; status=1; continue; }
+  # New inputs go to a scratch folder so the committed seed corpus stays as it is.
+  work=$(mktemp -d)
+  echo "fuzz-smoke: $name for ${SECONDS_PER_TARGET}s"
+  if ! "$target" -max_total_time="$SECONDS_PER_TARGET" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$BUILD_DIR/fuzz/$name-" "$work" "$corpus" >"$BUILD_DIR/fuzz/$name.log" 2>&1; then
+    echo "fuzz-smoke: $name FAILED, see $BUILD_DIR/fuzz/$name.log" >&2
+    tail -30 "$BUILD_DIR/fuzz/$name.log" >&2
+    status=1
+  fi
+  rm -rf "$work"
+done
+exit $status
