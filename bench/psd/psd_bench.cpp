@@ -331,7 +331,8 @@ std::expected<Pass, std::string> read_once(const fs::path& path, DocFacts& facts
         }
     }
     pass.layers_ms = ms_since(start);
-    facts.peak_after_layers_kb = std::max(facts.peak_after_layers_kb, peak_rss_kb());
+    // The peak only grows, so a later pass would carry the merged image's.
+    if (facts.peak_after_layers_kb == 0) facts.peak_after_layers_kb = peak_rss_kb();
 
     start = Clock::now();
     auto merged = read_merged_image(*doc, std::max(doc->width, doc->height));
