@@ -59,8 +59,10 @@ else
       "$(mb "$bytes")" "$(mb "$canvas")" "$reps"
     printf "  kalemo time: %s ms (parse %s, layers decoded and composited %s, merged image %s)\n" \
       "$k_ms" "$(field "$k" parse_ms)" "$(field "$k" layers_ms)" "$(field "$k" merged_ms)"
-    printf "  kalemo peak memory: %s MB (%s MB after the layers); budget 3 x file + canvas %s MB; peak / budget %.2f (target < 1)\n" \
-      "$(mb "$k_peak")" "$(mb "$k_layers_peak")" "$(mb "$budget")" "$(awk -v p="$k_peak" -v b="$budget" 'BEGIN { print p / b }')"
+    printf "  kalemo peak memory: %s MB; budget 3 x file + canvas %s MB; peak / budget %.2f (target < 1)\n" \
+      "$(mb "$k_peak")" "$(mb "$budget")" "$(awk -v p="$k_peak" -v b="$budget" 'BEGIN { print p / b }')"
+    printf "  kalemo peak memory up to the end of the layers (before the merged image): %s MB; / budget %.2f\n" \
+      "$(mb "$k_layers_peak")" "$(awk -v p="$k_layers_peak" -v b="$budget" 'BEGIN { print p / b }')"
     printf "  kalemo thumbnail (%s px side, from the merged image): %s ms\n" 480 "$(field "$k" thumb_ms)"
     if [[ -n $a ]]; then
       a_ms=$(field "$a" total_ms) a_peak=$(($(field "$a" peak_kb) * 1024))
