@@ -8,6 +8,7 @@
 
 #include "import/decode.hpp"
 #include "import/jpeg_uri.hpp"
+#include "support/test_dir.hpp"
 #include "lib/encoding.hpp"
 
 namespace kalemo::import::testing {
@@ -126,13 +127,7 @@ void write_bytes(const fs::path& path, const std::vector<unsigned char>& bytes) 
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-fs::path fresh_dir(const std::string& name) {
-    const char* base = std::getenv("KALEMO_TEST_TMP");
-    fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path fresh_dir(const std::string& name) { return kalemo::testing::fresh_test_dir(name); }
 
 std::pair<int, int> data_uri_jpeg_size(const std::string& uri) {
     const std::string prefix = "data:image/jpeg;base64,";

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "lib/os_error.hpp"
+#include "lib/unique_fd.hpp"
 
 namespace kalemo {
 
@@ -17,19 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release_close() { int r = ::close(fd_); fd_ = -1; return r; }
-private:
-    int fd_;
-};
+std::atomic<unsigned long> temp_counter{0};
 
-bool write_all(int fd, const unsigned char* data, std::size_t size) {
+}  // namespace
+
+bool write_all(int fd, std::span<const unsigned char> bytes) {
+    const unsigned char* data = bytes.data();
+    std::size_t size = bytes.size();
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
@@ -42,12 +37,8 @@ bool write_all(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
-std::atomic<unsigned long> temp_counter{0};
-
-}  // namespace
-
 std::expected<std::vector<unsigned char>, std::string> read_file_bytes(const fs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(last_os_error_text());
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) return std::unexpected(last_os_error_text());
@@ -83,15 +74,15 @@ std::expected<void, std::string> atomic_write(const fs::path& target, std::span<
     fs::path temp = target;
     temp += std::string(tmp_tag) + "." + std::to_string(::getpid()) + "." + std::to_string(++temp_counter);
 
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0) return std::unexpected(last_os_error_text());
     auto fail = [&](int error_number) {
         ::unlink(temp.c_str());
         return std::unexpected(os_error_text(error_number));
     };
-    if (!write_all(fd.get(), data.data(), data.size())) return fail(errno);
+    if (!write_all(fd.get(), data)) return fail(errno);
     if (::fsync(fd.get()) != 0) return fail(errno);
-    if (fd.release_close() != 0) return fail(errno);
+    if (fd.close_now() != 0) return fail(errno);
 
     if (replace == Replace::never) {
         // link() claims the name without replacing what is there.

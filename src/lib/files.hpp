@@ -14,6 +14,9 @@ namespace kalemo {
 std::expected<std::vector<unsigned char>, std::string> read_file_bytes(const std::filesystem::path& path);
 std::expected<std::string, std::string> read_file_text(const std::filesystem::path& path);
 
+// Writes all of `data` to an open descriptor, retrying short writes; false with errno set on failure.
+bool write_all(int fd, std::span<const unsigned char> data);
+
 enum class Replace { existing, never };
 
 // Writes `data` under a temporary name in the target's folder (parents created),

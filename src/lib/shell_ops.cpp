@@ -16,7 +16,9 @@
 
 #include <fmt/format.h>
 
+#include "lib/files.hpp"
 #include "lib/os_error.hpp"
+#include "lib/unique_fd.hpp"
 
 namespace kalemo {
 
@@ -93,18 +95,6 @@ bool is_image_extension(const std::string& ext) {
     return std::ranges::find(known, ext) != known.end();
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int close_now() { int r = ::close(fd_); fd_ = -1; return r; }
-private:
-    int fd_;
-};
-
 bool read_full(int fd, unsigned char* buffer, std::size_t size, std::size_t& got) {
     got = 0;
     while (got < size) {
@@ -119,25 +109,12 @@ bool read_full(int fd, unsigned char* buffer, std::size_t size, std::size_t& got
     return true;
 }
 
-bool write_full(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 constexpr std::size_t chunk = 1 << 16;
 
 // Whether two regular files of equal length hold the same bytes.
 bool same_contents(const std::string& a, const std::string& b) {
-    Fd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
-    Fd fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
     if (fa.get() < 0 || fb.get() < 0) return false;
     std::vector<unsigned char> ba(chunk), bb(chunk);
     for (;;) {
@@ -160,13 +137,13 @@ std::atomic<unsigned long> copy_counter{0};
 
 // Copies through "<destination>.kalemo-copy.<pid>.<n>" and a rename.
 bool copy_through_temporary(const std::string& source, const std::string& destination) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return false;
     struct stat st {};
     if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
 
     const std::string temp = fmt::format("{}.kalemo-copy.{}.{}", destination, ::getpid(), ++copy_counter);
-    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+    UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
     if (out.get() < 0) return false;
     auto fail = [&] {
         ::unlink(temp.c_str());
@@ -176,7 +153,7 @@ bool copy_through_temporary(const std::string& source, const std::string& destin
     for (;;) {
         std::size_t got = 0;
         if (!read_full(in.get(), buffer.data(), chunk, got)) return fail();
-        if (got > 0 && !write_full(out.get(), buffer.data(), got)) return fail();
+        if (got > 0 && !write_all(out.get(), std::span(buffer.data(), got))) return fail();
         if (got < chunk) break;
     }
     if (::fsync(out.get()) != 0) return fail();

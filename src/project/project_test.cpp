@@ -7,19 +7,14 @@
 
 #include "project/commands.hpp"
 #include "project/project_files.hpp"
+#include "support/test_dir.hpp"
 
 namespace kalemo::project {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fresh(const std::string& name) {
-    const char* base = std::getenv("KALEMO_TEST_TMP");
-    fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path fresh(const std::string& name) { return kalemo::testing::fresh_test_dir(name); }
 
 CommandResult call(const char* name, Json args) {
     CommandTable table;
