@@ -1,5 +1,6 @@
 #include "app/commands.hpp"
 
+#include "dropfiles/commands.hpp"
 #include "kho/commands.hpp"
 #include "layouts/commands.hpp"
 #include "lib/process_state.hpp"
@@ -29,6 +30,7 @@ void register_all_commands(CommandTable& table) {
     register_shell_commands(table);
     register_layouts_commands(table);
     register_kho_commands(table);
+    register_dropfiles_commands(table);
 }
 
 }  // namespace kalemo::app
