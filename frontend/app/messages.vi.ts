@@ -891,4 +891,8 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   "Zoom in": "Phóng to",
   "Zoom out": "Thu nhỏ",
   "Shape tool": "Công cụ vẽ hình",
+  // Frame tabs and dialogs
+  "Photos": "Ảnh",
+  "Settings": "Cài đặt",
+  "inch": "inch",
 };
