@@ -87,7 +87,8 @@ describe.sequential('the main screen', () => {
 
   it('imports a folder of generated photos into the tray', async () => {
     const { browser, dataHome } = program;
-    const folder = path.join(dataHome, 'Ảnh cưới');
+    // Typed into the file dialog, so plain ASCII.
+    const folder = path.join(dataHome, 'anh-cuoi');
     mkdirSync(folder);
     const colours: [number, number, number][] = [
       [200, 120, 80], [60, 110, 170], [90, 160, 100], [180, 170, 150], [120, 80, 140], [230, 200, 120],
