@@ -1,12 +1,15 @@
 #include "app/setup.hpp"
 
 #include "dropfiles/bridge.hpp"
+#include "import/photo_record.hpp"
 #include "kho/store.hpp"
+#include "lib/paths.hpp"
 
 namespace kalemo::app {
 
 void setup_app(shell::Shell& shell) {
-    // The photo-record cache is prepared here as its module joins the program.
+    // Without a data folder imports go on without the record cache.
+    if (auto data = local_data_dir()) import::init_photo_thumbs_dir(*data / "photo-thumbs");
     kho::init_kho_store();
     dropfiles::install_drop_bridge({
         .on_page_message = [&shell](auto handler) { shell.set_page_message_handler(std::move(handler)); },

@@ -6,6 +6,19 @@ import { solidPng } from './png';
 
 let program: Program;
 
+// Presses a key in the dialog the window opened last (dialogs carry the product name as title too).
+async function closeNewestDialog(main: string, key: string) {
+  let dialog = '';
+  for (let i = 0; i < 50 && !dialog; i++) {
+    const ids = (await xdotool('search', '--onlyvisible', '--name', '^Kalemo Folio$').catch(() => '')).split('\n');
+    dialog = ids.filter((id) => id && id !== main).pop() ?? '';
+    if (!dialog) await new Promise((r) => setTimeout(r, 100));
+  }
+  expect(dialog).not.toBe('');
+  await xdotool('windowfocus', '--sync', dialog);
+  await xdotool('key', '--clearmodifiers', key);
+}
+
 beforeAll(async () => {
   program = await startProgram();
 });
@@ -96,6 +109,41 @@ describe.sequential('the program window', () => {
       { timeout: 5000, timeoutMsg: 'no zoom-cmd arrived' },
     );
     expect(await browser.execute(() => (window as unknown as { zooms: unknown[] }).zooms)).toEqual(['zoom_in', 'zoom_100']);
+  });
+
+  it('answers confirm() from a native question box, alert() at once, and tells the page of focus changes', async () => {
+    const { browser } = program;
+    const main = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+    await browser.execute(() => {
+      const w = window as unknown as { focus: unknown[] };
+      w.focus = [];
+      window.__kf!.listen('window:focus', (p) => w.focus.push(p));
+    });
+    const alerted = await browser.execute(() => {
+      const w = window as unknown as { answer?: unknown };
+      delete w.answer;
+      const before = performance.now();
+      const result = window.alert('Đã lưu');
+      return { result: result === undefined, quick: performance.now() - before < 100 };
+    });
+    expect(alerted).toEqual({ result: true, quick: true });
+    await closeNewestDialog(main, 'Return');
+    await browser.execute(() => {
+      const w = window as unknown as { answer?: unknown };
+      void (window.confirm('Xoá trang này?') as unknown as Promise<boolean>).then((a) => (w.answer = a));
+    });
+    await closeNewestDialog(main, 'Return');
+    await browser.waitUntil(async () => (await browser.execute(() => (window as unknown as { answer?: unknown }).answer)) !== undefined, {
+      timeout: 5000,
+      timeoutMsg: 'confirm() was not answered',
+    });
+    expect(await browser.execute(() => (window as unknown as { answer?: unknown }).answer)).toBe(true);
+    await xdotool('windowfocus', '--sync', main);
+    await browser.waitUntil(
+      async () => ((await browser.execute(() => (window as unknown as { focus: unknown[] }).focus)) as unknown[]).at(-1) === true,
+      { timeout: 5000, timeoutMsg: 'the page was not told the window has the focus again' },
+    );
+    expect(await browser.execute(() => (window as unknown as { focus: unknown[] }).focus)).toContain(false);
   });
 
   it('refuses to shrink below 1024 × 680', async () => {
