@@ -131,7 +131,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
               ▦
             </button>
             <button type="button" className="btn icon-btn" disabled={spreads.length === 0} title={translate('Full view — this spread fullscreen')} onClick={() => frame.open('fullView')}>
-              ⤢
+              ⬚
             </button>
             <button type="button" className="btn" disabled={spreads.length === 0} title={translate('Client view — album slide show ({key})', { key: key('slideShow') })} onClick={() => frame.open('slideShow')}>
               {translate('Slide Show')}
@@ -201,7 +201,7 @@ function CanvasArea() {
   const tools: { id: typeof tool; glyph: string; title: string }[] = [
     { id: 'select', glyph: '➤', title: 'Select (V)' },
     { id: 'hand', glyph: '☚', title: 'Hand — drag to pan the view (H)' },
-    { id: 'loupe', glyph: '⌕', title: 'Loupe — hold the mouse to magnify (P) · click ▾ for options' },
+    { id: 'loupe', glyph: '⚲', title: 'Loupe — hold the mouse to magnify (P) · click ▾ for options' },
   ];
   return (
     <div className="canvas-area">

@@ -1,8 +1,8 @@
 import { execFile, spawn, type ChildProcess } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 import { startProgram, xdotool, type Program } from './program';
 import { gradientPng } from './png';
 
@@ -20,9 +20,36 @@ async function album() {
       id: c.dataset.photoId,
       classes: c.className,
       stars: c.querySelector('.cell-stars')?.textContent ?? '',
+      name: c.getAttribute('title')?.split('\n')[0],
     }));
     return { status: text, cells, count: document.querySelector('[data-testid="tray-count"]')?.textContent ?? '' };
   });
+}
+
+// The grid draws only the rows in view: every cell is gathered by scrolling it
+// from the top to the end, as a user would, and the view goes back to the top.
+async function allCells() {
+  const { browser } = program;
+  const grid = await browser.$('.tray-grid');
+  const seen = new Map<string, Awaited<ReturnType<typeof album>>['cells'][number]>();
+  const scrollTo = (top: number | 'next') =>
+    browser.executeAsync(
+      (el: HTMLElement, top: number | 'next', done: (moved: boolean) => void) => {
+        const before = el.scrollTop;
+        el.scrollTop = top === 'next' ? before + el.clientHeight / 2 : top;
+        const moved = el.scrollTop !== before;
+        // Two frames: the scroll event's render has landed by then.
+        requestAnimationFrame(() => requestAnimationFrame(() => done(moved)));
+      },
+      grid,
+      top,
+    );
+  await scrollTo(0);
+  do {
+    for (const cell of (await album()).cells) seen.set(cell.id!, cell);
+  } while (await scrollTo('next'));
+  await scrollTo(0);
+  return [...seen.values()];
 }
 
 // The window of the program that is not its main window: a file dialog.
@@ -100,8 +127,10 @@ describe.sequential('the main screen', () => {
     });
     await browser.$('[data-testid="tray-import-folder"]').click();
     await answerFileDialog(folder);
-    await browser.waitUntil(async () => (await album()).cells.length === 12, { timeout: 20_000, timeoutMsg: 'the photos did not reach the tray' });
-    expect((await album()).count).toBe('12/12 ảnh');
+    await browser.waitUntil(async () => (await album()).count === '12/12 ảnh', { timeout: 20_000, timeoutMsg: 'the photos did not reach the tray' });
+    const cells = await allCells();
+    expect(cells).toHaveLength(12);
+    expect(new Set(cells.map((c) => c.id)).size).toBe(12);
   });
 
   it('rates and rejects a photo from the keyboard', async () => {
@@ -113,7 +142,7 @@ describe.sequential('the main screen', () => {
     await browser.waitUntil(async () => (await album()).cells.find((c) => c.id === first)?.stars === '★★★★', { timeout: 5000, timeoutMsg: 'no rating' });
     await xdotool('key', '--clearmodifiers', 'x');
     // Rejected photos leave the "All" view.
-    await browser.waitUntil(async () => !(await album()).cells.some((c) => c.id === first), { timeout: 5000, timeoutMsg: 'not rejected' });
+    await browser.waitUntil(async () => !(await allCells()).some((c) => c.id === first), { timeout: 5000, timeoutMsg: 'not rejected' });
     await browser.$('[data-filter="rejected"]').click();
     const rejected = await album();
     expect(rejected.cells.map((c) => c.id)).toEqual([first]);
@@ -122,9 +151,10 @@ describe.sequential('the main screen', () => {
   });
 
   it('imports files dragged onto the window from another program', async () => {
-    const { browser, dataHome } = program;
-    const folder = path.join(dataHome, 'drop');
-    mkdirSync(folder);
+    const { browser } = program;
+    // Not under the system temporary folder, whose files are staged under new names.
+    const folder = mkdtempSync(path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-drop-'));
+    onTestFinished(() => rmSync(folder, { recursive: true, force: true }));
     const files = ['Biển 1.png', 'Biển 2.png'].map((name, i) => {
       const file = path.join(folder, name);
       writeFileSync(file, gradientPng(300, 200, [20 + i * 100, 140, 200], [240, 220, 160]));
@@ -151,9 +181,8 @@ describe.sequential('the main screen', () => {
       source.kill();
     }
     // Files of a normal folder are imported where they are; the text file is left out.
-    const paths = await browser.execute(() =>
-      [...document.querySelectorAll<HTMLElement>('.tray-cell')].map((c) => c.getAttribute('title')?.split('\n')[0]),
-    );
+    const paths = (await allCells()).map((c) => c.name);
+    expect(paths).toHaveLength(13);
     expect(paths).toEqual(expect.arrayContaining(['Biển 1.png', 'Biển 2.png']));
   });
 
