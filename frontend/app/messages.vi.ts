@@ -881,4 +881,18 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   "Couldn't delete {what}.": "Không xoá được {what}.",
   "{n} photos couldn't be copied into the template.": "Không chép được {n} ảnh vào mẫu.",
   "Couldn't store the custom layouts: {err}": "Không lưu được layout tuỳ chỉnh: {err}",
+  // Names of the fixed keys that a shortcut may not take
+  "Select all": "Chọn tất cả",
+  "Copy layer style": "Chép kiểu lớp",
+  "Paste layer style": "Dán kiểu lớp",
+  "Show bleed": "Hiện vùng tràn lề",
+  "Rulers": "Thước kẻ",
+  "Print": "In",
+  "Zoom in": "Phóng to",
+  "Zoom out": "Thu nhỏ",
+  "Shape tool": "Công cụ vẽ hình",
+  // Frame tabs and dialogs
+  "Photos": "Ảnh",
+  "Settings": "Cài đặt",
+  "inch": "inch",
 };

@@ -42,6 +42,14 @@ void add_filters(GtkFileChooser* chooser, const Json& args) {
     }
 }
 
+// Without a folder to start in GTK opens its Recent view, where a folder
+// picker cannot accept anything, not even a path typed into its location bar.
+void start_in_user_folder(GtkFileChooser* chooser) {
+    const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+    const char* start = pictures && g_file_test(pictures, G_FILE_TEST_IS_DIR) ? pictures : g_get_home_dir();
+    if (start && g_file_test(start, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, start);
+}
+
 struct PendingChooser {
     ReplyPtr reply;
     bool multiple;
@@ -79,6 +87,7 @@ void show_chooser(Shell::Impl& impl, GtkFileChooserAction action, const Json& ar
     if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     add_filters(chooser, args);
     std::string default_path = string_arg(args, "defaultPath");
+    if (default_path.empty() || !g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR)) start_in_user_folder(chooser);
     if (!default_path.empty()) {
         if (g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR)) {
             gtk_file_chooser_set_current_folder(chooser, default_path.c_str());

@@ -75,7 +75,8 @@ export async function startProgram(): Promise<Program> {
   const marker = path.basename(dataHome);
   const port = await freePort();
   const driver: ChildProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
-    stdio: ['ignore', 'ignore', 'inherit'],
+    // The page's console reaches stdout only when KALEMO_CONSOLE asks the web view for it.
+    stdio: ['ignore', process.env.KALEMO_CONSOLE ? 'inherit' : 'ignore', 'inherit'],
     env: { ...process.env, XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: path.join(dataHome, 'config'), KALEMO_E2E_RUN: marker },
   });
   await waitForPort(port);
