@@ -68,7 +68,7 @@ export function readProjectSettings(raw: unknown): AlbumSettings {
     if (typeof value === 'number' && !Number.isFinite(value)) continue;
     extras[key] = value;
   }
-  const settings = { ...extras, ...overlaySettings(DEFAULT_SETTINGS, raw) } as AlbumSettings;
+  const settings = { ...overlaySettings(DEFAULT_SETTINGS, raw), ...extras } as AlbumSettings;
   if (!finite(raw.borderPt) && finite(raw.borderMm)) settings.borderPt = raw.borderMm * MM_TO_PT;
   if (!finite(raw.gapPt) && finite(raw.gapMm)) settings.gapPt = raw.gapMm * MM_TO_PT;
   return settings;
