@@ -21,3 +21,6 @@ echo "== start-up and command round trip ($runs runs each, median)"
   printf "command round trip: %s us (anchor: %s us) ratio %.2f\n" \
     "$k_rt" "$a_rt" "$(echo "$k_rt / $a_rt" | bc -l)"
 '
+
+echo "== photo import and display images (48 generated 24-megapixel JPEGs)"
+timeout 900 "$root/$build/bench/bench_import" 48

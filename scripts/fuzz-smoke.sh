@@ -36,4 +36,31 @@ for corpus in fuzz/corpus/*/; do
   fi
   rm -rf "$work"
 done
+# The store archive reader starts from nothing: its format is small enough for
+# the fuzzer to find its way in.
+if [ -x "$BUILD_DIR/src/kho/fuzz_kho_archive" ]; then
+  work=$(mktemp -d)
+  echo "fuzz-smoke: kho_archive for ${SECONDS_PER_TARGET}s"
+  if ! "$BUILD_DIR/src/kho/fuzz_kho_archive" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$BUILD_DIR/fuzz/kho_archive-" "$work" >"$BUILD_DIR/fuzz/kho_archive.log" 2>&1; then
+    echo "fuzz-smoke: kho_archive FAILED, see $BUILD_DIR/fuzz/kho_archive.log" >&2
+    tail -30 "$BUILD_DIR/fuzz/kho_archive.log" >&2
+    status=1
+  fi
+  rm -rf "$work"
+fi
+
+# The PSD reader's seeds are documents the test writer makes, not files kept here.
+if [ -x "$BUILD_DIR/src/psd/psd_fuzz_seeds" ] && [ -x "$BUILD_DIR/src/psd/fuzz_psd" ]; then
+  seeds=$(mktemp -d)
+  "$BUILD_DIR/src/psd/psd_fuzz_seeds" "$seeds" >/dev/null
+  echo "fuzz-smoke: psd for ${SECONDS_PER_TARGET}s"
+  if ! "$BUILD_DIR/src/psd/fuzz_psd" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$BUILD_DIR/fuzz/psd-" "$seeds" >"$BUILD_DIR/fuzz/psd.log" 2>&1; then
+    echo "fuzz-smoke: psd FAILED, see $BUILD_DIR/fuzz/psd.log" >&2
+    tail -30 "$BUILD_DIR/fuzz/psd.log" >&2
+    status=1
+  fi
+  rm -rf "$seeds"
+fi
 exit $status

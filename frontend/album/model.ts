@@ -221,14 +221,18 @@ export interface AlbumSettings {
   layoutSource: LayoutSource;
 }
 
-// A photo record of the album (the import's record; the album reads these fields).
+// A photo record as the import builds it: id from the path, size after EXIF
+// orientation, capture time "YYYY-MM-DD HH:MM:SS", a 320-pixel JPEG data URI.
 export interface ImageMeta {
   id: string;
   path: string;
   name: string;
   width: number;
   height: number;
-  [field: string]: unknown;
+  ratio: number;
+  capturedAt: string;
+  thumb: string;
+  isBw: boolean;
 }
 
 export const DEFAULT_SETTINGS: Readonly<AlbumSettings> = Object.freeze({

@@ -18,7 +18,7 @@ let disk: TestDisk;
 const stops: (() => void)[] = [];
 
 const spread = (id: string, imageIds: string[]): Spread => ({ id, templateId: '', margin: 0, imageIds, transforms: {}, textEdits: {}, addedTexts: [], typos: [] });
-const record = (path: string) => ({ id: `id:${path}`, path, name: path.slice(path.lastIndexOf('/') + 1), width: 10, height: 10 });
+const record = (path: string) => ({ id: `id:${path}`, path, name: path.slice(path.lastIndexOf('/') + 1), width: 10, height: 10, ratio: 1, capturedAt: '', thumb: '', isBw: false });
 const TRIP = '/home/u/Trip.album';
 const PHOTOS = ['/p/a.jpg', '/p/b.jpg', '/p/c.jpg', '/p/d.jpg'];
 const tripText = JSON.stringify({ version: 1, size: '30x30', bgColor: '#eeeeee', density: 'day', currentIndex: 0, imagePaths: PHOTOS, spreads: [spread('sp_1', ['id:/p/a.jpg', 'id:/p/d.jpg'])], photoMeta: {}, settings: {} });

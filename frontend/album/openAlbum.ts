@@ -1,62 +1,24 @@
 // Opening a project file, saving a copy of it.
 import { openProjectFile, saveProjectFile } from '../app/commands';
 import { translate } from '../app/translate';
-import { Channel, dialog, invoke } from '../host';
+import { dialog } from '../host';
+import { importFiles, recordOfImageEvent, type ImportEvent } from '../photos/importRunner';
 import { albumRevision, quietly } from './changes';
 import { clearUndoHistory } from './history';
 import { useMissingItems } from './missingItems';
-import type { ImageMeta } from './model';
 import { useProject } from './project';
 import { albumContentJson } from './projectFile';
+import { saveProjectNow } from './saveChain';
 import { parseAlbumProject } from './projectFormat';
 import { projectNameOf, projectPathOf } from './projectPaths';
 import { addRecent } from './recents';
-import { updateAlbum, useAlbum } from './store';
+import type { CreateAlbumOptions } from './spreadActions';
+import { useAlbum } from './store';
 
 export const ALBUM_FILTER = { name: 'Folio Forge', extensions: ['album', 'backup-1', 'backup-2', 'backup-3', 'backup-4', 'backup-5'] };
 const SAVE_FILTER = { name: 'Folio Forge', extensions: ['album'] };
 
-export type ImportEvent =
-  | { kind: 'started'; total: number }
-  | ({ kind: 'image' } & ImageMeta)
-  | { kind: 'failed'; path: string; error?: string }
-  | { kind: 'done' };
-
 export type PhotoImporter = (paths: string[], onEvent: (event: ImportEvent) => void) => Promise<void>;
-
-const IMPORT_SILENCE_MS = 20_000;
-
-// The import as the open needs it: the command with a channel, finished at
-// "done", at the command's own end, or after 20 s without any event.
-const commandImporter: PhotoImporter = (paths, onEvent) =>
-  new Promise<void>((resolve, reject) => {
-    let finished = false;
-    let silence: ReturnType<typeof setTimeout>;
-    const channel = new Channel<ImportEvent>();
-    const finish = (error?: unknown) => {
-      if (finished) return;
-      finished = true;
-      clearTimeout(silence);
-      channel.close();
-      if (error === undefined) resolve();
-      else reject(error instanceof Error ? error : new Error(String(error)));
-    };
-    const watch = () => {
-      clearTimeout(silence);
-      silence = setTimeout(() => finish(), IMPORT_SILENCE_MS);
-    };
-    channel.onmessage = (event) => {
-      if (finished) return;
-      watch();
-      onEvent(event);
-      if (event.kind === 'done') finish();
-    };
-    watch();
-    invoke('import_files', { paths, onEvent: channel }).then(
-      () => finish(),
-      (error: unknown) => finish(error),
-    );
-  });
 
 // Steps the open takes after the photos are back; wired by the parts that own them.
 export interface OpenExtras {
@@ -66,15 +28,10 @@ export interface OpenExtras {
   loadAlbumFonts?: () => void;
 }
 
-const extras: OpenExtras = { importPhotos: commandImporter };
+const extras: OpenExtras = { importPhotos: importFiles };
 
 export function setOpenExtras(over: Partial<OpenExtras>): void {
   Object.assign(extras, over);
-}
-
-// One photo record into the album, unless it is there already.
-function addImageRecord(record: ImageMeta): void {
-  updateAlbum((s) => (s.images.some((i) => i.id === record.id) ? null : { images: [...s.images, record] }));
 }
 
 async function askPath(): Promise<string | null> {
@@ -124,11 +81,11 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
           total = event.total;
           useAlbum.getState().setImportProgress({ phase: 'read', done, total });
         } else if (event.kind === 'image') {
-          const { kind: _kind, ...record } = event;
+          const record = recordOfImageEvent(event);
           reported.add(record.path);
           pending.delete(record.path);
           quietly(() => {
-            addImageRecord(record as ImageMeta);
+            useAlbum.getState().addImages([record]);
             useMissingItems.getState().setPendingPhotos([...pending]);
           });
           done += 1;
@@ -187,5 +144,20 @@ export async function saveAlbumCopy(): Promise<boolean> {
   // A change made while the copy was written is not in it; its timer saves the copy again.
   if (albumRevision() !== revision) useProject.getState().setSaveState('dirty');
   addRecent({ path: chosen, name: copyName, size: useAlbum.getState().size });
+  return true;
+}
+
+// A new project: its file is chosen first, then the album is made and saved there.
+export async function createAlbumFile(name: string, size: string, spreadCount = 1, options: CreateAlbumOptions = {}): Promise<boolean> {
+  const base = name.trim() || 'album';
+  const chosen = await dialog.save({ defaultPath: `${base}.album`, filters: [SAVE_FILTER] });
+  if (!chosen) return false;
+  const path = chosen.endsWith('.album') ? chosen : `${chosen}.album`;
+  useAlbum.getState().createAlbum(size, spreadCount, options);
+  useMissingItems.getState().clear();
+  clearUndoHistory();
+  useProject.getState().openProject(path, base);
+  await saveProjectNow();
+  addRecent({ path, name: base, size });
   return true;
 }

@@ -24,7 +24,7 @@ const base = (over: Partial<Spread> = {}): Spread => ({
   ...over,
 });
 
-const photo = (n: number): ImageMeta => ({ id: `img_${n}`, path: `/photos/p${n}.jpg`, name: `p${n}.jpg`, width: 4000, height: 3000 });
+const photo = (n: number): ImageMeta => ({ id: `img_${n}`, path: `/photos/p${n}.jpg`, name: `p${n}.jpg`, width: 4000, height: 3000, ratio: 4 / 3, capturedAt: '', thumb: '', isBw: false });
 
 // A spread with one layer of every kind the album knows, and every sub-record.
 const everyLayer: Spread = base({

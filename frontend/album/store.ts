@@ -1,5 +1,6 @@
 import { create } from 'zustand';
 import { DEFAULT_SHAPE_STYLE } from '../editor/shapes';
+import { replaceAt } from './lists';
 import { setLayerLocks } from './locks';
 import {
   DEFAULT_SETTINGS,
@@ -12,8 +13,10 @@ import {
   type Spread,
   type VectorStyle,
 } from './model';
+import { photoChanges, refreshImageInAlbum } from './photoActions';
 import { projectDocument, type ProjectDocument } from './projectFormat';
 import { loadLoupe, saveLoupe, type LoupeOptions } from './settings';
+import { spreadChanges } from './spreadActions';
 import { setPreferredSource } from '../templates/lookup';
 import { applyUpdateRules, type UpdateOptions } from './updateRules';
 
@@ -65,7 +68,24 @@ export interface EditorState {
 
 export type AlbumState = AlbumDocument & EditorState;
 
-export interface AlbumActions {
+// A change: reads the state, answers what to store (or nothing to keep it).
+type ChangeFn = (state: AlbumState, ...args: never[]) => AlbumResult;
+// The store's action for each change: same arguments, the state supplied.
+export type BoundChanges<C extends Record<string, ChangeFn>> = {
+  [K in keyof C]: C[K] extends (state: AlbumState, ...args: infer A) => AlbumResult ? (...args: A) => void : never;
+};
+
+function bindChanges<C extends Record<string, ChangeFn>>(update: (change: AlbumChange) => void, changes: C): BoundChanges<C> {
+  const bound: Record<string, (...args: unknown[]) => void> = {};
+  for (const [name, fn] of Object.entries(changes)) {
+    bound[name] = (...args) => update((state) => (fn as (s: AlbumState, ...a: unknown[]) => AlbumResult)(state, ...args));
+  }
+  return bound as BoundChanges<C>;
+}
+
+export interface AlbumActions extends BoundChanges<typeof spreadChanges>, BoundChanges<typeof photoChanges> {
+  // Reloads a photo whose file changed on disk; a failed reload changes nothing.
+  refreshImage(path: string): Promise<void>;
   setImporting(on: boolean): void;
   setPhotoDragging(on: boolean): void;
   setDragOverCell(cell: EditorState['dragOverCell']): void;
@@ -162,6 +182,9 @@ export const useAlbum = create<AlbumStore>()((set, get) => {
   return {
     ...initialAlbumDocument(),
     ...initialEditorState(),
+    ...bindChanges(update, spreadChanges),
+    ...bindChanges(update, photoChanges),
+    refreshImage: (path) => refreshImageInAlbum(path, update),
     setImporting: setter('importing'),
     setPhotoDragging: setter('photoDragging'),
     setDragOverCell: setter('dragOverCell'),
@@ -231,8 +254,4 @@ function commitChange(state: AlbumStore, change: AlbumChange, options?: UpdateOp
 }
 
 // A copy of the list with one entry replaced; the others stay the same objects.
-export function replaceAt<T>(list: readonly T[], index: number, value: T): T[] {
-  const out = list.slice();
-  out[index] = value;
-  return out;
-}
+export { replaceAt } from './lists';

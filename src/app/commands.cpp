@@ -1,9 +1,13 @@
 #include "app/commands.hpp"
 
+#include "cache/commands.hpp"
+#include "import/commands.hpp"
 #include "kho/commands.hpp"
 #include "layouts/commands.hpp"
 #include "lib/process_state.hpp"
 #include "lib/shell_commands.hpp"
+#include "project/commands.hpp"
+#include "psd/commands.hpp"
 
 namespace kalemo::app {
 
@@ -27,8 +31,12 @@ void register_all_commands(CommandTable& table) {
     table.add({"update_recent_menu", RunOn::main, update_recent_menu});
     table.add({"cancel_import", RunOn::main, cancel_import});
     register_shell_commands(table);
+    import::register_import_commands(table);
+    cache::register_cache_commands(table);
+    project::register_project_commands(table);
     register_layouts_commands(table);
     register_kho_commands(table);
+    register_psd_commands(table);
 }
 
 }  // namespace kalemo::app

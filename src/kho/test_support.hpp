@@ -13,17 +13,13 @@
 
 #include "kho/store.hpp"
 #include "kho/test_server.hpp"
+#include "support/test_dir.hpp"
 
 namespace kalemo::kho::testing {
 
 inline std::filesystem::path fresh_dir(const std::string& name) {
     static std::atomic<int> counter{0};
-    const char* base = std::getenv("KALEMO_TEST_TMP");
-    std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") /
-                                ("kho-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return kalemo::testing::fresh_test_dir(name + "-" + std::to_string(++counter));
 }
 
 // Short limits so stalls end quickly; the connect limit stays generous for loaded machines.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layouts/commands.hpp"
+#include "support/test_dir.hpp"
 #include "layouts/delete_item.hpp"
 #include "layouts/item_stem.hpp"
 #include "layouts/reads.hpp"
@@ -18,12 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The scan names root-level items after the root folder, so the root keeps a fixed name.
 fs::path fresh_dir(const std::string& name) {
-    const char* base = std::getenv("KALEMO_TEST_TMP");
-    fs::path dir = fs::path(base ? base : "/tmp/kalemo-test") / ("layouts-" + name);
-    fs::remove_all(dir);
+    fs::path dir = testing::fresh_test_dir(name) / ("layouts-" + name);
     fs::create_directories(dir);
-    return fs::absolute(dir);
+    return dir;
 }
 
 void write(const fs::path& path, std::string_view content = "x") {

@@ -14,6 +14,7 @@
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
 #include "lib/paths.hpp"
+#include "support/test_dir.hpp"
 
 namespace kalemo {
 namespace {
@@ -24,13 +25,7 @@ std::span<const unsigned char> bytes_of(std::string_view s) {
     return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
-fs::path fresh_dir(const char* name) {
-    const char* base = std::getenv("KALEMO_TEST_TMP");
-    fs::path dir = fs::path(base ? base : "/tmp/kalemo-test") / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path fresh_dir(const char* name) { return testing::fresh_test_dir(name); }
 
 TEST(Encoding, Base64RoundTripsAndRefusesGarbage) {
     const std::pair<std::string, std::string> cases[] = {

@@ -14,19 +14,14 @@
 #include "lib/page_paths.hpp"
 #include "lib/shell_commands.hpp"
 #include "lib/shell_ops.hpp"
+#include "support/test_dir.hpp"
 
 namespace kalemo {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fresh_dir(const std::string& name) {
-    const char* base = std::getenv("KALEMO_TEST_TMP");
-    fs::path dir = fs::path(base ? base : "/tmp/kalemo-test") / ("shell-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path fresh_dir(const std::string& name) { return testing::fresh_test_dir(name); }
 
 void write(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -259,8 +254,7 @@ TEST(ShellCommands, RegisteredAndReadTheirArguments) {
 
 // The real GIO launcher, with a fake default handler that writes down what it got.
 struct FakeDesktop : ::testing::Test {
-    // One folder per test: ctest runs the tests of this fixture side by side.
-    fs::path root = fresh_dir(std::string("gio-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path root = fresh_dir("gio");
     fs::path out = root / "launched.txt";
 
     void SetUp() override {

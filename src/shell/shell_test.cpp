@@ -16,6 +16,7 @@
 #include "shell/main_queue.hpp"
 #include "shell/page_link.hpp"
 #include "shell/zoom_keys.hpp"
+#include "support/test_dir.hpp"
 
 namespace kalemo::shell {
 namespace {
@@ -141,9 +142,7 @@ TEST(ZoomKeys, OnlyCtrlWithTheFourKeys) {
 }
 
 TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
-    const char* base = std::getenv("KALEMO_TEST_TMP");
-    fs::path dir = fs::path(base ? base : "/tmp/kalemo-test") / "assets" / "Ảnh #1";
-    fs::remove_all(dir.parent_path());
+    fs::path dir = kalemo::testing::fresh_test_dir() / "Ảnh #1";
     fs::create_directories(dir / "folder.png");
     for (const char* name : {"a b.JPG", "notes.txt", "font.woff2", "doc.psd", "pic.svg"})
         std::ofstream(dir / name) << "x";

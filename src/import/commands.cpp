@@ -1,0 +1,84 @@
+#include "import/commands.hpp"
+
+#include <filesystem>
+
+#include "import/images.hpp"
+#include "import/import_batch.hpp"
+#include "import/photo_record.hpp"
+#include "lib/process_state.hpp"
+#include "lib/record_codec.hpp"
+
+namespace kalemo::import {
+
+namespace {
+
+CommandResult data_uri_answer(std::expected<std::string, std::string> uri) {
+    if (!uri) return std::unexpected(std::move(uri.error()));
+    return JsonText(Json(std::move(*uri)));
+}
+
+CommandResult import_files(const Args& args, CommandContext&) {
+    const std::uint64_t generation = import_generation().load();
+    KALEMO_TRY(paths, args.strings("paths"));
+    KALEMO_TRY(channel, args.channel("onEvent"));
+    std::erase_if(paths, [](const std::string& p) { return !is_image_ext(p); });
+    run_import_batch(paths, *channel, generation);
+    return JsonText::null();
+}
+
+CommandResult import_folder(const Args& args, CommandContext&) {
+    const std::uint64_t generation = import_generation().load();
+    KALEMO_TRY(path, args.string("path"));
+    KALEMO_TRY(channel, args.channel("onEvent"));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) return std::unexpected("Không phải thư mục: " + path);
+    auto paths = collect_image_files(path, [&] { return import_generation().load() == generation; });
+    run_import_batch(paths, *channel, generation);
+    return JsonText::null();
+}
+
+CommandResult list_image_files_command(const Args& args, CommandContext&) {
+    KALEMO_TRY(path, args.string("path"));
+    return JsonText(Json(list_image_files(path)));
+}
+
+CommandResult reload_image(const Args& args, CommandContext&) {
+    KALEMO_TRY(path, args.string("path"));
+    KALEMO_TRY(record, build_image_meta(path));
+    return to_json_text(record);
+}
+
+CommandResult path_ids(const Args& args, CommandContext&) {
+    KALEMO_TRY(paths, args.strings("paths"));
+    return JsonText(Json(path_ids_of(paths)));
+}
+
+CommandResult display_image(const Args& args, CommandContext&) {
+    KALEMO_TRY(path, args.string("path"));
+    return data_uri_answer(get_display_image(path));
+}
+
+CommandResult export_image(const Args& args, CommandContext&) {
+    KALEMO_TRY(path, args.string("path"));
+    KALEMO_TRY(max_px, args.optional_u32("maxPx"));
+    return data_uri_answer(get_export_image(path, max_px));
+}
+
+CommandResult release_export_cache(const Args&, CommandContext&) {
+    return JsonText(Json(clear_export_cache()));
+}
+
+}  // namespace
+
+void register_import_commands(CommandTable& table) {
+    table.add({"import_files", RunOn::task, import_files});
+    table.add({"import_folder", RunOn::task, import_folder});
+    table.add({"list_image_files", RunOn::task, list_image_files_command});
+    table.add({"reload_image", RunOn::task, reload_image});
+    table.add({"path_ids", RunOn::main, path_ids});
+    table.add({"get_display_image", RunOn::task, display_image});
+    table.add({"get_export_image", RunOn::task, export_image});
+    table.add({"release_export_cache", RunOn::main, release_export_cache});
+}
+
+}  // namespace kalemo::import

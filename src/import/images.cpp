@@ -1,0 +1,110 @@
+#include "import/images.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "import/decode.hpp"
+
+namespace kalemo::import {
+
+namespace {
+
+struct CachedImage {
+    std::uint64_t mtime_ms = 0;
+    std::shared_ptr<const std::string> uri;  // shared, so a hit copies no text under the lock
+};
+
+struct ExportCache {
+    std::mutex mutex;
+    std::map<std::pair<std::string, std::uint32_t>, CachedImage> entries;
+    std::uint64_t bytes = 0;
+};
+
+ExportCache& export_cache() {
+    static ExportCache cache;
+    return cache;
+}
+
+std::expected<std::string, std::string> render(const std::string& path, std::uint32_t n, int quality) {
+    auto photo = decode_photo(path, n);
+    if (!photo) return std::unexpected(photo.error());
+    return fitted_data_uri(*photo, n, quality);
+}
+
+}  // namespace
+
+std::uint64_t file_mtime_ms_or_zero(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return 0;
+    return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000 + static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 1000000;
+}
+
+std::expected<std::string, std::string> get_display_image(const std::string& path) {
+    return render(path, display_size, display_quality);
+}
+
+std::uint32_t export_size_for(std::optional<std::uint32_t> max_px) {
+    if (!max_px) return export_default_size;
+    return std::clamp<std::uint32_t>(*max_px, 512, 12000);
+}
+
+std::expected<std::string, std::string> get_export_image(const std::string& path, std::optional<std::uint32_t> max_px) {
+    const std::uint32_t n = export_size_for(max_px);
+    const std::uint64_t mtime = file_mtime_ms_or_zero(path);
+    auto& cache = export_cache();
+    auto key = std::make_pair(path, n);
+    std::shared_ptr<const std::string> hit;
+    {
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.entries.find(key);
+        if (it != cache.entries.end() && it->second.mtime_ms == mtime) hit = it->second.uri;
+    }
+    if (hit) return *hit;  // copied outside the lock
+    auto uri = render(path, n, export_quality);
+    if (!uri) return std::unexpected(uri.error());
+    auto shared = std::make_shared<const std::string>(std::move(*uri));
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.bytes + shared->size() > export_cache_bound) {
+            cache.entries.clear();
+            cache.bytes = 0;
+        }
+        auto [it, inserted] = cache.entries.try_emplace(std::move(key));
+        if (!inserted) cache.bytes -= it->second.uri->size();
+        it->second = {mtime, shared};
+        cache.bytes += shared->size();
+    }
+    return *shared;
+}
+
+std::uint64_t clear_export_cache() {
+    auto& cache = export_cache();
+    std::map<std::pair<std::string, std::uint32_t>, CachedImage> dropped;
+    std::uint64_t freed = 0;
+    {
+        std::lock_guard lock(cache.mutex);
+        dropped.swap(cache.entries);
+        freed = cache.bytes;
+        cache.bytes = 0;
+    }
+    return freed;  // `dropped` frees the text outside the lock
+}
+
+std::uint64_t export_cache_bytes() {
+    auto& cache = export_cache();
+    std::lock_guard lock(cache.mutex);
+    return cache.bytes;
+}
+
+std::size_t export_cache_entries() {
+    auto& cache = export_cache();
+    std::lock_guard lock(cache.mutex);
+    return cache.entries.size();
+}
+
+}  // namespace kalemo::import

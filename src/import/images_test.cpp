@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "import/images.hpp"
+#include "import/test_photos.hpp"
+
+namespace kalemo::import {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kalemo::import::testing;
+
+TEST(ExportImages, SizeIsClampedAndDefaulted) {
+    struct Case { std::optional<std::uint32_t> asked; std::uint32_t n; };
+    const Case cases[] = {{std::nullopt, 3200}, {100, 512}, {0, 512}, {512, 512}, {12000, 12000}, {20000, 12000}, {2400, 2400}};
+    for (const auto& c : cases) EXPECT_EQ(export_size_for(c.asked), c.n);
+}
+
+TEST(ExportImages, CacheByPathSizeAndModificationTime) {
+    auto dir = fresh_dir("export-cache");
+    auto photo = dir / "wide.jpg";
+    write_bytes(photo, jpeg_with_exif(quadrants(1000, 500, {200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {90, 90, 90})));
+    clear_export_cache();
+    EXPECT_EQ(clear_export_cache(), 0u);
+
+    auto big = get_export_image(photo.string(), std::nullopt);
+    ASSERT_TRUE(big) << big.error();
+    EXPECT_EQ(data_uri_jpeg_size(*big), std::make_pair(3200, 1600));  // enlarged to the asked size
+    auto mid = get_export_image(photo.string(), 2400);
+    ASSERT_TRUE(mid);
+    EXPECT_EQ(data_uri_jpeg_size(*mid), std::make_pair(2400, 1200));
+    EXPECT_EQ(export_cache_entries(), 2u);
+    EXPECT_EQ(export_cache_bytes(), big->size() + mid->size());
+
+    // A hit answers the stored text even though the file's pixels changed under the same time.
+    struct stat st {};
+    ASSERT_EQ(stat(photo.c_str(), &st), 0);
+    write_bytes(photo, jpeg_with_exif(solid(300, 300, {0, 0, 0})));
+    timespec same[2] = {st.st_mtim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, photo.c_str(), same, 0), 0);
+    EXPECT_EQ(*get_export_image(photo.string(), 3200), *big);
+
+    // A new time decodes again and replaces the entry; the total counts the new text only.
+    timespec later[2] = {{st.st_mtim.tv_sec + 5, 0}, {st.st_mtim.tv_sec + 5, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, photo.c_str(), later, 0), 0);
+    auto fresh = get_export_image(photo.string(), 3200);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(data_uri_jpeg_size(*fresh), std::make_pair(3200, 3200));
+    EXPECT_EQ(export_cache_entries(), 2u);
+    EXPECT_EQ(export_cache_bytes(), fresh->size() + mid->size());
+
+    // Failures leave the cache alone.
+    EXPECT_FALSE(get_export_image((dir / "missing.jpg").string(), 3200));
+    EXPECT_EQ(export_cache_entries(), 2u);
+
+    EXPECT_EQ(clear_export_cache(), fresh->size() + mid->size());
+    EXPECT_EQ(clear_export_cache(), 0u);
+    EXPECT_EQ(export_cache_bytes(), 0u);
+}
+
+TEST(DisplayImages, FitInside1600) {
+    auto dir = fresh_dir("display");
+    write_bytes(dir / "tall.jpg", jpeg_with_exif(solid(3000, 4000, {10, 120, 200})));
+    write_bytes(dir / "tiny.png", vips_encode(solid(100, 50, {10, 120, 200}), ".png"));
+    auto tall = get_display_image((dir / "tall.jpg").string());
+    ASSERT_TRUE(tall) << tall.error();
+    EXPECT_EQ(data_uri_jpeg_size(*tall), std::make_pair(1200, 1600));
+    auto tiny = get_display_image((dir / "tiny.png").string());
+    ASSERT_TRUE(tiny) << tiny.error();
+    EXPECT_EQ(data_uri_jpeg_size(*tiny), std::make_pair(1600, 800));
+    EXPECT_EQ(get_display_image((dir / "x.heif").string()).error(), "Định dạng HEIC/HEIF chưa hỗ trợ (dùng JPG/PNG).");
+}
+
+}  // namespace
+}  // namespace kalemo::import

@@ -1,0 +1,37 @@
+#include "project/commands.hpp"
+
+#include "lib/process_state.hpp"
+#include "project/project_files.hpp"
+
+namespace kalemo::project {
+
+namespace {
+
+CommandResult open_project(const Args& args, CommandContext&) {
+    KALEMO_TRY(path, args.string("path"));
+    KALEMO_TRY(text, open_project_file(path));
+    return JsonText(Json(std::move(text)));
+}
+
+CommandResult save_project(const Args& args, CommandContext&) {
+    KALEMO_TRY(path, args.string("path"));
+    KALEMO_TRY(content, args.string("content"));
+    auto saved = save_project_file(path, content);
+    if (!saved) return std::unexpected(std::move(saved.error()));
+    return JsonText::null();
+}
+
+CommandResult startup_file(const Args&, CommandContext&) {
+    auto found = find_startup_project(command_line());
+    return found ? JsonText(Json(*found)) : JsonText::null();
+}
+
+}  // namespace
+
+void register_project_commands(CommandTable& table) {
+    table.add({"open_project", RunOn::task, open_project});
+    table.add({"save_project", RunOn::task, save_project, /*finish_before_exit=*/true});
+    table.add({"startup_file", RunOn::main, startup_file});
+}
+
+}  // namespace kalemo::project

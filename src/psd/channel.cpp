@@ -1,0 +1,186 @@
+#include "psd/channel.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "psd/messages.hpp"
+
+namespace kalemo::psd {
+
+namespace {
+std::unexpected<std::string> corrupt() { return std::unexpected(std::string(MSG_CORRUPT)); }
+}  // namespace
+
+struct ChannelRows::Inflater {
+    z_stream stream{};
+    bool ready = false;
+    ~Inflater() {
+        if (ready) inflateEnd(&stream);
+    }
+};
+
+ChannelRows::ChannelRows(ChannelRows&&) noexcept = default;
+ChannelRows& ChannelRows::operator=(ChannelRows&&) noexcept = default;
+ChannelRows::~ChannelRows() = default;
+
+std::expected<ChannelRows, std::string> ChannelRows::create(Bytes data, std::uint64_t width, std::uint64_t height,
+                                                           bool is_psb) {
+    ChannelRows rows;
+    rows.m_width = width;
+    rows.m_height = height;
+    rows.m_is_psb = is_psb;
+    if (data.size() < 2) return rows;  // an empty channel reads as zeros
+    const unsigned code = (unsigned(data[0]) << 8) | data[1];
+    rows.m_body = data.subspan(2);
+    switch (code) {
+        case 0:
+            rows.m_kind = Kind::raw;
+            break;
+        case 1: {
+            rows.m_kind = Kind::packbits;
+            const std::uint64_t table = height * (is_psb ? 4 : 2);
+            if (table > rows.m_body.size()) return corrupt();
+            rows.m_packed_position = table;
+            break;
+        }
+        case 2:
+        case 3: {
+            rows.m_kind = code == 2 ? Kind::zlib : Kind::zlib_predicted;
+            rows.m_inflater = std::make_unique<Inflater>();
+            z_stream& z = rows.m_inflater->stream;
+            if (inflateInit(&z) != Z_OK) return corrupt();
+            rows.m_inflater->ready = true;
+            // zlib's avail_in is 32 bits; channel data beyond 4 GiB is fed in pieces.
+            z.next_in = const_cast<Bytef*>(rows.m_body.data());
+            z.avail_in = 0;
+            break;
+        }
+        default:
+            return corrupt();
+    }
+    return rows;
+}
+
+std::expected<void, std::string> ChannelRows::next_row(std::span<std::uint8_t> row) {
+    const std::uint64_t r = m_row++;
+    if (r >= m_height) {
+        std::fill(row.begin(), row.end(), 0);
+        return {};
+    }
+    switch (m_kind) {
+        case Kind::zeros:
+            std::fill(row.begin(), row.end(), 0);
+            return {};
+        case Kind::raw: {
+            const std::uint64_t start = r * m_width;
+            const std::uint64_t have = start < m_body.size() ? std::min<std::uint64_t>(m_width, m_body.size() - start) : 0;
+            if (have) std::memcpy(row.data(), m_body.data() + start, have);
+            std::fill(row.begin() + have, row.end(), 0);
+            return {};
+        }
+        case Kind::packbits: {
+            const std::size_t at = static_cast<std::size_t>(r * (m_is_psb ? 4 : 2));
+            std::uint64_t count = 0;
+            for (unsigned i = 0; i < (m_is_psb ? 4u : 2u); ++i) count = (count << 8) | m_body[at + i];
+            const std::uint64_t start = m_packed_position;
+            const std::uint64_t have = start < m_body.size() ? std::min<std::uint64_t>(count, m_body.size() - start) : 0;
+            m_packed_position = start + have;
+            unpack_bits_into(have ? m_body.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(have))
+                                  : Bytes{},
+                             row);
+            return {};
+        }
+        case Kind::zlib:
+        case Kind::zlib_predicted:
+            break;
+    }
+    // Inflate exactly one row; a stream that ends early leaves zeros.
+    z_stream& z = m_inflater->stream;
+    std::size_t filled = 0;
+    while (filled < row.size() && !m_stream_ended) {
+        if (z.avail_in == 0) {
+            const std::size_t used = static_cast<std::size_t>(z.next_in - m_body.data());
+            const std::size_t left = m_body.size() - used;
+            z.avail_in = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+        }
+        z.next_out = row.data() + filled;
+        z.avail_out = static_cast<uInt>(row.size() - filled);
+        const uInt in_before = z.avail_in;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        filled = row.size() - z.avail_out;
+        if (rc == Z_STREAM_END) {
+            m_stream_ended = true;
+        } else if (rc == Z_BUF_ERROR) {
+            // No progress possible: the input ran out before the stream's end.
+            if (in_before == 0 || z.avail_in == 0) return corrupt();
+        } else if (rc != Z_OK) {
+            return corrupt();
+        }
+    }
+    std::fill(row.begin() + filled, row.end(), 0);
+    if (m_kind == Kind::zlib_predicted)
+        for (std::size_t i = 1; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - 1]);
+    return {};
+}
+
+std::expected<void, std::string> ChannelRows::skip_row(std::span<std::uint8_t> scratch) {
+    if (m_kind == Kind::zlib || m_kind == Kind::zlib_predicted) return next_row(scratch);
+    if (m_kind == Kind::packbits && m_row < m_height) {
+        const std::size_t at = static_cast<std::size_t>(m_row * (m_is_psb ? 4 : 2));
+        std::uint64_t count = 0;
+        for (unsigned i = 0; i < (m_is_psb ? 4u : 2u); ++i) count = (count << 8) | m_body[at + i];
+        if (m_packed_position < m_body.size())
+            m_packed_position += std::min<std::uint64_t>(count, m_body.size() - m_packed_position);
+    }
+    ++m_row;
+    return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_channel(Bytes data, std::uint64_t width,
+                                                                  std::uint64_t height, bool is_psb) {
+    auto rows = ChannelRows::create(data, width, height, is_psb);
+    if (!rows) return std::unexpected(rows.error());
+    std::vector<std::uint8_t> plane(static_cast<std::size_t>(width * height));
+    for (std::uint64_t r = 0; r < height; ++r) {
+        auto ok = rows->next_row(std::span(plane).subspan(static_cast<std::size_t>(r * width),
+                                                          static_cast<std::size_t>(width)));
+        if (!ok) return std::unexpected(ok.error());
+    }
+    return plane;
+}
+
+void unpack_bits_into(Bytes packed, std::span<std::uint8_t> out) {
+    std::size_t i = 0, o = 0;
+    while (i < packed.size() && o < out.size()) {
+        const std::uint8_t b = packed[i];
+        if (b < 128) {
+            const std::size_t n = std::min<std::size_t>(b + 1u, packed.size() - i - 1);
+            const std::size_t copy = std::min(n, out.size() - o);
+            std::memcpy(out.data() + o, packed.data() + i + 1, copy);
+            o += copy;
+            i += 1 + n;
+        } else if (b > 128 && i + 1 < packed.size()) {
+            const std::size_t n = std::min<std::size_t>(257u - b, out.size() - o);
+            std::memset(out.data() + o, packed[i + 1], n);
+            o += n;
+            i += 2;
+        } else {
+            i += 1;
+        }
+    }
+    std::fill(out.begin() + o, out.end(), 0);
+}
+
+void unpack_bits_row(Bytes packed, std::vector<std::uint8_t>& out, std::uint64_t target_len) {
+    const std::size_t start = out.size();
+    if (target_len <= start) {
+        out.resize(static_cast<std::size_t>(target_len));
+        return;
+    }
+    out.resize(static_cast<std::size_t>(target_len));
+    unpack_bits_into(packed, std::span(out).subspan(start));
+}
+
+}  // namespace kalemo::psd

@@ -1,0 +1,58 @@
+#pragma once
+// Channel planes: raw, PackBits, zlib and zlib with row prediction. Rows are
+// produced one at a time so that decoding a layer never holds a whole plane.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "psd/byte_cursor.hpp"
+
+namespace kalemo::psd {
+
+// Streams the rows of one channel's image data (compression code first).
+// Construction fails for an unknown code or a PackBits row table past the end;
+// a row fails when the zlib stream is rejected. Inflation never produces more
+// than width × height bytes, so a small stream cannot expand without bound.
+class ChannelRows {
+public:
+    [[nodiscard]] static std::expected<ChannelRows, std::string> create(Bytes data, std::uint64_t width,
+                                                                       std::uint64_t height, bool is_psb);
+    ChannelRows(ChannelRows&&) noexcept;
+    ChannelRows& operator=(ChannelRows&&) noexcept;
+    ~ChannelRows();
+
+    // Writes the next row into `row` (exactly `width` bytes); rows past the
+    // last one are zeros.
+    [[nodiscard]] std::expected<void, std::string> next_row(std::span<std::uint8_t> row);
+    // Steps over the next row; cheap except for zlib, which must inflate it.
+    [[nodiscard]] std::expected<void, std::string> skip_row(std::span<std::uint8_t> scratch);
+
+private:
+    enum class Kind { zeros, raw, packbits, zlib, zlib_predicted };
+    struct Inflater;
+    ChannelRows() = default;
+
+    Kind m_kind = Kind::zeros;
+    Bytes m_body;
+    std::uint64_t m_width = 0, m_height = 0, m_row = 0;
+    bool m_is_psb = false;
+    std::uint64_t m_packed_position = 0;  // PackBits: where the next row's bytes begin
+    std::unique_ptr<Inflater> m_inflater;
+    bool m_stream_ended = false;
+};
+
+// The whole plane, exactly width × height bytes. The caller bounds the size.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read_channel(Bytes data, std::uint64_t width,
+                                                                                std::uint64_t height, bool is_psb);
+
+// Appends the PackBits decoding of `packed` to `out` until it is `target_len`
+// bytes long, and leaves it exactly that long (cut or zero-filled).
+void unpack_bits_row(Bytes packed, std::vector<std::uint8_t>& out, std::uint64_t target_len);
+// The same into a fixed row: fills all of `out`.
+void unpack_bits_into(Bytes packed, std::span<std::uint8_t> out);
+
+}  // namespace kalemo::psd

@@ -1,0 +1,28 @@
+#pragma once
+// Blending decoded layers onto an RGBA canvas (straight alpha).
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "psd/pixels.hpp"
+
+namespace kalemo::psd {
+
+struct RgbaImage {
+    std::uint64_t w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;  // w × h × 4, straight alpha; zeros are transparent black
+
+    static RgbaImage transparent(std::uint64_t w, std::uint64_t h) {
+        return {w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), 0)};
+    }
+};
+
+// Source-over of straight colours, with multiply and screen mixed in by the
+// canvas alpha; codes 0 and 3 draw as normal. Pixels off the canvas are ignored.
+void composite_layer(RgbaImage& canvas, const LayerPixels& layer, float opacity, std::uint8_t blend);
+
+// The part of `layer` holding the pixels whose alpha is above 8, or none.
+std::optional<LayerPixels> crop_to_alpha(const LayerPixels& layer);
+
+}  // namespace kalemo::psd

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "lib/files.hpp"
+#include "lib/record_codec.hpp"
+#include "psd/cache_key.hpp"
+#include "psd/commands.hpp"
+#include "psd/extract.hpp"
+#include "psd/messages.hpp"
+#include "psd/test_dir.hpp"
+
+namespace kalemo::psd {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+TestDoc four_layers() {
+    TestDoc doc;
+    doc.width = 10, doc.height = 5;
+    TestLayer a = solid_layer(0, 0, 5, 5, {255, 0, 0, 255});
+    a.name = "Nen";  // the Pascal name; the Unicode one replaces it
+    a.blocks.push_back(luni_block(u"Nền"));
+    a.blend = "mul ";
+    TestLayer clear = solid_layer(0, 0, 1, 1, {0, 0, 0, 0});
+    clear.name = "clear";
+    TestLayer b = solid_layer(1, 5, 3, 10, {0, 255, 0, 255});
+    b.name = "b";
+    b.opacity = 128;
+    b.blend = "diff";
+    b.blocks.push_back(type_block(u"Chữ", ""));
+    TestLayer unnamed = solid_layer(0, 0, 5, 10, {0, 0, 255, 255});
+    TestLayer group = group_record("Nhom", 1, 128);
+    group.blocks.push_back(luni_block(u"Nhóm"));
+    doc.layers = {a, clear, divider(), b, group, unnamed};
+    return doc;
+}
+
+TEST(Extract, WritesOnePngPerLayerWithPixelsAndTheDescription) {
+    const fs::path dir = fresh_test_dir();
+    const fs::path psd = dir / "Ảnh cưới 2024.final.psd";
+    write_file(psd, write_psd(four_layers()));
+    auto out = extract_psd_layers(psd.string(), (dir / "out").string());
+    ASSERT_TRUE(out) << out.error();
+    const fs::path folder = dir / "out" / psd_cache_key(psd.string());
+    EXPECT_TRUE(psd_cache_key(psd.string()).starts_with("Ảnh_cưới_2024_final-"));
+    EXPECT_EQ(out->w, 10u);
+    EXPECT_EQ(out->h, 5u);
+    ASSERT_EQ(out->layers.size(), 3u);
+    const OutLayer& a = out->layers[0];
+    EXPECT_EQ(a.name, "Nền");
+    EXPECT_EQ(a.blend, "multiply");
+    EXPECT_EQ(a.png, (folder / "000.png").string());
+    EXPECT_DOUBLE_EQ(a.w, 0.5);
+    EXPECT_DOUBLE_EQ(a.ratioWH, 1.0);
+    const OutLayer& b = out->layers[1];
+    EXPECT_EQ(b.png, (folder / "002.png").string()) << "the transparent layer leaves a gap";
+    EXPECT_EQ(b.groups, std::vector<std::string>{"Nhóm"});
+    EXPECT_DOUBLE_EQ(b.opacity, 0.252);
+    EXPECT_EQ(b.blend, std::nullopt);
+    EXPECT_TRUE(b.isText);
+    EXPECT_DOUBLE_EQ(b.x, 0.5);
+    EXPECT_DOUBLE_EQ(b.y, 0.2);
+    EXPECT_DOUBLE_EQ(b.h, 0.4);
+    EXPECT_EQ(out->layers[2].name, "Layer 4");
+    EXPECT_FALSE(out->layers[2].isText);
+    for (const char* name : {"000.png", "002.png", "003.png", "layers.json"}) EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+    EXPECT_FALSE(fs::exists(folder / "001.png"));
+
+    auto json = read_file_text(folder / "layers.json");
+    ASSERT_TRUE(json);
+    EXPECT_EQ(*json, to_json(*out));
+    EXPECT_TRUE(json->starts_with(R"({"w":10,"h":5,"layers":[{"name":"Nền","groups":[],"x":0.0,"y":0.0,"w":0.5,"h":1.0,)"
+                                  R"("ratioWH":1.0,"opacity":1.0,"blend":"multiply","png":)"))
+        << *json;
+}
+
+TEST(Extract, ReusesTheCacheAndRepairsIt) {
+    const fs::path dir = fresh_test_dir();
+    const fs::path psd = dir / "doc.psd";
+    write_file(psd, write_psd(four_layers()));
+    const std::string out_dir = (dir / "out").string();
+    auto first = extract_psd_layers(psd.string(), out_dir);
+    ASSERT_TRUE(first);
+    const fs::path folder = fs::path(out_dir) / psd_cache_key(psd.string());
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(folder / "000.png", old_time);
+    auto second = extract_psd_layers(psd.string(), out_dir);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(to_json(*second), to_json(*first));
+    EXPECT_EQ(fs::last_write_time(folder / "000.png"), old_time) << "nothing is decoded again";
+
+    fs::remove(folder / "002.png");
+    ASSERT_TRUE(extract_psd_layers(psd.string(), out_dir));
+    EXPECT_TRUE(fs::exists(folder / "002.png"));
+    EXPECT_NE(fs::last_write_time(folder / "000.png"), old_time) << "a missing PNG extracts everything again";
+
+    // Descriptions written by hand: reused unless a layer lacks a required key.
+    const std::string png = (folder / "000.png").string();
+    struct Case {
+        const char* what;
+        std::string json;
+        bool reused;
+    } cases[] = {
+        {"empty layers", R"({"w":1,"h":2,"layers":[]})", true},
+        {"extra key", R"({"h":2,"w":1,"x":true,"layers":[]})", true},
+        {"no blend", R"({"w":1,"h":2,"layers":[{"name":"n","groups":[],"x":0,"y":0,"w":1,"h":1,"ratioWH":1,"opacity":1,"png":")" + png + R"(","isText":false}]})", true},
+        {"no png", R"({"w":1,"h":2,"layers":[{"name":"n","groups":[],"x":0,"y":0,"w":1,"h":1,"ratioWH":1,"opacity":1,"blend":null,"isText":false}]})", false},
+        {"repeated key", R"({"w":1,"w":1,"h":2,"layers":[]})", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(atomic_write(folder / "layers.json", c.json));
+        auto got = extract_psd_layers(psd.string(), out_dir);
+        ASSERT_TRUE(got) << c.what;
+        EXPECT_EQ(got->w == 1, c.reused) << c.what;
+    }
+
+    // A saved-again document gets a new folder; the old one stays.
+    fs::last_write_time(psd, old_time);
+    ASSERT_TRUE(extract_psd_layers(psd.string(), out_dir));
+    EXPECT_TRUE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(fs::path(out_dir) / psd_cache_key(psd.string()) / "layers.json"));
+    EXPECT_NE(psd_cache_key(psd.string()), folder.filename().string());
+}
+
+TEST(Extract, Refusals) {
+    const fs::path dir = fresh_test_dir();
+    const std::string out_dir = (dir / "out").string();
+    auto missing = extract_psd_layers((dir / "missing.psd").string(), out_dir);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "Không đọc được PSD: No such file or directory (os error 2)");
+    EXPECT_FALSE(fs::exists(out_dir));
+
+    TestDoc cmyk;
+    cmyk.mode = 4;
+    write_file(dir / "cmyk.psd", write_psd(cmyk));
+    EXPECT_EQ(extract_psd_layers((dir / "cmyk.psd").string(), out_dir).error(), MSG_MODE);
+
+    TestDoc hidden;
+    hidden.layers.push_back(solid_layer(0, 0, 2, 2, {1, 1, 1, 255}));
+    hidden.layers[0].flags = 2;
+    write_file(dir / "hidden.psd", write_psd(hidden));
+    EXPECT_EQ(extract_psd_layers((dir / "hidden.psd").string(), out_dir).error(),
+              "PSD không có layer nào đang hiện có điểm ảnh");
+    EXPECT_TRUE(fs::is_directory(fs::path(out_dir) / psd_cache_key((dir / "hidden.psd").string())));
+
+    TestDoc broken;
+    broken.layers.push_back(solid_layer(0, 0, 2, 2, {1, 1, 1, 255}));
+    broken.layers[0].channels[0].data = {0, 7};
+    write_file(dir / "broken.psd", write_psd(broken));
+    EXPECT_EQ(extract_psd_layers((dir / "broken.psd").string(), out_dir).error(), MSG_CORRUPT);
+
+    write_file(dir / "blocker", {1});
+    EXPECT_TRUE(extract_psd_layers((dir / "hidden.psd").string(), (dir / "blocker").string())
+                    .error()
+                    .starts_with("Không tạo được thư mục tách layer: "));
+}
+
+TEST(Extract, LargeDocumentsAreDecodedAtTheWorkingScale) {
+    const fs::path dir = fresh_test_dir();
+    TestDoc doc;
+    doc.version = 2;
+    doc.width = 12000, doc.height = 8000;
+    TestLayer left_half;  // no channel data: opaque black
+    left_half.bottom = 8000, left_half.right = 6000;
+    doc.layers = {left_half};
+    write_file(dir / "big.psb", write_psd(doc));
+    auto out = extract_psd_layers((dir / "big.psb").string(), (dir / "out").string());
+    ASSERT_TRUE(out) << out.error();
+    ASSERT_EQ(out->layers.size(), 1u);
+    EXPECT_EQ(out->w, 12000u);
+    EXPECT_DOUBLE_EQ(out->layers[0].x, 0.0);
+    EXPECT_DOUBLE_EQ(out->layers[0].w, 0.5);
+    EXPECT_DOUBLE_EQ(out->layers[0].h, 1.0);
+}
+
+TEST(Extract, TheCommandReadsItsArgumentsAndAnswersTheRecord) {
+    const fs::path dir = fresh_test_dir();
+    write_file(dir / "doc.psd", write_psd(four_layers()));
+    CommandTable table;
+    register_psd_commands(table);
+    const Command* command = table.find("psd_extract_layers");
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->run, RunOn::blocking);
+    CommandContext context;
+    auto missing = command->handler(Args("psd_extract_layers", Json{{"path", (dir / "doc.psd").string()}}), context);
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("outDir"), std::string::npos);
+    auto result = command->handler(
+        Args("psd_extract_layers", Json{{"path", (dir / "doc.psd").string()}, {"outDir", (dir / "out").string()}}),
+        context);
+    ASSERT_TRUE(result) << result.error();
+    auto json = read_file_text(dir / "out" / psd_cache_key((dir / "doc.psd").string()) / "layers.json");
+    EXPECT_EQ(result->text, *json);
+}
+
+TEST(CacheKey, StemHashAndTime) {
+    EXPECT_EQ(sanitize_key_stem("Bìa cưới 01", 40), "Bìa_cưới_01");
+    EXPECT_EQ(sanitize_key_stem(std::string(60, 'a'), 40), std::string(40, 'a'));
+    EXPECT_EQ(sanitize_key_stem("a-b_c.d²", 40), "a-b_c_d²");
+    const std::string key = psd_cache_key("/no/such/dir/");
+    EXPECT_EQ(key.front(), '-');
+    EXPECT_TRUE(key.ends_with("-0"));
+    EXPECT_EQ(key.size(), 1 + 16 + 2u);
+    EXPECT_NE(psd_cache_key("a\\b.psd"), psd_cache_key("a/b.psd"));
+    std::string hex;
+    hex_encode(std::vector<std::uint8_t>{10, 255}, hex);
+    EXPECT_EQ(hex, "0aff");
+    // The digest of "" begins e3b0c442 98fc1c14.
+    EXPECT_EQ(psd_cache_key(""), "-e3b0c44298fc1c14-0");
+}
+
+}  // namespace
+}  // namespace kalemo::psd

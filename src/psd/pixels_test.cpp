@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "psd/messages.hpp"
+#include "psd/pixels.hpp"
+#include "psd/test_psd_writer.hpp"
+
+namespace kalemo::psd {
+namespace {
+
+using namespace testing;
+
+// A parsed document together with the bytes it points into.
+struct Parsed {
+    Buffer bytes;
+    PsdDoc doc;
+};
+
+std::unique_ptr<Parsed> parsed(const TestDoc& test) {
+    auto p = std::make_unique<Parsed>();
+    p->bytes = write_psd(test);
+    auto doc = parse_psd(Bytes(p->bytes));
+    EXPECT_TRUE(doc) << doc.error();
+    p->doc = std::move(*doc);
+    return p;
+}
+
+Buffer row_rgba(std::initializer_list<Rgba> pixels) {
+    Buffer out;
+    for (const Rgba& p : pixels) out.insert(out.end(), {p.r, p.g, p.b, p.a});
+    return out;
+}
+
+std::optional<LayerPixels> decode(const PsdDoc& doc, std::size_t index, double scale = 1.0) {
+    LayerDecoder decoder{&doc, scale, std::nullopt};
+    auto result = decode_layer_pixels(decoder, index, false);
+    EXPECT_TRUE(result) << result.error();
+    return result ? *result : std::nullopt;
+}
+
+TEST(LayerPixels, ScalingAveragesColourByAlphaAndMapsColumnsWithTheLeftFraction) {
+    TestDoc test;
+    test.width = 8, test.height = 2;
+    // At scale 0.5 columns 1, 2, 3 map to 0, 1, 1.
+    test.layers.push_back(image_layer(0, 1, 3, 1, row_rgba({{10, 0, 0, 255}, {200, 0, 0, 255}, {0, 0, 0, 0}})));
+    auto p = parsed(test);
+    auto pixels = decode(p->doc, 0, 0.5);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->x, 0);
+    EXPECT_EQ(pixels->w, 2u);
+    EXPECT_EQ(pixels->h, 1u);
+    EXPECT_EQ(pixels->rgba, row_rgba({{10, 0, 0, 255}, {200, 0, 0, 127}}));
+}
+
+TEST(LayerPixels, EveryCompressionAndGreyscaleDecodeTheSamePixels) {
+    const Buffer rgba = row_rgba({{1, 2, 3, 255}, {40, 50, 60, 128}, {7, 7, 7, 7}, {250, 0, 9, 255}});
+    for (bool psb : {false, true})
+        for (Compression c : {Compression::raw, Compression::packbits, Compression::zlib, Compression::zlib_predicted}) {
+            TestDoc test;
+            test.version = psb ? 2 : 1;
+            test.width = 2, test.height = 2;
+            test.layers.push_back(image_layer(0, 0, 2, 2, rgba, c, psb));
+            auto p = parsed(test);
+            auto pixels = decode(p->doc, 0);
+            ASSERT_TRUE(pixels);
+            EXPECT_EQ(pixels->rgba, rgba) << int(c);
+        }
+    TestDoc grey;
+    grey.mode = 1, grey.channels = 1;
+    grey.layers.push_back(solid_layer(0, 0, 1, 2, {90, 0, 0, 200}, Compression::packbits, false, true));
+    auto p = parsed(grey);
+    auto pixels = decode(p->doc, 0);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->rgba, row_rgba({{90, 90, 90, 200}, {90, 90, 90, 200}}));
+}
+
+TEST(LayerPixels, SizeLimitsEdgesAndMissingChannels) {
+    TestDoc test;
+    test.width = 4, test.height = 4;
+    TestLayer opaque = solid_layer(0, 0, 1, 1, {5, 6, 7, 0});
+    opaque.channels.erase(opaque.channels.begin());  // no transparency channel: opaque
+    TestLayer wide;  // no channels at all: black and opaque
+    wide.top = 0, wide.left = 0, wide.bottom = 1, wide.right = 300000;
+    TestLayer too_wide = wide;
+    too_wide.right = 300001;
+    TestLayer too_many;
+    too_many.bottom = 30000, too_many.right = 30001;
+    TestLayer overhang = solid_layer(1, -2, 2, 2, {9, 9, 9, 255});
+    TestLayer outside = solid_layer(0, 10, 1, 12, {9, 9, 9, 255});
+    TestLayer clear = solid_layer(0, 0, 2, 2, {9, 9, 9, 0});
+    test.layers = {opaque, wide, too_wide, too_many, overhang, outside, clear};
+    auto p = parsed(test);
+    auto a = decode(p->doc, 0);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->rgba, row_rgba({{5, 6, 7, 255}}));
+    auto b = decode(p->doc, 1, 0.0001);
+    ASSERT_TRUE(b) << "300 000 pixels wide is allowed";
+    EXPECT_EQ(b->rgba[3], 255);
+    EXPECT_FALSE(decode(p->doc, 2));
+    EXPECT_FALSE(decode(p->doc, 3));
+    auto c = decode(p->doc, 4);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->x, 0);
+    EXPECT_EQ(c->w, 2u);
+    EXPECT_FALSE(decode(p->doc, 5));
+    EXPECT_FALSE(decode(p->doc, 6));
+}
+
+TEST(LayerPixels, UserMasks) {
+    TestDoc test;
+    test.width = 4, test.height = 1;
+    auto masked = [](TestMask mask, std::uint8_t sample) {
+        TestLayer l = solid_layer(0, 0, 1, 4, {100, 100, 100, 255});
+        l.mask = mask;
+        const auto w = std::uint32_t(mask.right - mask.left), h = std::uint32_t(mask.bottom - mask.top);
+        l.channels.push_back({-2, encode_channel(Buffer(std::size_t(w) * h, sample), w, h, Compression::zlib, false)});
+        return l;
+    };
+    test.layers = {
+        masked({0, 0, 1, 2, 0, 0, 20}, 255),        // covers the left half; outside is 0
+        masked({0, 0, 1, 2, 0, 2, 20}, 255),        // the same, disabled
+        masked({0, 0, 1, 4, 0, 0, 20}, 128),        // half-transparent everywhere
+        masked({0, 0, 1, 300001, 0, 0, 20}, 0),     // larger than a layer may be: ignored
+    };
+    auto p = parsed(test);
+    auto alphas = [](const std::optional<LayerPixels>& px) {
+        Buffer a;
+        for (std::size_t i = 3; px && i < px->rgba.size(); i += 4) a.push_back(px->rgba[i]);
+        return a;
+    };
+    EXPECT_EQ(alphas(decode(p->doc, 0)), (Buffer{255, 255, 0, 0}));
+    EXPECT_EQ(alphas(decode(p->doc, 1)), (Buffer{255, 255, 255, 255}));
+    EXPECT_EQ(alphas(decode(p->doc, 2)), (Buffer{128, 128, 128, 128}));
+    EXPECT_EQ(alphas(decode(p->doc, 3)), (Buffer{255, 255, 255, 255}));
+}
+
+TEST(LayerPixels, ClippingUsesTheBaseKeptByTheDecoder) {
+    TestDoc test;
+    test.width = 2, test.height = 1;
+    TestLayer base = image_layer(0, 0, 2, 1, row_rgba({{0, 0, 0, 255}, {0, 0, 0, 0}}));
+    TestLayer clipped = solid_layer(0, 0, 1, 2, {200, 0, 0, 255});
+    clipped.clipping = 1;
+    TestLayer hidden_base = base;
+    hidden_base.flags = 2;
+    TestLayer group_end = divider();
+    test.layers = {base, clipped, clipped, hidden_base, clipped, group_end, clipped};
+    auto p = parsed(test);
+    LayerDecoder decoder{&p->doc, 1.0, std::nullopt};
+
+    ASSERT_TRUE(decode_layer_pixels(decoder, 0, true));
+    auto one = decode_layer_pixels(decoder, 1, false);
+    ASSERT_TRUE(one && *one);
+    EXPECT_EQ((*one)->rgba, row_rgba({{200, 0, 0, 255}, {200, 0, 0, 0}}));
+    auto two = decode_layer_pixels(decoder, 2, false);
+    ASSERT_TRUE(two && *two) << "a clipped layer leaves the base in place";
+    // The caller skips the hidden base, so the slot names another layer.
+    auto three = decode_layer_pixels(decoder, 4, false);
+    ASSERT_TRUE(three);
+    EXPECT_FALSE(*three);
+    // Directly above a group boundary: unclipped.
+    auto four = decode_layer_pixels(decoder, 6, false);
+    ASSERT_TRUE(four && *four);
+    EXPECT_EQ((*four)->rgba, row_rgba({{200, 0, 0, 255}, {200, 0, 0, 255}}));
+    // With no layer below at all: unclipped.
+    LayerDecoder fresh{&p->doc, 1.0, std::nullopt};
+    TestDoc lonely_test = test;
+    lonely_test.layers = {clipped};
+    auto lonely = parsed(lonely_test);
+    LayerDecoder lonely_decoder{&lonely->doc, 1.0, std::nullopt};
+    auto five = decode_layer_pixels(lonely_decoder, 0, false);
+    ASSERT_TRUE(five && *five);
+    // A base passed without keeping its pixels clips everything away.
+    ASSERT_TRUE(decode_layer_pixels(fresh, 0, false));
+    auto six = decode_layer_pixels(fresh, 1, false);
+    ASSERT_TRUE(six);
+    EXPECT_FALSE(*six);
+}
+
+TEST(LayerPixels, TransparentBaseStillBecomesTheClipBaseAndDamageFails) {
+    TestDoc test;
+    test.width = 2, test.height = 1;
+    TestLayer clear = solid_layer(0, 0, 1, 2, {1, 1, 1, 0});
+    TestLayer clipped = solid_layer(0, 0, 1, 2, {200, 0, 0, 255});
+    clipped.clipping = 1;
+    TestLayer broken = solid_layer(0, 0, 1, 2, {1, 1, 1, 255});
+    broken.channels[1].data = {0, 9, 1, 2};
+    test.layers = {clear, clipped, broken};
+    auto p = parsed(test);
+    LayerDecoder decoder{&p->doc, 1.0, std::nullopt};
+    auto base = decode_layer_pixels(decoder, 0, true);
+    ASSERT_TRUE(base);
+    EXPECT_FALSE(*base);
+    ASSERT_TRUE(decoder.clip_base);
+    EXPECT_EQ(decoder.clip_base->layer_index, 0u);
+    auto failed = decode_layer_pixels(decoder, 2, false);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), MSG_CORRUPT);
+    EXPECT_EQ(decoder.clip_base->layer_index, 0u) << "a failed call leaves the slot alone";
+}
+
+TEST(LayerPixels, BinIndexMap) {
+    const auto map = bin_index_map(1000, 480, 0, 1000);
+    EXPECT_EQ(map[0], 0u);
+    EXPECT_EQ(map[1], 0u);
+    EXPECT_EQ(map[2], 0u);
+    EXPECT_EQ(map[3], 1u);
+    EXPECT_EQ(map[999], 479u);
+}
+
+}  // namespace
+}  // namespace kalemo::psd

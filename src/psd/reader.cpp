@@ -1,0 +1,245 @@
+#include "psd/reader.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "psd/messages.hpp"
+
+namespace kalemo::psd {
+
+namespace {
+
+#define PSD_TRY(var, expr)                                          \
+    auto var##_r = (expr);                                          \
+    if (!var##_r) return std::unexpected(std::move(var##_r.error())); \
+    auto var = *var##_r
+
+std::unexpected<std::string> corrupt() { return std::unexpected(std::string(MSG_CORRUPT)); }
+
+// Keys whose length field is 8 bytes in a PSB, whatever the signature.
+bool has_long_length(std::string_view key) {
+    static constexpr std::string_view keys[] = {"LMsk", "Lr16", "Lr32", "Layr", "Mt16", "Mt32", "Mtrn",
+                                                "Alph", "FMsk", "lnk2", "FEid", "FXid", "PxSD"};
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+// Decodes one code point of well-formed UTF-8 (our own output) at `i`.
+char32_t utf8_at(const std::string& s, std::size_t i, std::size_t& len) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) { len = 1; return c; }
+    if (c < 0xE0) { len = 2; return ((c & 0x1F) << 6) | (s[i + 1] & 0x3F); }
+    if (c < 0xF0) { len = 3; return ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F); }
+    len = 4;
+    return ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+}
+
+std::string clean_name(const std::string& raw) {
+    std::string s;
+    s.reserve(raw.size());
+    for (char c : raw)
+        if (c != '\0') s.push_back(c);
+    std::size_t begin = 0, end = s.size();
+    while (begin < end) {
+        std::size_t len = 0;
+        if (!is_white_space(utf8_at(s, begin, len))) break;
+        begin += len;
+    }
+    // Walk back to the start of the last code point each time.
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        std::size_t len = 0;
+        if (!is_white_space(utf8_at(s, start, len))) break;
+        end = start;
+    }
+    return s.substr(begin, end - begin);
+}
+
+std::string latin1_to_utf8(Bytes bytes) {
+    std::string out;
+    for (std::uint8_t b : bytes) append_utf8(out, b);
+    return out;
+}
+
+std::uint32_t u32_at(Bytes b) {
+    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+}
+
+std::optional<std::string> unicode_name(Bytes data) {
+    const std::uint64_t count = u32_at(data);
+    const std::uint64_t units = std::min<std::uint64_t>(count, (data.size() - 4) / 2);
+    std::string name = decode_utf16be(data.subspan(4, static_cast<std::size_t>(units * 2)));
+    while (!name.empty() && name.back() == '\0') name.pop_back();
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+}  // namespace
+
+std::expected<PsdLayer, std::string> read_layer_record(ByteCursor& cursor, bool is_psb) {
+    PsdLayer layer;
+    PSD_TRY(top, cursor.read_u32());
+    PSD_TRY(left, cursor.read_u32());
+    PSD_TRY(bottom, cursor.read_u32());
+    PSD_TRY(right, cursor.read_u32());
+    layer.top = static_cast<std::int32_t>(top);
+    layer.left = static_cast<std::int32_t>(left);
+    layer.bottom = static_cast<std::int32_t>(bottom);
+    layer.right = static_cast<std::int32_t>(right);
+
+    PSD_TRY(channel_count, cursor.read_u16());
+    for (unsigned i = 0; i < channel_count; ++i) {
+        PSD_TRY(id, cursor.read_u16());
+        PSD_TRY(length, cursor.read_len(is_psb));
+        layer.channels.push_back({static_cast<std::int16_t>(id), 0, length});
+    }
+
+    PSD_TRY(signature, cursor.take_bytes(4));
+    (void)signature;
+    PSD_TRY(blend, cursor.take_bytes(4));
+    std::memcpy(layer.blend_key.data(), blend.data(), 4);
+    PSD_TRY(opacity, cursor.read_u8());
+    PSD_TRY(clipping, cursor.read_u8());
+    PSD_TRY(flags, cursor.read_u8());
+    PSD_TRY(filler, cursor.read_u8());
+    (void)filler;
+    layer.opacity = opacity;
+    layer.clipped = clipping == 1;
+    layer.hidden = (flags & 2) != 0;
+
+    PSD_TRY(extra_length, cursor.read_u32());
+    const std::uint64_t extra_end = cursor.position() + extra_length;
+
+    PSD_TRY(mask_length, cursor.read_u32());
+    const std::uint64_t mask_start = cursor.position();
+    if (mask_length > 17) {
+        LayerMask mask;
+        PSD_TRY(mtop, cursor.read_u32());
+        PSD_TRY(mleft, cursor.read_u32());
+        PSD_TRY(mbottom, cursor.read_u32());
+        PSD_TRY(mright, cursor.read_u32());
+        PSD_TRY(default_color, cursor.read_u8());
+        PSD_TRY(mask_flags, cursor.read_u8());
+        mask.top = static_cast<std::int32_t>(mtop);
+        mask.left = static_cast<std::int32_t>(mleft);
+        mask.bottom = static_cast<std::int32_t>(mbottom);
+        mask.right = static_cast<std::int32_t>(mright);
+        mask.default_color = default_color;
+        mask.disabled = (mask_flags & 2) != 0;
+        layer.mask = mask;
+    }
+    cursor.set_position(mask_start + mask_length);
+
+    PSD_TRY(ranges_length, cursor.read_u32());
+    PSD_TRY(ranges, cursor.take_bytes(ranges_length));
+    (void)ranges;
+
+    PSD_TRY(name_length, cursor.read_u8());
+    PSD_TRY(name_bytes, cursor.take_bytes(name_length));
+    std::string name = latin1_to_utf8(name_bytes);
+    {
+        std::uint64_t fill = 3 - (name_length % 4);
+        const std::uint64_t pos = cursor.position();
+        fill = pos >= extra_end ? 0 : std::min(fill, extra_end - pos);
+        PSD_TRY(pad, cursor.take_bytes(fill));
+        (void)pad;
+    }
+
+    while (cursor.position() <= extra_end && extra_end - cursor.position() >= 12) {
+        PSD_TRY(sig, cursor.take_bytes(4));
+        std::string_view sig_text(reinterpret_cast<const char*>(sig.data()), 4);
+        if (sig_text != "8BIM" && sig_text != "8B64") break;
+        PSD_TRY(key_bytes, cursor.take_bytes(4));
+        std::string_view key(reinterpret_cast<const char*>(key_bytes.data()), 4);
+        std::uint64_t length = 0;
+        if (is_psb && has_long_length(key)) {
+            PSD_TRY(v, cursor.read_u64());
+            length = v;
+        } else {
+            PSD_TRY(v, cursor.read_u32());
+            length = v;
+        }
+        const std::uint64_t room = cursor.position() <= extra_end ? extra_end - cursor.position() : 0;
+        PSD_TRY(data, cursor.take_bytes(std::min(length, room)));
+        if (key == "TySh") {
+            layer.text = parse_type_tool(data);
+        } else if (key == "iOpa" && data.size() >= 1) {
+            layer.fill_opacity = data[0];
+        } else if ((key == "lsct" || key == "lsdk") && data.size() >= 4) {
+            layer.section_type = u32_at(data);
+        } else if (key == "luni" && data.size() >= 4) {
+            if (auto unicode = unicode_name(data)) name = std::move(*unicode);
+        }
+    }
+    cursor.set_position(extra_end);
+    layer.name = clean_name(name);
+    return layer;
+}
+
+std::expected<PsdDoc, std::string> parse_psd(Bytes bytes) {
+    if (bytes.size() < 4) return corrupt();
+    if (std::memcmp(bytes.data(), "8BPS", 4) != 0) return std::unexpected(std::string(MSG_NOT_PSD));
+    if (bytes.size() < 6) return corrupt();
+    const unsigned version = (unsigned(bytes[4]) << 8) | bytes[5];
+    if (version != 1 && version != 2) return corrupt();
+    if (bytes.size() < 14) return corrupt();
+
+    PsdDoc doc;
+    doc.bytes = bytes;
+    doc.is_psb = version == 2;
+    doc.channels = static_cast<std::uint16_t>((unsigned(bytes[12]) << 8) | bytes[13]);
+    ByteCursor cursor(bytes, 14);
+    PSD_TRY(height, cursor.read_u32());
+    PSD_TRY(width, cursor.read_u32());
+    PSD_TRY(depth, cursor.read_u16());
+    PSD_TRY(mode, cursor.read_u16());
+    if (depth != 8 || (mode != 1 && mode != 3)) return std::unexpected(std::string(MSG_MODE));
+    // Callers divide by the size; an empty document is damaged, not drawable.
+    // Neither format allows a side above 300,000 pixels; a larger one is damage,
+    // and refusing it keeps row buffers sized by the header small.
+    if (width == 0 || height == 0 || width > MAX_DOCUMENT_SIDE || height > MAX_DOCUMENT_SIDE) return corrupt();
+    doc.width = width;
+    doc.height = height;
+    doc.is_grey = mode == 1;
+
+    PSD_TRY(color_data_length, cursor.read_u32());
+    PSD_TRY(color_data, cursor.take_bytes(color_data_length));
+    (void)color_data;
+    PSD_TRY(resources_length, cursor.read_u32());
+    PSD_TRY(resources, cursor.take_bytes(resources_length));
+    (void)resources;
+
+    PSD_TRY(section_length, cursor.read_len(doc.is_psb));
+    const std::uint64_t after = cursor.position();
+    doc.merged_data_offset = section_length > UINT64_MAX - after ? UINT64_MAX : after + section_length;
+    if (section_length == 0) return doc;
+
+    PSD_TRY(info_length, cursor.read_len(doc.is_psb));
+    if (info_length == 0) return doc;
+
+    PSD_TRY(raw_count, cursor.read_u16());
+    const auto signed_count = static_cast<std::int16_t>(raw_count);
+    const unsigned count = signed_count < 0 ? unsigned(-int(signed_count)) : unsigned(signed_count);
+    doc.merged_alpha = signed_count < 0;
+    for (unsigned i = 0; i < count; ++i) {
+        PSD_TRY(layer, read_layer_record(cursor, doc.is_psb));
+        doc.layers.push_back(std::move(layer));
+    }
+    for (PsdLayer& layer : doc.layers) {
+        for (PsdChannel& channel : layer.channels) {
+            channel.offset = cursor.position();
+            PSD_TRY(data, cursor.take_bytes(channel.length));
+            (void)data;
+        }
+    }
+    return doc;
+}
+
+}  // namespace kalemo::psd

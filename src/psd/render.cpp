@@ -1,0 +1,121 @@
+#include "psd/render.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "psd/channel.hpp"
+#include "psd/layer_tree.hpp"
+#include "psd/pixels.hpp"
+
+namespace kalemo::psd {
+
+std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t side) {
+    const Bytes bytes = doc.bytes;
+    const std::uint64_t start = doc.merged_data_offset;
+    if (start > bytes.size() || bytes.size() - start < 2) return std::nullopt;
+    const unsigned code = (unsigned(bytes[start]) << 8) | bytes[start + 1];
+    if (code != 0 && code != 1) return std::nullopt;
+
+    const double f = std::min(double(side) / double(std::max(doc.width, doc.height)), 1.0);
+    const std::uint64_t W = doc.width, H = doc.height;
+    const std::uint64_t tw = std::max<std::uint64_t>(1, std::uint64_t(double(W) * f));
+    const std::uint64_t th = std::max<std::uint64_t>(1, std::uint64_t(double(H) * f));
+
+    // PackBits: a table of one count per row of every channel, read as needed.
+    const std::uint64_t count_width = doc.is_psb ? 4 : 2;
+    std::uint64_t data = start + 2;
+    const std::uint64_t table = data;
+    if (code == 1) {
+        const std::uint64_t rows = std::uint64_t(doc.channels) * H;
+        if (rows > (bytes.size() - data) / count_width) return std::nullopt;
+        data += rows * count_width;
+    }
+    auto row_count = [&](std::uint64_t index) {
+        std::uint64_t v = 0;
+        for (std::uint64_t i = 0; i < count_width; ++i) v = (v << 8) | bytes[table + index * count_width + i];
+        return v;
+    };
+
+    const unsigned colour_channels = doc.is_grey ? 1 : 3;
+    const bool has_alpha = doc.merged_alpha && doc.channels > colour_channels;
+    const unsigned alpha_channel = colour_channels;
+    const std::vector<std::uint64_t> column = bin_index_map(W, tw, 0, W);
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(tw * th * 4), 0), counts(static_cast<std::size_t>(tw * th), 0);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(W));
+
+    std::uint64_t position = data;
+    const unsigned channels = std::min<unsigned>(doc.channels, 4);
+    for (unsigned c = 0; c < channels; ++c) {
+        // Which outputs this channel feeds: bits 0..2 colour, bit 3 alpha.
+        unsigned feeds = 0;
+        for (unsigned k = 0; k < 3; ++k)
+            if ((doc.is_grey ? 0u : k) == c) feeds |= 1u << k;
+        if (has_alpha && c == alpha_channel) feeds |= 8u;
+        for (std::uint64_t y = 0; y < H; ++y) {
+            if (code == 0) {
+                if (position > bytes.size() || bytes.size() - position < W) return std::nullopt;
+                if (feeds) std::copy_n(bytes.data() + position, W, row.data());
+                position += W;
+            } else {
+                const std::uint64_t n = row_count(std::uint64_t(c) * H + y);
+                if (position > bytes.size() || bytes.size() - position < n) return std::nullopt;
+                if (feeds) unpack_bits_into(bytes.subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(n)), row);
+                position += n;
+            }
+            if (!feeds) continue;
+            const std::uint64_t ty = std::min<std::uint64_t>(static_cast<std::uint64_t>((static_cast<unsigned __int128>(y) * th) / H), th - 1);
+            std::uint64_t* line = sums.data() + ty * tw * 4;
+            for (std::uint64_t x = 0; x < W; ++x) {
+                const std::uint64_t t = column[x];
+                const std::uint8_t v = row[x];
+                for (unsigned k = 0; k < 4; ++k)
+                    if (feeds & (1u << k)) line[t * 4 + k] += v;
+                if (c == 0) counts[ty * tw + t] += 1;
+            }
+        }
+    }
+
+    MergedImage merged;
+    merged.image = RgbaImage::transparent(tw, th);
+    for (std::uint64_t i = 0; i < tw * th; ++i) {
+        const std::uint64_t n = std::max<std::uint64_t>(counts[i], 1);
+        for (unsigned k = 0; k < 3; ++k) merged.image.rgba[i * 4 + k] = std::uint8_t(sums[i * 4 + k] / n);
+        merged.image.rgba[i * 4 + 3] = has_alpha ? std::uint8_t(sums[i * 4 + 3] / n) : 255;
+    }
+    merged.uniform = true;
+    const auto& px = merged.image.rgba;
+    for (std::size_t i = 4; i < px.size() && merged.uniform; i += 4)
+        merged.uniform = std::equal(px.begin() + i, px.begin() + i + 4, px.begin());
+    return merged;
+}
+
+std::expected<RgbaImage, std::string> render_psd(const PsdDoc& doc, std::uint32_t side) {
+    std::optional<MergedImage> merged = read_merged_image(doc, side);
+    if (merged && !merged->uniform) return std::move(merged->image);
+
+    const double f = std::min(double(side) / double(std::max(doc.width, doc.height)), 1.0);
+    const std::vector<FlatLayer> entries = draw_list(doc);
+    LayerDecoder decoder{&doc, f, std::nullopt};
+    RgbaImage canvas = RgbaImage::transparent(std::max<std::uint64_t>(1, std::uint64_t(std::ceil(doc.width * f))),
+                                              std::max<std::uint64_t>(1, std::uint64_t(std::ceil(doc.height * f))));
+    // Each layer is composited as soon as it is decoded: the same picture as
+    // compositing them all at the end, with one layer in memory at a time.
+    bool drawn = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool keep = i + 1 < entries.size() && doc.layers[entries[i + 1].layer_index].clipped;
+        auto pixels = decode_layer_pixels(decoder, entries[i].layer_index, keep);
+        if (!pixels) return std::unexpected(pixels.error());
+        if (!*pixels) continue;
+        composite_layer(canvas, **pixels, entries[i].opacity, entries[i].blend);
+        drawn = true;
+    }
+    // A flat single-colour document keeps its colour rather than turning transparent.
+    if (merged && merged->uniform) {
+        bool visible = false;
+        for (std::size_t i = 3; drawn && !visible && i < canvas.rgba.size(); i += 4) visible = canvas.rgba[i] != 0;
+        if (!visible) return std::move(merged->image);
+    }
+    return canvas;
+}
+
+}  // namespace kalemo::psd

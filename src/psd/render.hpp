@@ -1,0 +1,26 @@
+#pragma once
+// Small pictures of whole documents: the merged image when it is usable,
+// otherwise the visible layers composited.
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "psd/composite.hpp"
+#include "psd/reader.hpp"
+
+namespace kalemo::psd {
+
+// Never larger than the document; `side` is the longest side asked for.
+// Fails only when a layer cannot be decoded.
+[[nodiscard]] std::expected<RgbaImage, std::string> render_psd(const PsdDoc& doc, std::uint32_t side);
+
+// The merged image box-averaged to `side`, or none when it is missing, zlib
+// compressed or cut short. `uniform` tells whether every pixel is the same.
+struct MergedImage {
+    RgbaImage image;
+    bool uniform = false;
+};
+std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t side);
+
+}  // namespace kalemo::psd

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "lib/files.hpp"
+#include "psd/cache_key.hpp"
+#include "psd/test_dir.hpp"
+#include "psd/thumbnail.hpp"
+
+namespace kalemo::psd {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+struct Parsed {
+    Buffer bytes;
+    PsdDoc doc;
+};
+
+std::unique_ptr<Parsed> parsed(const TestDoc& test) {
+    auto p = std::make_unique<Parsed>();
+    p->bytes = write_psd(test);
+    auto doc = parse_psd(Bytes(p->bytes));
+    EXPECT_TRUE(doc) << doc.error();
+    p->doc = std::move(*doc);
+    return p;
+}
+
+// A w × h picture that is not uniform: a gradient in red, a fixed alpha.
+Buffer picture(std::uint32_t w, std::uint32_t h, std::uint8_t alpha = 255) {
+    Buffer rgba;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) rgba.insert(rgba.end(), {std::uint8_t(x * 255 / w), 50, 60, alpha});
+    return rgba;
+}
+
+TestDoc with_merged(std::uint32_t w, std::uint32_t h, Compression c, unsigned channels = 3) {
+    TestDoc doc;
+    doc.width = w, doc.height = h, doc.channels = std::uint16_t(channels);
+    doc.merged = merged_image(picture(w, h, 100), w, h, channels, c);
+    return doc;
+}
+
+TestDoc with_full_layer(std::uint32_t w, std::uint32_t h) {
+    TestDoc doc;
+    doc.width = w, doc.height = h;
+    TestLayer layer;  // no channel data: opaque black
+    layer.bottom = std::int32_t(h), layer.right = std::int32_t(w);
+    doc.layers = {layer};
+    return doc;
+}
+
+TEST(Thumbnail, SizesFromTheMergedImageAndFromTheLayers) {
+    struct Case {
+        TestDoc doc;
+        std::uint64_t w, h;
+    } cases[] = {
+        {with_merged(1000, 700, Compression::raw), 480, 336},
+        {with_merged(300, 200, Compression::packbits), 300, 200},
+        {with_merged(2480, 3508, Compression::packbits), 339, 480},
+        {with_full_layer(2480, 3508), 340, 480},
+    };
+    for (const Case& c : cases) {
+        auto p = parsed(c.doc);
+        auto image = render_psd(p->doc, 480);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->w, c.w);
+        EXPECT_EQ(image->h, c.h);
+    }
+}
+
+TEST(Thumbnail, MergedAlphaChannelAndBoxAverage) {
+    auto alpha_of = [](TestDoc doc) {
+        auto p = parsed(doc);
+        auto image = render_psd(p->doc, 480);
+        EXPECT_TRUE(image);
+        return image ? image->rgba[3] : 0;
+    };
+    TestDoc rgba = with_merged(4, 2, Compression::raw, 4);
+    rgba.layers.push_back(solid_layer(0, 0, 1, 1, {0, 0, 0, 255}));
+    rgba.negative_count = true;
+    EXPECT_EQ(alpha_of(rgba), 100);
+    rgba.negative_count = false;
+    EXPECT_EQ(alpha_of(rgba), 255) << "channel 3 read and passed over";
+
+    TestDoc grey;
+    grey.mode = 1, grey.channels = 2, grey.width = 2, grey.height = 1;
+    grey.negative_count = true;
+    grey.layers.push_back(solid_layer(0, 0, 1, 1, {0, 0, 0, 255}, Compression::raw, false, true));
+    grey.merged = Buffer{0, 0, 10, 20, 77, 77};
+    auto p = parsed(grey);
+    auto image = render_psd(p->doc, 480);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->rgba, (Buffer{10, 10, 10, 77, 20, 20, 20, 77}));
+
+    // Four source pixels 10, 20, 30, 41 in one target pixel give 25.
+    TestDoc box;
+    box.width = 2, box.height = 2;
+    box.merged = Buffer{0, 0, 10, 20, 30, 41, 0, 0, 0, 0, 9, 9, 9, 9};
+    auto b = parsed(box);
+    auto one = render_psd(b->doc, 1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->w, 1u);
+    EXPECT_EQ(one->rgba, (Buffer{25, 0, 9, 255}));
+}
+
+TEST(Thumbnail, UnusableMergedImagesFallBackToTheLayers) {
+    auto red_layer = [](TestDoc doc) {
+        doc.layers.push_back(solid_layer(0, 0, std::int32_t(doc.height), std::int32_t(doc.width), {255, 0, 0, 255}));
+        return doc;
+    };
+    TestDoc zlib = red_layer(with_merged(8, 4, Compression::zlib));
+    TestDoc uniform = red_layer(with_merged(8, 4, Compression::raw));
+    uniform.merged = merged_image(Buffer(8 * 4 * 4, 255), 8, 4, 3, Compression::raw);
+    TestDoc cut = red_layer(with_merged(8, 4, Compression::packbits));
+    cut.merged->resize(cut.merged->size() - 1);
+    for (const TestDoc& doc : {zlib, uniform, cut}) {
+        auto p = parsed(doc);
+        auto image = render_psd(p->doc, 480);
+        ASSERT_TRUE(image);
+        EXPECT_EQ((Buffer(image->rgba.begin(), image->rgba.begin() + 4)), (Buffer{255, 0, 0, 255}));
+    }
+    // A flat single-colour document without layers keeps its colour.
+    TestDoc flat;
+    flat.width = 8, flat.height = 4;
+    flat.merged = merged_image(Buffer(8 * 4 * 4, 200), 8, 4, 3, Compression::packbits);
+    auto p = parsed(flat);
+    auto image = render_psd(p->doc, 480);
+    ASSERT_TRUE(image);
+    EXPECT_EQ((Buffer(image->rgba.begin(), image->rgba.begin() + 4)), (Buffer{200, 200, 200, 255}));
+    // Neither a merged image nor layers: transparent.
+    TestDoc empty;
+    auto e = parsed(empty);
+    auto clear = render_psd(e->doc, 480);
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->rgba, Buffer(8 * 8 * 4, 0));
+}
+
+TEST(Thumbnail, ElementThumbnailsAreCachedByKey) {
+    const fs::path dir = fresh_test_dir();
+    const fs::path psd = dir / "element.psd";
+    write_file(psd, write_psd(with_merged(960, 480, Compression::packbits)));
+    const fs::path thumbs = dir / "psd-thumbs";
+    auto first = psd_element_thumbnail(psd.string(), thumbs);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, (thumbs / (psd_cache_key(psd.string()) + ".png")).string());
+    auto png = read_file_bytes(*first);
+    ASSERT_TRUE(png);
+    ASSERT_GT(png->size(), 24u);
+    EXPECT_EQ((Buffer(png->begin() + 16, png->begin() + 24)), (Buffer{0, 0, 1, 0xE0, 0, 0, 0, 0xF0})) << "480 × 240";
+    for (const auto& entry : fs::directory_iterator(thumbs)) EXPECT_EQ(entry.path().extension(), ".png");
+
+    // Saved again: a new file beside the old one.
+    fs::last_write_time(psd, fs::last_write_time(psd) - std::chrono::hours(2));
+    auto second = psd_element_thumbnail(psd.string(), thumbs);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *first);
+    EXPECT_TRUE(fs::exists(*first));
+
+    TestDoc cmyk;
+    cmyk.mode = 4;
+    write_file(dir / "cmyk.psd", write_psd(cmyk));
+    EXPECT_EQ(psd_element_thumbnail((dir / "cmyk.psd").string(), thumbs), std::nullopt);
+    EXPECT_EQ(psd_element_thumbnail((dir / "none.psd").string(), thumbs), std::nullopt);
+}
+
+TEST(Thumbnail, SecondCallReusesTheFile) {
+    const fs::path dir = fresh_test_dir();
+    const fs::path psd = dir / "element.psd";
+    write_file(psd, write_psd(with_merged(20, 10, Compression::raw)));
+    const fs::path thumbs = dir / "thumbs";
+    auto first = psd_element_thumbnail(psd.string(), thumbs);
+    ASSERT_TRUE(first);
+    write_file(*first, {42});  // not a PNG any more: still returned, never read
+    auto again = psd_element_thumbnail(psd.string(), thumbs);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*read_file_bytes(*again), Buffer{42});
+}
+
+}  // namespace
+}  // namespace kalemo::psd
