@@ -32,8 +32,8 @@ inline constexpr std::string_view content_security_policy =
     "frame-src 'none'; worker-src 'self' blob:; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 // The framework operations the page of "main" may call; everything else is refused.
-inline constexpr std::array<std::string_view, 18> permitted_operations{
-    "plugin:app|ready",
+inline constexpr std::array<std::string_view, 19> permitted_operations{
+    "plugin:app|ready", "plugin:app|post_message",
     "plugin:window|minimize", "plugin:window|maximize", "plugin:window|unmaximize",
     "plugin:window|toggle_maximize", "plugin:window|is_maximized", "plugin:window|close",
     "plugin:window|destroy", "plugin:window|start_dragging", "plugin:window|start_resize_dragging",

@@ -6,7 +6,7 @@ import { importFiles, recordOfImageEvent, type ImportEvent } from '../photos/imp
 import { albumRevision, quietly } from './changes';
 import { clearUndoHistory } from './history';
 import { useMissingItems } from './missingItems';
-import { useProject } from './project';
+import { PROJECT_FILTER, useProject } from './project';
 import { albumContentJson } from './projectFile';
 import { saveProjectNow } from './saveChain';
 import { parseAlbumProject } from './projectFormat';
@@ -16,7 +16,7 @@ import type { CreateAlbumOptions } from './spreadActions';
 import { useAlbum } from './store';
 
 export const ALBUM_FILTER = { name: 'Folio Forge', extensions: ['album', 'backup-1', 'backup-2', 'backup-3', 'backup-4', 'backup-5'] };
-const SAVE_FILTER = { name: 'Folio Forge', extensions: ['album'] };
+const SAVE_FILTER = PROJECT_FILTER;
 
 export type PhotoImporter = (paths: string[], onEvent: (event: ImportEvent) => void) => Promise<void>;
 

@@ -4,7 +4,7 @@ import { projectNameOf } from './projectPaths';
 export type SaveState = 'saved' | 'dirty' | 'saving' | 'error';
 
 // Which project file is open and how its last save went.
-export interface ProjectState {
+export interface ProjectStore {
   path: string | null;
   name: string;
   saveState: SaveState;
@@ -12,8 +12,9 @@ export interface ProjectState {
   closeProject(): void;
   setSaveState(state: SaveState): void;
 }
+export type ProjectState = ProjectStore;
 
-export const useProject = create<ProjectState>()((set) => ({
+export const useProject = create<ProjectStore>()((set) => ({
   path: null,
   name: '',
   saveState: 'saved',
@@ -21,3 +22,8 @@ export const useProject = create<ProjectState>()((set) => ({
   closeProject: () => set({ path: null, name: '', saveState: 'saved' }),
   setSaveState: (saveState) => set({ saveState }),
 }));
+
+export const PROJECT_FILTER = { name: 'Folio Forge', extensions: ['album'] };
+
+// An album is open when it has a project file and a size.
+export const isAlbumOpen = (path: string | null, size: string | null) => path !== null && size !== null;

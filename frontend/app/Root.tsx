@@ -1,4 +1,13 @@
-// The page's root: the mount point of the application frame.
+import { App } from './App';
+import { ErrorBoundary } from './ErrorBoundary';
+
+// The page's root: the application frame behind its error boundary.
 export function Root() {
-  return <div className="app-root" data-testid="app-root" />;
+  return (
+    <div className="app-root" data-testid="app-root">
+      <ErrorBoundary>
+        <App />
+      </ErrorBoundary>
+    </div>
+  );
 }

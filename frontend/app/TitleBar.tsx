@@ -57,7 +57,7 @@ export function TitleBar({ onMenu }: { onMenu: MenuHandler; onZoom?: (id: string
   return (
     <div className="titlebar">
       <div className="titlebar-logo" {...dragRegionProps()}>
-        <img src="/logo.png" alt="Kalemo" width={18} height={18} draggable={false} />
+        <img src="./logo.svg" alt="Kalemo" width={18} height={18} draggable={false} />
       </div>
       <AppMenu onMenu={onMenu} />
       <div className="titlebar-drag" {...dragRegionProps()}>

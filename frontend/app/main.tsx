@@ -1,8 +1,10 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { getCurrentWindow, markReady } from '../host';
+import { markReady } from '../host';
 import { Root } from './Root';
 import './base.css';
+import './frame.css';
+import './chrome.css';
 
 const container = document.getElementById('root');
 if (container) {
@@ -12,10 +14,4 @@ if (container) {
     </StrictMode>,
   );
 }
-
-// Until the application frame takes over closing (with its save), a close
-// request simply closes the window.
-void getCurrentWindow().onCloseRequested(() => {
-  void getCurrentWindow().destroy();
-});
 void markReady();

@@ -887,4 +887,18 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   "Saved": "Đã lưu",
   "Unsaved changes": "Có thay đổi chưa lưu",
   "Not saved — the last save failed": "Chưa lưu — lần lưu vừa rồi bị lỗi",
+  // Names of the fixed keys that a shortcut may not take
+  "Select all": "Chọn tất cả",
+  "Copy layer style": "Chép kiểu lớp",
+  "Paste layer style": "Dán kiểu lớp",
+  "Show bleed": "Hiện vùng tràn lề",
+  "Rulers": "Thước kẻ",
+  "Print": "In",
+  "Zoom in": "Phóng to",
+  "Zoom out": "Thu nhỏ",
+  "Shape tool": "Công cụ vẽ hình",
+  // Frame tabs and dialogs
+  "Photos": "Ảnh",
+  "Settings": "Cài đặt",
+  "inch": "inch",
 };

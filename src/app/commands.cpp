@@ -2,6 +2,7 @@
 
 #include "cache/commands.hpp"
 #include "import/commands.hpp"
+#include "dropfiles/commands.hpp"
 #include "kho/commands.hpp"
 #include "layouts/commands.hpp"
 #include "lib/process_state.hpp"
@@ -37,6 +38,7 @@ void register_all_commands(CommandTable& table) {
     register_layouts_commands(table);
     register_kho_commands(table);
     register_psd_commands(table);
+    register_dropfiles_commands(table);
 }
 
 }  // namespace kalemo::app

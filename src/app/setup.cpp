@@ -1,16 +1,21 @@
 #include "app/setup.hpp"
 
 #include "import/photo_record.hpp"
+#include "dropfiles/bridge.hpp"
 #include "kho/store.hpp"
 #include "lib/paths.hpp"
 
 namespace kalemo::app {
 
-void setup_app(shell::Shell&) {
+void setup_app(shell::Shell& shell) {
     // Without a data folder imports go on without the record cache.
     if (auto data = local_data_dir()) import::init_photo_thumbs_dir(*data / "photo-thumbs");
     kho::init_kho_store();
-    // The drop bridge is prepared here once its module joins the program.
+    dropfiles::install_drop_bridge({
+        .on_page_message = [&shell](auto handler) { shell.set_page_message_handler(std::move(handler)); },
+        .latest_drop_paths = [&shell] { return shell.latest_drop_paths(); },
+        .emit = [&shell](std::string_view event, JsonText payload) { shell.emit(event, std::move(payload)); },
+    });
 }
 
 }  // namespace kalemo::app

@@ -354,6 +354,15 @@ void Shell::Impl::register_operations() {
         link->mark_ready();
         reply->resolve(JsonText::null());
     };
+    // A text message of the page for the program's own handlers (the drop bridge).
+    operations["plugin:app|post_message"] = [this](const Json& args, const ReplyPtr& reply) {
+        if (!args.contains("message") || !args["message"].is_string()) {
+            reply->reject("Operation plugin:app|post_message needs a text message");
+            return;
+        }
+        if (page_message_handler) page_message_handler(args["message"].get<std::string>());
+        reply->resolve(JsonText::null());
+    };
     operations["plugin:window|minimize"] = window_op([](GtkWindow* w) { gtk_window_iconify(w); });
     operations["plugin:window|maximize"] = window_op([](GtkWindow* w) { gtk_window_maximize(w); });
     operations["plugin:window|unmaximize"] = window_op([](GtkWindow* w) { gtk_window_unmaximize(w); });
@@ -476,6 +485,10 @@ int Shell::run() {
 
 void Shell::emit(std::string_view event, JsonText payload) {
     if (impl_->link) impl_->link->emit(std::string(event), std::move(payload));
+}
+
+void Shell::set_page_message_handler(std::function<void(std::string_view)> handler) {
+    impl_->page_message_handler = std::move(handler);
 }
 
 std::vector<std::string> Shell::latest_drop_paths() const {

@@ -38,6 +38,9 @@ public:
     // Local paths of the latest files dragged onto the page (regular files only).
     std::vector<std::string> latest_drop_paths() const;
 
+    // Receives the page's text messages ("plugin:app|post_message"), on the main thread.
+    void set_page_message_handler(std::function<void(std::string_view message)> handler);
+
     struct Impl;
 
 private:

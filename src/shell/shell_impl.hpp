@@ -39,6 +39,7 @@ struct Shell::Impl {
 
     mutable std::mutex drop_mutex;
     std::vector<std::string> drop_paths;
+    std::function<void(std::string_view)> page_message_handler;
 
     void activate();
     void create_context();

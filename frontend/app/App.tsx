@@ -1,0 +1,174 @@
+import { useEffect, useMemo, useRef } from 'react';
+import { openAlbumFile } from '../album/openAlbum';
+import { useAlbum } from '../album/store';
+import { listen } from '../host';
+import { importDroppedFiles, isFileDrag } from '../photos/dropImport';
+import { importCancelled, recordOfImageEvent, type ImportEvent } from '../photos/importRunner';
+import { reportFailedImports } from '../photos/importNotices';
+import { startupFile } from './commands';
+import { installProjectFiles, projectMenuEffects, reportOpenFailure } from './projectCommands';
+import { hubShownOnStartup } from './ResourceHub';
+import { useFrame } from './frameStore';
+import { blockReloadKey, handleFrameKey } from './keyboard';
+import { KEYMAP_EVENT, loadKeymap, type ShortcutAction } from './keymap';
+import { applyZoomCommand, createMenuRunner } from './menuRunner';
+import { MainScreen } from './MainScreen';
+import { toggleSwapSides, UI_EVENT } from './panelPrefs';
+import { runStartup } from './startup';
+import { translate } from './translate';
+
+// The frame: start-up, menu commands, keys, drops and closing around the main screen.
+export function App() {
+  const runMenuCommand = useMemo(
+    () =>
+      createMenuRunner({
+        ...projectMenuEffects,
+        file_new: () => useFrame.getState().open('wizard'),
+      }),
+    [],
+  );
+  const keymap = useRef(loadKeymap());
+
+  useEffect(() => {
+    void runStartup({
+      startupFile: () => startupFile().catch(() => null),
+      openProject: (path) => openAlbumFile(path),
+      onOpenFailed: reportOpenFailure,
+    });
+    if (hubShownOnStartup()) useFrame.getState().open('hub');
+    return installProjectFiles();
+  }, []);
+
+  useEffect(() => {
+    const cleanups: (() => void)[] = [];
+    const hold = (p: Promise<() => void>) => void p.then((stop) => cleanups.push(stop), () => {});
+    hold(listen<string>('menu-cmd', (e) => runMenuCommand(e.payload)));
+    hold(listen<string>('zoom-cmd', (e) => applyZoomCommand(e.payload)));
+
+    const on = <K extends keyof WindowEventMap>(type: K, fn: (e: WindowEventMap[K]) => void, capture = false) => {
+      window.addEventListener(type, fn, capture);
+      cleanups.push(() => window.removeEventListener(type, fn, capture));
+    };
+    on(KEYMAP_EVENT as keyof WindowEventMap, () => (keymap.current = loadKeymap()));
+    on(UI_EVENT as keyof WindowEventMap, () => useFrame.getState().rereadSwap());
+    on('folioforge:new-project' as keyof WindowEventMap, () => useFrame.getState().open('wizard'));
+    on('keydown', blockReloadKey);
+    on('keydown', (e) =>
+      handleFrameKey(e, {
+        keymap: () => keymap.current,
+        runAction: (id, event, editable) => runAction(id, event, editable, runMenuCommand),
+        runMenu: runMenuCommand,
+        dockOpen: () => useAlbum.getState().layoutDockOpen,
+        closeDock: () => useAlbum.getState().setLayoutDock(false),
+        viewZoom: () => useAlbum.getState().viewZoom,
+        setViewZoom: (z) => useAlbum.getState().setViewZoom(z),
+        fixed: {
+          toggleBleed: () => useAlbum.getState().toggleBleed(),
+          toggleRuler: () => useAlbum.getState().toggleRuler(),
+        },
+      }),
+    );
+    on('contextmenu', (e) => {
+      const t = e.target as HTMLElement | null;
+      if (e.shiftKey || t?.tagName === 'INPUT' || t?.tagName === 'TEXTAREA' || t?.isContentEditable) return;
+      e.preventDefault();
+    });
+    on('dragover', (e) => {
+      if (!isFileDrag(e.dataTransfer?.types)) return;
+      e.preventDefault();
+      useFrame.getState().setDropOverlay(true);
+    });
+    on('dragleave', (e) => {
+      if (e.relatedTarget === null) useFrame.getState().setDropOverlay(false);
+    });
+    on('drop', (e) => {
+      clearPhotoDrag();
+      if (!isFileDrag(e.dataTransfer?.types)) return;
+      e.preventDefault();
+      useFrame.getState().setDropOverlay(false);
+      void importDrop();
+    });
+    on('dragend', clearPhotoDrag);
+    const unsubscribe = useAlbum.subscribe((s) => document.body.classList.toggle('photo-dragging', s.photoDragging));
+    cleanups.push(unsubscribe);
+    return () => cleanups.forEach((fn) => fn());
+  }, [runMenuCommand]);
+
+  return <MainScreen runMenuCommand={runMenuCommand} />;
+}
+
+
+function clearPhotoDrag() {
+  const s = useAlbum.getState();
+  if (s.photoDragging) s.setPhotoDragging(false);
+  if (s.dragOverCell) s.setDragOverCell(null);
+}
+
+// The configurable actions this program has owners for; the others let the key go on.
+function runAction(id: ShortcutAction, _event: KeyboardEvent, editable: boolean, runMenu: (id: string) => void): boolean {
+  const frame = useFrame.getState();
+  const album = useAlbum.getState();
+  switch (id) {
+    case 'undo':
+    case 'redo':
+      if (editable) return false;
+      runMenu(id === 'undo' ? 'app_undo' : 'app_redo');
+      return true;
+    case 'save':
+    case 'saveAs':
+      runMenu(id === 'save' ? 'file_save' : 'file_save_as');
+      return true;
+    case 'toggleStrip':
+      if (editable) return false;
+      frame.setPref('strip', !frame.strip);
+      return true;
+    case 'toggleLibrary':
+      frame.setPref('leftOpen', !frame.leftOpen);
+      return true;
+    case 'toggleProps':
+      frame.setPref('propsMin', !frame.propsMin);
+      return true;
+    case 'swapSides':
+      toggleSwapSides();
+      return true;
+    case 'addSpread':
+      if (editable || !album.size) return false;
+      album.addSpread();
+      return true;
+    case 'redesign':
+      album.redesignSpread();
+      return true;
+    default:
+      return false;
+  }
+}
+
+async function importDrop(): Promise<void> {
+  const store = useAlbum.getState();
+  const failures: string[] = [];
+  let added = 0;
+  let total = 0;
+  const onEvent = (event: ImportEvent) => {
+    const s = useAlbum.getState();
+    if (event.kind === 'started') {
+      total = event.total;
+      s.setImportProgress({ phase: 'read', done: 0, total });
+    } else if (event.kind === 'image') {
+      s.addImages([recordOfImageEvent(event)]);
+      added += 1;
+      if (!importCancelled()) s.setImportProgress({ phase: 'read', done: added, total });
+    } else if (event.kind === 'failed') {
+      failures.push(event.path);
+    } else if (event.kind === 'done') {
+      s.setImportProgress(null);
+    }
+  };
+  try {
+    await importDroppedFiles(onEvent, (count) => store.setImportProgress({ phase: 'stage', done: 0, total: count }));
+    reportFailedImports(failures);
+  } catch (error) {
+    alert(translate('Import dropped images error:') + ' ' + (error instanceof Error ? error.message : String(error)));
+  } finally {
+    useAlbum.getState().setImportProgress(null);
+  }
+}

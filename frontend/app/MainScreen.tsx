@@ -1,0 +1,275 @@
+import { useEffect, useState } from 'react';
+import { NewAlbumWizard } from '../album/NewAlbumWizard';
+import { isAlbumOpen, useProject } from '../album/project';
+import { useAlbum } from '../album/store';
+import { cancelImport } from '../photos/importRunner';
+import { PhotoTray } from '../photos/PhotoTray';
+import { useFrame } from './frameStore';
+import { formatCombo, KEYMAP_EVENT, loadKeymap, type Keymap } from './keymap';
+import { dragEditorWidth, dragLibraryWidth } from './panelPrefs';
+import { InterfaceSettings, ShortcutEditor } from './ShortcutEditor';
+import { Splitter } from './Splitter';
+import { ResizeEdges } from './ResizeEdges';
+import { ResourceHub } from './ResourceHub';
+import { TitleBar } from './TitleBar';
+import { Tooltips } from './Tooltips';
+import { translate } from './translate';
+import { zoomedIn, zoomedOut } from './menuRunner';
+
+function useKeymap(): Keymap {
+  const [map, setMap] = useState(loadKeymap);
+  useEffect(() => {
+    const reload = () => setMap(loadKeymap());
+    window.addEventListener(KEYMAP_EVENT, reload);
+    return () => window.removeEventListener(KEYMAP_EVENT, reload);
+  }, []);
+  return map;
+}
+
+export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) => void }) {
+  const frame = useFrame();
+  const size = useAlbum((s) => s.size);
+  const spreads = useAlbum((s) => s.spreads);
+  const images = useAlbum((s) => s.images);
+  const viewZoom = useAlbum((s) => s.viewZoom);
+  const importing = useAlbum((s) => s.importing);
+  const path = useProject((s) => s.path);
+  const keys = useKeymap();
+  const open = isAlbumOpen(path, size);
+  const key = (id: keyof Keymap) => formatCombo(keys[id]);
+  const used = new Set(spreads.flatMap((s) => s.imageIds).filter(Boolean)).size;
+  const pages = spreads.reduce((n, s) => n + (s.pages ?? (size?.endsWith('px') ? 1 : 2)), 0);
+
+  const library = frame.leftOpen ? (
+    <aside className="side library-side" style={{ width: frame.leftW }}>
+      <div className="side-head">
+        <span>{translate('Library')}</span>
+        <button type="button" className="icon-btn" title={translate('Collapse library ({key})', { key: key('toggleLibrary') })} onClick={() => frame.setPref('leftOpen', false)}>
+          ‹
+        </button>
+      </div>
+      <div className="side-body empty-panel" />
+      <Splitter onDrag={(dx) => frame.setPref('leftW', dragLibraryWidth(useFrame.getState().leftW, dx, frame.swapSides))} />
+    </aside>
+  ) : (
+    <button type="button" className="side-collapsed" title={translate('Open library ({key})', { key: key('toggleLibrary') })} onClick={() => frame.setPref('leftOpen', true)}>
+      {translate('Library') + ' ›'}
+    </button>
+  );
+
+  const editor = frame.propsMin ? (
+    <button type="button" className="side-collapsed" title={translate('Open editor panel ({key})', { key: key('toggleProps') })} onClick={() => frame.setPref('propsMin', false)}>
+      {'‹ ' + translate('Editor')}
+    </button>
+  ) : (
+    <aside className="side editor-side" style={{ width: frame.propsW }}>
+      <Splitter onDrag={(dx) => frame.setPref('propsW', dragEditorWidth(useFrame.getState().propsW, dx, frame.swapSides))} />
+      <div className="side-head tabs">
+        {(['photos', 'layers', 'layout'] as const).map((tab) => (
+          <button key={tab} type="button" className={frame.propsTab === tab ? 'active' : ''} onClick={() => frame.setPropsTab(tab)}>
+            {translate(tab === 'photos' ? 'Photos' : tab === 'layers' ? 'Layers' : 'Layout')}
+          </button>
+        ))}
+        <button type="button" className="icon-btn" title={translate('Collapse editor panel ({key})', { key: key('toggleProps') })} onClick={() => frame.setPref('propsMin', true)}>
+          ›
+        </button>
+      </div>
+      <div className="side-body">
+        <div hidden={frame.propsTab !== 'photos'} className="tab-page">
+          <PhotoTray />
+        </div>
+        <div hidden={frame.propsTab !== 'layers'} className="tab-page empty-panel" />
+        <div hidden={frame.propsTab !== 'layout'} className="tab-page empty-panel" />
+      </div>
+    </aside>
+  );
+
+  return (
+    <div className="app-shell">
+      <TitleBar onMenu={runMenuCommand} />
+      <div className="app">
+        <header className="topbar">
+          <div className="topbar-left">
+            <button type="button" className="btn" disabled={!open} title={translate("Clear this spread's layout (blank page)")} onClick={() => useAlbum.getState().clearTemplate()}>
+              {translate('Reset')}
+            </button>
+            <span className="group">
+              <button type="button" className="btn icon-btn" title={translate('Undo ({key})', { key: key('undo') })} onClick={() => runMenuCommand('app_undo')}>
+                ↶
+              </button>
+              <button type="button" className="btn icon-btn" title={translate('Redo ({key})', { key: key('redo') })} onClick={() => runMenuCommand('app_redo')}>
+                ↷
+              </button>
+            </span>
+            <button
+              type="button"
+              className="btn"
+              disabled={images.length === 0 || importing}
+              title={importing ? translate('Importing photos — wait to finish before Auto Design') : translate('Auto-build the album ({key})', { key: key('autoDesign') })}
+              onClick={() => frame.open('autoDesign')}
+            >
+              {importing ? translate('Importing photos…') : translate('Auto Design')}
+            </button>
+          </div>
+          <div className="topbar-mid">
+            <span className="status" data-testid="album-status">
+              {translate('{n} spreads ({pages} pages)', { n: spreads.length, pages }) + ' · ' + translate('{used}/{total} photos used', { used, total: images.length })}
+            </span>
+          </div>
+          <div className="topbar-right">
+            <button type="button" className="btn" disabled={spreads.length === 0} title={(frame.strip ? translate('Hide the pages strip') : translate('Show the pages strip')) + ` (${key('toggleStrip')})`} onClick={() => frame.setPref('strip', !frame.strip)}>
+              {translate('Pages')}
+            </button>
+            <span className="group zoom">
+              <button type="button" className="btn icon-btn" title={translate('Zoom out (Ctrl + scroll)')} onClick={() => useAlbum.getState().setViewZoom(zoomedOut(viewZoom))}>
+                −
+              </button>
+              <button type="button" className="btn" title={translate('Reset zoom (fit)')} onClick={() => useAlbum.getState().setViewZoom(1)}>
+                {Math.round(viewZoom * 100)}%
+              </button>
+              <button type="button" className="btn icon-btn" title={translate('Zoom in (Ctrl + scroll)')} onClick={() => useAlbum.getState().setViewZoom(zoomedIn(viewZoom))}>
+                +
+              </button>
+            </span>
+            <button type="button" className="btn icon-btn" disabled={spreads.length === 0} title={translate('Grid view — all spreads')} onClick={() => frame.open('gridView')}>
+              ▦
+            </button>
+            <button type="button" className="btn icon-btn" disabled={spreads.length === 0} title={translate('Full view — this spread fullscreen')} onClick={() => frame.open('fullView')}>
+              ⛶
+            </button>
+            <button type="button" className="btn" disabled={spreads.length === 0} title={translate('Client view — album slide show ({key})', { key: key('slideShow') })} onClick={() => frame.open('slideShow')}>
+              {translate('Slide Show')}
+            </button>
+            <button type="button" className="btn primary" disabled={!open} onClick={() => frame.open('export')}>
+              {translate('Export album')}
+            </button>
+            <button type="button" className="btn icon-btn" title={translate('Settings · load font / layout / typo packs')} onClick={() => frame.open('settings')}>
+              ⚙
+            </button>
+          </div>
+        </header>
+        <main className={`main${frame.swapSides ? ' swapped' : ''}`}>
+          {library}
+          <section className="centre">
+            <div className="work-zone" data-testid="work-zone">
+              {open ? <CanvasArea /> : <EmptyCanvas onNew={() => runMenuCommand('file_new')} onOpen={() => runMenuCommand('file_open')} />}
+            </div>
+          </section>
+          {editor}
+        </main>
+      </div>
+      {frame.dialogs.wizard && <NewAlbumWizard onClose={() => frame.close('wizard')} />}
+      {frame.dialogs.settings && <SettingsDialog onClose={() => frame.close('settings')} />}
+      {frame.dropOverlay && (
+        <div className="drop-overlay">
+          <div className="drop-box">{'＋ ' + translate('Drop photos here to add')}</div>
+        </div>
+      )}
+      {frame.dialogs.hub && <ResourceHub onClose={() => frame.close('hub')} />}
+      <Toasts />
+      <ResizeEdges />
+      <Tooltips />
+    </div>
+  );
+}
+
+function EmptyCanvas({ onNew, onOpen }: { onNew: () => void; onOpen: () => void }) {
+  return (
+    <div className="empty-canvas" data-testid="empty-canvas">
+      <img src="./logo.svg" alt="Kalemo" width={96} height={96} />
+      <p>{translate('Create an album to start designing.')}</p>
+      <div className="empty-actions">
+        <button type="button" className="btn primary" data-testid="new-album" onClick={onNew}>
+          {'＋ ' + translate('New album')}
+        </button>
+        <button type="button" className="btn" onClick={onOpen}>
+          {translate('Open album')}
+        </button>
+        <button type="button" className="btn" disabled>
+          {translate('From a template')}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+// The editor workspace joins here; until then the open album shows its spreads' outline.
+function CanvasArea() {
+  const tool = useAlbum((s) => s.tool);
+  const size = useAlbum((s) => s.size);
+  const current = useAlbum((s) => s.currentIndex);
+  const spreads = useAlbum((s) => s.spreads);
+  const bg = useAlbum((s) => s.bgColor);
+  const single = size?.endsWith('px');
+  const spread = spreads[current];
+  const pages = spread?.pages ?? (single ? 1 : 2);
+  const dims = /^(\d+(?:\.\d+)?)x(\d+(?:\.\d+)?)/.exec(size ?? '') ?? ['', '1', '1'];
+  const aspect = (Number(dims[1]) * pages) / Number(dims[2]);
+  const tools: { id: typeof tool; glyph: string; title: string }[] = [
+    { id: 'select', glyph: '➤', title: 'Select (V)' },
+    { id: 'hand', glyph: '✋', title: 'Hand — drag to pan the view (H)' },
+    { id: 'loupe', glyph: '⌕', title: 'Loupe — hold the mouse to magnify (P) · click ▾ for options' },
+  ];
+  return (
+    <div className="canvas-area">
+      <div className="spread-sheet" style={{ aspectRatio: String(aspect), background: bg }} data-testid="spread-sheet">
+        {pages === 2 && <span className="spine" />}
+      </div>
+      <div className="canvas-tools">
+        {tools.map((t) => (
+          <button key={t.id} type="button" className={tool === t.id ? 'active' : ''} title={translate(t.title)} onClick={() => useAlbum.getState().setTool(t.id)}>
+            {t.glyph}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+function SettingsDialog({ onClose }: { onClose: () => void }) {
+  return (
+    <div className="modal-overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+      <div className="modal settings" role="dialog" aria-label={translate('Settings')}>
+        <header className="modal-head">
+          <h2>{translate('Settings')}</h2>
+          <button type="button" className="icon-btn close" title={translate('Close')} onClick={onClose}>
+            ✕
+          </button>
+        </header>
+        <div className="modal-body">
+          <InterfaceSettings />
+          <ShortcutEditor />
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function Toasts() {
+  const progress = useAlbum((s) => s.importProgress);
+  if (!progress) return null;
+  const pct = Math.round((progress.done / Math.max(1, progress.total)) * 100);
+  return (
+    <div className="toast" style={{ bottom: 12 }} data-testid="import-toast">
+      <span className="spinner" />
+      <span>
+        {(progress.phase === 'stage' ? translate('Staging photos…') : translate('Importing photos…')) + ' ' + `${progress.done}/${progress.total}`}
+      </span>
+      <div className="bar">
+        <div style={{ width: `${pct}%` }} />
+      </div>
+      <button
+        type="button"
+        className="btn small"
+        title={translate('Stop importing — photos already added stay in the tray')}
+        onClick={() => {
+          void cancelImport();
+          useAlbum.getState().setImportProgress(null);
+          useAlbum.getState().setImporting(false);
+        }}
+      >
+        {translate('Cancel')}
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,106 @@
+import { useEffect, useState } from 'react';
+import {
+  actionLabel,
+  comboConflict,
+  comboOf,
+  defaultKeymap,
+  formatCombo,
+  loadKeymap,
+  saveKeymap,
+  SHORTCUT_ACTIONS,
+  type Keymap,
+  type ShortcutAction,
+} from './keymap';
+import { readSwapSides, toggleSwapSides, UI_EVENT } from './panelPrefs';
+import { translate } from './translate';
+
+export function InterfaceSettings() {
+  const [swapped, setSwapped] = useState(readSwapSides);
+  useEffect(() => {
+    const reread = () => setSwapped(readSwapSides());
+    window.addEventListener(UI_EVENT, reread);
+    return () => window.removeEventListener(UI_EVENT, reread);
+  }, []);
+  return (
+    <section className="settings-section">
+      <h3>{translate('Interface')}</h3>
+      <label className="check">
+        <input type="checkbox" checked={swapped} onChange={(e) => e.target.checked !== swapped && toggleSwapSides()} />
+        {translate('Swap side panels (library on the right, editor on the left)')}
+      </label>
+    </section>
+  );
+}
+
+export function ShortcutEditor() {
+  const [map, setMap] = useState<Keymap>(loadKeymap);
+  const [capturing, setCapturing] = useState<ShortcutAction | null>(null);
+  const [message, setMessage] = useState('');
+
+  useEffect(() => {
+    if (!capturing) return;
+    const onKey = (e: KeyboardEvent) => {
+      e.preventDefault();
+      e.stopPropagation();
+      if (e.key === 'Escape') {
+        setCapturing(null);
+        return;
+      }
+      const combo = comboOf(e);
+      if (!combo) return;
+      const conflict = map[capturing] === combo ? null : comboConflict(map, capturing, combo);
+      if (conflict) {
+        setMessage(conflict);
+        return;
+      }
+      const next = { ...map, [capturing]: combo };
+      setMap(next);
+      saveKeymap(next);
+      setCapturing(null);
+      setMessage('');
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [capturing, map]);
+
+  return (
+    <section className="settings-section shortcut-editor">
+      <h3>{translate('Keyboard shortcuts')}</h3>
+      <p className="hint">{translate('Click a shortcut, then press the new key combination. Press Esc to cancel.')}</p>
+      <div className="shortcut-rows">
+        {SHORTCUT_ACTIONS.map((a) => (
+          <div className="shortcut-row" key={a.id}>
+            <span>{actionLabel(a.id)}</span>
+            <button
+              type="button"
+              className={`keycap${capturing === a.id ? ' capturing' : ''}`}
+              data-action={a.id}
+              title={translate('Click, then press a key combination')}
+              onClick={() => {
+                setMessage('');
+                setCapturing((c) => (c === a.id ? null : a.id));
+              }}
+            >
+              {capturing === a.id ? translate('Press a key…') : formatCombo(map[a.id])}
+            </button>
+          </div>
+        ))}
+      </div>
+      {message && <p className="warning">{message}</p>}
+      <p className="hint">{translate('Copy/Paste, Select all, Group, zoom and arrow-nudge stay fixed.')}</p>
+      <button
+        type="button"
+        className="btn"
+        onClick={() => {
+          const next = defaultKeymap();
+          setMap(next);
+          saveKeymap(next);
+          setCapturing(null);
+          setMessage('');
+        }}
+      >
+        {translate('Reset to defaults')}
+      </button>
+    </section>
+  );
+}

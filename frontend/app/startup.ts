@@ -1,0 +1,36 @@
+// The page's start, one step after the other. Steps whose owners have not
+// joined the program yet are simply absent.
+
+export interface StartupSteps {
+  // The store (or the legacy pack folders), the saved designs, the user library.
+  loadLibraries?: () => Promise<unknown>;
+  // The album named on the command line, or null.
+  startupFile?: () => Promise<string | null>;
+  // Opens the start-up album; not awaited, so the font scan runs meanwhile.
+  openProject?: (path: string) => Promise<unknown>;
+  onOpenFailed?: (error: unknown) => void;
+  // The system fonts for the font store and the font index.
+  loadSystemFonts?: () => Promise<unknown>;
+}
+
+export async function runStartup(steps: StartupSteps): Promise<void> {
+  try {
+    await steps.loadLibraries?.();
+  } catch {
+    // The page starts with what it has.
+  }
+  let file: string | null = null;
+  try {
+    file = (await steps.startupFile?.()) ?? null;
+  } catch {
+    file = null;
+  }
+  if (file && steps.openProject) {
+    steps.openProject(file).catch((error: unknown) => steps.onOpenFailed?.(error));
+  }
+  try {
+    await steps.loadSystemFonts?.();
+  } catch {
+    // Fonts are optional at start.
+  }
+}
