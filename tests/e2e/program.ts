@@ -68,7 +68,12 @@ export function programPids(marker: string): number[] {
   return pids;
 }
 
-export async function startProgram(): Promise<Program> {
+export interface StartOptions {
+  // Arguments after the program's own, such as a project to open.
+  args?: string[];
+}
+
+export async function startProgram(options: StartOptions = {}): Promise<Program> {
   const binary = process.env.KALEMO_BIN;
   if (!binary) throw new Error('KALEMO_BIN must name the built program');
   const dataHome = mkdtempSync(path.join(os.tmpdir(), 'kalemo-e2e-'));
@@ -84,7 +89,7 @@ export async function startProgram(): Promise<Program> {
     port,
     logLevel: 'warn',
     capabilities: {
-      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary, args: ['--automation', ...(options.args ?? [])] },
     } as WebdriverIO.Capabilities,
     transformRequest: dropBrowserName as never,
   });
