@@ -11,7 +11,7 @@ import { albumContentJson } from './projectFile';
 import { saveProjectNow } from './saveChain';
 import { parseAlbumProject } from './projectFormat';
 import { projectNameOf, projectPathOf } from './projectPaths';
-import { addRecent } from './recents';
+import { addRecent, removeRecent } from './recents';
 import type { CreateAlbumOptions } from './spreadActions';
 import { useAlbum } from './store';
 
@@ -160,4 +160,10 @@ export async function createAlbumFile(name: string, size: string, spreadCount = 
   await saveProjectNow();
   addRecent({ path, name: base, size });
   return true;
+}
+
+// The home screen's report of a failed open: the entry that failed leaves the list.
+export function openAlbumFailed(error: unknown, path?: string): void {
+  alert(translate("Couldn't open this album: {err}", { err: error instanceof Error ? error.message : String(error) }));
+  if (path) removeRecent(path);
 }

@@ -1,5 +1,7 @@
 import { useEffect, useState } from 'react';
+import { HomeRecents } from '../album/HomeRecents';
 import { NewAlbumWizard } from '../album/NewAlbumWizard';
+import { openAlbumFailed, openAlbumFile } from '../album/openAlbum';
 import { isAlbumOpen, useProject } from '../album/project';
 import { useAlbum } from '../album/store';
 import { cancelImport } from '../photos/importRunner';
@@ -189,6 +191,7 @@ function EmptyCanvas({ onNew, onOpen }: { onNew: () => void; onOpen: () => void 
           {translate('From a template')}
         </button>
       </div>
+      <HomeRecents onOpen={(path) => void openAlbumFile(path).catch((error: unknown) => openAlbumFailed(error, path))} />
     </div>
   );
 }
