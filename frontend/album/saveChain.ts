@@ -24,10 +24,9 @@ async function saveStep(): Promise<boolean> {
   if (!path) return true;
   setSaveState('saving');
   const revision = albumRevision();
-  const text = albumContentJson();
   const stillOpen = () => useProject.getState().path === path;
   try {
-    await saveProjectFile(path, text);
+    await saveProjectFile(path, albumContentJson());
     failureShown = false;
     // A change made while the file was written is not in it: the project stays
     // dirty, and the change's own timer saves again.
