@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
+# usage: scripts/bench.sh [build dir] [all|shell|import|psd]
 set -uo pipefail
 build=${1:-build}
+only=${2:-all}
 root=$(cd "$(dirname "$0")/.." && pwd)
 export XDG_DATA_HOME=$(mktemp -d)
 
+if [[ $only == all || $only == shell ]]; then
 runs=5
 echo "== start-up and command round trip ($runs runs each, median)"
 "$root/scripts/with-display.sh" bash -c '
@@ -21,6 +24,61 @@ echo "== start-up and command round trip ($runs runs each, median)"
   printf "command round trip: %s us (anchor: %s us) ratio %.2f\n" \
     "$k_rt" "$a_rt" "$(echo "$k_rt / $a_rt" | bc -l)"
 '
+fi
 
+if [[ $only == all || $only == import ]]; then
 echo "== photo import and display images (48 generated 24-megapixel JPEGs)"
 timeout 900 "$root/$build/bench/bench_import" 48
+fi
+
+if [[ $only == all || $only == psd ]]; then
+echo "== PSD reading and compositing: bench_psd beside ag-psd on Node (median of the runs shown)"
+psd_bench="$root/$build/bench/bench_psd"
+psd_dir=$(mktemp -d)
+trap 'rm -rf "$psd_dir"' EXIT
+# The value of key=value in a line of figures.
+field() { tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"; }
+mb() { awk -v v="$1" 'BEGIN { printf "%.0f", v / 1e6 }'; }
+if [[ ! -x $psd_bench ]]; then
+  echo "bench_psd is not built (cmake --build $build --target bench_psd)"
+elif ! timeout 600 "$psd_bench" generate "$psd_dir"; then
+  echo "could not generate the documents"
+else
+  have_agpsd=1
+  if ! command -v node >/dev/null || [[ ! -d $root/frontend/node_modules/ag-psd ]]; then
+    have_agpsd=0
+    echo "ag-psd missing (node, and npm ci in frontend/): its figures are left out"
+  fi
+  for entry in psd-3000x2000-50.psd:3 psd-12000x8000-100.psd:1; do
+    file=$psd_dir/${entry%%:*} reps=${entry##*:}
+    k=$(timeout 600 "$psd_bench" read "$file" "$reps") || { echo "bench_psd failed on ${entry%%:*}"; continue; }
+    a=""
+    if ((have_agpsd)); then
+      a=$(timeout 600 node --expose-gc "$root/bench/psd/agpsd.mjs" "$file" "$reps") || { a=""; echo "ag-psd failed on ${entry%%:*}"; }
+    fi
+    bytes=$(field "$k" file_bytes) canvas=$(field "$k" canvas_bytes)
+    budget=$(awk -v f="$bytes" -v c="$canvas" 'BEGIN { print 3 * f + c }')
+    k_ms=$(field "$k" total_ms) k_peak=$(($(field "$k" peak_kb) * 1024)) k_layers_peak=$(($(field "$k" peak_layers_kb) * 1024))
+    printf "%s: %s x %s, %s records, %s layers drawn, file %s MB, canvas %s MB, %s run(s)\n" \
+      "${entry%%:*}" "$(field "$k" width)" "$(field "$k" height)" "$(field "$k" records)" "$(field "$k" drawn)" \
+      "$(mb "$bytes")" "$(mb "$canvas")" "$reps"
+    printf "  kalemo time: %s ms (parse %s, layers decoded and composited %s, merged image %s)\n" \
+      "$k_ms" "$(field "$k" parse_ms)" "$(field "$k" layers_ms)" "$(field "$k" merged_ms)"
+    printf "  kalemo peak memory: %s MB; budget 3 x file + canvas %s MB; peak / budget %.2f (target < 1)\n" \
+      "$(mb "$k_peak")" "$(mb "$budget")" "$(awk -v p="$k_peak" -v b="$budget" 'BEGIN { print p / b }')"
+    printf "  kalemo peak memory up to the end of the layers (before the merged image): %s MB; / budget %.2f\n" \
+      "$(mb "$k_layers_peak")" "$(awk -v p="$k_layers_peak" -v b="$budget" 'BEGIN { print p / b }')"
+    printf "  kalemo thumbnail (%s px side, from the merged image): %s ms\n" 480 "$(field "$k" thumb_ms)"
+    if [[ -n $a ]]; then
+      a_ms=$(field "$a" total_ms) a_peak=$(($(field "$a" peak_kb) * 1024))
+      printf "  ag-psd %s time: %s ms (file load %s); ag-psd / kalemo %.2f (target >= 2)\n" \
+        "$(field "$a" ag_psd)" "$a_ms" "$(field "$a" load_ms)" "$(awk -v a="$a_ms" -v k="$k_ms" 'BEGIN { print a / k }')"
+      printf "  ag-psd peak memory: %s MB; peak / budget %.2f; kalemo / ag-psd %.2f\n" \
+        "$(mb "$a_peak")" "$(awk -v p="$a_peak" -v b="$budget" 'BEGIN { print p / b }')" \
+        "$(awk -v k="$k_peak" -v a="$a_peak" 'BEGIN { print k / a }')"
+      [[ $(field "$a" note) == none ]] || echo "  ag-psd note: $(field "$a" note)"
+    fi
+  done
+fi
+rm -rf "$psd_dir"
+fi
