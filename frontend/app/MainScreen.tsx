@@ -137,7 +137,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
               ▦
             </button>
             <button type="button" className="btn icon-btn" disabled={spreads.length === 0} title={translate('Full view — this spread fullscreen')} onClick={() => frame.open('fullView')}>
-              ⛶
+              ⤢
             </button>
             <button type="button" className="btn" disabled={spreads.length === 0} title={translate('Client view — album slide show ({key})', { key: key('slideShow') })} onClick={() => frame.open('slideShow')}>
               {translate('Slide Show')}
@@ -210,7 +210,7 @@ function CanvasArea() {
   const aspect = (Number(dims[1]) * pages) / Number(dims[2]);
   const tools: { id: typeof tool; glyph: string; title: string }[] = [
     { id: 'select', glyph: '➤', title: 'Select (V)' },
-    { id: 'hand', glyph: '✋', title: 'Hand — drag to pan the view (H)' },
+    { id: 'hand', glyph: '☚', title: 'Hand — drag to pan the view (H)' },
     { id: 'loupe', glyph: '⌕', title: 'Loupe — hold the mouse to magnify (P) · click ▾ for options' },
   ];
   return (

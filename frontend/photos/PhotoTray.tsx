@@ -238,7 +238,7 @@ export function PhotoTray() {
           data-testid="tray-import-folder"
           onClick={() => void pickFolder()}
         >
-          🗀
+          ⊞
         </button>
       </div>
       <div className="tray-tools">

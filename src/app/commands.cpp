@@ -1,8 +1,8 @@
 #include "app/commands.hpp"
 
 #include "cache/commands.hpp"
-#include "import/commands.hpp"
 #include "dropfiles/commands.hpp"
+#include "import/commands.hpp"
 #include "kho/commands.hpp"
 #include "layouts/commands.hpp"
 #include "lib/process_state.hpp"

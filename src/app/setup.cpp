@@ -1,7 +1,7 @@
 #include "app/setup.hpp"
 
-#include "import/photo_record.hpp"
 #include "dropfiles/bridge.hpp"
+#include "import/photo_record.hpp"
 #include "kho/store.hpp"
 #include "lib/paths.hpp"
 

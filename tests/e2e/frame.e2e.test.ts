@@ -1,0 +1,171 @@
+import { execFile, spawn, type ChildProcess } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startProgram, xdotool, type Program } from './program';
+import { gradientPng } from './png';
+
+const run = promisify(execFile);
+let program: Program;
+let windowId: string;
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+// The album store as the page holds it, reduced to what the tests look at.
+async function album() {
+  return program.browser.execute(() => {
+    const text = document.querySelector('[data-testid="album-status"]')?.textContent ?? '';
+    const cells = [...document.querySelectorAll<HTMLElement>('.tray-cell')].map((c) => ({
+      id: c.dataset.photoId,
+      classes: c.className,
+      stars: c.querySelector('.cell-stars')?.textContent ?? '',
+    }));
+    return { status: text, cells, count: document.querySelector('[data-testid="tray-count"]')?.textContent ?? '' };
+  });
+}
+
+// The window of the program that is not its main window: a file dialog.
+async function dialogWindow(): Promise<string> {
+  for (let i = 0; i < 50; i++) {
+    const ids = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter(Boolean);
+    for (const id of ids) if (id !== windowId) return id;
+    await sleep(200);
+  }
+  throw new Error('no file dialog appeared');
+}
+
+async function answerFileDialog(answer: string) {
+  const id = await dialogWindow();
+  await xdotool('windowfocus', '--sync', id);
+  await xdotool('key', '--clearmodifiers', 'ctrl+l');
+  await sleep(200);
+  await xdotool('type', '--delay', '5', answer);
+  await sleep(200);
+  await xdotool('key', 'Return');
+  await sleep(700);
+  // A folder typed in the location bar may first be entered; the next Return picks it.
+  const still = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter((w) => w && w !== windowId);
+  if (still.length) await xdotool('key', 'Return');
+}
+
+beforeAll(async () => {
+  program = await startProgram();
+  windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+  await xdotool('windowmove', windowId, '0', '0');
+});
+
+afterAll(async () => {
+  await program?.stop();
+});
+
+describe.sequential('the main screen', () => {
+  it('appears in Vietnamese with the empty canvas', async () => {
+    const { browser } = program;
+    await browser.$('[data-testid="empty-canvas"]').waitForExist({ timeout: 10_000 });
+    const text = await browser.$('.app-shell').getText();
+    expect(text).toContain('Tạo một album để bắt đầu thiết kế.');
+    expect(text).toContain('Album mới');
+    expect(text).toContain('Chọn ảnh');
+    expect(await browser.$('button=Xuất album').isEnabled()).toBe(false);
+  });
+
+  it('creates an album through the wizard', async () => {
+    const { browser, dataHome } = program;
+    await browser.$('[data-testid="new-album"]').click();
+    await browser.$('[data-testid="wizard-name"]').setValue('Cưới Lan');
+    await browser.$('[data-testid="wizard-spreads"]').setValue('6');
+    await browser.$('[data-testid="wizard-continue"]').click();
+    await browser.$('[data-testid="wizard-create"]').click();
+    await answerFileDialog(path.join(dataHome, 'Cuoi Lan'));
+    await browser.$('[data-testid="spread-sheet"]').waitForExist({ timeout: 10_000 });
+    expect(await browser.$('[data-testid="new-album-wizard"]').isExisting()).toBe(false);
+    // 25 × 35 cm: a cover and six spreads.
+    expect((await album()).status).toContain('7 spread (14 trang)');
+    expect(await browser.$('button=Xuất album').isEnabled()).toBe(true);
+  });
+
+  it('imports a folder of generated photos into the tray', async () => {
+    const { browser, dataHome } = program;
+    // Typed into the file dialog, so plain ASCII.
+    const folder = path.join(dataHome, 'anh-cuoi');
+    mkdirSync(folder);
+    const colours: [number, number, number][] = [
+      [200, 120, 80], [60, 110, 170], [90, 160, 100], [180, 170, 150], [120, 80, 140], [230, 200, 120],
+      [40, 60, 80], [170, 90, 90], [110, 150, 170], [210, 210, 200], [80, 120, 60], [150, 110, 70],
+    ];
+    colours.forEach((c, i) => {
+      const portrait = i % 3 === 0;
+      writeFileSync(path.join(folder, `IMG_${String(i + 1).padStart(4, '0')}.png`), gradientPng(portrait ? 240 : 360, portrait ? 360 : 240, c, [c[2], c[0], c[1]]));
+    });
+    await browser.$('[data-testid="tray-import-folder"]').click();
+    await answerFileDialog(folder);
+    await browser.waitUntil(async () => (await album()).cells.length === 12, { timeout: 20_000, timeoutMsg: 'the photos did not reach the tray' });
+    expect((await album()).count).toBe('12/12 ảnh');
+  });
+
+  it('rates and rejects a photo from the keyboard', async () => {
+    const { browser } = program;
+    const first = (await album()).cells[0].id!;
+    await browser.$(`[data-photo-id="${first}"]`).click();
+    await xdotool('windowfocus', '--sync', windowId);
+    await xdotool('key', '--clearmodifiers', '4');
+    await browser.waitUntil(async () => (await album()).cells.find((c) => c.id === first)?.stars === '★★★★', { timeout: 5000, timeoutMsg: 'no rating' });
+    await xdotool('key', '--clearmodifiers', 'x');
+    // Rejected photos leave the "All" view.
+    await browser.waitUntil(async () => !(await album()).cells.some((c) => c.id === first), { timeout: 5000, timeoutMsg: 'not rejected' });
+    await browser.$('[data-filter="rejected"]').click();
+    const rejected = await album();
+    expect(rejected.cells.map((c) => c.id)).toEqual([first]);
+    expect(rejected.cells[0].classes).toContain('rejected');
+    await browser.$('[data-filter="all"]').click();
+  });
+
+  it('imports files dragged onto the window from another program', async () => {
+    const { browser, dataHome } = program;
+    const folder = path.join(dataHome, 'drop');
+    mkdirSync(folder);
+    const files = ['Biển 1.png', 'Biển 2.png'].map((name, i) => {
+      const file = path.join(folder, name);
+      writeFileSync(file, gradientPng(300, 200, [20 + i * 100, 140, 200], [240, 220, 160]));
+      return file;
+    });
+    writeFileSync(path.join(folder, 'ghi chú.txt'), 'not a photo');
+    const binary = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-drag-source');
+    const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']);
+    await run('cc', ['-o', binary, path.join(__dirname, 'drag_source.c'), ...flags.trim().split(/\s+/)]);
+    const source: ChildProcess = spawn(binary, [...files, path.join(folder, 'ghi chú.txt')], { stdio: 'ignore' });
+    try {
+      const sourceId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^kalemo-drag-source$')).split('\n')[0];
+      await xdotool('windowmove', '--sync', sourceId, '1450', '100');
+      await sleep(300);
+      await xdotool('mousemove', '--sync', '1530', '160');
+      await xdotool('mousedown', '1');
+      for (const [x, y] of [[1500, 170], [1400, 200], [1100, 300], [800, 400], [640, 420], [630, 430]]) {
+        await xdotool('mousemove', '--sync', String(x), String(y));
+        await sleep(120);
+      }
+      await xdotool('mouseup', '1');
+      await browser.waitUntil(async () => (await album()).count.startsWith('13/14'), { timeout: 20_000, timeoutMsg: 'the dropped photos did not arrive' });
+    } finally {
+      source.kill();
+    }
+    // Files of a normal folder are imported where they are; the text file is left out.
+    const paths = await browser.execute(() =>
+      [...document.querySelectorAll<HTMLElement>('.tray-cell')].map((c) => c.getAttribute('title')?.split('\n')[0]),
+    );
+    expect(paths).toEqual(expect.arrayContaining(['Biển 1.png', 'Biển 2.png']));
+  });
+
+  it('keeps a screenshot of the main screen with photos', async () => {
+    const { browser } = program;
+    await sleep(500);
+    const out = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-artifacts');
+    mkdirSync(out, { recursive: true });
+    const file = path.join(out, 'main-screen-with-photos.png');
+    await browser.saveScreenshot(file);
+    const png = readFileSync(file);
+    // A full window picture: 1280 pixels wide at least.
+    expect(png.readUInt32BE(16)).toBeGreaterThanOrEqual(1280);
+  });
+});
