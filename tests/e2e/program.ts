@@ -131,3 +131,11 @@ export async function xdotool(...args: string[]): Promise<string> {
   const { stdout } = await run('xdotool', args);
   return stdout.trim();
 }
+
+// The resource hub opens over the main screen at start; tests that use the screen close it first.
+export async function closeResourceHub(browser: WebdriverIO.Browser): Promise<void> {
+  const close = browser.$('.hub-x');
+  await close.waitForExist({ timeout: 10_000 });
+  await close.click();
+  await close.waitForExist({ timeout: 5_000, reverse: true });
+}

@@ -3,7 +3,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterEach, describe, expect, it } from 'vitest';
-import { programPids, startProgram, xdotool, type Program } from './program';
+import { closeResourceHub, programPids, startProgram, xdotool, type Program } from './program';
 
 const run = promisify(execFile);
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -32,11 +32,6 @@ async function answerFileDialog(main: string, typed: string, locationKey: string
   await xdotool('key', '--clearmodifiers', 'Return');
 }
 
-async function closeHub(browser: WebdriverIO.Browser) {
-  const x = browser.$('.hub-x');
-  await x.waitForExist({ timeout: 10_000 });
-  await x.click();
-}
 
 const text = (browser: WebdriverIO.Browser, sel: string) => browser.$(sel).getText();
 
@@ -54,7 +49,7 @@ describe.sequential('an album kept in its project file', () => {
     const albumPath = path.join(albums, 'Cuoi-An.album');
     const main = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
 
-    await closeHub(browser);
+    await closeResourceHub(browser);
     await browser.$('[data-testid="new-album"]').click();
     await browser.$('[data-testid="wizard-name"]').setValue('Cưới An');
     await browser.$('[data-testid="wizard-continue"]').click();
@@ -91,7 +86,7 @@ describe.sequential('an album kept in its project file', () => {
 
     program = await startProgram({ args: [albumPath] });
     const again = program.browser;
-    await closeHub(again);
+    await closeResourceHub(again);
     await again.waitUntil(async () => (await again.$('[data-testid="save-state"]').isExisting()) && (await text(again, '[data-testid="save-state"]')) === 'Cuoi-An', {
       timeout: 10_000,
       timeoutMsg: 'the album named on the command line did not open',
