@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { translate } from '../app/translate';
 import { ALBUM_SIZES, SOCIAL_SIZES } from '../templates/sizes';
-import { createAlbumFile } from './project';
+import { createAlbumFile } from './openAlbum';
 import { saveCustomDefaults } from './settings';
 import {
   initialWizardForm,

@@ -14,8 +14,10 @@ import {
   type VectorStyle,
 } from './model';
 import { photoChanges, refreshImageInAlbum } from './photoActions';
+import { projectDocument, type ProjectDocument } from './projectFormat';
 import { loadLoupe, saveLoupe, type LoupeOptions } from './settings';
 import { spreadChanges } from './spreadActions';
+import { setPreferredSource } from '../templates/lookup';
 import { applyUpdateRules, type UpdateOptions } from './updateRules';
 
 export type CanvasTool = 'select' | 'hand' | 'zoom' | 'loupe' | 'drawShape' | 'drawSlot';
@@ -107,6 +109,7 @@ export interface AlbumActions extends BoundChanges<typeof spreadChanges>, BoundC
   toggleRuler(): void;
   setLoupe(partial: Partial<LoupeOptions>): void;
   setLayerLock(keys: readonly string[], flag: LockFlag, on: boolean): void;
+  applyProject(project: ProjectDocument): void;
 }
 
 export type AlbumStore = AlbumState & AlbumActions;
@@ -217,6 +220,26 @@ export const useAlbum = create<AlbumStore>()((set, get) => {
         if (!locks) delete next.locks;
         return { spreads: replaceAt(s.spreads, s.currentIndex, next) };
       }),
+    // A whole album from a file: it replaces the one in the store, photos
+    // come back through the import, and nothing of the old album is compared.
+    applyProject: (project) => {
+      const doc = projectDocument(project);
+      setPreferredSource(doc.settings.layoutSource);
+      update(
+        {
+          ...doc,
+          images: [],
+          selectedSlot: null,
+          selectedText: null,
+          selectedTypo: null,
+          selectedElement: null,
+          multiSel: [],
+          cropSlot: null,
+          selectedPhotos: [],
+        },
+        { wholeAlbum: true },
+      );
+    },
   };
 });
 

@@ -1,11 +1,13 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { useProject } from '../album/project';
+import { openAlbumFile } from '../album/openAlbum';
 import { useAlbum } from '../album/store';
-import { getCurrentWindow, invoke, listen } from '../host';
+import { listen } from '../host';
 import { importDroppedFiles, isFileDrag } from '../photos/dropImport';
 import { importCancelled, recordOfImageEvent, type ImportEvent } from '../photos/importRunner';
 import { reportFailedImports } from '../photos/importNotices';
-import { createCloseHandler } from './closeGuard';
+import { startupFile } from './commands';
+import { installProjectFiles, projectMenuEffects, reportOpenFailure } from './projectCommands';
+import { hubShownOnStartup } from './ResourceHub';
 import { useFrame } from './frameStore';
 import { blockReloadKey, handleFrameKey } from './keyboard';
 import { KEYMAP_EVENT, loadKeymap, type ShortcutAction } from './keymap';
@@ -20,12 +22,7 @@ export function App() {
   const runMenuCommand = useMemo(
     () =>
       createMenuRunner({
-        app_undo: () => (document.activeElement && isEditable() ? void document.execCommand('undo') : undefined),
-        app_redo: () => (document.activeElement && isEditable() ? void document.execCommand('redo') : undefined),
-        app_home: () => {
-          useProject.getState().closeProject();
-          useAlbum.getState().resetAlbum();
-        },
+        ...projectMenuEffects,
         file_new: () => useFrame.getState().open('wizard'),
       }),
     [],
@@ -34,8 +31,12 @@ export function App() {
 
   useEffect(() => {
     void runStartup({
-      startupFile: () => invoke<string | null>('startup_file').catch(() => null),
+      startupFile: () => startupFile().catch(() => null),
+      openProject: (path) => openAlbumFile(path),
+      onOpenFailed: reportOpenFailure,
     });
+    if (hubShownOnStartup()) useFrame.getState().open('hub');
+    return installProjectFiles();
   }, []);
 
   useEffect(() => {
@@ -43,9 +44,6 @@ export function App() {
     const hold = (p: Promise<() => void>) => void p.then((stop) => cleanups.push(stop), () => {});
     hold(listen<string>('menu-cmd', (e) => runMenuCommand(e.payload)));
     hold(listen<string>('zoom-cmd', (e) => applyZoomCommand(e.payload)));
-    const win = getCurrentWindow();
-    const onClose = createCloseHandler({ destroy: () => win.destroy() });
-    hold(win.onCloseRequested(() => void onClose()));
 
     const on = <K extends keyof WindowEventMap>(type: K, fn: (e: WindowEventMap[K]) => void, capture = false) => {
       window.addEventListener(type, fn, capture);
@@ -58,7 +56,7 @@ export function App() {
     on('keydown', (e) =>
       handleFrameKey(e, {
         keymap: () => keymap.current,
-        runAction,
+        runAction: (id, event, editable) => runAction(id, event, editable, runMenuCommand),
         runMenu: runMenuCommand,
         dockOpen: () => useAlbum.getState().layoutDockOpen,
         closeDock: () => useAlbum.getState().setLayoutDock(false),
@@ -99,10 +97,6 @@ export function App() {
   return <MainScreen runMenuCommand={runMenuCommand} />;
 }
 
-const isEditable = () => {
-  const el = document.activeElement as HTMLElement | null;
-  return !!el && (el.isContentEditable || el.tagName === 'INPUT' || el.tagName === 'TEXTAREA');
-};
 
 function clearPhotoDrag() {
   const s = useAlbum.getState();
@@ -111,10 +105,19 @@ function clearPhotoDrag() {
 }
 
 // The configurable actions this program has owners for; the others let the key go on.
-function runAction(id: ShortcutAction, _event: KeyboardEvent, editable: boolean): boolean {
+function runAction(id: ShortcutAction, _event: KeyboardEvent, editable: boolean, runMenu: (id: string) => void): boolean {
   const frame = useFrame.getState();
   const album = useAlbum.getState();
   switch (id) {
+    case 'undo':
+    case 'redo':
+      if (editable) return false;
+      runMenu(id === 'undo' ? 'app_undo' : 'app_redo');
+      return true;
+    case 'save':
+    case 'saveAs':
+      runMenu(id === 'save' ? 'file_save' : 'file_save_as');
+      return true;
     case 'toggleStrip':
       if (editable) return false;
       frame.setPref('strip', !frame.strip);

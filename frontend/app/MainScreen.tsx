@@ -1,5 +1,7 @@
 import { useEffect, useState } from 'react';
+import { HomeRecents } from '../album/HomeRecents';
 import { NewAlbumWizard } from '../album/NewAlbumWizard';
+import { openAlbumFailed, openAlbumFile } from '../album/openAlbum';
 import { isAlbumOpen, useProject } from '../album/project';
 import { useAlbum } from '../album/store';
 import { cancelImport } from '../photos/importRunner';
@@ -9,6 +11,10 @@ import { formatCombo, KEYMAP_EVENT, loadKeymap, type Keymap } from './keymap';
 import { dragEditorWidth, dragLibraryWidth } from './panelPrefs';
 import { InterfaceSettings, ShortcutEditor } from './ShortcutEditor';
 import { Splitter } from './Splitter';
+import { ResizeEdges } from './ResizeEdges';
+import { ResourceHub } from './ResourceHub';
+import { TitleBar } from './TitleBar';
+import { Tooltips } from './Tooltips';
 import { translate } from './translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
 
@@ -82,7 +88,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
 
   return (
     <div className="app-shell">
-      <div className="titlebar-space" />
+      <TitleBar onMenu={runMenuCommand} />
       <div className="app">
         <header className="topbar">
           <div className="topbar-left">
@@ -161,7 +167,10 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
           <div className="drop-box">{'＋ ' + translate('Drop photos here to add')}</div>
         </div>
       )}
+      {frame.dialogs.hub && <ResourceHub onClose={() => frame.close('hub')} />}
       <Toasts />
+      <ResizeEdges />
+      <Tooltips />
     </div>
   );
 }
@@ -182,6 +191,7 @@ function EmptyCanvas({ onNew, onOpen }: { onNew: () => void; onOpen: () => void 
           {translate('From a template')}
         </button>
       </div>
+      <HomeRecents onOpen={(path) => void openAlbumFile(path).catch((error: unknown) => openAlbumFailed(error, path))} />
     </div>
   );
 }

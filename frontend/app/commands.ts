@@ -16,6 +16,11 @@ export const updateRecentMenu = (recents: readonly RecentMenuEntry[]) =>
   invoke<null>('update_recent_menu', { recents });
 export const cancelImport = () => invoke<null>('cancel_import');
 
+// Project files: the program reads and writes them as opaque text.
+export const openProjectFile = (path: string) => invoke<string>('open_project', { path });
+export const saveProjectFile = (path: string, content: string) => invoke<null>('save_project', { path, content });
+export const startupFile = () => invoke<string | null>('startup_file');
+
 // Layout libraries (their wrappers live with the templates) and saved designs.
 export {
   scanLayoutLibrary,

@@ -1,5 +1,4 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createCloseHandler } from './closeGuard';
 import { applyZoomCommand, createMenuRunner } from './menuRunner';
 import { dragEditorWidth, dragLibraryWidth, loadPanelPrefs, noticeBottom, PANEL_KEYS } from './panelPrefs';
 import { runStartup } from './startup';
@@ -54,34 +53,6 @@ describe('start-up', () => {
     await runStartup({ startupFile: async () => { throw new Error('no'); }, openProject: open });
     await runStartup({ startupFile: async () => null, openProject: open });
     expect(open).not.toHaveBeenCalled();
-  });
-});
-
-describe('closing the window', () => {
-  it('waits for the save, at most the limit, then closes; a second request closes at once', async () => {
-    vi.useFakeTimers();
-    try {
-      const destroy = vi.fn();
-      const close = createCloseHandler({ save: () => new Promise(() => {}), destroy });
-      const first = close();
-      await vi.advanceTimersByTimeAsync(1000);
-      expect(destroy).not.toHaveBeenCalled();
-      await close();
-      expect(destroy).toHaveBeenCalledTimes(1);
-      await vi.advanceTimersByTimeAsync(500);
-      await first;
-      expect(destroy).toHaveBeenCalledTimes(2);
-    } finally {
-      vi.useRealTimers();
-    }
-  });
-
-  it('closes right after a save that ends, failed or not', async () => {
-    for (const save of [async () => true, async () => { throw new Error('disk full'); }]) {
-      const destroy = vi.fn();
-      await createCloseHandler({ save, destroy, wait: () => new Promise(() => {}) })();
-      expect(destroy).toHaveBeenCalledOnce();
-    }
   });
 });
 

@@ -4,6 +4,7 @@ import { markReady } from '../host';
 import { Root } from './Root';
 import './base.css';
 import './frame.css';
+import './chrome.css';
 
 const container = document.getElementById('root');
 if (container) {

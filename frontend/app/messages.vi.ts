@@ -881,6 +881,12 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   "Couldn't delete {what}.": "Không xoá được {what}.",
   "{n} photos couldn't be copied into the template.": "Không chép được {n} ảnh vào mẫu.",
   "Couldn't store the custom layouts: {err}": "Không lưu được layout tuỳ chỉnh: {err}",
+  // Project files
+  "This file is not an album project (it is not valid JSON).": "File này không phải dự án album (không phải JSON hợp lệ).",
+  "This file is not an album project (it has no list of spreads).": "File này không phải dự án album (không có danh sách trang).",
+  "Saved": "Đã lưu",
+  "Unsaved changes": "Có thay đổi chưa lưu",
+  "Not saved — the last save failed": "Chưa lưu — lần lưu vừa rồi bị lỗi",
   // Names of the fixed keys that a shortcut may not take
   "Select all": "Chọn tất cả",
   "Copy layer style": "Chép kiểu lớp",

@@ -3,7 +3,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
-import { startProgram, xdotool, type Program } from './program';
+import { closeResourceHub, startProgram, xdotool, type Program } from './program';
 import { gradientPng } from './png';
 
 const run = promisify(execFile);
@@ -65,6 +65,9 @@ async function dialogWindow(): Promise<string> {
 async function answerFileDialog(answer: string) {
   const id = await dialogWindow();
   await xdotool('windowfocus', '--sync', id);
+  // Out of the "Recent" view, where a typed folder is not taken.
+  await xdotool('key', '--clearmodifiers', 'alt+Home');
+  await sleep(300);
   await xdotool('key', '--clearmodifiers', 'ctrl+l');
   await sleep(200);
   await xdotool('type', '--delay', '5', answer);
@@ -78,6 +81,7 @@ async function answerFileDialog(answer: string) {
 
 beforeAll(async () => {
   program = await startProgram();
+  await closeResourceHub(program.browser);
   windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
   await xdotool('windowmove', windowId, '0', '0');
 });

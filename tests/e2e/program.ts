@@ -68,7 +68,12 @@ export function programPids(marker: string): number[] {
   return pids;
 }
 
-export async function startProgram(): Promise<Program> {
+export interface StartOptions {
+  // Arguments after the program's own, such as a project to open.
+  args?: string[];
+}
+
+export async function startProgram(options: StartOptions = {}): Promise<Program> {
   const binary = process.env.KALEMO_BIN;
   if (!binary) throw new Error('KALEMO_BIN must name the built program');
   const dataHome = mkdtempSync(path.join(os.tmpdir(), 'kalemo-e2e-'));
@@ -85,7 +90,7 @@ export async function startProgram(): Promise<Program> {
     port,
     logLevel: 'warn',
     capabilities: {
-      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary, args: ['--automation', ...(options.args ?? [])] },
     } as WebdriverIO.Capabilities,
     transformRequest: dropBrowserName as never,
   });
@@ -126,4 +131,12 @@ export async function invokeInPage(browser: WebdriverIO.Browser, cmd: string, ar
 export async function xdotool(...args: string[]): Promise<string> {
   const { stdout } = await run('xdotool', args);
   return stdout.trim();
+}
+
+// The resource hub opens over the main screen at start; tests that use the screen close it first.
+export async function closeResourceHub(browser: WebdriverIO.Browser): Promise<void> {
+  const close = browser.$('.hub-x');
+  await close.waitForExist({ timeout: 10_000 });
+  await close.click();
+  await close.waitForExist({ timeout: 5_000, reverse: true });
 }

@@ -1,0 +1,129 @@
+// Undo and redo by snapshot: every action replaces what it changes and keeps
+// the rest, so a snapshot is a handful of references and two snapshots are
+// the same album exactly when all their fields are the same objects.
+import { colorDragActive, onColorDragEnd } from '../editor/colorDrag';
+import { setPreferredSource } from '../templates/lookup';
+import { useAlbum, type AlbumState } from './store';
+
+export const HISTORY_LIMIT = 50;
+export const MERGE_WINDOW_MS = 350;
+
+const SNAPSHOT_FIELDS = ['spreads', 'images', 'photoMeta', 'size', 'settings', 'bgColor', 'density'] as const;
+export type AlbumSnapshot = Pick<AlbumState, (typeof SNAPSHOT_FIELDS)[number]>;
+
+interface AlbumHistory {
+  past: AlbumSnapshot[];
+  future: AlbumSnapshot[];
+  stable: AlbumSnapshot | null;
+  lastPush: number;
+  restoring: boolean;
+  unsub: (() => void) | null;
+}
+
+// Kept on the global object so a reloaded module finds the same history.
+const holder = globalThis as typeof globalThis & { __albumHistory?: AlbumHistory };
+const history: AlbumHistory = (holder.__albumHistory ??= {
+  past: [],
+  future: [],
+  stable: null,
+  lastPush: 0,
+  restoring: false,
+  unsub: null,
+});
+
+function snapshotOf(state: AlbumState): AlbumSnapshot {
+  return {
+    spreads: state.spreads,
+    images: state.images,
+    photoMeta: state.photoMeta,
+    size: state.size,
+    settings: state.settings,
+    bgColor: state.bgColor,
+    density: state.density,
+  };
+}
+
+const sameSnapshot = (a: AlbumSnapshot | null, b: AlbumSnapshot) => !!a && SNAPSHOT_FIELDS.every((f) => a[f] === b[f]);
+
+function pushPast(snapshot: AlbumSnapshot): void {
+  history.past.push(snapshot);
+  if (history.past.length > HISTORY_LIMIT) history.past.splice(0, history.past.length - HISTORY_LIMIT);
+}
+
+function record(): void {
+  if (history.restoring || colorDragActive()) return;
+  const current = snapshotOf(useAlbum.getState());
+  if (sameSnapshot(history.stable, current)) return;
+  const now = Date.now();
+  if (now - history.lastPush > MERGE_WINDOW_MS) {
+    if (history.stable) pushPast(history.stable);
+    history.future = [];
+  }
+  history.lastPush = now;
+  history.stable = current;
+}
+
+export function installUndoHistory(): () => void {
+  history.unsub?.();
+  if (!history.stable) history.stable = snapshotOf(useAlbum.getState());
+  const stopStore = useAlbum.subscribe(record);
+  const stopDrag = onColorDragEnd(record);
+  const stop = () => {
+    stopStore();
+    stopDrag();
+    if (history.unsub === stop) history.unsub = null;
+  };
+  history.unsub = stop;
+  return stop;
+}
+
+export function clearUndoHistory(): void {
+  history.past = [];
+  history.future = [];
+  history.stable = snapshotOf(useAlbum.getState());
+  history.lastPush = 0;
+}
+
+function restore(snapshot: AlbumSnapshot): void {
+  history.restoring = true;
+  try {
+    setPreferredSource(snapshot.settings.layoutSource);
+    // Straight into the store: the update rules would compare the restored
+    // spreads with the ones being replaced and could alter them.
+    useAlbum.setState((s) => ({
+      ...snapshot,
+      currentIndex: snapshot.spreads.length ? Math.max(0, Math.min(s.currentIndex, snapshot.spreads.length - 1)) : 0,
+      selectedSlot: null,
+      selectedText: null,
+      selectedTypo: null,
+      selectedElement: null,
+      cropSlot: null,
+      previewTemplateId: null,
+      multiSel: [],
+    }));
+    history.stable = snapshot;
+    // The next change is a step of its own and ends the redo list, however soon it comes.
+    history.lastPush = 0;
+  } finally {
+    history.restoring = false;
+  }
+}
+
+export function undoAlbum(): boolean {
+  const snapshot = history.past.pop();
+  if (!snapshot) return false;
+  history.future.push(snapshotOf(useAlbum.getState()));
+  restore(snapshot);
+  return true;
+}
+
+export function redoAlbum(): boolean {
+  const snapshot = history.future.pop();
+  if (!snapshot) return false;
+  pushPast(snapshotOf(useAlbum.getState()));
+  restore(snapshot);
+  return true;
+}
+
+export const canUndo = () => history.past.length > 0;
+export const canRedo = () => history.future.length > 0;

@@ -1,0 +1,27 @@
+// The `.album` text of the album in the store.
+import { useMissingItems } from './missingItems';
+import { writeAlbumProject } from './projectFormat';
+import { useAlbum } from './store';
+
+// Loaded photos first, then those that could not be loaded and those an open
+// in progress has not reported yet: a save never forgets a photo.
+export function albumImagePaths(): string[] {
+  const { missingPhotos, pendingPhotos } = useMissingItems.getState();
+  return [...useAlbum.getState().images.map((image) => image.path), ...missingPhotos, ...pendingPhotos];
+}
+
+export function albumContentJson(): string {
+  const s = useAlbum.getState();
+  return writeAlbumProject(
+    {
+      size: s.size,
+      bgColor: s.bgColor,
+      density: s.density,
+      currentIndex: s.currentIndex,
+      spreads: s.spreads,
+      photoMeta: s.photoMeta,
+      settings: s.settings,
+    },
+    albumImagePaths(),
+  );
+}

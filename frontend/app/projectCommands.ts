@@ -1,0 +1,67 @@
+// The project-file side of the frame: the menu effects of the File menu,
+// undo and redo, going home, the start-up album, and what runs for the
+// page's lifetime (undo recorder, autosave with backups, saving before close).
+import { installAutosave } from '../album/autosave';
+import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from '../album/history';
+import { useMissingItems } from '../album/missingItems';
+import { openAlbumFile, saveAlbumCopy } from '../album/openAlbum';
+import { useProject } from '../album/project';
+import { syncRecentMenu } from '../album/recents';
+import { saveProjectNow } from '../album/saveChain';
+import { useAlbum } from '../album/store';
+import { dialog } from '../host';
+import { installCloseHandler } from './closeHandler';
+import { isEditableTarget } from './focus';
+import { translate } from './translate';
+
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+export function reportOpenFailure(error: unknown): void {
+  alert(`${translate("Couldn't open project:")} ${errorText(error)}`);
+}
+
+export async function openProjectFromMenu(path?: string): Promise<void> {
+  try {
+    await openAlbumFile(path);
+  } catch (error) {
+    reportOpenFailure(error);
+  }
+}
+
+// Home: save first, and ask before an album that could not be saved is dropped.
+export async function goHome(): Promise<void> {
+  if (!(await saveProjectNow())) {
+    const yes = await dialog
+      .ask(translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"), { kind: 'warning' })
+      .catch(() => false);
+    if (!yes) return;
+  }
+  useProject.getState().closeProject();
+  useAlbum.getState().resetAlbum();
+  useMissingItems.getState().clear();
+  clearUndoHistory();
+}
+
+const inTextField = () => isEditableTarget(document.activeElement);
+
+export const projectMenuEffects = {
+  app_undo: () => (inTextField() ? void document.execCommand('undo') : void undoAlbum()),
+  app_redo: () => (inTextField() ? void document.execCommand('redo') : void redoAlbum()),
+  app_home: () => goHome(),
+  file_open: () => openProjectFromMenu(),
+  recent: (path: string) => openProjectFromMenu(path),
+  file_save: () => saveProjectNow(),
+  file_save_as: async () => {
+    try {
+      await saveAlbumCopy();
+    } catch (error) {
+      alert(`${translate('Save copy error:')} ${errorText(error)}`);
+    }
+  },
+};
+
+export function installProjectFiles(): () => void {
+  const stops = [installUndoHistory(), installAutosave(), installCloseHandler()];
+  syncRecentMenu();
+  return () => stops.forEach((stop) => stop());
+}
