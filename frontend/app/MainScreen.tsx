@@ -6,7 +6,7 @@ import { isAlbumOpen, useProject } from '../album/project';
 import { useAlbum } from '../album/store';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
-import { useFrame } from './frameStore';
+import { isDialogAvailable, useFrame } from './frameStore';
 import { formatCombo, KEYMAP_EVENT, loadKeymap, type Keymap } from './keymap';
 import { dragEditorWidth, dragLibraryWidth } from './panelPrefs';
 import { InterfaceSettings, ShortcutEditor } from './ShortcutEditor';
@@ -106,7 +106,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
             <button
               type="button"
               className="btn"
-              disabled={images.length === 0 || importing}
+              disabled={images.length === 0 || importing || !isDialogAvailable('autoDesign')}
               title={importing ? translate('Importing photos — wait to finish before Auto Design') : translate('Auto-build the album ({key})', { key: key('autoDesign') })}
               onClick={() => frame.open('autoDesign')}
             >
@@ -133,16 +133,16 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
                 +
               </button>
             </span>
-            <button type="button" className="btn icon-btn" disabled={spreads.length === 0} title={translate('Grid view — all spreads')} onClick={() => frame.open('gridView')}>
+            <button type="button" className="btn icon-btn" disabled={spreads.length === 0 || !isDialogAvailable('gridView')} title={translate('Grid view — all spreads')} onClick={() => frame.open('gridView')}>
               ▦
             </button>
-            <button type="button" className="btn icon-btn" disabled={spreads.length === 0} title={translate('Full view — this spread fullscreen')} onClick={() => frame.open('fullView')}>
+            <button type="button" className="btn icon-btn" disabled={spreads.length === 0 || !isDialogAvailable('fullView')} title={translate('Full view — this spread fullscreen')} onClick={() => frame.open('fullView')}>
               ⬚
             </button>
-            <button type="button" className="btn" disabled={spreads.length === 0} title={translate('Client view — album slide show ({key})', { key: key('slideShow') })} onClick={() => frame.open('slideShow')}>
+            <button type="button" className="btn" disabled={spreads.length === 0 || !isDialogAvailable('slideShow')} title={translate('Client view — album slide show ({key})', { key: key('slideShow') })} onClick={() => frame.open('slideShow')}>
               {translate('Slide Show')}
             </button>
-            <button type="button" className="btn primary" disabled={!open} onClick={() => frame.open('export')}>
+            <button type="button" className="btn primary" disabled={!open || !isDialogAvailable('export')} onClick={() => frame.open('export')}>
               {translate('Export album')}
             </button>
             <button type="button" className="btn icon-btn" title={translate('Settings · load font / layout / typo packs')} onClick={() => frame.open('settings')}>

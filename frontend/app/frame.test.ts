@@ -3,6 +3,7 @@ import { applyZoomCommand, createMenuRunner } from './menuRunner';
 import { dragEditorWidth, dragLibraryWidth, loadPanelPrefs, noticeBottom, PANEL_KEYS } from './panelPrefs';
 import { runStartup } from './startup';
 import { useAlbum } from '../album/store';
+import { useFrame, type FrameDialog } from './frameStore';
 
 afterEach(() => localStorage.clear());
 
@@ -115,5 +116,21 @@ describe('panel preferences', () => {
   it('stacks the store notice above the progress toasts', () => {
     expect(noticeBottom(true, true, false)).toBe(156);
     expect(noticeBottom(false, false, false)).toBe(12);
+  });
+});
+
+describe('frame views', () => {
+  it.each<[FrameDialog, boolean]>([
+    ['wizard', true],
+    ['settings', true],
+    ['hub', true],
+    ['export', false],
+    ['autoDesign', false],
+    ['slideShow', false],
+    ['gridView', false],
+  ])('opening %s shows it: %s', (dialog, shown) => {
+    useFrame.setState({ dialogs: {} });
+    useFrame.getState().open(dialog);
+    expect(Boolean(useFrame.getState().dialogs[dialog])).toBe(shown);
   });
 });

@@ -6,6 +6,15 @@ import { loadPanelPrefs, readSwapSides, savePanelPref, type PanelPrefs } from '.
 export type PropsTab = 'photos' | 'layers' | 'layout';
 export type FrameDialog = 'export' | 'autoDesign' | 'settings' | 'slideShow' | 'fullView' | 'gridView' | 'wizard' | 'hub';
 
+// The views the program can show today. The others (automatic design, export,
+// slide show, full and grid views) join with their own modules; until then
+// their buttons are disabled and opening them does nothing.
+const AVAILABLE_DIALOGS: ReadonlySet<FrameDialog> = new Set<FrameDialog>(['settings', 'wizard', 'hub']);
+
+export function isDialogAvailable(dialog: FrameDialog): boolean {
+  return AVAILABLE_DIALOGS.has(dialog);
+}
+
 export interface FrameState extends PanelPrefs {
   dialogs: Partial<Record<FrameDialog, boolean>>;
   propsTab: PropsTab;
@@ -24,7 +33,9 @@ export const useFrame = create<FrameState>()((set, get) => ({
   dialogs: {},
   propsTab: 'photos',
   dropOverlay: false,
-  open: (dialog) => set((s) => ({ dialogs: { ...s.dialogs, [dialog]: true } })),
+  open: (dialog) => {
+    if (isDialogAvailable(dialog)) set((s) => ({ dialogs: { ...s.dialogs, [dialog]: true } }));
+  },
   close: (dialog) => set((s) => ({ dialogs: { ...s.dialogs, [dialog]: false } })),
   toggle: (dialog) => (get().dialogs[dialog] ? get().close(dialog) : get().open(dialog)),
   setPropsTab: (propsTab) => set({ propsTab }),
