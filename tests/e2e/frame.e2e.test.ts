@@ -1,5 +1,6 @@
 import { execFile, spawn, type ChildProcess } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
@@ -156,8 +157,10 @@ describe.sequential('the main screen', () => {
 
   it('imports files dragged onto the window from another program', async () => {
     const { browser } = program;
-    // Not under the system temporary folder, whose files are staged under new names.
-    const folder = mkdtempSync(path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-drop-'));
+    // Not under the system temporary folder (where a CI clone may live too), whose
+    // files are staged under new names.
+    const folder = mkdtempSync(path.join(os.homedir(), '.kalemo-e2e-drop-'));
+    expect(path.relative(os.tmpdir(), folder).startsWith('..')).toBe(true);
     onTestFinished(() => rmSync(folder, { recursive: true, force: true }));
     const files = ['Biển 1.png', 'Biển 2.png'].map((name, i) => {
       const file = path.join(folder, name);
