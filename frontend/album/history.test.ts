@@ -5,18 +5,9 @@ import { getPreferredSource } from '../templates/lookup';
 import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from './history';
 import { DEFAULT_SETTINGS, type Spread } from './model';
 import { initialAlbumDocument, initialEditorState, updateAlbum, useAlbum, type AlbumStore } from './store';
+import { testSpread } from '../test/spreads';
 
-const spread = (id: string, over: Partial<Spread> = {}): Spread => ({
-  id,
-  templateId: '',
-  margin: 0,
-  imageIds: [],
-  transforms: {},
-  textEdits: {},
-  addedTexts: [],
-  typos: [],
-  ...over,
-});
+const spread = testSpread;
 
 let stop: () => void;
 const state = () => useAlbum.getState();

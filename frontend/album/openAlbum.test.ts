@@ -12,12 +12,13 @@ import { loadRecents } from './recents';
 import { saveProjectNow } from './saveChain';
 import { initialAlbumDocument, initialEditorState, updateAlbum, useAlbum } from './store';
 import { installTestDisk, type TestDisk } from './testDisk';
+import { testSpread } from '../test/spreads';
 
 const host = installMemoryHost();
 let disk: TestDisk;
 const stops: (() => void)[] = [];
 
-const spread = (id: string, imageIds: string[]): Spread => ({ id, templateId: '', margin: 0, imageIds, transforms: {}, textEdits: {}, addedTexts: [], typos: [] });
+const spread = (id: string, imageIds: string[]): Spread => testSpread(id, { imageIds });
 const record = (path: string) => ({ id: `id:${path}`, path, name: path.slice(path.lastIndexOf('/') + 1), width: 10, height: 10, ratio: 1, capturedAt: '', thumb: '', isBw: false });
 const TRIP = '/home/u/Trip.album';
 const PHOTOS = ['/p/a.jpg', '/p/b.jpg', '/p/c.jpg', '/p/d.jpg'];

@@ -4,10 +4,9 @@ import { getDisplayImage, peekDisplayImage } from '../photos/imageCache';
 import { clearLibraryTemplates, getTemplate, setPreferredSource } from '../templates';
 import type { ImageMeta, PhotoMeta, Spread } from './model';
 import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState } from './store';
+import { testSpread } from '../test/spreads';
 
-const spread = (id: string, over: Partial<Spread> = {}): Spread => ({
-  id, templateId: '', margin: 0, imageIds: [], transforms: {}, textEdits: {}, addedTexts: [], typos: [], elementsFrom: '', ...over,
-});
+const spread = (id: string, over: Partial<Spread> = {}): Spread => testSpread(id, { elementsFrom: '', ...over });
 // A spread on a built-in template, its elements already in step.
 const onTemplate = (id: string, templateId: string, imageIds: string[], over: Partial<Spread> = {}) =>
   spread(id, { templateId, elementsFrom: templateId, imageIds, ...over });

@@ -8,21 +8,10 @@ import { albumContentJson } from './projectFile';
 import { parseAlbumProject, ProjectFormatError } from './projectFormat';
 import { backupPathOf, projectNameOf, projectPathOf } from './projectPaths';
 import { initialAlbumDocument, initialEditorState, updateAlbum, useAlbum } from './store';
+import { testSpread } from '../test/spreads';
 
-const base = (over: Partial<Spread> = {}): Spread => ({
-  id: 'sp_1',
-  templateId: '',
-  margin: 0,
-  imageIds: [],
-  transforms: {},
-  textEdits: {},
-  addedTexts: [],
-  typos: [],
-  elements: [],
-  hidden: [],
-  deletedSlots: [],
-  ...over,
-});
+const base = (over: Partial<Spread> = {}): Spread =>
+  testSpread('sp_1', { elements: [], hidden: [], deletedSlots: [], ...over });
 
 const photo = (n: number): ImageMeta => ({ id: `img_${n}`, path: `/photos/p${n}.jpg`, name: `p${n}.jpg`, width: 4000, height: 3000, ratio: 4 / 3, capturedAt: '', thumb: '', isBw: false });
 

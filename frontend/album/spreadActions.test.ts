@@ -4,10 +4,9 @@ import { DEFAULT_SETTINGS, type Spread } from './model';
 import { clearShuffleHistory } from './spreadActions';
 import { gapPtToMargin } from './spreads';
 import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState } from './store';
+import { testSpread } from '../test/spreads';
 
-const spread = (id: string, over: Partial<Spread> = {}): Spread => ({
-  id, templateId: '', margin: 0, imageIds: [], transforms: {}, textEdits: {}, addedTexts: [], typos: [], elementsFrom: '', ...over,
-});
+const spread = (id: string, over: Partial<Spread> = {}): Spread => testSpread(id, { elementsFrom: '', ...over });
 const album = () => useAlbum.getState();
 const ids = () => album().spreads.map((s) => s.id);
 

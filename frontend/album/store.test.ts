@@ -16,18 +16,9 @@ import {
   zKeysOf,
 } from './spreads';
 import { initialAlbumDocument, initialEditorState, updateAlbum, useAlbum, type AlbumStore } from './store';
+import { testSpread } from '../test/spreads';
 
-const spread = (over: Partial<Spread> = {}): Spread => ({
-  id: 'sp_x',
-  templateId: '',
-  margin: 0,
-  imageIds: [],
-  transforms: {},
-  textEdits: {},
-  addedTexts: [],
-  typos: [],
-  ...over,
-});
+const spread = (over: Partial<Spread> = {}): Spread => testSpread('sp_x', over);
 
 beforeEach(() => {
   localStorage.clear();

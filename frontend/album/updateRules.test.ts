@@ -5,15 +5,14 @@ import { isContentLocked, isPositionLocked, setLayerLocks } from './locks';
 import type { AddedText, Spread, TypoRef } from './model';
 import { initialAlbumDocument, initialEditorState, replaceAt, updateAlbum, useAlbum } from './store';
 import { applyUpdateRules } from './updateRules';
+import { testSpread } from '../test/spreads';
 
 const text = (id: string, x = 0.1): AddedText => ({
   id, content: 'Chào', font: '', color: '#222222', sizeFrac: 0.05, align: 'center', valign: 'top', tracking: 0,
   lineHeight: 1.12, caps: 'none', opacity: 1, rotDeg: 0, scaleX: 1, scaleY: 1, x, y: 0.1,
 });
 const typo = (id: string): TypoRef => ({ id, typoId: 'T1', x: 0.2, y: 0.2, w: 0.3, color: null });
-const spread = (id: string, over: Partial<Spread> = {}): Spread => ({
-  id, templateId: '', margin: 0, imageIds: [], transforms: {}, textEdits: {}, addedTexts: [], typos: [], elementsFrom: '', ...over,
-});
+const spread = (id: string, over: Partial<Spread> = {}): Spread => testSpread(id, { elementsFrom: '', ...over });
 
 const three = {
   id: 'three',
