@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "psd/channel.hpp"
 #include "psd/layer_tree.hpp"
@@ -39,48 +40,78 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
     const unsigned colour_channels = doc.is_grey ? 1 : 3;
     const bool has_alpha = doc.merged_alpha && doc.channels > colour_channels;
     const unsigned alpha_channel = colour_channels;
-    const std::vector<std::uint64_t> column = bin_index_map(W, tw, 0, W);
-    std::vector<std::uint64_t> sums(static_cast<std::size_t>(tw * th * 4), 0), counts(static_cast<std::size_t>(tw * th), 0);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(W));
-
-    std::uint64_t position = data;
     const unsigned channels = std::min<unsigned>(doc.channels, 4);
-    for (unsigned c = 0; c < channels; ++c) {
-        // Which outputs this channel feeds: bits 0..2 colour, bit 3 alpha.
+    // Which outputs channel `c` feeds: bits 0..2 colour, bit 3 alpha.
+    auto feeds_of = [&](unsigned c) {
         unsigned feeds = 0;
         for (unsigned k = 0; k < 3; ++k)
             if ((doc.is_grey ? 0u : k) == c) feeds |= 1u << k;
         if (has_alpha && c == alpha_channel) feeds |= 8u;
-        for (std::uint64_t y = 0; y < H; ++y) {
-            if (code == 0) {
-                if (position > bytes.size() || bytes.size() - position < W) return std::nullopt;
-                if (feeds) std::copy_n(bytes.data() + position, W, row.data());
-                position += W;
-            } else {
-                const std::uint64_t n = row_count(std::uint64_t(c) * H + y);
-                if (position > bytes.size() || bytes.size() - position < n) return std::nullopt;
-                if (feeds) unpack_bits_into(bytes.subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(n)), row);
-                position += n;
-            }
-            if (!feeds) continue;
-            const std::uint64_t ty = std::min<std::uint64_t>(static_cast<std::uint64_t>((static_cast<unsigned __int128>(y) * th) / H), th - 1);
-            std::uint64_t* line = sums.data() + ty * tw * 4;
-            for (std::uint64_t x = 0; x < W; ++x) {
-                const std::uint64_t t = column[x];
-                const std::uint8_t v = row[x];
-                for (unsigned k = 0; k < 4; ++k)
-                    if (feeds & (1u << k)) line[t * 4 + k] += v;
-                if (c == 0) counts[ty * tw + t] += 1;
-            }
+        return feeds;
+    };
+    // Steps over the next stored row, decoding it into `row` when it is wanted;
+    // false when the data is cut short.
+    std::uint64_t position = data;
+    auto next_row = [&](unsigned c, std::uint64_t y, bool wanted, std::span<std::uint8_t> row) {
+        if (code == 0) {
+            if (position > bytes.size() || bytes.size() - position < W) return false;
+            if (wanted) std::copy_n(bytes.data() + position, W, row.data());
+            position += W;
+        } else {
+            const std::uint64_t n = row_count(std::uint64_t(c) * H + y);
+            if (position > bytes.size() || bytes.size() - position < n) return false;
+            if (wanted) unpack_bits_into(bytes.subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(n)), row);
+            position += n;
         }
-    }
+        return true;
+    };
 
     MergedImage merged;
     merged.image = RgbaImage::transparent(tw, th);
-    for (std::uint64_t i = 0; i < tw * th; ++i) {
-        const std::uint64_t n = std::max<std::uint64_t>(counts[i], 1);
-        for (unsigned k = 0; k < 3; ++k) merged.image.rgba[i * 4 + k] = std::uint8_t(sums[i * 4 + k] / n);
-        merged.image.rgba[i * 4 + 3] = has_alpha ? std::uint8_t(sums[i * 4 + 3] / n) : 255;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(W));
+    if (tw == W && th == H) {
+        // Full size: every stored pixel is one output pixel, so rows go
+        // straight into the image without averaging sums.
+        std::uint8_t* out = merged.image.rgba.data();
+        if (!has_alpha)
+            for (std::uint64_t i = 0; i < W * H; ++i) out[i * 4 + 3] = 255;
+        for (unsigned c = 0; c < channels; ++c) {
+            const unsigned feeds = feeds_of(c);
+            for (std::uint64_t y = 0; y < H; ++y) {
+                if (!next_row(c, y, feeds != 0, row)) return std::nullopt;
+                std::uint8_t* line = out + y * W * 4;
+                for (unsigned k = 0; k < 4; ++k) {
+                    if (!(feeds & (1u << k))) continue;
+                    for (std::uint64_t x = 0; x < W; ++x) line[x * 4 + k] = row[x];
+                }
+            }
+        }
+    } else {
+        const std::vector<std::uint64_t> column = bin_index_map(W, tw, 0, W);
+        std::vector<std::uint64_t> sums(static_cast<std::size_t>(tw * th * 4), 0),
+            counts(static_cast<std::size_t>(tw * th), 0);
+        for (unsigned c = 0; c < channels; ++c) {
+            const unsigned feeds = feeds_of(c);
+            for (std::uint64_t y = 0; y < H; ++y) {
+                if (!next_row(c, y, feeds != 0, row)) return std::nullopt;
+                if (!feeds) continue;
+                const std::uint64_t ty = std::min<std::uint64_t>(
+                    static_cast<std::uint64_t>((static_cast<unsigned __int128>(y) * th) / H), th - 1);
+                std::uint64_t* line = sums.data() + ty * tw * 4;
+                for (std::uint64_t x = 0; x < W; ++x) {
+                    const std::uint64_t t = column[x];
+                    const std::uint8_t v = row[x];
+                    for (unsigned k = 0; k < 4; ++k)
+                        if (feeds & (1u << k)) line[t * 4 + k] += v;
+                    if (c == 0) counts[ty * tw + t] += 1;
+                }
+            }
+        }
+        for (std::uint64_t i = 0; i < tw * th; ++i) {
+            const std::uint64_t n = std::max<std::uint64_t>(counts[i], 1);
+            for (unsigned k = 0; k < 3; ++k) merged.image.rgba[i * 4 + k] = std::uint8_t(sums[i * 4 + k] / n);
+            merged.image.rgba[i * 4 + 3] = has_alpha ? std::uint8_t(sums[i * 4 + 3] / n) : 255;
+        }
     }
     merged.uniform = true;
     const auto& px = merged.image.rgba;
