@@ -188,6 +188,10 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale) {
     std::vector<std::uint8_t> alpha_row(static_cast<std::size_t>(w), 255);
     std::vector<std::vector<std::uint8_t>> colour_rows(planes, std::vector<std::uint8_t>(static_cast<std::size_t>(w)));
 
+    // At scale 1 each source pixel is the only one in its destination pixel:
+    // the average is the pixel itself, colour kept where alpha is not zero.
+    const bool copy_through = scale == 1.0;
+
     for (std::int64_t r = 0; r < h; ++r) {
         const std::int64_t Y = y0 + std::int64_t(bin(r, scale, y_offset, dh - 1));
         const bool row_visible = visible && Y >= vy0 && Y < vy1;
@@ -206,11 +210,30 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale) {
         }
         if (!row_visible) continue;
 
+        const bool mask_row_valid = mask && mr >= 0 && mr < mask_h;
+        if (copy_through) {
+            std::uint8_t* dst = out.rgba.data() + (Y - vy0) * vw * 4;
+            const std::uint8_t* c0 = colour_rows[plane_of[0]].data();
+            const std::uint8_t* c1 = colour_rows[plane_of[1]].data();
+            const std::uint8_t* c2 = colour_rows[plane_of[2]].data();
+            for (std::int64_t c = c_first; c < c_last; ++c, dst += 4) {
+                std::uint32_t a = alpha_row[c];
+                if (mask) {
+                    const std::int64_t mc = std::int64_t(layer.left) + c - m->left;
+                    const std::uint32_t sample =
+                        mask_row_valid && mc >= 0 && mc < mask_w ? mask_row[mc] : m->default_color;
+                    a = (a * sample + 127) / 255;
+                }
+                if (!a) continue;  // the row is zeros already
+                dst[0] = c0[c], dst[1] = c1[c], dst[2] = c2[c], dst[3] = std::uint8_t(a);
+            }
+            continue;
+        }
+
         if (Y != pending_row) {
             flush();
             pending_row = Y;
         }
-        const bool mask_row_valid = mask && mr >= 0 && mr < mask_h;
         for (std::int64_t c = c_first; c < c_last; ++c) {
             std::uint32_t a = alpha_row[c];
             if (mask) {
