@@ -319,18 +319,10 @@ std::expected<Pass, std::string> read_once(const fs::path& path, DocFacts& facts
 
     start = Clock::now();
     {
-        const std::vector<FlatLayer> entries = draw_list(*doc);
-        LayerDecoder decoder{&*doc, 1.0, std::nullopt};
         RgbaImage canvas = RgbaImage::transparent(doc->width, doc->height);
-        facts.drawn = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const bool keep = i + 1 < entries.size() && doc->layers[entries[i + 1].layer_index].clipped;
-            auto pixels = decode_layer_pixels(decoder, entries[i].layer_index, keep);
-            if (!pixels) return std::unexpected(pixels.error());
-            if (!*pixels) continue;
-            composite_layer(canvas, **pixels, entries[i].opacity, entries[i].blend);
-            ++facts.drawn;
-        }
+        auto drawn = draw_layers(*doc, draw_list(*doc), 1.0, canvas);
+        if (!drawn) return std::unexpected(drawn.error());
+        facts.drawn = *drawn;
     }
     pass.layers_ms = ms_since(start);
     // The peak only grows, so a later pass would carry the merged image's.

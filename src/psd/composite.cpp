@@ -4,13 +4,64 @@
 #include <cmath>
 #include <cstring>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 namespace kalemo::psd {
 
 namespace {
-std::uint8_t to_byte(float v) {
-    const float r = std::round(v * 255.0f);
-    return static_cast<std::uint8_t>(std::min(std::max(r, 0.0f), 255.0f));
+
+// round(v × 255) clamped to a byte, rounding halves away from zero as
+// std::round does, without a library call per channel.
+inline std::uint8_t to_byte(float v) {
+    const float x = v * 255.0f;
+    if (!(x > 0.0f)) return 0;
+    if (x >= 255.0f) return 255;
+    const int t = static_cast<int>(x);
+    return static_cast<std::uint8_t>(t + (x - static_cast<float>(t) >= 0.5f ? 1 : 0));
 }
+
+// Per-layer lookups of the values the blend needs, computed with the same
+// float expressions as the blend itself so that results do not change.
+struct BlendTables {
+    float unit[256];      // v / 255
+    float source_a[256];  // (v / 255) × opacity
+    BlendTables(float opacity) {
+        for (int v = 0; v < 256; ++v) {
+            unit[v] = v / 255.0f;
+            source_a[v] = (v / 255.0f) * opacity;
+        }
+    }
+};
+
+template <int Blend>  // 0 normal, 1 multiply, 2 screen
+void composite_row(const BlendTables& t, const std::uint8_t* src, std::uint8_t* dst, std::int64_t n) {
+    for (std::int64_t c = 0; c < n; ++c, src += 4, dst += 4) {
+        const std::uint8_t* s = src;
+        if (s[3] == 0) continue;
+        std::uint8_t* d = dst;
+        const float sa = t.source_a[s[3]];
+        if (sa <= 0.0f) continue;
+        const float da = t.unit[d[3]];
+        const float ao = (1.0f - sa) * da + sa;
+        const float m = std::max(ao, 0.000001f);
+        // An opaque normal source, or any source on a transparent pixel, leaves
+        // its own colour: the blend's result is within float error of it.
+        if ((Blend == 0 && sa == 1.0f) || (d[3] == 0 && m == sa)) {
+            d[0] = s[0], d[1] = s[1], d[2] = s[2];
+            d[3] = to_byte(ao);
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const float sc = t.unit[s[k]], dc = t.unit[d[k]];
+            const float b = Blend == 1 ? sc * dc : Blend == 2 ? sc + dc - sc * dc : sc;
+            const float co = (dc * da * (1.0f - sa) + sa * (sc * (1.0f - da) + b * da)) / m;
+            d[k] = to_byte(std::min(std::max(co, 0.0f), 1.0f));
+        }
+        d[3] = to_byte(ao);
+    }
+}
+
 }  // namespace
 
 void composite_layer(RgbaImage& canvas, const LayerPixels& layer, float opacity, std::uint8_t blend) {
@@ -21,27 +72,25 @@ void composite_layer(RgbaImage& canvas, const LayerPixels& layer, float opacity,
     const std::int64_t c1 = std::min<std::int64_t>(std::int64_t(layer.w), cw - layer.x);
     const std::int64_t r0 = std::max<std::int64_t>(0, -std::int64_t(layer.y));
     const std::int64_t r1 = std::min<std::int64_t>(std::int64_t(layer.h), ch - layer.y);
-    for (std::int64_t r = r0; r < r1; ++r) {
-        const std::uint8_t* src = layer.rgba.data() + (r * std::int64_t(layer.w)) * 4;
-        std::uint8_t* dst = canvas.rgba.data() + ((layer.y + r) * cw) * 4;
-        for (std::int64_t c = c0; c < c1; ++c) {
-            const std::uint8_t* s = src + c * 4;
-            if (s[3] == 0) continue;
-            std::uint8_t* d = dst + (layer.x + c) * 4;
-            const float sa = (s[3] / 255.0f) * opacity;
-            if (sa <= 0.0f) continue;
-            const float da = d[3] / 255.0f;
-            const float ao = (1.0f - sa) * da + sa;
-            const float m = std::max(ao, 0.000001f);
-            for (int k = 0; k < 3; ++k) {
-                const float sc = s[k] / 255.0f, dc = d[k] / 255.0f;
-                const float b = blend == 1 ? sc * dc : blend == 2 ? sc + dc - sc * dc : sc;
-                const float co = (dc * da * (1.0f - sa) + sa * (sc * (1.0f - da) + b * da)) / m;
-                d[k] = to_byte(std::min(std::max(co, 0.0f), 1.0f));
-            }
-            d[3] = to_byte(ao);
+    if (c1 <= c0 || r1 <= r0) return;
+    const BlendTables tables(opacity);
+    auto row_fn = blend == 1 ? composite_row<1> : blend == 2 ? composite_row<2> : composite_row<0>;
+    // Each pixel depends only on itself, so rows are blended in parallel.
+    auto rows = [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t r = first; r < last; ++r) {
+            const std::uint8_t* src = layer.rgba.data() + (r * std::int64_t(layer.w) + c0) * 4;
+            std::uint8_t* dst = canvas.rgba.data() + ((layer.y + r) * cw + layer.x + c0) * 4;
+            row_fn(tables, src, dst, c1 - c0);
         }
+    };
+    constexpr std::int64_t PIXELS_PER_TASK = 1 << 16;
+    const std::int64_t grain = std::max<std::int64_t>(1, PIXELS_PER_TASK / (c1 - c0));
+    if ((r1 - r0) <= grain) {
+        rows(r0, r1);
+        return;
     }
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(r0, r1, grain),
+                      [&](const tbb::blocked_range<std::int64_t>& range) { rows(range.begin(), range.end()); });
 }
 
 std::optional<LayerPixels> crop_to_alpha(const LayerPixels& layer) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "lib/huge_pages.hpp"
 #include "psd/pixels.hpp"
 
 namespace kalemo::psd {
@@ -14,7 +15,7 @@ struct RgbaImage {
     std::vector<std::uint8_t> rgba;  // w × h × 4, straight alpha; zeros are transparent black
 
     static RgbaImage transparent(std::uint64_t w, std::uint64_t h) {
-        return {w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), 0)};
+        return {w, h, zeroed_bytes(static_cast<std::size_t>(w * h * 4))};
     }
 };
 

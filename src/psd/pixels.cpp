@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/huge_pages.hpp"
 #include "psd/channel.hpp"
 
 namespace kalemo::psd {
@@ -82,7 +83,7 @@ struct Stream {
 
 // Decodes the visible part of the layer; the channels are read to their end
 // even where nothing is visible, so a damaged channel fails whatever the layout.
-Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale) {
+Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, std::vector<std::uint8_t> storage) {
     const std::int64_t w = std::int64_t(layer.right) - layer.left;
     const std::int64_t h = std::int64_t(layer.bottom) - layer.top;
     const bool is_psb = doc.is_psb;
@@ -166,7 +167,14 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale) {
     out.y = static_cast<std::int32_t>(vy0);
     out.w = static_cast<std::uint64_t>(vw);
     out.h = static_cast<std::uint64_t>(vh);
-    out.rgba.assign(static_cast<std::size_t>(vw * vh * 4), 0);
+    // At scale 1 each source pixel is the only one in its destination pixel:
+    // the average is the pixel itself, colour kept where alpha is not zero.
+    // Every pixel is then written, so reused storage needs no clearing.
+    const bool copy_through = scale == 1.0;
+    out.rgba = std::move(storage);
+    reserve_bytes(out.rgba, static_cast<std::size_t>(vw * vh * 4));
+    if (copy_through) out.rgba.resize(static_cast<std::size_t>(vw * vh * 4));
+    else out.rgba.assign(static_cast<std::size_t>(vw * vh * 4), 0);
 
     std::vector<std::uint64_t> alpha_sum(static_cast<std::size_t>(vw)), count(static_cast<std::size_t>(vw));
     std::vector<std::uint64_t> colour_sum(static_cast<std::size_t>(vw * 3));
@@ -206,11 +214,30 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale) {
         }
         if (!row_visible) continue;
 
+        const bool mask_row_valid = mask && mr >= 0 && mr < mask_h;
+        if (copy_through) {
+            std::uint8_t* dst = out.rgba.data() + (Y - vy0) * vw * 4;
+            const std::uint8_t* c0 = colour_rows[plane_of[0]].data();
+            const std::uint8_t* c1 = colour_rows[plane_of[1]].data();
+            const std::uint8_t* c2 = colour_rows[plane_of[2]].data();
+            for (std::int64_t c = c_first; c < c_last; ++c, dst += 4) {
+                std::uint32_t a = alpha_row[c];
+                if (mask) {
+                    const std::int64_t mc = std::int64_t(layer.left) + c - m->left;
+                    const std::uint32_t sample =
+                        mask_row_valid && mc >= 0 && mc < mask_w ? mask_row[mc] : m->default_color;
+                    a = (a * sample + 127) / 255;
+                }
+                if (a) dst[0] = c0[c], dst[1] = c1[c], dst[2] = c2[c], dst[3] = std::uint8_t(a);
+                else dst[0] = dst[1] = dst[2] = dst[3] = 0;
+            }
+            continue;
+        }
+
         if (Y != pending_row) {
             flush();
             pending_row = Y;
         }
-        const bool mask_row_valid = mask && mr >= 0 && mr < mask_h;
         for (std::int64_t c = c_first; c < c_last; ++c) {
             std::uint32_t a = alpha_row[c];
             if (mask) {
@@ -249,24 +276,24 @@ bool all_transparent(const LayerPixels& p) {
 
 }  // namespace
 
-Result decode_layer_pixels(LayerDecoder& decoder, std::size_t layer_index, bool keep_as_clip_base) {
-    const PsdDoc& doc = *decoder.doc;
+Result decode_layer_alone(const PsdDoc& doc, std::size_t layer_index, double scale,
+                          std::vector<std::uint8_t> storage) {
     const PsdLayer& layer = doc.layers[layer_index];
     const std::int64_t w = std::int64_t(layer.right) - layer.left;
     const std::int64_t h = std::int64_t(layer.bottom) - layer.top;
+    if (!within_limits(w, h)) return std::optional<LayerPixels>{};
+    return decode_visible(doc, layer, scale, std::move(storage));
+}
 
-    std::optional<LayerPixels> pixels;
-    if (within_limits(w, h)) {
-        auto decoded = decode_visible(doc, layer, decoder.scale);
-        if (!decoded) return std::unexpected(decoded.error());
-        pixels = std::move(*decoded);
-    }
-
+std::optional<LayerPixels> finish_layer_pixels(LayerDecoder& decoder, std::size_t layer_index, bool keep_as_clip_base,
+                                               std::optional<LayerPixels> pixels) {
+    const PsdDoc& doc = *decoder.doc;
+    const PsdLayer& layer = doc.layers[layer_index];
     if (layer.clipped) {
-        if (!pixels) return std::optional<LayerPixels>{};
+        if (!pixels) return std::nullopt;
         if (auto base = clip_base_of(doc, layer_index)) {
             const auto& slot = decoder.clip_base;
-            if (!slot || slot->layer_index != *base || !slot->pixels) return std::optional<LayerPixels>{};
+            if (!slot || slot->layer_index != *base || !slot->pixels) return std::nullopt;
             const LayerPixels& b = *slot->pixels;
             for (std::uint64_t r = 0; r < pixels->h; ++r) {
                 for (std::uint64_t c = 0; c < pixels->w; ++c) {
@@ -282,8 +309,14 @@ Result decode_layer_pixels(LayerDecoder& decoder, std::size_t layer_index, bool 
         decoder.clip_base = std::move(slot);
     }
 
-    if (pixels && all_transparent(*pixels)) return std::optional<LayerPixels>{};
+    if (pixels && all_transparent(*pixels)) return std::nullopt;
     return pixels;
+}
+
+Result decode_layer_pixels(LayerDecoder& decoder, std::size_t layer_index, bool keep_as_clip_base) {
+    auto pixels = decode_layer_alone(*decoder.doc, layer_index, decoder.scale);
+    if (!pixels) return std::unexpected(pixels.error());
+    return finish_layer_pixels(decoder, layer_index, keep_as_clip_base, std::move(*pixels));
 }
 
 }  // namespace kalemo::psd

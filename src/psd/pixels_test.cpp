@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "psd/messages.hpp"
+#include "psd/layer_tree.hpp"
 #include "psd/pixels.hpp"
+#include "psd/render.hpp"
 #include "psd/test_psd_writer.hpp"
 
 namespace kalemo::psd {
@@ -197,6 +200,67 @@ TEST(LayerPixels, TransparentBaseStillBecomesTheClipBaseAndDamageFails) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), MSG_CORRUPT);
     EXPECT_EQ(decoder.clip_base->layer_index, 0u) << "a failed call leaves the slot alone";
+}
+
+// Layers of every compression, size and offset, with partial alpha, blend
+// modes, opacities and runs of clipped layers.
+TestDoc varied_layers(int count) {
+    TestDoc test;
+    test.width = 64, test.height = 48;
+    std::uint32_t state = 12345;
+    auto next = [&](std::uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    const Compression kinds[] = {Compression::raw, Compression::packbits, Compression::zlib,
+                                 Compression::zlib_predicted};
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t w = 1 + next(70), h = 1 + next(50);
+        Buffer rgba(std::size_t(w) * h * 4);
+        for (std::size_t k = 0; k < rgba.size(); ++k) rgba[k] = std::uint8_t(k % 4 == 3 && next(4) == 0 ? 255 : next(256));
+        TestLayer layer = image_layer(std::int32_t(next(60)) - 10, std::int32_t(next(80)) - 10, w, h, rgba, kinds[i % 4]);
+        layer.clipping = i % 5 == 3 || i % 5 == 4;
+        layer.blend = i % 3 == 1 ? "mul " : i % 7 == 2 ? "scrn" : "norm";
+        layer.opacity = std::uint8_t(i % 2 ? 255 : 90 + next(160));
+        test.layers.push_back(layer);
+    }
+    return test;
+}
+
+TEST(LayerPixels, DrawLayersPaintsWhatDecodingOneByOneDoes) {
+    auto p = parsed(varied_layers(60));
+    const std::vector<FlatLayer> entries = draw_list(p->doc);
+    for (double scale : {1.0, 0.37}) {
+        const auto cw = std::uint64_t(std::ceil(64 * scale)), ch = std::uint64_t(std::ceil(48 * scale));
+        RgbaImage expected = RgbaImage::transparent(cw, ch);
+        LayerDecoder decoder{&p->doc, scale, std::nullopt};
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const bool keep = i + 1 < entries.size() && p->doc.layers[entries[i + 1].layer_index].clipped;
+            auto pixels = decode_layer_pixels(decoder, entries[i].layer_index, keep);
+            ASSERT_TRUE(pixels) << pixels.error();
+            if (!*pixels) continue;
+            composite_layer(expected, **pixels, entries[i].opacity, entries[i].blend);
+            ++drawn;
+        }
+        RgbaImage canvas = RgbaImage::transparent(cw, ch);
+        auto result = draw_layers(p->doc, entries, scale, canvas);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(*result, drawn);
+        EXPECT_GT(drawn, 30u);
+        EXPECT_EQ(canvas.rgba, expected.rgba) << "scale " << scale;
+    }
+
+    // A damaged layer fails the whole drawing, wherever it falls in the batches.
+    for (std::size_t broken : {std::size_t(0), std::size_t(31), std::size_t(59)}) {
+        TestDoc test = varied_layers(60);
+        test.layers[broken].channels[1].data = {0, 9, 1, 2};
+        auto q = parsed(test);
+        RgbaImage canvas = RgbaImage::transparent(64, 48);
+        auto result = draw_layers(q->doc, draw_list(q->doc), 1.0, canvas);
+        ASSERT_FALSE(result) << "layer " << broken;
+        EXPECT_EQ(result.error(), MSG_CORRUPT);
+    }
 }
 
 TEST(LayerPixels, BinIndexMap) {

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <span>
+#include <thread>
+
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include "psd/channel.hpp"
 #include "psd/layer_tree.hpp"
@@ -39,48 +45,78 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
     const unsigned colour_channels = doc.is_grey ? 1 : 3;
     const bool has_alpha = doc.merged_alpha && doc.channels > colour_channels;
     const unsigned alpha_channel = colour_channels;
-    const std::vector<std::uint64_t> column = bin_index_map(W, tw, 0, W);
-    std::vector<std::uint64_t> sums(static_cast<std::size_t>(tw * th * 4), 0), counts(static_cast<std::size_t>(tw * th), 0);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(W));
-
-    std::uint64_t position = data;
     const unsigned channels = std::min<unsigned>(doc.channels, 4);
-    for (unsigned c = 0; c < channels; ++c) {
-        // Which outputs this channel feeds: bits 0..2 colour, bit 3 alpha.
+    // Which outputs channel `c` feeds: bits 0..2 colour, bit 3 alpha.
+    auto feeds_of = [&](unsigned c) {
         unsigned feeds = 0;
         for (unsigned k = 0; k < 3; ++k)
             if ((doc.is_grey ? 0u : k) == c) feeds |= 1u << k;
         if (has_alpha && c == alpha_channel) feeds |= 8u;
-        for (std::uint64_t y = 0; y < H; ++y) {
-            if (code == 0) {
-                if (position > bytes.size() || bytes.size() - position < W) return std::nullopt;
-                if (feeds) std::copy_n(bytes.data() + position, W, row.data());
-                position += W;
-            } else {
-                const std::uint64_t n = row_count(std::uint64_t(c) * H + y);
-                if (position > bytes.size() || bytes.size() - position < n) return std::nullopt;
-                if (feeds) unpack_bits_into(bytes.subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(n)), row);
-                position += n;
-            }
-            if (!feeds) continue;
-            const std::uint64_t ty = std::min<std::uint64_t>(static_cast<std::uint64_t>((static_cast<unsigned __int128>(y) * th) / H), th - 1);
-            std::uint64_t* line = sums.data() + ty * tw * 4;
-            for (std::uint64_t x = 0; x < W; ++x) {
-                const std::uint64_t t = column[x];
-                const std::uint8_t v = row[x];
-                for (unsigned k = 0; k < 4; ++k)
-                    if (feeds & (1u << k)) line[t * 4 + k] += v;
-                if (c == 0) counts[ty * tw + t] += 1;
-            }
+        return feeds;
+    };
+    // Steps over the next stored row, decoding it into `row` when it is wanted;
+    // false when the data is cut short.
+    std::uint64_t position = data;
+    auto next_row = [&](unsigned c, std::uint64_t y, bool wanted, std::span<std::uint8_t> row) {
+        if (code == 0) {
+            if (position > bytes.size() || bytes.size() - position < W) return false;
+            if (wanted) std::copy_n(bytes.data() + position, W, row.data());
+            position += W;
+        } else {
+            const std::uint64_t n = row_count(std::uint64_t(c) * H + y);
+            if (position > bytes.size() || bytes.size() - position < n) return false;
+            if (wanted) unpack_bits_into(bytes.subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(n)), row);
+            position += n;
         }
-    }
+        return true;
+    };
 
     MergedImage merged;
     merged.image = RgbaImage::transparent(tw, th);
-    for (std::uint64_t i = 0; i < tw * th; ++i) {
-        const std::uint64_t n = std::max<std::uint64_t>(counts[i], 1);
-        for (unsigned k = 0; k < 3; ++k) merged.image.rgba[i * 4 + k] = std::uint8_t(sums[i * 4 + k] / n);
-        merged.image.rgba[i * 4 + 3] = has_alpha ? std::uint8_t(sums[i * 4 + 3] / n) : 255;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(W));
+    if (tw == W && th == H) {
+        // Full size: every stored pixel is one output pixel, so rows go
+        // straight into the image without averaging sums.
+        std::uint8_t* out = merged.image.rgba.data();
+        if (!has_alpha)
+            for (std::uint64_t i = 0; i < W * H; ++i) out[i * 4 + 3] = 255;
+        for (unsigned c = 0; c < channels; ++c) {
+            const unsigned feeds = feeds_of(c);
+            for (std::uint64_t y = 0; y < H; ++y) {
+                if (!next_row(c, y, feeds != 0, row)) return std::nullopt;
+                std::uint8_t* line = out + y * W * 4;
+                for (unsigned k = 0; k < 4; ++k) {
+                    if (!(feeds & (1u << k))) continue;
+                    for (std::uint64_t x = 0; x < W; ++x) line[x * 4 + k] = row[x];
+                }
+            }
+        }
+    } else {
+        const std::vector<std::uint64_t> column = bin_index_map(W, tw, 0, W);
+        std::vector<std::uint64_t> sums(static_cast<std::size_t>(tw * th * 4), 0),
+            counts(static_cast<std::size_t>(tw * th), 0);
+        for (unsigned c = 0; c < channels; ++c) {
+            const unsigned feeds = feeds_of(c);
+            for (std::uint64_t y = 0; y < H; ++y) {
+                if (!next_row(c, y, feeds != 0, row)) return std::nullopt;
+                if (!feeds) continue;
+                const std::uint64_t ty = std::min<std::uint64_t>(
+                    static_cast<std::uint64_t>((static_cast<unsigned __int128>(y) * th) / H), th - 1);
+                std::uint64_t* line = sums.data() + ty * tw * 4;
+                for (std::uint64_t x = 0; x < W; ++x) {
+                    const std::uint64_t t = column[x];
+                    const std::uint8_t v = row[x];
+                    for (unsigned k = 0; k < 4; ++k)
+                        if (feeds & (1u << k)) line[t * 4 + k] += v;
+                    if (c == 0) counts[ty * tw + t] += 1;
+                }
+            }
+        }
+        for (std::uint64_t i = 0; i < tw * th; ++i) {
+            const std::uint64_t n = std::max<std::uint64_t>(counts[i], 1);
+            for (unsigned k = 0; k < 3; ++k) merged.image.rgba[i * 4 + k] = std::uint8_t(sums[i * 4 + k] / n);
+            merged.image.rgba[i * 4 + 3] = has_alpha ? std::uint8_t(sums[i * 4 + 3] / n) : 255;
+        }
     }
     merged.uniform = true;
     const auto& px = merged.image.rgba;
@@ -89,30 +125,140 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
     return merged;
 }
 
+namespace {
+
+// About what decoding the layer at `scale` holds: its box cut to the canvas.
+std::uint64_t decoded_bytes(const PsdLayer& layer, double scale, const RgbaImage& canvas) {
+    const double x0 = std::max(std::floor(layer.left * scale), 0.0);
+    const double y0 = std::max(std::floor(layer.top * scale), 0.0);
+    const double x1 = std::min(std::ceil(layer.right * scale), double(canvas.w));
+    const double y1 = std::min(std::ceil(layer.bottom * scale), double(canvas.h));
+    if (!(x1 > x0 && y1 > y0)) return 0;
+    return std::uint64_t((x1 - x0) * (y1 - y0)) * 4;
+}
+
+using Decoded = std::expected<std::optional<LayerPixels>, std::string>;
+
+// Pixel buffers of layers already composited, for the layers still to decode:
+// on a large document, fresh pages cost more than decoding into them.
+class BufferPool {
+public:
+    explicit BufferPool(std::uint64_t max_bytes) : m_max_bytes(max_bytes) {}
+
+    // The smallest buffer that holds `bytes`, else the largest one, else none.
+    std::vector<std::uint8_t> take(std::uint64_t bytes) {
+        std::lock_guard lock(m_mutex);
+        if (m_free.empty()) return {};
+        std::size_t pick = 0;
+        for (std::size_t i = 1; i < m_free.size(); ++i) {
+            const std::uint64_t c = m_free[i].capacity(), best = m_free[pick].capacity();
+            const bool fits = c >= bytes, best_fits = best >= bytes;
+            if (fits != best_fits ? fits : fits ? c < best : c > best) pick = i;
+        }
+        std::vector<std::uint8_t> out = std::move(m_free[pick]);
+        m_free.erase(m_free.begin() + std::ptrdiff_t(pick));
+        m_bytes -= out.capacity();
+        return out;
+    }
+    // Kept while the pool holds no more than its bound; freed otherwise.
+    void give(std::vector<std::uint8_t> buffer) {
+        std::lock_guard lock(m_mutex);
+        if (buffer.capacity() == 0 || m_bytes + buffer.capacity() > m_max_bytes) return;
+        m_bytes += buffer.capacity();
+        m_free.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::vector<std::uint8_t>> m_free;
+    std::uint64_t m_bytes = 0;
+    const std::uint64_t m_max_bytes;
+};
+
+}  // namespace
+
+std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const std::vector<FlatLayer>& entries,
+                                                    double scale, RgbaImage& canvas) {
+    // Layers are decoded in batches on all cores while the batch before is
+    // composited in draw order. Two batches at most are held, each decoding
+    // at most half the canvas's bytes (or one layer), so memory stays within
+    // about one more canvas.
+    const std::uint64_t batch_budget = std::max<std::uint64_t>(canvas.rgba.size() / 2, 1);
+    const std::size_t max_batch = 2 * std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    auto next_batch_end = [&](std::size_t first) {
+        std::size_t last = first;
+        std::uint64_t bytes = 0;
+        while (last < entries.size() && last - first < max_batch) {
+            const std::uint64_t b = decoded_bytes(doc.layers[entries[last].layer_index], scale, canvas);
+            if (last > first && bytes + b > batch_budget) break;
+            bytes += b;
+            ++last;
+        }
+        return last;
+    };
+    // Buffers in flight stay within two batches, and the pool within one canvas.
+    BufferPool pool(std::max<std::uint64_t>(canvas.rgba.size(), 1));
+    auto decode_batch = [&](std::size_t first, std::size_t last) {
+        std::vector<Decoded> out(last - first, std::optional<LayerPixels>{});
+        tbb::parallel_for(std::size_t(first), last, [&](std::size_t i) {
+            const PsdLayer& layer = doc.layers[entries[i].layer_index];
+            out[i - first] = decode_layer_alone(doc, entries[i].layer_index, scale,
+                                                pool.take(decoded_bytes(layer, scale, canvas)));
+        });
+        return out;
+    };
+
+    LayerDecoder decoder{&doc, scale, std::nullopt};
+    std::size_t drawn = 0;
+    std::optional<std::string> failure;
+    // Finishes and composites one batch in order; false at the first failure.
+    auto composite_batch = [&](std::size_t first, std::vector<Decoded>& batch) {
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            const std::size_t i = first + k;
+            if (!batch[k]) {
+                failure = batch[k].error();
+                return false;
+            }
+            const bool keep = i + 1 < entries.size() && doc.layers[entries[i + 1].layer_index].clipped;
+            auto pixels = finish_layer_pixels(decoder, entries[i].layer_index, keep, std::move(*batch[k]));
+            batch[k] = std::optional<LayerPixels>{};
+            if (!pixels) continue;
+            composite_layer(canvas, *pixels, entries[i].opacity, entries[i].blend);
+            ++drawn;
+            pool.give(std::move(pixels->rgba));
+        }
+        return true;
+    };
+
+    std::size_t first = 0, last = next_batch_end(0);
+    std::vector<Decoded> current = decode_batch(first, last);
+    while (first < entries.size()) {
+        const std::size_t next_last = next_batch_end(last);
+        std::vector<Decoded> next;
+        bool ok = true;
+        tbb::parallel_invoke([&] { ok = composite_batch(first, current); },
+                             [&] { next = decode_batch(last, next_last); });
+        if (!ok) return std::unexpected(*failure);
+        current = std::move(next);
+        first = last;
+        last = next_last;
+    }
+    return drawn;
+}
+
 std::expected<RgbaImage, std::string> render_psd(const PsdDoc& doc, std::uint32_t side) {
     std::optional<MergedImage> merged = read_merged_image(doc, side);
     if (merged && !merged->uniform) return std::move(merged->image);
 
     const double f = std::min(double(side) / double(std::max(doc.width, doc.height)), 1.0);
-    const std::vector<FlatLayer> entries = draw_list(doc);
-    LayerDecoder decoder{&doc, f, std::nullopt};
     RgbaImage canvas = RgbaImage::transparent(std::max<std::uint64_t>(1, std::uint64_t(std::ceil(doc.width * f))),
                                               std::max<std::uint64_t>(1, std::uint64_t(std::ceil(doc.height * f))));
-    // Each layer is composited as soon as it is decoded: the same picture as
-    // compositing them all at the end, with one layer in memory at a time.
-    bool drawn = false;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const bool keep = i + 1 < entries.size() && doc.layers[entries[i + 1].layer_index].clipped;
-        auto pixels = decode_layer_pixels(decoder, entries[i].layer_index, keep);
-        if (!pixels) return std::unexpected(pixels.error());
-        if (!*pixels) continue;
-        composite_layer(canvas, **pixels, entries[i].opacity, entries[i].blend);
-        drawn = true;
-    }
+    auto drawn = draw_layers(doc, draw_list(doc), f, canvas);
+    if (!drawn) return std::unexpected(drawn.error());
     // A flat single-colour document keeps its colour rather than turning transparent.
     if (merged && merged->uniform) {
         bool visible = false;
-        for (std::size_t i = 3; drawn && !visible && i < canvas.rgba.size(); i += 4) visible = canvas.rgba[i] != 0;
+        for (std::size_t i = 3; *drawn && !visible && i < canvas.rgba.size(); i += 4) visible = canvas.rgba[i] != 0;
         if (!visible) return std::move(merged->image);
     }
     return canvas;

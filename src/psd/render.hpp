@@ -7,9 +7,18 @@
 #include <string>
 
 #include "psd/composite.hpp"
+#include "psd/layer_tree.hpp"
 #include "psd/reader.hpp"
 
 namespace kalemo::psd {
+
+// Decodes the draw list's layers at `scale` and composites them onto `canvas`
+// (of the scaled document's size) in order: the picture that decoding and
+// compositing them one by one makes, with several decoded at once. The number
+// of layers drawn; fails with the first damaged layer's message in draw order.
+[[nodiscard]] std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc,
+                                                                 const std::vector<FlatLayer>& entries, double scale,
+                                                                 RgbaImage& canvas);
 
 // Never larger than the document; `side` is the longest side asked for.
 // Fails only when a layer cannot be decoded.
