@@ -36,6 +36,14 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
         if (rows > (bytes.size() - data) / count_width) return std::nullopt;
         data += rows * count_width;
     }
+    // The stored rows must be able to hold the picture (a PackBits pair gives
+    // at most 128 pixels), so a header cannot make us allocate more than the
+    // file could fill.
+    {
+        const std::uint64_t stored_rows = std::uint64_t(std::min<unsigned>(doc.channels, 4)) * H;
+        const std::uint64_t least_row_bytes = code == 0 ? W : 2 * ((W + 127) / 128);
+        if (least_row_bytes > 0 && stored_rows > (bytes.size() - data) / least_row_bytes) return std::nullopt;
+    }
     auto row_count = [&](std::uint64_t index) {
         std::uint64_t v = 0;
         for (std::uint64_t i = 0; i < count_width; ++i) v = (v << 8) | bytes[table + index * count_width + i];

@@ -137,6 +137,17 @@ TEST(Thumbnail, UnusableMergedImagesFallBackToTheLayers) {
     EXPECT_EQ(clear->rgba, Buffer(8 * 8 * 4, 0));
 }
 
+TEST(Thumbnail, AHeaderBiggerThanItsMergedDataAllocatesNothing) {
+    // 200,000 × 200,000 would be 160 GB of pixels; the file holds a few bytes of them.
+    for (Compression c : {Compression::raw, Compression::packbits}) {
+        TestDoc doc = with_merged(8, 4, c);
+        doc.width = doc.height = 200000;
+        auto p = parsed(doc);
+        EXPECT_FALSE(read_merged_image(p->doc, 200000));
+        EXPECT_FALSE(read_merged_image(p->doc, 480));
+    }
+}
+
 TEST(Thumbnail, ElementThumbnailsAreCachedByKey) {
     const fs::path dir = fresh_test_dir();
     const fs::path psd = dir / "element.psd";
