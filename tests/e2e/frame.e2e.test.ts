@@ -99,7 +99,7 @@ describe.sequential('the main screen', () => {
     expect(text).toContain('Tạo một album để bắt đầu thiết kế.');
     expect(text).toContain('Album mới');
     expect(text).toContain('Chọn ảnh');
-    expect(await browser.$('button=Xuất album').isEnabled()).toBe(false);
+    expect(await browser.$('button=Đặt lại').isEnabled()).toBe(false);
   });
 
   it('creates an album through the wizard', async () => {
@@ -114,7 +114,7 @@ describe.sequential('the main screen', () => {
     expect(await browser.$('[data-testid="new-album-wizard"]').isExisting()).toBe(false);
     // 25 × 35 cm: a cover and six spreads.
     expect((await album()).status).toContain('7 spread (14 trang)');
-    expect(await browser.$('button=Xuất album').isEnabled()).toBe(true);
+    expect(await browser.$('button=Đặt lại').isEnabled()).toBe(true);
   });
 
   it('imports a folder of generated photos into the tray', async () => {
