@@ -33,8 +33,10 @@ int run_app(int argc, char** argv) {
     window.set_runtime(&runtime);
     window.set_setup_hook(setup_app);
     int status = window.run();
-    // Outstanding task answers have nowhere to go now; let the pools finish.
-    runtime.shutdown();
+    // The window is gone and saves have ended: imports stop at their next
+    // photo, queued work is dropped, and what is running finishes.
+    import_generation().fetch_add(1);
+    runtime.abandon_queued_and_join();
     return status;
 }
 

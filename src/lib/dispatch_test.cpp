@@ -176,5 +176,32 @@ TEST_F(Fixture, ExitWaitsForGuardedCommandsAndThenRefusesNewOnes) {
     EXPECT_EQ(late->text, "The program is closing");
 }
 
+TEST(Runtime, AtTheEndQueuedWorkIsDroppedAndRunningWorkFinishes) {
+    Runtime runtime;
+    std::atomic<int> started{0}, finished{0};
+    std::mutex gate_mutex;
+    std::condition_variable gate_cv;
+    bool open = false;
+    const int running = static_cast<int>(Runtime::blocking_threads());
+    for (int i = 0; i < running + 50; ++i)
+        runtime.post_blocking([&] {
+            ++started;
+            std::unique_lock lock(gate_mutex);
+            gate_cv.wait(lock, [&] { return open; });
+            ++finished;
+        });
+    while (started.load() < running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard lock(gate_mutex);
+        open = true;
+        gate_cv.notify_all();
+    });
+    runtime.abandon_queued_and_join();
+    opener.join();
+    EXPECT_EQ(finished.load(), running);
+    EXPECT_EQ(started.load(), running);
+}
+
 }  // namespace
 }  // namespace kalemo

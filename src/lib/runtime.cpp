@@ -35,15 +35,34 @@ asio::thread_pool& Runtime::blocking() {
 void Runtime::post_task(std::function<void()> work) { asio::post(tasks(), std::move(work)); }
 void Runtime::post_blocking(std::function<void()> work) { asio::post(blocking(), std::move(work)); }
 
-void Runtime::shutdown() {
-    std::unique_ptr<asio::thread_pool> tasks, blocking;
-    {
-        std::lock_guard lock(pools_mutex_);
-        tasks = std::move(tasks_);
-        blocking = std::move(blocking_);
+namespace {
+
+void join_pools(std::unique_ptr<asio::thread_pool> tasks, std::unique_ptr<asio::thread_pool> blocking, bool abandon) {
+    for (auto* pool : {tasks.get(), blocking.get()}) {
+        if (pool && abandon) pool->stop();
     }
     if (tasks) tasks->join();
     if (blocking) blocking->join();
+}
+
+}  // namespace
+
+// The pools are taken out under the lock and joined outside it: running work
+// may still post more (into fresh pools, joined when the runtime goes).
+void Runtime::shutdown() {
+    std::unique_lock lock(pools_mutex_);
+    auto tasks = std::move(tasks_);
+    auto blocking = std::move(blocking_);
+    lock.unlock();
+    join_pools(std::move(tasks), std::move(blocking), false);
+}
+
+void Runtime::abandon_queued_and_join() {
+    std::unique_lock lock(pools_mutex_);
+    auto tasks = std::move(tasks_);
+    auto blocking = std::move(blocking_);
+    lock.unlock();
+    join_pools(std::move(tasks), std::move(blocking), true);
 }
 
 Runtime::Guard::Guard(Runtime& runtime) : runtime_(runtime) {

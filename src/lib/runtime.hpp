@@ -41,6 +41,9 @@ public:
 
     // Joins both pools; queued work still runs.
     void shutdown();
+    // For the end of the process: work not yet started is dropped (its
+    // requests have nowhere to answer), work already running finishes.
+    void abandon_queued_and_join();
 
     static std::size_t task_threads();
     static std::size_t blocking_threads();
