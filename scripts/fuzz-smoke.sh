@@ -21,32 +21,34 @@ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target fuzzers
 
 status=0
-for corpus in fuzz/corpus/*/; do
-  name=$(basename "$corpus")
-  target="$BUILD_DIR/fuzz/fuzz_$name"
-  [ -x "$target" ] || { echo "fuzz-smoke: no target for corpus $name" >&2; status=1; continue; }
-  # New inputs go to a scratch folder so the committed seed corpus stays as it is.
-  work=$(mktemp -d)
+# run_fuzzer NAME TARGET [FLAGS] CORPUS... : a short run; new inputs go to a
+# scratch folder (the first corpus argument), so committed seeds stay as they are.
+run_fuzzer() {
+  name=$1 target=$2
+  shift 2
   echo "fuzz-smoke: $name for ${SECONDS_PER_TARGET}s"
-  if ! "$target" -max_total_time="$SECONDS_PER_TARGET" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$BUILD_DIR/fuzz/$name-" "$work" "$corpus" >"$BUILD_DIR/fuzz/$name.log" 2>&1; then
+  if ! "$target" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$BUILD_DIR/fuzz/$name-" "$@" >"$BUILD_DIR/fuzz/$name.log" 2>&1; then
     echo "fuzz-smoke: $name FAILED, see $BUILD_DIR/fuzz/$name.log" >&2
     tail -30 "$BUILD_DIR/fuzz/$name.log" >&2
     status=1
   fi
+}
+
+for corpus in fuzz/corpus/*/; do
+  name=$(basename "$corpus")
+  target="$BUILD_DIR/fuzz/fuzz_$name"
+  [ -x "$target" ] || { echo "fuzz-smoke: no target for corpus $name" >&2; status=1; continue; }
+  work=$(mktemp -d)
+  run_fuzzer "$name" "$target" -max_len=4096 "$work" "$corpus"
   rm -rf "$work"
 done
+
 # The store archive reader starts from nothing: its format is small enough for
 # the fuzzer to find its way in.
 if [ -x "$BUILD_DIR/src/kho/fuzz_kho_archive" ]; then
   work=$(mktemp -d)
-  echo "fuzz-smoke: kho_archive for ${SECONDS_PER_TARGET}s"
-  if ! "$BUILD_DIR/src/kho/fuzz_kho_archive" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$BUILD_DIR/fuzz/kho_archive-" "$work" >"$BUILD_DIR/fuzz/kho_archive.log" 2>&1; then
-    echo "fuzz-smoke: kho_archive FAILED, see $BUILD_DIR/fuzz/kho_archive.log" >&2
-    tail -30 "$BUILD_DIR/fuzz/kho_archive.log" >&2
-    status=1
-  fi
+  run_fuzzer kho_archive "$BUILD_DIR/src/kho/fuzz_kho_archive" "$work"
   rm -rf "$work"
 fi
 
@@ -54,13 +56,7 @@ fi
 if [ -x "$BUILD_DIR/src/psd/psd_fuzz_seeds" ] && [ -x "$BUILD_DIR/src/psd/fuzz_psd" ]; then
   seeds=$(mktemp -d)
   "$BUILD_DIR/src/psd/psd_fuzz_seeds" "$seeds" >/dev/null
-  echo "fuzz-smoke: psd for ${SECONDS_PER_TARGET}s"
-  if ! "$BUILD_DIR/src/psd/fuzz_psd" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$BUILD_DIR/fuzz/psd-" "$seeds" >"$BUILD_DIR/fuzz/psd.log" 2>&1; then
-    echo "fuzz-smoke: psd FAILED, see $BUILD_DIR/fuzz/psd.log" >&2
-    tail -30 "$BUILD_DIR/fuzz/psd.log" >&2
-    status=1
-  fi
+  run_fuzzer psd "$BUILD_DIR/src/psd/fuzz_psd" "$seeds"
   rm -rf "$seeds"
 fi
 exit $status

@@ -7,27 +7,13 @@
 #include "psd/layer_tree.hpp"
 #include "psd/pixels.hpp"
 #include "psd/render.hpp"
+#include "psd/test_dir.hpp"
 #include "psd/test_psd_writer.hpp"
 
 namespace kalemo::psd {
 namespace {
 
 using namespace testing;
-
-// A parsed document together with the bytes it points into.
-struct Parsed {
-    Buffer bytes;
-    PsdDoc doc;
-};
-
-std::unique_ptr<Parsed> parsed(const TestDoc& test) {
-    auto p = std::make_unique<Parsed>();
-    p->bytes = write_psd(test);
-    auto doc = parse_psd(Bytes(p->bytes));
-    EXPECT_TRUE(doc) << doc.error();
-    p->doc = std::move(*doc);
-    return p;
-}
 
 Buffer row_rgba(std::initializer_list<Rgba> pixels) {
     Buffer out;

@@ -13,20 +13,6 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-struct Parsed {
-    Buffer bytes;
-    PsdDoc doc;
-};
-
-std::unique_ptr<Parsed> parsed(const TestDoc& test) {
-    auto p = std::make_unique<Parsed>();
-    p->bytes = write_psd(test);
-    auto doc = parse_psd(Bytes(p->bytes));
-    EXPECT_TRUE(doc) << doc.error();
-    p->doc = std::move(*doc);
-    return p;
-}
-
 // A w × h picture that is not uniform: a gradient in red, a fixed alpha.
 Buffer picture(std::uint32_t w, std::uint32_t h, std::uint8_t alpha = 255) {
     Buffer rgba;
