@@ -215,19 +215,21 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
         if (!row_visible) continue;
 
         const bool mask_row_valid = mask && mr >= 0 && mr < mask_h;
+        // The layer's alpha at column c, through its user mask when it has one.
+        auto masked_alpha = [&](std::int64_t c) -> std::uint32_t {
+            const std::uint32_t a = alpha_row[c];
+            if (!mask) return a;
+            const std::int64_t mc = std::int64_t(layer.left) + c - m->left;
+            const std::uint32_t sample = mask_row_valid && mc >= 0 && mc < mask_w ? mask_row[mc] : m->default_color;
+            return (a * sample + 127) / 255;
+        };
         if (copy_through) {
             std::uint8_t* dst = out.rgba.data() + (Y - vy0) * vw * 4;
             const std::uint8_t* c0 = colour_rows[plane_of[0]].data();
             const std::uint8_t* c1 = colour_rows[plane_of[1]].data();
             const std::uint8_t* c2 = colour_rows[plane_of[2]].data();
             for (std::int64_t c = c_first; c < c_last; ++c, dst += 4) {
-                std::uint32_t a = alpha_row[c];
-                if (mask) {
-                    const std::int64_t mc = std::int64_t(layer.left) + c - m->left;
-                    const std::uint32_t sample =
-                        mask_row_valid && mc >= 0 && mc < mask_w ? mask_row[mc] : m->default_color;
-                    a = (a * sample + 127) / 255;
-                }
+                const std::uint32_t a = masked_alpha(c);
                 if (a) dst[0] = c0[c], dst[1] = c1[c], dst[2] = c2[c], dst[3] = std::uint8_t(a);
                 else dst[0] = dst[1] = dst[2] = dst[3] = 0;
             }
@@ -239,13 +241,7 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
             pending_row = Y;
         }
         for (std::int64_t c = c_first; c < c_last; ++c) {
-            std::uint32_t a = alpha_row[c];
-            if (mask) {
-                const std::int64_t mc = std::int64_t(layer.left) + c - m->left;
-                const std::uint32_t sample =
-                    mask_row_valid && mc >= 0 && mc < mask_w ? mask_row[mc] : m->default_color;
-                a = (a * sample + 127) / 255;
-            }
+            const std::uint32_t a = masked_alpha(c);
             const std::uint32_t k = column_target[c];
             alpha_sum[k] += a;
             count[k] += 1;
