@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "import/jpeg_uri.hpp"
+#include "import/jpeg_warnings.hpp"
 #include "lib/files.hpp"
 
 namespace kalemo::import {
@@ -78,6 +79,26 @@ std::string too_large(std::uint64_t w, std::uint64_t h) {
 // The bytes an output of fit × fit and its intermediate rows take, roughly.
 std::uint64_t fit_bytes(std::uint32_t fit) { return fit ? static_cast<std::uint64_t>(fit) * fit * 3 : 0; }
 
+bool contains(std::string_view text, std::string_view lower_needle) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find(lower_needle) != std::string::npos;
+}
+
+// The decoder goes on after a warning; only some leave the pixels whole.
+// Camera files often carry stray bytes between two header segments or before
+// the end marker. Bytes before a restart marker are something else: the
+// entropy data lost its place and the rows after it are garbage.
+bool harmless_jpeg_warning(std::string_view message) {
+    if (contains(message, "unknown jfif revision") || contains(message, "thumbnail image size does not match")) return true;
+    static constexpr std::string_view extraneous = "extraneous bytes before marker 0x";
+    if (!contains(message, extraneous)) return false;
+    std::string lower(message);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string marker = lower.substr(lower.find(extraneous) + extraneous.size(), 2);
+    return !(marker.size() == 2 && marker[0] == 'd' && marker[1] >= '0' && marker[1] <= '7');
+}
+
 struct TjHandle {
     tjhandle handle = nullptr;
     ~TjHandle() { if (handle) tjDestroy(handle); }
@@ -129,7 +150,9 @@ std::expected<std::optional<Pixels>, std::string> decode_jpeg(std::span<const un
     if (!tj) return std::unexpected(std::string(tjGetErrorStr2(nullptr)));
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height, &subsamp,
-                            &colorspace) != 0) {
+                            &colorspace) != 0 &&
+        // A warning (stray bytes in the header) still gives the header; the decode judges it.
+        (tjGetErrorCode(tj) != TJERR_WARNING || width <= 0 || height <= 0)) {
         std::string message = tjGetErrorStr2(tj);
         drop_decompressor();
         return std::unexpected(message);
@@ -149,14 +172,15 @@ std::expected<std::optional<Pixels>, std::string> decode_jpeg(std::span<const un
     if (tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), px.image.pixels.data(), sw, 0, sh,
                       TJPF_RGB, 0) != 0) {
         std::string message = tjGetErrorStr2(tj);
-        // A truncated file decodes to grey with only a warning; that is a
-        // failure. Other warnings (stray bytes between markers) are common in
-        // camera files whose pixels are whole.
-        std::string lower = message;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         const bool fatal = tjGetErrorCode(tj) != TJERR_WARNING;
         drop_decompressor();
-        if (fatal || lower.find("premature end") != std::string::npos) return std::unexpected(message);
+        if (fatal) return std::unexpected(message);
+        // TurboJPEG tells one warning; a harmless one can stand for several.
+        for (const std::string& warning : jpeg_warnings(bytes)) {
+            if (contains(warning, "premature end of jpeg file")) return std::unexpected(warning);
+            if (!harmless_jpeg_warning(warning))
+                return std::unexpected(fmt::format("The photo's JPEG data is damaged ({})", warning));
+        }
     }
     return std::optional<Pixels>(std::move(px));
 }
@@ -189,6 +213,11 @@ std::expected<Pixels, std::string> decode_with_vips(std::span<const unsigned cha
                                            fit_bytes(fit));
 
         if (image.has_alpha()) image = image.extract_band(0, vips::VImage::option()->set("n", image.bands() - 1));
+        // Ink values need a press profile: the photo's own, else the CMYK
+        // profile libvips carries. Reading C, M, Y as inverted R, G, B would
+        // ignore the black ink and give a paler picture.
+        if (image.interpretation() == VIPS_INTERPRETATION_CMYK)
+            image = image.icc_import(vips::VImage::option()->set("input_profile", "cmyk")->set("embedded", true));
         if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR)
             image = image.colourspace(VIPS_INTERPRETATION_sRGB);
         if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);

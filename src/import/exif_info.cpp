@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "import/jpeg_segments.hpp"
 #include "lib/files.hpp"
 
 namespace kalemo::import {
@@ -98,6 +99,13 @@ std::string capture_text(std::string_view raw) {
 }
 
 ExifInfo exif_info_from_jpeg_or_block(std::span<const unsigned char> bytes) {
+    // libexif's own search of a JPEG gives up at segments it does not expect
+    // (a comment, for one), so the EXIF segment is found here and handed over alone.
+    if (bytes.size() >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8) {
+        auto segment = find_exif_segment(bytes);
+        if (!segment) return {};
+        bytes = *segment;
+    }
     if (bytes.size() > 0xffffffffu) return {};
     return info_of(load(bytes).get());
 }
