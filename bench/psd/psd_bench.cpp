@@ -320,7 +320,7 @@ std::expected<Pass, std::string> read_once(const fs::path& path, DocFacts& facts
     start = Clock::now();
     {
         RgbaImage canvas = RgbaImage::transparent(doc->width, doc->height);
-        auto drawn = draw_layers(*doc, draw_list(*doc), 1.0, canvas);
+        auto drawn = draw_layers(*doc, draw_plan(*doc), 1.0, canvas);
         if (!drawn) return std::unexpected(drawn.error());
         facts.drawn = *drawn;
     }
