@@ -368,20 +368,34 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
     std::optional<Pixels> pixels;
     MemoryBudget::Lease lease;
     if (*format == Format::jpeg) {
-        const auto frame = jpeg_frame(*bytes);
-        if (frame && frame->components != 4) {
-            if (rgb_bytes({frame->width, frame->height}) > decode_limit_bytes)
-                return std::unexpected(too_large(frame->width, frame->height));
-            const Size full{frame->width, frame->height};
+        // The room a JPEG of this frame takes, or a refusal when it is too large.
+        auto room = [&](const JpegFrame& frame) -> std::expected<std::uint64_t, std::string> {
+            if (rgb_bytes({frame.width, frame.height}) > decode_limit_bytes)
+                return std::unexpected(too_large(frame.width, frame.height));
+            const Size full{frame.width, frame.height};
             const tjscalingfactor f = scale_for(int(full.width), int(full.height), fit);
             const Size decoded{std::uint32_t(TJSCALED(int(full.width), f)), std::uint32_t(TJSCALED(int(full.height), f))};
-            lease = budget.acquire(peak_bytes({file->size, 0, decoded, full, fit}));
-        } else if (!frame) {
-            // No frame header near the start: the decoder will say what is wrong.
-            lease = budget.acquire(file->size);
-        }
-        if (!frame || frame->components != 4) {
+            return peak_bytes({file->size, 0, decoded, full, fit});
+        };
+        auto frame = jpeg_frame(*bytes);
+        const bool cmyk = frame && frame->components == 4;  // libvips reads it from the file
+        if (!cmyk) {
+            if (frame) {
+                auto need = room(*frame);
+                if (!need) return std::unexpected(need.error());
+                lease = budget.acquire(*need);
+            } else {
+                lease = budget.acquire(file->size);
+            }
             if (auto rest = file->append(*bytes, bytes->size()); !rest) return std::unexpected(rest.error());
+            // Metadata segments of over a MiB hid the frame header: the room is
+            // taken again now that the pixels can be counted.
+            if (!frame && (frame = jpeg_frame(*bytes))) {
+                auto need = room(*frame);
+                if (!need) return std::unexpected(need.error());
+                lease.release();
+                lease = budget.acquire(*need);
+            }
             exif = exif_info_from_jpeg_or_block(*bytes);
             auto fast = decode_jpeg(*bytes, fit);
             if (!fast) return std::unexpected(fast.error());
