@@ -49,11 +49,7 @@ const char* format_name(Format f) {
 
 enum class Sniffed { jpeg, png, tiff, webp, gif, heif, other };
 
-// libvips recognises content by its bytes; the loader it would pick tells the
-// format. Only the loaders on this list may ever decode a photo. It reads
-// what it needs of the file itself (a TIFF's directory can sit at its end).
-Sniffed sniff(const std::string& path) {
-    const char* loader = vips_foreign_find_load(path.c_str());
+Sniffed sniffed_from_loader(const char* loader) {
     if (!loader) {
         vips_error_clear();
         return Sniffed::other;
@@ -67,6 +63,17 @@ Sniffed sniff(const std::string& path) {
     if (is("VipsForeignLoadNsgif") || is("VipsForeignLoadGif")) return Sniffed::gif;
     if (is("VipsForeignLoadHeif")) return Sniffed::heif;
     return Sniffed::other;
+}
+
+// libvips recognises content by its bytes; the loader it would pick tells the
+// format. Only the loaders on this list may ever decode a photo. The start of
+// the file tells most formats; a TIFF's directory can sit at its end, so
+// libvips then looks at the file itself.
+Sniffed sniff(std::span<const unsigned char> start, bool whole, const std::string& path) {
+    if (start.empty()) return Sniffed::other;
+    const Sniffed s = sniffed_from_loader(vips_foreign_find_load_buffer(start.data(), start.size()));
+    if (s != Sniffed::other || whole) return s;
+    return sniffed_from_loader(vips_foreign_find_load(path.c_str()));
 }
 
 bool matches(Sniffed s, Format f) {
@@ -358,7 +365,7 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
     // rest is read once the budget holds room for it.
     auto bytes = file->read(0, std::min<std::uint64_t>(file->size, header_bytes));
     if (!bytes) return std::unexpected(bytes.error());
-    const Sniffed sniffed = bytes->empty() ? Sniffed::other : sniff(path);
+    const Sniffed sniffed = sniff(*bytes, bytes->size() == file->size, path);
     if (sniffed == Sniffed::heif) return std::unexpected(std::string(heic_refused));
     if (!matches(sniffed, *format))
         return std::unexpected(fmt::format(fmt::runtime(bytes->empty() ? "Not a {} file: the file is empty" : "Not a {} file"),
