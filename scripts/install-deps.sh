@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev shared-mime-info
   xvfb xauth dbus dbus-x11 webkit2gtk-driver xdotool
+  imagemagick
   fonts-ebgaramond fonts-dejavu-core
   nodejs npm
 )
