@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "lib/os_error.hpp"
@@ -20,35 +21,39 @@ std::expected<PhotoFile, std::string> PhotoFile::open(const std::string& path) {
 
 namespace {
 
-// Reads into `out` from `at` on, from the file's `offset` on, until `out` is full or the file ends.
-std::expected<void, std::string> read_into(int fd, std::vector<unsigned char>& out, std::size_t at, std::uint64_t offset) {
-    while (at < out.size()) {
-        const ssize_t n = ::pread(fd, out.data() + at, out.size() - at, static_cast<off_t>(offset));
+// Appends up to `count` bytes from the file's `offset` on to `out`. Through a
+// small buffer rather than into a resized vector: resizing would first fill
+// the whole file's length with zeros, a second pass over as many pages.
+std::expected<void, std::string> append_from(int fd, std::vector<unsigned char>& out, std::uint64_t offset,
+                                             std::uint64_t count) {
+    out.reserve(out.size() + static_cast<std::size_t>(count));
+    unsigned char buffer[1 << 16];
+    while (count > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, count));
+        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(last_os_error_text());
         }
         if (n == 0) break;
-        at += static_cast<std::size_t>(n);
+        out.insert(out.end(), buffer, buffer + n);
         offset += static_cast<std::uint64_t>(n);
+        count -= static_cast<std::uint64_t>(n);
     }
-    out.resize(at);
     return {};
 }
 
 }  // namespace
 
 std::expected<std::vector<unsigned char>, std::string> PhotoFile::read(std::uint64_t offset, std::uint64_t count) const {
-    std::vector<unsigned char> out(static_cast<std::size_t>(count));
-    if (auto done = read_into(fd->get(), out, 0, offset); !done) return std::unexpected(done.error());
+    std::vector<unsigned char> out;
+    if (auto done = append_from(fd->get(), out, offset, count); !done) return std::unexpected(done.error());
     return out;
 }
 
 std::expected<void, std::string> PhotoFile::append(std::vector<unsigned char>& bytes, std::uint64_t from) const {
     if (from >= size) return {};
-    const std::size_t have = bytes.size();
-    bytes.resize(have + static_cast<std::size_t>(size - from));
-    return read_into(fd->get(), bytes, have, from);
+    return append_from(fd->get(), bytes, from, size - from);
 }
 
 }  // namespace kalemo::import
