@@ -11,15 +11,17 @@ packages=(
   libssl-dev libcurl4-openssl-dev libasio-dev libtbb-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev shared-mime-info
-  xvfb xauth dbus dbus-x11 webkit2gtk-driver xdotool
+  xvfb xauth dbus dbus-daemon dbus-x11 webkit2gtk-driver libwebkit2gtk-4.1-0 xdotool
   fonts-ebgaramond fonts-dejavu-core
-  nodejs npm
+  # programs the tests and benchmarks start (scripts/programs.txt)
+  libvips-tools imagemagick-6.q16 gcc coreutils findutils bc
+  nodejs
 )
 
 missing=()
+# Some builds of nodejs bring npm with them; Debian's own needs the npm package.
+command -v npm >/dev/null || packages+=(npm)
 for p in "${packages[@]}"; do
-  # nodejs/npm may come from elsewhere on a developer machine.
-  if [[ $p == nodejs || $p == npm ]] && command -v "${p/nodejs/node}" >/dev/null; then continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then

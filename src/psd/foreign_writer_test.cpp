@@ -1,4 +1,5 @@
-// Documents written by an independent writer (ImageMagick), when it is installed.
+// Documents written by an independent writer (ImageMagick, installed by scripts/install-deps.sh).
+// It is called by its Debian name: a bare `convert` may be another program.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ForeignWriter, ImageMagickLayeredDocument) {
-    if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
     const fs::path dir = testing::fresh_test_dir();
     const fs::path psd = dir / "magick.psd";
     // A light 20 × 10 background (not grey, so the file is RGB), a red 8 × 4 layer at (2, 3), a half-transparent blue 6 × 6 layer at (10, 1).
-    const std::string command = "convert -size 20x10 xc:'#f0e0d0' \\( -size 8x4 xc:red -repage +2+3 \\) "
+    const std::string command = "convert-im6.q16 -size 20x10 xc:'#f0e0d0' \\( -size 8x4 xc:red -repage +2+3 \\) "
                                 "\\( -size 6x6 xc:'rgba(0,0,255,0.5)' -repage +10+1 \\) -depth 8 '" + psd.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     auto bytes = read_file_bytes(psd);
