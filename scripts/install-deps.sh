@@ -31,6 +31,14 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# The page's tools (Vite, jsdom, WebdriverIO) need Node 20.20.2 or newer.
+node_needed=20.20.2
+node_have=$(node -p 'process.versions.node' 2>/dev/null || echo 0)
+if [[ $(printf '%s\n%s\n' "$node_needed" "$node_have" | sort -V | head -1) != "$node_needed" ]]; then
+  echo "Node $node_have is too old: the page's tools need Node $node_needed or newer." >&2
+  exit 1
+fi
+
 # The page's packages, re-installed only when the lockfile changed.
 cd "$here/frontend"
 stamp=node_modules/.kalemo-lock
