@@ -73,7 +73,7 @@ export function NewAlbumWizard({ onClose }: { onClose: () => void }) {
               <input
                 className="field"
                 autoFocus
-                placeholder="Cưới Minh & Lan"
+                placeholder={translate("Minh & Lan's wedding")}
                 value={form.name}
                 data-testid="wizard-name"
                 onChange={(e) => set({ name: e.target.value })}

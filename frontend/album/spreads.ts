@@ -18,6 +18,12 @@ export function pagesOf(spread: Pick<Spread, 'isCover' | 'pages'>, templateRatio
   return (templateRatio ?? 2) >= 1 ? 2 : 1;
 }
 
+// The album's page count as the status line shows it; 0 without a size.
+export function albumPageCount(spreads: readonly Pick<Spread, 'templateId' | 'isCover' | 'pages'>[], size: string | null): number {
+  if (!size) return 0;
+  return spreads.reduce((n, s) => n + pagesOf(s, (s.templateId ? getTemplate(s.templateId)?.ratioWH : undefined) ?? 2, size), 0);
+}
+
 // The spread's template fitted to the album size (letterboxed when designed).
 export function tplGeomOf(spread: Pick<Spread, 'templateId' | 'isCover' | 'pages'>, size: string | null): TemplateGeometry | undefined {
   const template = spread.templateId ? getTemplate(spread.templateId) : undefined;

@@ -3,6 +3,7 @@ import { HomeRecents } from '../album/HomeRecents';
 import { NewAlbumWizard } from '../album/NewAlbumWizard';
 import { openAlbumFailed, openAlbumFile } from '../album/openAlbum';
 import { isAlbumOpen, useProject } from '../album/project';
+import { albumPageCount } from '../album/spreads';
 import { useAlbum } from '../album/store';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
@@ -40,7 +41,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
   const open = isAlbumOpen(path, size);
   const key = (id: keyof Keymap) => formatCombo(keys[id]);
   const used = new Set(spreads.flatMap((s) => s.imageIds).filter(Boolean)).size;
-  const pages = spreads.reduce((n, s) => n + (s.pages ?? (size?.endsWith('px') ? 1 : 2)), 0);
+  const pages = albumPageCount(spreads, size);
 
   const library = frame.leftOpen ? (
     <aside className="side library-side" style={{ width: frame.leftW }}>
@@ -154,7 +155,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
           {library}
           <section className="centre">
             <div className="work-zone" data-testid="work-zone">
-              {open ? <CanvasArea /> : <EmptyCanvas onNew={() => runMenuCommand('file_new')} onOpen={() => runMenuCommand('file_open')} />}
+              {open ? <CanvasArea /> : <EmptyCanvas onNew={() => runMenuCommand('file_new')} />}
             </div>
           </section>
           {editor}
@@ -175,7 +176,10 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
   );
 }
 
-function EmptyCanvas({ onNew, onOpen }: { onNew: () => void; onOpen: () => void }) {
+// The home screen's opens report failures in its own words (the menu's differ).
+const openFromHome = (path?: string) => void openAlbumFile(path).catch((error: unknown) => openAlbumFailed(error, path));
+
+function EmptyCanvas({ onNew }: { onNew: () => void }) {
   return (
     <div className="empty-canvas" data-testid="empty-canvas">
       <img src="./logo.svg" alt="Kalemo" width={96} height={96} />
@@ -184,14 +188,14 @@ function EmptyCanvas({ onNew, onOpen }: { onNew: () => void; onOpen: () => void 
         <button type="button" className="btn primary" data-testid="new-album" onClick={onNew}>
           {'＋ ' + translate('New album')}
         </button>
-        <button type="button" className="btn" onClick={onOpen}>
+        <button type="button" className="btn" onClick={() => openFromHome()}>
           {translate('Open album')}
         </button>
         <button type="button" className="btn" disabled>
           {translate('From a template')}
         </button>
       </div>
-      <HomeRecents onOpen={(path) => void openAlbumFile(path).catch((error: unknown) => openAlbumFailed(error, path))} />
+      <HomeRecents onOpen={openFromHome} />
     </div>
   );
 }
@@ -230,9 +234,20 @@ function CanvasArea() {
 }
 
 function SettingsDialog({ onClose }: { onClose: () => void }) {
+  // Escape closes it, unless a control inside takes the key (the shortcut
+  // editor uses Escape to stop capturing and stops it there).
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape' || e.defaultPrevented) return;
+      e.preventDefault();
+      onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onClose]);
   return (
     <div className="modal-overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="modal settings" role="dialog" aria-label={translate('Settings')}>
+      <div className="modal settings" role="dialog" aria-modal="true" aria-label={translate('Settings')}>
         <header className="modal-head">
           <h2>{translate('Settings')}</h2>
           <button type="button" className="icon-btn close" title={translate('Close')} onClick={onClose}>

@@ -2,6 +2,8 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { addRecent } from '../album/recents';
+import { useAlbum } from '../album/store';
+import { PhotoTray } from '../photos/PhotoTray';
 import { installMemoryHost } from '../host/memory';
 import { AppMenu } from './AppMenu';
 import { hubShownOnStartup, HUB_CARDS, ResourceHub } from './ResourceHub';
@@ -181,5 +183,29 @@ describe('the resource hub', () => {
     expect(onClose).not.toHaveBeenCalled();
     await click(q('.hub-overlay'));
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the resource hub as a modal', () => {
+  it('keeps Delete and Backspace from removing the photos selected behind it', async () => {
+    // The tray's grid watches its size; jsdom has no layout to watch.
+    globalThis.ResizeObserver ??= class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    } as unknown as typeof ResizeObserver;
+    const record = { id: 'img_1', path: '/p/a.jpg', name: 'a.jpg', width: 4, height: 3, ratio: 4 / 3, capturedAt: '', thumb: '', isBw: false };
+    useAlbum.setState({ images: [record], selectedPhotos: ['img_1'] });
+    await render(
+      <>
+        <PhotoTray />
+        <ResourceHub onClose={() => {}} />
+      </>,
+    );
+    for (const key of ['Delete', 'Backspace']) {
+      await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })));
+    }
+    expect(useAlbum.getState().images).toEqual([record]);
+    useAlbum.setState({ images: [], selectedPhotos: [] });
   });
 });

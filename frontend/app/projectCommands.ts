@@ -4,6 +4,7 @@
 import { installAutosave } from '../album/autosave';
 import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from '../album/history';
 import { useMissingItems } from '../album/missingItems';
+import { albumNotice } from '../album/notices';
 import { openAlbumFile, saveAlbumCopy } from '../album/openAlbum';
 import { useProject } from '../album/project';
 import { syncRecentMenu } from '../album/recents';
@@ -44,13 +45,23 @@ export async function goHome(): Promise<void> {
 
 const inTextField = () => isEditableTarget(document.activeElement);
 
+// Save asked for by the user: without an album there is nothing to write,
+// and saying so beats a key that seems to do nothing.
+async function saveFromMenu(): Promise<boolean> {
+  if (!useProject.getState().path) {
+    albumNotice(translate('No album is open. Create or open an album first.'));
+    return false;
+  }
+  return saveProjectNow();
+}
+
 export const projectMenuEffects = {
   app_undo: () => (inTextField() ? void document.execCommand('undo') : void undoAlbum()),
   app_redo: () => (inTextField() ? void document.execCommand('redo') : void redoAlbum()),
   app_home: () => goHome(),
   file_open: () => openProjectFromMenu(),
   recent: (path: string) => openProjectFromMenu(path),
-  file_save: () => saveProjectNow(),
+  file_save: () => saveFromMenu(),
   file_save_as: async () => {
     try {
       await saveAlbumCopy();
