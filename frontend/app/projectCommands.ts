@@ -1,6 +1,7 @@
 // The project-file side of the frame: the menu effects of the File menu,
 // undo and redo, going home, the start-up album, and what runs for the
 // page's lifetime (undo recorder, autosave with backups, saving before close).
+import { beginAlbumSession, leaveOpenAlbum } from '../album/albumSwitch';
 import { installAutosave } from '../album/autosave';
 import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from '../album/history';
 import { useMissingItems } from '../album/missingItems';
@@ -10,7 +11,6 @@ import { useProject } from '../album/project';
 import { syncRecentMenu } from '../album/recents';
 import { saveProjectNow } from '../album/saveChain';
 import { useAlbum } from '../album/store';
-import { dialog } from '../host';
 import { installCloseHandler } from './closeHandler';
 import { isEditableTarget } from './focus';
 import { translate } from './translate';
@@ -31,12 +31,8 @@ export async function openProjectFromMenu(path?: string): Promise<void> {
 
 // Home: save first, and ask before an album that could not be saved is dropped.
 export async function goHome(): Promise<void> {
-  if (!(await saveProjectNow())) {
-    const yes = await dialog
-      .ask(translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"), { kind: 'warning' })
-      .catch(() => false);
-    if (!yes) return;
-  }
+  if (!(await leaveOpenAlbum())) return;
+  beginAlbumSession();
   useProject.getState().closeProject();
   useAlbum.getState().resetAlbum();
   useMissingItems.getState().clear();
