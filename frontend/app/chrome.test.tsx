@@ -8,7 +8,7 @@ import { installMemoryHost } from '../host/memory';
 import { AppMenu } from './AppMenu';
 import { hubShownOnStartup, HUB_CARDS, ResourceHub } from './ResourceHub';
 import { TitleBar } from './TitleBar';
-import { installTooltips, placeTip, type Tip } from './tooltips';
+import { installTooltips, keepTipInside, placeTip, type Tip } from './tooltips';
 import { translate } from './translate';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -161,6 +161,17 @@ describe('tooltips', () => {
     expect(shown.at(-1)).toBeNull();
     stop();
     button.remove();
+  });
+});
+
+describe('a tooltip near the window edge', () => {
+  it.each([
+    ['in the middle', 500, 200, 500],
+    ['at the right edge', 1015, 200, 1024 - 12 - 100],
+    ['at the left edge', 5, 200, 12 + 100],
+    ['wider than the window', 500, 1100, 512],
+  ])('stays inside the window %s', (_where, x, width, centre) => {
+    expect(keepTipInside(x, width, 1024)).toBe(centre);
   });
 });
 
