@@ -6,6 +6,7 @@
 import { translate } from '../app/translate';
 import { dialog } from '../host';
 import { cancelImport, importsRunning } from '../photos/importRunner';
+import { albumRevision } from './changes';
 import { useProject } from './project';
 import { saveProjectNow } from './saveChain';
 import { useAlbum } from './store';
@@ -23,6 +24,8 @@ export function forThisAlbum<A extends unknown[]>(fn: (...args: A) => void): (..
   };
 }
 
+const LEAVE_SAVE_ROUNDS = 3;
+
 // Resolves true when the store may take another album: no album is open, or
 // the open one was saved on the save chain, or the user chose to drop the
 // changes that could not be saved. Its imports are stopped first, so the
@@ -30,10 +33,18 @@ export function forThisAlbum<A extends unknown[]>(fn: (...args: A) => void): (..
 export async function leaveOpenAlbum(): Promise<boolean> {
   if (importsRunning() > 0) await cancelImport();
   if (!useProject.getState().path) return true;
-  if (await saveProjectNow()) return true;
-  return dialog
-    .ask(translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"), { kind: 'warning' })
-    .catch(() => false);
+  // A photo the stopped import had begun may land while the file is written:
+  // the album is saved again until a save holds everything (a few rounds at most).
+  for (let round = 0; round < LEAVE_SAVE_ROUNDS; round++) {
+    const revision = albumRevision();
+    if (!(await saveProjectNow())) {
+      return dialog
+        .ask(translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"), { kind: 'warning' })
+        .catch(() => false);
+    }
+    if (albumRevision() === revision) break;
+  }
+  return true;
 }
 
 // The moment another album takes the store: what is still running for the

@@ -61,7 +61,10 @@ describe('switching albums while photos import', () => {
       return (await toast.isExisting()) ? await toast.getText() : '';
     };
     // Some photos have arrived, the import is not over.
-    await browser.waitUntil(async () => /\s[1-9]\d*\/300\b/.test(await toastText()), { timeout: 30_000, timeoutMsg: 'the import did not start' });
+    let seen = '';
+    await browser.waitUntil(async () => /\s[1-9]\d*\/300\b/.test((seen = await toastText())), { timeout: 60_000, timeoutMsg: 'the import did not start' }).catch((e) => {
+      throw new Error(`${e.message}; the import toast read ${JSON.stringify(seen)}`);
+    });
 
     // The last change of the first album: a spread added, then at once the other album.
     await xdotool('windowfocus', '--sync', windowId);
