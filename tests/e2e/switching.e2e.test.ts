@@ -62,7 +62,7 @@ describe('switching albums while photos import', () => {
     };
     // Some photos have arrived, the import is not over.
     let seen = '';
-    await browser.waitUntil(async () => /\s[1-9]\d*\/300\b/.test((seen = await toastText())), { timeout: 60_000, timeoutMsg: 'the import did not start' }).catch((e) => {
+    await browser.waitUntil(async () => /\s[1-9]\d*\/300(?!\d)/.test((seen = await toastText())), { timeout: 60_000, timeoutMsg: 'the import did not start' }).catch((e) => {
       throw new Error(`${e.message}; the import toast read ${JSON.stringify(seen)}`);
     });
 
