@@ -54,7 +54,7 @@ export function NewAlbumWizard({ onClose }: { onClose: () => void }) {
   const stepTitle = form.step === 1 ? translate('Album size') : translate('Decoration');
   return (
     <div className="modal-overlay" onMouseDown={(e) => e.target === e.currentTarget && !busy && onClose()}>
-      <div className="modal wizard" role="dialog" aria-label={translate('New album')} data-testid="new-album-wizard">
+      <div className="modal wizard" role="dialog" aria-modal="true" aria-label={translate('New album')} data-testid="new-album-wizard">
         <header className="modal-head">
           <h2>{translate('New album')}</h2>
           <span className="muted">
@@ -73,7 +73,7 @@ export function NewAlbumWizard({ onClose }: { onClose: () => void }) {
               <input
                 className="field"
                 autoFocus
-                placeholder="Cưới Minh & Lan"
+                placeholder={translate("Minh & Lan's wedding")}
                 value={form.name}
                 data-testid="wizard-name"
                 onChange={(e) => set({ name: e.target.value })}

@@ -42,19 +42,52 @@ export interface SlotRect {
   shape?: FrameShapeKind;
 }
 
+// Film grain of a photo: strength, cell size and share of per-pixel noise, each 0 to 1.
+export interface GrainSetting {
+  amount?: number;
+  size?: number;
+  rough?: number;
+}
+
+// The black-and-white mixer: on, and a weight adjustment of -100 to 100 per colour.
+export interface BwSetting {
+  on?: boolean;
+  red?: number;
+  yellow?: number;
+  green?: number;
+  cyan?: number;
+  blue?: number;
+  magenta?: number;
+}
+
+export type GradientDir = 'down' | 'up' | 'left' | 'right' | 'radial';
+
+// A fade to transparent from `start` to `end` (fractions 0 to 1) in one direction.
+export interface GradientSetting {
+  dir?: GradientDir;
+  start?: number;
+  end?: number;
+}
+
+// How a photo sits in its frame, and its effects.
 export interface SlotTransform {
   zoom?: number;
   panX?: number;
   panY?: number;
   rot?: number;
-  flipX?: boolean;
-  flipY?: boolean;
+  flipH?: boolean;
+  flipV?: boolean;
   fit?: 'cover' | 'contain';
   borderPt?: number;
   borderColor?: string;
-  radius?: number;
+  radiusPt?: number;
   opacity?: number;
-  [effect: string]: unknown;
+  blur?: number;
+  grain?: GrainSetting;
+  bw?: BwSetting;
+  gradient?: GradientSetting;
+  brightness?: number;
+  contrast?: number;
 }
 
 export interface TextEdit {

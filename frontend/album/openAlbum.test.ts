@@ -1,12 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
+import { translate } from '../app/translate';
 import { installMemoryHost } from '../host/memory';
 import type { Channel } from '../host';
 import { installAutosave } from './autosave';
 import { installUndoHistory, undoAlbum } from './history';
 import { useMissingItems } from './missingItems';
 import type { Spread } from './model';
-import { openAlbumFile, saveAlbumCopy } from './openAlbum';
+import { createAlbumFile, openAlbumFile, saveAlbumCopy } from './openAlbum';
 import { useProject } from './project';
 import { loadRecents } from './recents';
 import { saveProjectNow } from './saveChain';
@@ -139,6 +140,75 @@ describe('opening a project', () => {
     host.dialogAnswers.push(TRIP);
     expect(await openAlbumFile()).toBe(true);
     expect(useProject.getState().path).toBe(TRIP);
+  });
+});
+
+describe('undo while an album opens', () => {
+  it('never takes away photos that came back during the open', async () => {
+    let finish!: () => void;
+    scriptImport(async (send) => {
+      send({ kind: 'image', ...record('/p/a.jpg') });
+      await new Promise<void>((r) => (finish = r));
+      send({ kind: 'image', ...record('/p/c.jpg') });
+      send({ kind: 'done' });
+    });
+    const opening = openAlbumFile(TRIP);
+    await flush();
+    // While the photos load the user changes something and takes it back.
+    updateAlbum({ bgColor: '#123456' });
+    expect(undoAlbum()).toBe(true);
+    expect(useAlbum.getState().bgColor).toBe('#eeeeee');
+    expect(useAlbum.getState().images.map((i) => i.path)).toEqual(['/p/a.jpg']);
+    // Loading itself is no step: nothing further to undo.
+    expect(undoAlbum()).toBe(false);
+    expect(useAlbum.getState().images.map((i) => i.path)).toEqual(['/p/a.jpg']);
+    finish();
+    await opening;
+    await saveProjectNow();
+    expect(fileOnDisk().imagePaths).toEqual(['/p/a.jpg', '/p/c.jpg', '/p/b.jpg', '/p/d.jpg']);
+  });
+});
+
+describe('replacing the open album', () => {
+  const MINE = '/home/u/Mine.album';
+  const NEW = '/home/u/New.album';
+  // The open album with a change that autosave has not written yet.
+  const withUnsavedChange = () => {
+    useProject.getState().openProject(MINE, 'Mine');
+    updateAlbum({ bgColor: '#123456' });
+  };
+  const replacements: [string, () => Promise<boolean>, unknown[]][] = [
+    ['opening another album', () => openAlbumFile(TRIP), []],
+    ['opening one chosen in the dialog', () => openAlbumFile(), [TRIP]],
+    ['creating a new album', () => createAlbumFile('New', '30x30'), [NEW]],
+  ];
+
+  it.each(replacements)('saves it first when %s', async (_what, replace, answers) => {
+    scriptImport((send) => send({ kind: 'done' }));
+    withUnsavedChange();
+    host.dialogAnswers.push(...answers);
+    expect(await replace()).toBe(true);
+    expect(JSON.parse(disk.files.get(MINE)!).bgColor).toBe('#123456');
+    expect(useProject.getState().path).not.toBe(MINE);
+  });
+
+  it.each(replacements)('asks when it cannot be saved, and keeps it on No, when %s', async (_what, replace, answers) => {
+    scriptImport((send) => send({ kind: 'done' }));
+    withUnsavedChange();
+    disk.failSaves('Lưu lỗi: Read-only file system (os error 30)');
+    host.dialogAnswers.push(...answers, false);
+    expect(await replace()).toBe(false);
+    expect(host.calls.filter((c) => c.cmd === 'plugin:dialog|ask').map((c) => c.args.message)).toEqual([
+      translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"),
+    ]);
+    expect(useProject.getState().path).toBe(MINE);
+    expect(useAlbum.getState()).toMatchObject({ size: '25x35', bgColor: '#123456' });
+    // Yes lets the other album in.
+    host.dialogAnswers.push(...answers, true);
+    const result = await replace();
+    disk.failSaves(null);
+    expect(result).toBe(true);
+    expect(useProject.getState().path).not.toBe(MINE);
   });
 });
 

@@ -3,8 +3,9 @@ import { openProjectFile, saveProjectFile } from '../app/commands';
 import { translate } from '../app/translate';
 import { dialog } from '../host';
 import { importFiles, recordOfImageEvent, type ImportEvent } from '../photos/importRunner';
+import { albumSession, beginAlbumSession, isAlbumSession, leaveOpenAlbum } from './albumSwitch';
 import { albumRevision, quietly } from './changes';
-import { clearUndoHistory } from './history';
+import { addLoadedImages, clearUndoHistory } from './history';
 import { useMissingItems } from './missingItems';
 import { PROJECT_FILTER, useProject } from './project';
 import { albumContentJson } from './projectFile';
@@ -57,8 +58,11 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
   }
   const project = parseAlbumProject(await openProjectFile(path));
   const stored = project.imagePaths;
+  if (!(await leaveOpenAlbum())) return false;
 
   // One tick from here to openProject: no save can take the album half-switched.
+  beginAlbumSession();
+  const mine = albumSession();
   const missing = useMissingItems.getState();
   missing.clear();
   quietly(() => useAlbum.getState().applyProject(project));
@@ -77,6 +81,8 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
     album.setImportProgress({ phase: 'read', done, total });
     try {
       await extras.importPhotos(stored, (event) => {
+        // Another album took the store meanwhile: nothing of this one reaches it.
+        if (!isAlbumSession(mine)) return;
         if (event.kind === 'started') {
           total = event.total;
           useAlbum.getState().setImportProgress({ phase: 'read', done, total });
@@ -85,7 +91,7 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
           reported.add(record.path);
           pending.delete(record.path);
           quietly(() => {
-            useAlbum.getState().addImages([record]);
+            addLoadedImages([record]);
             useMissingItems.getState().setPendingPhotos([...pending]);
           });
           done += 1;
@@ -101,8 +107,10 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
       // The import as a whole failed: what it did not bring back is missing,
       // and the album stays open with its photo list intact.
     } finally {
-      useAlbum.getState().setImportProgress(null);
+      if (isAlbumSession(mine)) useAlbum.getState().setImportProgress(null);
     }
+    // The rest of the open belongs to this album alone.
+    if (!isAlbumSession(mine)) return true;
     for (const p of stored) if (!reported.has(p)) noted.push(p);
   }
   clearUndoHistory();
@@ -116,6 +124,7 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
       // Relinking never fails the open.
     }
   }
+  if (!isAlbumSession(mine)) return true;
   if (extras.adoptDroppedImports) {
     try {
       if (await extras.adoptDroppedImports()) clearUndoHistory();
@@ -153,6 +162,8 @@ export async function createAlbumFile(name: string, size: string, spreadCount = 
   const chosen = await dialog.save({ defaultPath: `${base}.album`, filters: [SAVE_FILTER] });
   if (!chosen) return false;
   const path = chosen.endsWith('.album') ? chosen : `${chosen}.album`;
+  if (!(await leaveOpenAlbum())) return false;
+  beginAlbumSession();
   useAlbum.getState().createAlbum(size, spreadCount, options);
   useMissingItems.getState().clear();
   clearUndoHistory();

@@ -219,10 +219,12 @@ export const photoChanges = {
     const pairs = Object.entries(map).filter(([from, to]) => from !== to);
     if (Object.keys(map).length === 0) return null;
     const mapId = (id: string) => (id && Object.hasOwn(map, id) ? map[id] : id);
+    // All ids are renamed at once: in a chain a → b, b → c, b's own marks
+    // leave with it to c, and a's marks take its place.
     const photoMeta = { ...s.photoMeta };
+    for (const [from] of pairs) delete photoMeta[from];
     for (const [from, to] of pairs) {
       if (!photoMeta[to] && s.photoMeta[from]) photoMeta[to] = s.photoMeta[from];
-      delete photoMeta[from];
     }
     const targets = new Set(Object.values(map));
     const dropped = new Set(pairs.map(([from]) => from).filter((id) => !targets.has(id)));

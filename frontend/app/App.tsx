@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef } from 'react';
+import { albumSession, forThisAlbum, isAlbumSession } from '../album/albumSwitch';
 import { openAlbumFile } from '../album/openAlbum';
 import { useAlbum } from '../album/store';
 import { listen } from '../host';
@@ -143,12 +144,15 @@ function runAction(id: ShortcutAction, _event: KeyboardEvent, editable: boolean,
   }
 }
 
+// Dropped photos go to the album open when they were dropped, never to one
+// opened while they are read.
 async function importDrop(): Promise<void> {
   const store = useAlbum.getState();
+  const session = albumSession();
   const failures: string[] = [];
   let added = 0;
   let total = 0;
-  const onEvent = (event: ImportEvent) => {
+  const onEvent = forThisAlbum((event: ImportEvent) => {
     const s = useAlbum.getState();
     if (event.kind === 'started') {
       total = event.total;
@@ -162,13 +166,14 @@ async function importDrop(): Promise<void> {
     } else if (event.kind === 'done') {
       s.setImportProgress(null);
     }
-  };
+  });
+  const onStaging = forThisAlbum((count: number) => store.setImportProgress({ phase: 'stage', done: 0, total: count }));
   try {
-    await importDroppedFiles(onEvent, (count) => store.setImportProgress({ phase: 'stage', done: 0, total: count }));
+    await importDroppedFiles(onEvent, onStaging);
     reportFailedImports(failures);
   } catch (error) {
     alert(translate('Import dropped images error:') + ' ' + (error instanceof Error ? error.message : String(error)));
   } finally {
-    useAlbum.getState().setImportProgress(null);
+    if (isAlbumSession(session)) useAlbum.getState().setImportProgress(null);
   }
 }

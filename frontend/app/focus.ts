@@ -38,7 +38,8 @@ export function isKeyForFocusedControl(target: MaybeElement, key: string): boole
   return false;
 }
 
-// Every modal dialog of the page lies on this overlay.
+// Modal dialogs lie on the shared overlay or mark themselves as modal (the
+// resource hub has an overlay of its own).
 export function isModalOpen(doc: Document = document): boolean {
-  return doc.querySelector('.modal-overlay') !== null;
+  return doc.querySelector('.modal-overlay, [aria-modal="true"]') !== null;
 }

@@ -897,8 +897,17 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   "Zoom in": "Phóng to",
   "Zoom out": "Thu nhỏ",
   "Shape tool": "Công cụ vẽ hình",
+  "Change layout": "Đổi layout",
+  "Previous layout": "Layout trước",
+  "Crop photo": "Cắt ảnh",
+  "Shuffle photos": "Xáo ảnh",
+  "Nudge the selection": "Nhích phần đang chọn",
+  "Next spread": "Spread sau",
+  "Previous spread": "Spread trước",
   // Frame tabs and dialogs
   "Photos": "Ảnh",
   "Settings": "Cài đặt",
   "inch": "inch",
+  "Minh & Lan's wedding": "Cưới Minh & Lan",
+  "No album is open. Create or open an album first.": "Chưa mở album nào. Hãy tạo hoặc mở một album trước.",
 };

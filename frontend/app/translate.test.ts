@@ -10,7 +10,7 @@ describe('the Vietnamese table', () => {
   const rows = Object.entries(MESSAGES_VI);
 
   it('holds every row, each with a text', () => {
-    expect(rows).toHaveLength(880);
+    expect(rows).toHaveLength(889);
     expect(rows.filter(([, vi]) => vi.trim() === '')).toEqual([]);
   });
 
@@ -80,14 +80,45 @@ describe('the Vietnamese table', () => {
     const missing: string[] = [];
     for (const file of sourceFiles(root)) {
       const text = readFileSync(file, 'utf8');
-      for (const m of text.matchAll(/\btranslate\(\s*'((?:[^'\\]|\\.)*)'/g)) {
-        const key = m[1].replace(/\\(.)/g, '$1');
-        if (!(key in MESSAGES_VI)) missing.push(`${file}: ${key}`);
-      }
+      for (const key of literalKeys(text)) if (!(key in MESSAGES_VI)) missing.push(`${file}: ${key}`);
     }
     expect(missing).toEqual([]);
   });
+
+  it.each([
+    ["translate('Close')", ['Close']],
+    ['translate("Couldn\'t save")', ["Couldn't save"]],
+    ["translate(\n  'It\\'s {n}', { n })", ["It's {n}"]],
+    ['translate(`Back`) + translate(`x ${y}`)', ['Back']],
+    ['translate("a \\"b\\"")', ['a "b"']],
+    ['translate(label)', []],
+  ])('finds the literal keys of %j', (code, keys) => {
+    expect(literalKeys(code)).toEqual(keys);
+  });
+
+  // Screens that show a fixed text must not write it in one language.
+  it('has no Vietnamese text written straight into a screen attribute', () => {
+    const root = join(__dirname, '..');
+    const found: string[] = [];
+    for (const file of sourceFiles(root).filter((f) => f.endsWith('.tsx'))) {
+      const text = readFileSync(file, 'utf8');
+      for (const m of text.matchAll(/\b(?:placeholder|title|aria-label|alt)="([^"]*)"/g)) {
+        if (/[À-ỹ]/.test(m[1])) found.push(`${file}: ${m[1]}`);
+      }
+    }
+    expect(found).toEqual([]);
+  });
 });
+
+// The keys a source text passes to `translate` as literals: single- or
+// double-quoted, or a template literal without substitutions.
+function literalKeys(text: string): string[] {
+  const keys: string[] = [];
+  for (const m of text.matchAll(/\btranslate\(\s*(?:'((?:[^'\\]|\\.)*)'|"((?:[^"\\]|\\.)*)"|`((?:[^`\\$]|\\.)*)`)/g)) {
+    keys.push((m[1] ?? m[2] ?? m[3]).replace(/\\(.)/g, '$1'));
+  }
+  return keys;
+}
 
 function sourceFiles(dir: string): string[] {
   const out: string[] = [];

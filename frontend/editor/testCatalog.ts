@@ -1,5 +1,5 @@
 // A stand-in template catalogue for unit tests: a registry of fixture
-// templates and the album-size arithmetic the geometry needs.
+// templates, with the program's own album-size arithmetic.
 import type { TemplateGeometry } from './templateTypes';
 
 const registry = new Map<string, TemplateGeometry>();
@@ -17,25 +17,5 @@ export function getTemplate(id: string | null | undefined): TemplateGeometry | u
   return id ? registry.get(id) : undefined;
 }
 
-export function isSinglePageSize(size: string | null | undefined): boolean {
-  return !!size && /px$/i.test(size.trim());
-}
-
-export function parseSizeCm(size: string | null | undefined): { w: number; h: number } | null {
-  const text = (size ?? '').trim();
-  const px = /^(\d+(?:\.\d+)?)x(\d+(?:\.\d+)?)px$/i.exec(text);
-  const cm = /^(\d+(?:\.\d+)?)x(\d+(?:\.\d+)?)$/.exec(text);
-  const m = px ?? cm;
-  if (!m) return null;
-  const k = px ? 2.54 / 96 : 1;
-  const w = Number(m[1]) * k;
-  const h = Number(m[2]) * k;
-  return w > 0 && h > 0 ? { w, h } : null;
-}
-
-export function spreadCmFor(template: Pick<TemplateGeometry, 'ratioWH'>, size: string): { w: number; h: number } | null {
-  const page = parseSizeCm(size);
-  if (!page) return null;
-  if (isSinglePageSize(size)) return page;
-  return (template.ratioWH || 2) >= 1 ? { w: page.w * 2, h: page.h } : page;
-}
+// The real size arithmetic: a copy here could drift from it unnoticed.
+export { isSinglePageSize, parseSizeCm, spreadCmFor } from '../templates/sizes';

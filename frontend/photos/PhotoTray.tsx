@@ -3,6 +3,7 @@ import { MIME_IMAGE_ID, joinImageIds } from '../app/dragTypes';
 import { isKeyForFocusedControl, isModalOpen } from '../app/focus';
 import { translate } from '../app/translate';
 import type { ImageMeta } from '../album/model';
+import { albumSession, forThisAlbum, isAlbumSession } from '../album/albumSwitch';
 import { useAlbum } from '../album/store';
 import { dialog } from '../host';
 import { revealInFolder } from './commands';
@@ -57,10 +58,12 @@ export function PhotoTray() {
   );
   const rejectedCount = useMemo(() => images.filter((i) => photoMeta[i.id]?.rejected).length, [images, photoMeta]);
 
-  // One handler for both kinds of import; failed photos are told once at the end.
+  // One handler for both kinds of import; failed photos are told once at the
+  // end. It serves the album the import began for and falls silent once
+  // another album has taken the store.
   const handlerFor = () => {
     const failures: string[] = [];
-    return (event: ImportEvent) => {
+    return forThisAlbum((event: ImportEvent) => {
       const store = useAlbum.getState();
       if (importCancelled() && event.kind !== 'done') {
         if (event.kind === 'image') store.addImages([recordOfImageEvent(event)]);
@@ -88,11 +91,15 @@ export function PhotoTray() {
         setFilter((f) => (f === 'used' ? 'all' : f));
         reportFailedImports(failures);
       }
-    };
+    });
   };
 
-  const stopImporting = () => {
+  // The end of an import however it ended: its "done", the silence rule or
+  // a failure. The store's flags are the album's, and only the album the
+  // import began for has them cleared.
+  const stopImporting = (session: number) => {
     setImportingLocal(false);
+    if (!isAlbumSession(session)) return;
     const store = useAlbum.getState();
     store.setImporting(false);
     store.setImportProgress(null);
@@ -117,10 +124,12 @@ export function PhotoTray() {
     setProgress(null);
     useAlbum.getState().setImporting(true);
     useAlbum.getState().setImportProgress({ phase: 'read', done: 0, total: files.length });
+    const session = albumSession();
     try {
       await importFiles(files, handlerFor());
+      stopImporting(session);
     } catch (error) {
-      stopImporting();
+      stopImporting(session);
       alert(translate('Import failed:') + ' ' + errorText(error));
     }
   };
@@ -133,10 +142,12 @@ export function PhotoTray() {
     setProgress(null);
     useAlbum.getState().setImporting(true);
     useAlbum.getState().setImportProgress({ phase: 'read', done: 0, total: 0 });
+    const session = albumSession();
     try {
       await importFolder(path, handlerFor());
+      stopImporting(session);
     } catch (error) {
-      stopImporting();
+      stopImporting(session);
       alert(translate('Folder import failed:') + ' ' + errorText(error));
     }
   };

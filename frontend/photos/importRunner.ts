@@ -23,6 +23,10 @@ export const IMPORT_IDLE_MS = 20_000;
 
 let importGeneration = 0;
 let importStartMark = 0;
+let running = 0;
+
+// Imports whose command or wait has not ended yet.
+export const importsRunning = () => running;
 
 // For the drop import, which starts its own imports.
 export function markImportStart(): void {
@@ -47,7 +51,9 @@ export function runImportCommand(
   onEvent: (event: ImportEvent) => void,
 ): Promise<void> {
   markImportStart();
-  return new Promise<void>((resolve, reject) => {
+  running += 1;
+  const ended = () => void (running -= 1);
+  const run = new Promise<void>((resolve, reject) => {
     let finished = false;
     let returned = false;
     let timer: ReturnType<typeof setTimeout> | undefined;
@@ -96,6 +102,8 @@ export function runImportCommand(
       },
     );
   });
+  run.then(ended, ended);
+  return run;
 }
 
 export const importFiles = (paths: readonly string[], onEvent: (event: ImportEvent) => void) =>

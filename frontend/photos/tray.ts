@@ -40,7 +40,10 @@ export function useCounts(spreads: readonly Spread[]): Map<string, number> {
 
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
 const captured = (image: ImageMeta) => String(image.capturedAt ?? '');
-const byCapture = (a: ImageMeta, b: ImageMeta) => {
+// File names in natural order: runs of digits compare as numbers.
+export const byFileName = (a: ImageMeta, b: ImageMeta) => collator.compare(a.name, b.name);
+// Capture times compared as text, which their form keeps in time order.
+export const byCapture = (a: ImageMeta, b: ImageMeta) => {
   const x = captured(a);
   const y = captured(b);
   return x < y ? -1 : x > y ? 1 : 0;
@@ -54,7 +57,7 @@ export function visiblePhotos(
 ): ImageMeta[] {
   const rating = (image: ImageMeta) => meta[image.id]?.rating ?? 0;
   const sorted = images.slice();
-  if (view.sort === 'name') sorted.sort((a, b) => collator.compare(a.name, b.name));
+  if (view.sort === 'name') sorted.sort(byFileName);
   else if (view.sort === 'rating') sorted.sort((a, b) => rating(b) - rating(a) || byCapture(a, b));
   else sorted.sort(byCapture);
 

@@ -12,6 +12,7 @@
 #include "lib/dispatch.hpp"
 #include "shell/asset_policy.hpp"
 #include "shell/assets.hpp"
+#include "shell/chooser_folder.hpp"
 #include "shell/close_watchdog.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_link.hpp"
@@ -139,6 +140,27 @@ TEST(ZoomKeys, OnlyCtrlWithTheFourKeys) {
         {GDK_KEY_z, true, false, false, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(zoom_id_for_key(c.key, c.ctrl, c.shift, c.alt), c.id) << c.key;
+}
+
+TEST(ChooserFolder, StartsInANamedAbsoluteFolderElseTheUserFolder) {
+    fs::path dir = kalemo::testing::fresh_test_dir() / "Albums";
+    fs::create_directories(dir);
+    const std::string user = "/home/u/Pictures";
+    struct Case {
+        std::string given;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"", user},
+        // A bare name: not the program's working folder.
+        {"Trip.album", user},
+        {"sub/Trip.album", user},
+        {".", user},
+        {dir.string(), dir.string()},
+        {(dir / "Trip.album").string(), dir.string()},
+        {(dir / "missing" / "Trip.album").string(), user},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chooser_start_folder(c.given, user), c.start) << c.given;
 }
 
 TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
