@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every test suite: back end (ctest), page unit tests (jsdom), page browser
-# tests (WebKitGTK) and end-to-end tests of the real window.
+# Every test suite: back end (ctest), the page's lint (ESLint with its import
+# ladder), page unit tests (jsdom), page browser tests (WebKitGTK) and
+# end-to-end tests of the real window.
 set -uo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +15,9 @@ mkdir -p "$build/test-tmp"
 
 step "fuzzing (short run on the seed corpus)"
 scripts/fuzz-smoke.sh 20 || status=1
+
+step "page: lint"
+(cd frontend && npx eslint .) || status=1
 
 step "page: unit"
 (cd frontend && npx vitest run --project unit) || status=1

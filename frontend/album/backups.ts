@@ -10,7 +10,7 @@ export const BACKUP_COUNT = 5;
 export const backupIndexKey = (projectPath: string) => `folioforge2.backupIdx:${projectPath}`;
 
 function storedIndex(projectPath: string): number {
-  let value = 0;
+  let value: number;
   try {
     value = Number.parseInt(globalThis.localStorage?.getItem(backupIndexKey(projectPath)) ?? '', 10);
   } catch {

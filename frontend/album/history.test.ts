@@ -3,7 +3,7 @@ vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
 import { beginColorDrag, endColorDrag } from '../editor/colorDrag';
 import { getPreferredSource } from '../templates/lookup';
 import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from './history';
-import { DEFAULT_SETTINGS, type Spread } from './model';
+import { DEFAULT_SETTINGS } from './model';
 import { initialAlbumDocument, initialEditorState, updateAlbum, useAlbum, type AlbumStore } from './store';
 import { testSpread } from '../test/spreads';
 

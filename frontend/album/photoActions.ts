@@ -9,7 +9,6 @@ import type { ImageMeta, PhotoMeta, SlotRect, SlotTransform, Spread } from './mo
 import { blankSpread, stageAspectOf, visibleImageIds } from './spreads';
 import {
   CLEAR_SELECTION,
-  fillSlots,
   photosOf,
   resetLayout,
   slotCountOf,

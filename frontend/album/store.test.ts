@@ -1,7 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
 import { clearFixtureTemplates, registerFixtureTemplate } from '../editor/testCatalog';
-import type { TemplateGeometry } from '../editor/templateTypes';
 import { DEFAULT_SETTINGS, type Spread } from './model';
 import { LOUPE_DIA } from './settings';
 import {
@@ -16,7 +15,7 @@ import {
   visibleImageIds,
   zKeysOf,
 } from './spreads';
-import { initialAlbumDocument, initialEditorState, updateAlbum, useAlbum, type AlbumStore } from './store';
+import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumStore } from './store';
 import { testSpread } from '../test/spreads';
 
 const spread = (over: Partial<Spread> = {}): Spread => testSpread('sp_x', over);

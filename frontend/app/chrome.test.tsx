@@ -27,12 +27,6 @@ const click = async (el: Element) => {
     el.dispatchEvent(new MouseEvent('click', { bubbles: true }));
   });
 };
-const hover = async (el: Element) => {
-  await act(async () => {
-    el.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
-    el.dispatchEvent(new MouseEvent('mouseenter', { bubbles: false }));
-  });
-};
 
 beforeEach(() => {
   host.reset();

@@ -22,7 +22,7 @@ import {
   TRAY_THUMB_MAX,
   TRAY_THUMB_MIN,
   TRAY_THUMB_START,
-  useCounts,
+  photoUseCounts,
   visiblePhotos,
   type TrayFilter,
   type TraySort,
@@ -51,7 +51,7 @@ export function PhotoTray() {
   const [anchor, setAnchor] = useState<string | null>(null);
   const [menu, setMenu] = useState<{ id: string; x: number; y: number } | null>(null);
 
-  const counts = useMemo(() => useCounts(spreads), [spreads]);
+  const counts = useMemo(() => photoUseCounts(spreads), [spreads]);
   const visible = useMemo(
     () => visiblePhotos(images, photoMeta, counts, { sort, filter, label, search }),
     [images, photoMeta, counts, sort, filter, label, search],
@@ -154,6 +154,8 @@ export function PhotoTray() {
 
   // Keys of the tray: marks on the selection, select all, view, add, remove.
   const visibleRef = useRef(visible);
+  // The key handler below reads the list of this render.
+  // eslint-disable-next-line react-hooks/refs
   visibleRef.current = visible;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

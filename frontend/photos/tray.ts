@@ -31,7 +31,7 @@ export interface TrayView {
 }
 
 // How many photo slots of all spreads hold each photo (background photos not counted).
-export function useCounts(spreads: readonly Spread[]): Map<string, number> {
+export function photoUseCounts(spreads: readonly Spread[]): Map<string, number> {
   const counts = new Map<string, number>();
   for (const spread of spreads)
     for (const id of spread.imageIds) if (id) counts.set(id, (counts.get(id) ?? 0) + 1);
