@@ -96,6 +96,36 @@ TEST(LayerPixels, SizeLimitsEdgesAndMissingChannels) {
     EXPECT_FALSE(decode(p->doc, 6));
 }
 
+// A file of a few hundred bytes may claim a layer of hundreds of millions of pixels; the
+// decoder must refuse it at once rather than walk every claimed row.
+TEST(LayerPixels, ClaimsTheChannelDataCannotFillAreRefused) {
+    const Buffer tiny_zlib = [] {
+        Buffer b = {0, 2};
+        for (std::uint8_t x : zlib_compress(Buffer(4096, 7))) b.push_back(x);
+        return b;
+    }();
+    const std::pair<const char*, std::vector<TestChannel>> cases[] = {
+        {"raw with a few bytes", {{-1, {0, 0, 1, 2, 3}}, {0, {0, 0, 1}}, {1, {0, 0, 1}}, {2, {0, 0, 1}}}},
+        {"PackBits with only part of its row table", {{-1, {0, 1, 0, 0, 0, 0}}, {0, {0, 1}}, {1, {0, 1}}, {2, {0, 1}}}},
+        {"zlib far beyond deflate's ratio", {{-1, tiny_zlib}, {0, tiny_zlib}, {1, tiny_zlib}, {2, tiny_zlib}}},
+        {"empty channels", {{-1, {}}, {0, {}}, {1, {}}, {2, {}}}},
+    };
+    for (const auto& [what, channels] : cases) {
+        TestDoc test;
+        test.width = test.height = 20000;
+        TestLayer huge;
+        huge.bottom = huge.right = 20000;
+        huge.channels = channels;
+        test.layers = {huge};
+        auto p = parsed(test);
+        ASSERT_TRUE(p) << what;
+        LayerDecoder decoder{&p->doc, 0.05, std::nullopt};
+        auto result = decode_layer_pixels(decoder, 0, false);
+        ASSERT_FALSE(result) << what;
+        EXPECT_EQ(result.error(), MSG_CORRUPT) << what;
+    }
+}
+
 TEST(LayerPixels, UserMasks) {
     TestDoc test;
     test.width = 4, test.height = 1;
