@@ -6,6 +6,7 @@
 #include "app/app_context.hpp"
 #include "app/commands.hpp"
 #include "app/setup.hpp"
+#include "kho/request.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/process_state.hpp"
 #include "shell/shell.hpp"
@@ -34,8 +35,10 @@ int run_app(int argc, char** argv) {
     window.set_setup_hook(setup_app);
     int status = window.run();
     // The window is gone and saves have ended: imports stop at their next
-    // photo, queued work is dropped, and what is running finishes.
+    // photo, store downloads are cut off, queued work is dropped, and what is
+    // running finishes.
     import_generation().fetch_add(1);
+    kho::cancel_all_requests();
     runtime.abandon_queued_and_join();
     return status;
 }
