@@ -1,6 +1,7 @@
 #include "kho/commands.hpp"
 
-#include <future>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "kho/fetch.hpp"
@@ -66,59 +67,94 @@ struct Work {
     KItem item;
 };
 
-CommandResult kho_ensure(const Args& args, KhoStore* store) {
-    KALEMO_TRY(text, args.string("kind"));
-    KALEMO_TRY(ids, args.strings("ids"));
-    KALEMO_TRY(channel, args.channel("onEvent"));
-    KALEMO_TRY(kind, parse_kind(text));
+// One kho_ensure call in flight: batches of four items, each waiting for its lock without
+// a thread and downloading on a thread of its own; the last item of the last batch answers.
+class EnsureJob : public std::enable_shared_from_this<EnsureJob> {
+public:
+    EnsureJob(KhoStore* store, std::string kind, std::vector<Work> work, ChannelPtr channel, Answer answer)
+        : m_store(store), m_kind(std::move(kind)), m_work(std::move(work)), m_channel(std::move(channel)),
+          m_answer(std::move(answer)) {}
 
-    std::vector<Work> work;
-    std::set<std::string> seen;
-    for (const auto& id : ids) {
-        if (!seen.insert(id).second) continue;
-        SharedCatalog catalog = store ? store->cached_catalog(kind) : nullptr;
-        const KItem* item = catalog ? find_catalog_item(*catalog, id) : nullptr;
-        if (item) work.push_back({id, *item});
+    void start() {
+        send(m_channel, progress(0, m_work.size()));
+        next_batch();
     }
-    const std::uint64_t total = work.size();
-    std::uint64_t done = 0;
-    send(channel, progress(0, total));
 
-    std::vector<EnsureFailure> failures;
-    auto fail = [&](const std::string& id, const std::string& error) { failures.push_back({id, error}); };
-    bool offline = false;
-    for (std::size_t start = 0; start < work.size(); start += 4) {
-        const std::size_t stop = std::min(work.size(), start + 4);
-        if (offline) {
-            for (std::size_t n = start; n < stop; ++n) fail(work[n].id, "OFFLINE");
-            done += stop - start;
-            send(channel, progress(done, total));
-            continue;
-        }
-        // Each fetch waits on its item's lock and on the network on a thread of its own, so
-        // no pool thread that other commands need is parked behind a download.
-        std::vector<std::future<std::pair<std::string, std::expected<void, std::string>>>> batch;
-        for (std::size_t n = start; n < stop; ++n)
-            batch.push_back(std::async(std::launch::async, ensure_item_task, store, kind, work[n].id, work[n].item));
-        std::string abnormal;
-        for (auto& task : batch) {
-            try {
-                auto [id, result] = task.get();
-                if (!result) {
-                    fail(id, result.error());
-                    if (result.error() == "OFFLINE") offline = true;
+private:
+    void next_batch() {
+        for (;;) {
+            std::size_t start = 0, stop = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_next >= m_work.size()) break;
+                start = m_next;
+                stop = std::min(m_work.size(), start + 4);
+                m_next = stop;
+                if (m_offline) {
+                    // Offline already: the rest fail without reaching out.
+                    for (std::size_t n = start; n < stop; ++n) m_failures.push_back({m_work[n].id, "OFFLINE"});
+                    m_done += stop - start;
+                    send(m_channel, progress(m_done, m_work.size()));
+                    continue;
                 }
-            } catch (const std::exception& e) {
-                if (abnormal.empty()) abnormal = e.what();
-            } catch (...) {
-                if (abnormal.empty()) abnormal = "a fetch task ended abnormally";
+                m_running = stop - start;
             }
-            ++done;
-            if (abnormal.empty()) send(channel, progress(done, total));
+            for (std::size_t n = start; n < stop; ++n) {
+                auto self = shared_from_this();
+                ensure_item_task(m_store, m_kind, m_work[n].id, m_work[n].item,
+                                 [self, n](std::expected<void, std::string> result) { self->finished(n, result); });
+            }
+            return;
         }
-        if (!abnormal.empty()) return std::unexpected(abnormal);
+        m_answer(to_json_text(m_failures));
     }
-    return to_json_text(failures);
+
+    void finished(std::size_t n, const std::expected<void, std::string>& result) {
+        bool batch_over = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!result) {
+                m_failures.push_back({m_work[n].id, result.error()});
+                if (result.error() == "OFFLINE") m_offline = true;
+            }
+            ++m_done;
+            // Progress is sent under the lock so that the counts reach the page in order.
+            send(m_channel, progress(m_done, m_work.size()));
+            batch_over = --m_running == 0;
+        }
+        if (batch_over) next_batch();
+    }
+
+    KhoStore* m_store;
+    std::string m_kind;
+    std::vector<Work> m_work;
+    ChannelPtr m_channel;
+    Answer m_answer;
+    std::mutex m_mutex;
+    std::size_t m_next = 0, m_running = 0;
+    std::uint64_t m_done = 0;
+    bool m_offline = false;
+    std::vector<EnsureFailure> m_failures;
+};
+
+void kho_ensure(const Args& args, KhoStore* store, Answer answer) {
+    auto parsed = [&]() -> std::expected<void, std::string> {
+        KALEMO_TRY(text, args.string("kind"));
+        KALEMO_TRY(ids, args.strings("ids"));
+        KALEMO_TRY(channel, args.channel("onEvent"));
+        KALEMO_TRY(kind, parse_kind(text));
+        std::vector<Work> work;
+        std::set<std::string> seen;
+        for (const auto& id : ids) {
+            if (!seen.insert(id).second) continue;
+            SharedCatalog catalog = store ? store->cached_catalog(kind) : nullptr;
+            const KItem* item = catalog ? find_catalog_item(*catalog, id) : nullptr;
+            if (item) work.push_back({id, *item});
+        }
+        std::make_shared<EnsureJob>(store, kind, std::move(work), channel, answer)->start();
+        return {};
+    }();
+    if (!parsed) answer(std::unexpected(parsed.error()));
 }
 
 CommandResult kho_font_catalog(KhoStore* store) {
@@ -157,8 +193,7 @@ CommandResult kho_font_data(const Args& args, KhoStore* store) {
         const KItem item = *listed;
         std::expected<SharedDecodedItem, std::string> got;
         {
-            auto lock = store->item_lock(item.obj);
-            std::lock_guard held(*lock);
+            auto held = store->item_lock(item.obj)->acquire_blocking();
             got = load_cached_item(store, kind, item);
             if (!*got) got = download_item(store, kind, item);
         }
@@ -194,7 +229,12 @@ void register_kho_commands(CommandTable& table, std::function<KhoStore*()> acces
     // These wait on the network and on item locks for minutes at worst: their bodies run on
     // the blocking pool so the task pool stays free for every other command.
     table.add({.name = "kho_sync", .run = RunOn::blocking, .handler = bind(kho_sync)});
-    table.add({.name = "kho_ensure", .run = RunOn::blocking, .handler = bind(kho_ensure)});
+    // Its waits (item locks, downloads) hold no pool thread: it answers when the last item is in.
+    table.add({.name = "kho_ensure",
+               .run = RunOn::task,
+               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
+                   kho_ensure(args, access(), std::move(answer));
+               }});
     table.add({.name = "kho_font_data", .run = RunOn::blocking, .handler = bind(kho_font_data)});
 }
 
