@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <set>
 
 #include "kho/fetch.hpp"
@@ -181,8 +182,7 @@ std::string font_media_type(std::string name) {
     return name.size() >= 4 && name.ends_with(".otf") ? "font/otf" : "font/ttf";
 }
 
-CommandResult kho_font_data(const Args& args, KhoStore* store) {
-    KALEMO_TRY(file, args.string("file"));
+CommandResult font_data(const std::string& file, KhoStore* store) {
     const std::string kind = "font";
     SharedDecodedItem decoded;
     for (int round = 0; round < 2; ++round) {
@@ -226,8 +226,8 @@ void register_kho_commands(CommandTable& table, std::function<KhoStore*()> acces
     table.add({.name = "kho_font_catalog",
                .run = RunOn::main,
                .handler = bind([](const Args&, KhoStore* store) { return kho_font_catalog(store); })});
-    // These wait on the network and on item locks for minutes at worst: their bodies run on
-    // the blocking pool so the task pool stays free for every other command.
+    // A sync waits on the network for minutes at worst: it runs on the blocking pool so the
+    // task pool stays free for every other command.
     table.add({.name = "kho_sync", .run = RunOn::blocking, .handler = bind(kho_sync)});
     // Its waits (item locks, downloads) hold no pool thread: it answers when the last item is in.
     table.add({.name = "kho_ensure",
@@ -235,7 +235,15 @@ void register_kho_commands(CommandTable& table, std::function<KhoStore*()> acces
                .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
                    kho_ensure(args, access(), std::move(answer));
                }});
-    table.add({.name = "kho_font_data", .run = RunOn::blocking, .handler = bind(kho_font_data)});
+    // Waits for its item's lock and download on a thread of its own, never on a pool thread.
+    table.add({.name = "kho_font_data",
+               .run = RunOn::task,
+               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
+                   auto file = args.string("file");
+                   if (!file) return answer(std::unexpected(file.error()));
+                   std::thread([store = access(), file = std::move(*file), answer] { answer(font_data(file, store)); })
+                       .detach();
+               }});
 }
 
 void register_kho_commands(CommandTable& table) {
