@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "cache/commands.hpp"
 #include "kho/commands.hpp"
+#include "layouts/commands.hpp"
+#include "psd/commands.hpp"
 #include "kho/fetch.hpp"
 #include "kho/test_support.hpp"
 #include "lib/dispatch.hpp"
@@ -53,6 +56,10 @@ struct Commands : ::testing::Test {
 
     Commands() {
         register_kho_commands(table, [this] { return store.get(); });
+        // Commands of the same pools: layer extraction, cache walks and layout image reads.
+        register_psd_commands(table);
+        cache::register_cache_commands(table);
+        register_layouts_commands(table);
         table.add({.name = "ping", .run = RunOn::task, .handler = [](const Args&, CommandContext&) -> CommandResult {
                        return Json("pong");
                    }});
@@ -143,6 +150,14 @@ TEST_F(Commands, ManyConcurrentEnsuresFinishWithoutStarvingOtherCommands) {
         EXPECT_TRUE(answer->answered) << name;
         EXPECT_EQ(answer->text, "\"pong\"") << name;
     }
+    const std::string missing = (root / "missing.psd").string();
+    const std::pair<const char*, Json> others[] = {
+        {"psd_extract_layers", {{"path", missing}, {"outDir", (root / "layers").string()}}},
+        {"cache_info", Json::object()},
+        {"read_layout_bg_path", {{"path", (root / "missing.json").string()}}},
+        {"read_layout_sibling", {{"path", (root / "missing.json").string()}, {"name", "a.png"}}},
+    };
+    for (const auto& [name, args] : others) EXPECT_TRUE(call(name, args)->answered) << name;
     EXPECT_TRUE(call("kho_local", {{"kind", "element"}})->ok);
     for (auto& e : ensures) EXPECT_FALSE(e->answered);
     server.server().release_stalls();
