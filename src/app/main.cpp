@@ -1,6 +1,8 @@
 // The program's entry: build the context, then run the window until it is gone.
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/app_context.hpp"
@@ -8,6 +10,7 @@
 #include "app/setup.hpp"
 #include "kho/request.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/own_thread.hpp"
 #include "lib/process_state.hpp"
 #include "shell/shell.hpp"
 
@@ -40,6 +43,13 @@ int run_app(int argc, char** argv) {
     import_generation().fetch_add(1);
     kho::cancel_all_requests();
     runtime.abandon_queued_and_join();
+    // Store downloads run on threads of their own and answer to the window and the
+    // dispatcher: they must end before those go. Cut off, they end within a second or two;
+    // one that does not (a disk that hangs) must not keep the process alive either.
+    if (!wait_for_own_threads(std::chrono::seconds(5))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <set>
 
 #include "kho/fetch.hpp"
@@ -10,6 +9,7 @@
 #include "kho/store.hpp"
 #include "lib/encoding.hpp"
 #include "lib/json_writer.hpp"
+#include "lib/own_thread.hpp"
 #include "lib/records.hpp"
 
 namespace kalemo::kho {
@@ -241,8 +241,7 @@ void register_kho_commands(CommandTable& table, std::function<KhoStore*()> acces
                .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
                    auto file = args.string("file");
                    if (!file) return answer(std::unexpected(file.error()));
-                   std::thread([store = access(), file = std::move(*file), answer] { answer(font_data(file, store)); })
-                       .detach();
+                   start_own_thread([store = access(), file = std::move(*file), answer] { answer(font_data(file, store)); });
                }});
 }
 

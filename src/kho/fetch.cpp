@@ -1,12 +1,13 @@
 #include "kho/fetch.hpp"
 
 #include <functional>
-#include <thread>
+#include <memory>
 
 #include <cerrno>
 
 #include "kho/maintenance.hpp"
 #include "lib/files.hpp"
+#include "lib/own_thread.hpp"
 #include "lib/os_error.hpp"
 
 namespace kalemo::kho {
@@ -175,15 +176,18 @@ void ensure_item_later(KhoStore* store, const std::string& kind, const KItem& it
     if (item_present(store, kind, item)) return done({});
     if (!store) return done(std::unexpected(unavailable));
     store->item_lock(item.obj)->acquire([store, kind, item, done = std::move(done)](AsyncLock::Held held) mutable {
+        // Shared, because the thread's body must be copyable; the lock goes with it.
+        auto shared_held = std::make_shared<AsyncLock::Held>(std::move(held));
+        auto finish = std::make_shared<EnsureDone>(std::move(done));
         try {
-            std::thread([store, kind, item, done = std::move(done), held = std::move(held)]() mutable {
+            start_own_thread([store, kind, item, shared_held, finish] {
                 auto result = ensure_item_held(store, kind, item);
-                held.release();
-                done(std::move(result));
-            }).detach();
+                shared_held->release();
+                (*finish)(std::move(result));
+            });
         } catch (const std::exception& e) {  // no thread to be had
-            held.release();
-            done(std::unexpected(std::string(e.what())));
+            shared_held->release();
+            (*finish)(std::unexpected(std::string(e.what())));
         }
     });
 }

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "lib/async_lock.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/own_thread.hpp"
 
 namespace kalemo {
 namespace {
@@ -261,6 +263,15 @@ TEST(AsyncLock, WaitersGetTheLockInTurnAndOneAtATime) {
     bool free_again = false;
     lock->acquire([&](AsyncLock::Held) { free_again = true; });
     EXPECT_TRUE(free_again);
+}
+
+TEST(OwnThreads, TheExitWaitSeesThreadsUntilTheyEnd) {
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    start_own_thread([released] { released.wait(); });
+    EXPECT_FALSE(wait_for_own_threads(std::chrono::milliseconds(0)));
+    release.set_value();
+    EXPECT_TRUE(wait_for_own_threads(std::chrono::seconds(60)));
 }
 
 }  // namespace
