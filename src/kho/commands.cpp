@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "kho/fetch.hpp"
@@ -74,7 +75,7 @@ class EnsureJob : public std::enable_shared_from_this<EnsureJob> {
 public:
     EnsureJob(KhoStore* store, std::string kind, std::vector<Work> work, ChannelPtr channel, Answer answer)
         : m_store(store), m_kind(std::move(kind)), m_work(std::move(work)), m_channel(std::move(channel)),
-          m_answer(std::move(answer)) {}
+          m_answer(std::move(answer)), m_errors(m_work.size()) {}
 
     void start() {
         send(m_channel, progress(0, m_work.size()));
@@ -93,7 +94,7 @@ private:
                 m_next = stop;
                 if (m_offline) {
                     // Offline already: the rest fail without reaching out.
-                    for (std::size_t n = start; n < stop; ++n) m_failures.push_back({m_work[n].id, "OFFLINE"});
+                    for (std::size_t n = start; n < stop; ++n) m_errors[n] = "OFFLINE";
                     m_done += stop - start;
                     send(m_channel, progress(m_done, m_work.size()));
                     continue;
@@ -107,7 +108,11 @@ private:
             }
             return;
         }
-        m_answer(to_json_text(m_failures));
+        // Failures in the order the ids came, however the downloads finished.
+        std::vector<EnsureFailure> failures;
+        for (std::size_t n = 0; n < m_work.size(); ++n)
+            if (m_errors[n]) failures.push_back({m_work[n].id, *m_errors[n]});
+        m_answer(to_json_text(failures));
     }
 
     void finished(std::size_t n, const std::expected<void, std::string>& result) {
@@ -115,7 +120,7 @@ private:
         {
             std::lock_guard lock(m_mutex);
             if (!result) {
-                m_failures.push_back({m_work[n].id, result.error()});
+                m_errors[n] = result.error();
                 if (result.error() == "OFFLINE") m_offline = true;
             }
             ++m_done;
@@ -135,7 +140,7 @@ private:
     std::size_t m_next = 0, m_running = 0;
     std::uint64_t m_done = 0;
     bool m_offline = false;
-    std::vector<EnsureFailure> m_failures;
+    std::vector<std::optional<std::string>> m_errors;  // per item of m_work
 };
 
 void kho_ensure(const Args& args, KhoStore* store, Answer answer) {
