@@ -55,9 +55,7 @@ CommandResult kho_set_legacy(const Args& args, KhoStore* store) {
     return JsonText::null();
 }
 
-CommandResult kho_sync(const Args& args, KhoStore* store) {
-    KALEMO_TRY(text, args.string("kind"));
-    KALEMO_TRY(kind, parse_kind(text));
+CommandResult kho_sync(const std::string& kind, KhoStore* store) {
     KALEMO_TRY(outcome, sync_catalog(store, kind));
     return to_json_text(KhoSyncResult{.version = outcome.catalog->catalog.version,
                                       .changed = outcome.changed,
@@ -231,9 +229,16 @@ void register_kho_commands(CommandTable& table, std::function<KhoStore*()> acces
     table.add({.name = "kho_font_catalog",
                .run = RunOn::main,
                .handler = bind([](const Args&, KhoStore* store) { return kho_font_catalog(store); })});
-    // A sync waits on the network for minutes at worst: it runs on the blocking pool so the
-    // task pool stays free for every other command.
-    table.add({.name = "kho_sync", .run = RunOn::blocking, .handler = bind(kho_sync)});
+    // A sync waits on its kind's lock and on the network for minutes at worst: on a thread of
+    // its own, so that no pool is held by it.
+    table.add({.name = "kho_sync",
+               .run = RunOn::task,
+               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
+                   auto text = args.string("kind");
+                   auto kind = text ? parse_kind(*text) : std::unexpected(text.error());
+                   if (!kind) return answer(std::unexpected(kind.error()));
+                   start_own_thread([store = access(), kind = std::move(*kind), answer] { answer(kho_sync(kind, store)); });
+               }});
     // Its waits (item locks, downloads) hold no pool thread: it answers when the last item is in.
     table.add({.name = "kho_ensure",
                .run = RunOn::task,
