@@ -38,4 +38,4 @@ fuzz: deps
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-fuzz frontend/dist
+	rm -rf $(BUILD) $(BUILD)-fuzz $(BUILD)-asan frontend/dist

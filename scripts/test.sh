@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every test suite: back end (ctest), the page's lint (ESLint with its import
-# ladder), page unit tests (jsdom), page browser tests (WebKitGTK) and
+# Every test suite: back end (ctest, also under the sanitizers), the page's lint (ESLint
+# with its import ladder), page unit tests (jsdom), page browser tests (WebKitGTK) and
 # end-to-end tests of the real window.
 set -uo pipefail
 build=${1:-build}
@@ -12,6 +12,9 @@ step() { echo; echo "== $1"; }
 step "back end"
 mkdir -p "$build/test-tmp"
 (cd "$build" && scripts_dir="$root/scripts" "$root/scripts/with-display.sh" ctest --output-on-failure -j "$(nproc)") || status=1
+
+step "back end under AddressSanitizer and UndefinedBehaviorSanitizer"
+scripts/sanitize-test.sh "$build-asan" || status=1
 
 step "fuzzing (short run on the seed corpus)"
 scripts/fuzz-smoke.sh 20 || status=1

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/app_config.hpp"
+#include "lib/page_paths.hpp"
 #include "shell/chooser_folder.hpp"
 #include "shell/shell_impl.hpp"
 
@@ -62,8 +63,9 @@ void chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     if (response == GTK_RESPONSE_ACCEPT) {
         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
         Json list = Json::array();
+        // A name the page cannot hold as text is left out, as folder scans leave it out.
         for (GSList* n = names; n; n = n->next) {
-            list.push_back(static_cast<char*>(n->data));
+            if (auto text = page_path_text(static_cast<char*>(n->data))) list.push_back(std::move(*text));
             g_free(n->data);
         }
         g_slist_free(names);
