@@ -65,6 +65,8 @@ function tokens(text: string): string[] {
 
 function piecesOf(runs: readonly TextRun[], o: RunLayoutOptions): Piece[] {
   const pieces: Piece[] = [];
+  // Words recur across a text; each is measured once per font.
+  const widths = new Map<string, number>();
   for (const run of runs) {
     const fs = Math.max(1, typeof run.sizeFrac === 'number' ? run.sizeFrac * o.pageH : o.baseFs);
     const font = run.font || o.baseFont;
@@ -76,15 +78,25 @@ function piecesOf(runs: readonly TextRun[], o: RunLayoutOptions): Piece[] {
     const text = caps ? normalizeNewlines(run.text).toUpperCase() : normalizeNewlines(run.text);
     // Measured with the piece's own weight and slant, as it is drawn: a bold
     // piece measured upright would run into the piece after it.
-    const m = measurerAt(font, fs, fontStyleOf(bold, italic));
+    const style = fontStyleOf(bold, italic);
+    const m = measurerAt(font, fs, style);
+    const fontKey = m?.font ?? '';
+    const advance = (token: string) => {
+      const key = `${fontKey}\u0000${token}`;
+      let w = widths.get(key);
+      if (w === undefined) {
+        w = m ? m.measureText(token).width : 0;
+        widths.set(key, w);
+      }
+      return w;
+    };
     for (const token of tokens(text)) {
       if (token === '\n') {
         pieces.push('break');
         continue;
       }
-      const advance = m ? m.measureText(token).width : 0;
-      const w = advance + letterSpacing * token.length;
-      const trail = token.endsWith(' ') && token.trim() !== '' && m ? m.measureText(' ').width + letterSpacing : 0;
+      const w = advance(token) + letterSpacing * token.length;
+      const trail = token.endsWith(' ') && token.trim() !== '' ? advance(' ') + letterSpacing : 0;
       pieces.push({ text: token, font, fs, color, letterSpacing, bold, italic, w, trail });
     }
   }
