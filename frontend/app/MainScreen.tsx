@@ -4,6 +4,7 @@ import { NewAlbumWizard } from '../album/NewAlbumWizard';
 import { openAlbumFailed, openAlbumFile } from '../album/openAlbum';
 import { isAlbumOpen, useProject } from '../album/project';
 import { useAlbum } from '../album/store';
+import { ColorButton } from '../editor/ColorPicker';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 import { isDialogAvailable, useFrame } from './frameStore';
@@ -160,7 +161,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
           {editor}
         </main>
       </div>
-      {frame.dialogs.wizard && <NewAlbumWizard onClose={() => frame.close('wizard')} />}
+      {frame.dialogs.wizard && <NewAlbumWizard onClose={() => frame.close('wizard')} ColorInput={ColorButton} />}
       {frame.dialogs.settings && <SettingsDialog onClose={() => frame.close('settings')} />}
       {frame.dropOverlay && (
         <div className="drop-overlay">
