@@ -1,21 +1,10 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { translate } from '../app/translate';
+import { testRoot } from '../test/reactRoot';
 import { NewAlbumWizard, type ColorInputProps } from './NewAlbumWizard';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let container: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-});
-afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
-});
+const view = testRoot();
 
 // Stands in for the editor's picker: shows its value and sets a fixed colour when clicked.
 function FakeColorInput({ value, onChange, title }: ColorInputProps) {
@@ -24,7 +13,8 @@ function FakeColorInput({ value, onChange, title }: ColorInputProps) {
 
 describe('the new-album wizard', () => {
   it('picks the page background and the border colours with the colour input it is given', async () => {
-    await act(async () => root.render(<NewAlbumWizard onClose={() => {}} ColorInput={FakeColorInput} />));
+    await view.render(<NewAlbumWizard onClose={() => {}} ColorInput={FakeColorInput} />);
+    const container = view.container;
     await act(async () => container.querySelector<HTMLButtonElement>('[data-testid="wizard-continue"]')!.click());
     const inputs = [...container.querySelectorAll<HTMLButtonElement>('.fake-colour')];
     expect(inputs.map((i) => i.title)).toEqual([translate('Page background color'), translate('Border color')]);

@@ -1,30 +1,20 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useAlbum } from '../album/store';
 import { translate } from '../app/translate';
+import { testRoot } from '../test/reactRoot';
 import { testSpread } from '../test/spreads';
 import { colorDragActive, onColorDragEnd } from './colorDrag';
 import { ColorButton, ColorPopover } from './ColorPicker';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let container: HTMLDivElement;
-let root: Root;
+const view = testRoot();
+const { render } = view;
 const initial = useAlbum.getState();
 
-beforeEach(() => {
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-});
-afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
+afterEach(() => {
   useAlbum.setState(initial, true);
   vi.useRealTimers();
 });
-
-const render = (ui: React.ReactNode) => act(async () => root.render(ui));
 const $ = <T extends Element = HTMLElement>(selector: string) => document.body.querySelector(selector) as T | null;
 
 // Types into a React-controlled input.
@@ -44,7 +34,7 @@ const pointer = (el: Element, kind: string, x: number, y: number) =>
 describe('ColorButton', () => {
   it('shows the colour, opens the popover on a click and closes it on the next', async () => {
     await render(<ColorButton value="#336699" onChange={() => {}} />);
-    const button = container.querySelector('button')!;
+    const button = view.container.querySelector('button')!;
     expect(button.className).toBe('swatch cin-btn');
     expect(button.title).toBe(translate('Color'));
     expect((button.querySelector('.cin-fill') as HTMLElement).style.background).toBe('rgb(51, 102, 153)');
@@ -59,8 +49,8 @@ describe('ColorButton', () => {
     const first = vi.fn();
     const second = vi.fn();
     await render(<ColorButton value="#336699" onChange={first} className="mine" title="Border" />);
-    expect(container.querySelector('button')!.className).toBe('mine cin-btn');
-    await act(async () => container.querySelector('button')!.click());
+    expect(view.container.querySelector('button')!.className).toBe('mine cin-btn');
+    await act(async () => view.container.querySelector('button')!.click());
     await render(<ColorButton value="#336699" onChange={second} className="mine" title="Border" />);
     await act(async () => type($<HTMLInputElement>('.cin-hex')!, '00ff00'));
     expect(first).not.toHaveBeenCalled();

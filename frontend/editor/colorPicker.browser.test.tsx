@@ -2,19 +2,16 @@
 // the eyedropper sample what the stage draws.
 import Konva from 'konva';
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../app/translate';
+import { testRoot } from '../test/reactRoot';
 import { colorDragActive } from './colorDrag';
 import { ColorPopover } from './ColorPicker';
 import { openStageSampler, setPickerStage, stageImageColors, type PickerStage } from './pickerStage';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
+const view = testRoot();
 let holder: HTMLDivElement;
 let stage: Konva.Stage;
-let container: HTMLDivElement;
-let root: Root;
 
 // A 200 × 100 stage at (100, 50) on screen: red on its left 140 pixels, blue on the rest.
 beforeEach(() => {
@@ -27,17 +24,12 @@ beforeEach(() => {
   layer.add(new Konva.Rect({ x: 140, y: 0, width: 60, height: 100, fill: '#0000ff' }));
   stage.add(layer);
   layer.draw();
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
 });
 
-afterEach(async () => {
-  await act(async () => root.unmount());
+afterEach(() => {
   setPickerStage(null);
   stage.destroy();
   holder.remove();
-  container.remove();
 });
 
 const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
@@ -68,7 +60,7 @@ describe('the picker stage', () => {
 describe('the eyedropper', () => {
   async function openPicker(onChange: (c: string) => void) {
     setPickerStage(stage);
-    await act(async () => root.render(<ColorPopover at={{ x: 400, y: 200 }} value="#336699" onChange={onChange} onClose={() => {}} />));
+    await view.render(<ColorPopover at={{ x: 400, y: 200 }} value="#336699" onChange={onChange} onClose={() => {}} />);
   }
 
   it('offers the stage colours among the swatches', async () => {
