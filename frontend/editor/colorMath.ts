@@ -1,6 +1,8 @@
 // Colour arithmetic of the colour picker: hex texts, RGB triples, HSV, and the
 // colours that dominate a picture.
 
+import { clamp } from '../album/lists';
+
 export type Rgb = [number, number, number];
 
 export interface Hsv {
@@ -103,8 +105,8 @@ export function mergeSwatches(used: readonly (string | null | undefined)[], imag
 // The new HSV for a point of the saturation/value square or the hue bar, the
 // point given as fractions (clamped to 0 … 1) across and down the control.
 export function hsvAtPoint(control: 'square' | 'hue', hsv: Hsv, u: number, t: number): Hsv {
-  const across = Math.min(1, Math.max(0, u));
-  const down = Math.min(1, Math.max(0, t));
+  const across = clamp(u, 0, 1);
+  const down = clamp(t, 0, 1);
   if (control === 'square') return { h: hsv.h, s: across, v: 1 - down };
   return { h: Math.min(359.9, across * 360), s: hsv.s, v: hsv.v };
 }

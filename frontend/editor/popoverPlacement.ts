@@ -10,10 +10,11 @@ export interface Point {
   y: number;
 }
 
-const clamp = (v: number, lo: number, hi: number) => Math.max(lo, Math.min(v, hi));
+// In a window smaller than the popover its top left corner stays in view.
+const within = (v: number, room: number) => Math.max(MARGIN, Math.min(v, room - MARGIN));
 
 export function popoverPosition(at: Point, windowW: number, windowH: number): { left: number; top: number } {
-  return { left: clamp(at.x, MARGIN, windowW - POPOVER_W - MARGIN), top: clamp(at.y, MARGIN, windowH - POPOVER_H - MARGIN) };
+  return { left: within(at.x, windowW - POPOVER_W), top: within(at.y, windowH - POPOVER_H) };
 }
 
 // Below the button, or above it when it would not fit below.

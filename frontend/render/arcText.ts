@@ -1,6 +1,7 @@
 // Arc-warped text: one circular arc per line, concentric, as SVG paths the
 // text is drawn along.
 
+import { clamp } from '../album/lists';
 import type { TextWarp } from '../album/model';
 
 export interface ArcTextLine {
@@ -28,7 +29,6 @@ export function isArcWarp(warp: TextWarp | null | undefined): warp is TextWarp {
   return !!warp && warp.style === 'arc' && Math.abs(warp.bend) >= 1;
 }
 
-const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 const round2 = (v: number) => String(Math.round(v * 100) / 100);
 
 export function arcTextLayout({ lineWidths, boxW, fs, lh, bend }: ArcTextInput): ArcTextLayout {
