@@ -7,6 +7,7 @@ import regularUrl from '../app/fonts/DejaVuSansCondensed.ttf?url';
 import { arcTextLayout } from './arcText';
 import { cssFont, fontStyleOf, loadFontsForMeasuring } from './fonts';
 import { countWrappedLines, inkFitFontSize, maxLineWidth, textMeasurer, verticalText } from './measure';
+import { templateTextImageLayout } from './nodeText';
 import { layoutRuns, runsHeight } from './runLayout';
 
 // A family name no system font has, so only the bundled faces can answer to it.
@@ -136,5 +137,27 @@ describe('arc text', () => {
     } finally {
       svg.remove();
     }
+  });
+});
+
+describe('alignment with a text image', () => {
+  const text = { x: 0.1, y: 0.1, w: 0.4, h: 0.1, content: 'Hạnh phúc', img: { x: 0.12, y: 0.11, w: 0.3, h: 0.06 } };
+  const options = { font: FONT, fs: 40, letterSpacing: 0, lineHeight: 1.2, align: 'left', W: 1000, H: 1000 };
+
+  it('puts the ink where the image box lies, following the box pixel for pixel', () => {
+    const at = templateTextImageLayout(text, options);
+    // the ink starts actualBoundingBoxLeft left of the pen; it must land on
+    // the image box's left edge, 20 px into the text box
+    const g = measure(text.content, cssFont(FONT, 40));
+    expect(at.dx).toBeCloseTo(20 + g.actualBoundingBoxLeft, 6);
+    const moved = templateTextImageLayout({ ...text, img: { ...text.img, x: 0.13, y: 0.12 } }, options);
+    expect(moved.dx - at.dx).toBeCloseTo(10);
+    expect(moved.dy - at.dy).toBeCloseTo(10);
+  });
+
+  it('gives no offset while the font is registered but not loaded', () => {
+    document.fonts.add(new FontFace('Kalemo Never Loaded', `url(${regularUrl})`));
+    expect(document.fonts.check('40px "Kalemo Never Loaded"')).toBe(false);
+    expect(templateTextImageLayout(text, { ...options, font: 'Kalemo Never Loaded' })).toEqual({ dx: 0, dy: 0 });
   });
 });
