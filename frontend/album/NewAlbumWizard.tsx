@@ -202,7 +202,7 @@ export function NewAlbumWizard({ onClose, ColorInput = NativeColorInput }: { onC
             <label className="field-row">
               <span>{translate('Page background color')}</span>
               <span className="inline">
-                <ColorInput value={form.background} onChange={(background) => set({ background })} title={translate('Page background color')} />
+                <ColorInput value={form.background} onChange={(background) => set({ background })} />
                 <code>{form.background}</code>
               </span>
             </label>
