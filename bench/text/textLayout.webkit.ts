@@ -32,22 +32,25 @@ function richText(): TextRun[] {
   return runs;
 }
 
-// Milliseconds per call: the median of rounds, each long enough for a coarse clock.
-function timePerCall(fn: () => void): number {
-  for (let i = 0; i < 5; i += 1) fn();
-  const rounds: number[] = [];
-  for (let r = 0; r < 9; r += 1) {
-    let calls = 0;
-    const start = performance.now();
-    let now = start;
-    while (now - start < 100) {
-      fn();
-      calls += 1;
-      now = performance.now();
-    }
-    rounds.push((now - start) / calls);
+// Milliseconds per call of each function: the median of rounds long enough
+// for a coarse clock, the two taking turns so that both see the same load.
+function timePerCall(fns: (() => void)[]): number[] {
+  for (const fn of fns) for (let i = 0; i < 5; i += 1) fn();
+  const rounds: number[][] = fns.map(() => []);
+  for (let r = 0; r < 15; r += 1) {
+    fns.forEach((fn, k) => {
+      let calls = 0;
+      const start = performance.now();
+      let now = start;
+      while (now - start < 60) {
+        fn();
+        calls += 1;
+        now = performance.now();
+      }
+      rounds[k].push((now - start) / calls);
+    });
   }
-  return rounds.sort((a, b) => a - b)[4];
+  return rounds.map((times) => times.sort((a, b) => a - b)[Math.floor(times.length / 2)]);
 }
 
 it('prints the text layout figure', async () => {
@@ -64,8 +67,7 @@ it('prints the text layout figure', async () => {
     }
   };
   const layout = () => void layoutRuns(runs, options);
-  const anchorMs = timePerCall(anchor);
-  const layoutMs = timePerCall(layout);
+  const [layoutMs, anchorMs] = timePerCall([layout, anchor]);
   const pieces = layoutRuns(runs, options).length;
   console.log(
     `text layout: ${runs.map((r) => r.text).join('').length} characters in ${runs.length} runs, ${pieces} pieces: ` +
