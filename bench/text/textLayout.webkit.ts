@@ -58,7 +58,16 @@ it('prints the text layout figure', async () => {
   document.fonts.add(new FontFace(FONT, `url(${boldUrl})`, { weight: '700' }));
   await loadFontsForMeasuring([FONT, 'No Such Family']);
   const runs = richText();
-  const options = { boxW: 900, baseFs: 28, pageH: 1000, baseFont: FONT, baseColor: '#222222', lineHeight: 1.2, align: 'center', wrap: true };
+  const options = {
+    boxW: 900,
+    baseFs: 28,
+    pageH: 1000,
+    baseFont: FONT,
+    baseColor: '#222222',
+    lineHeight: 1.2,
+    align: 'center',
+    wrap: true,
+  };
   const m = textMeasurer()!;
   const anchor = () => {
     for (const run of runs) {

@@ -1,14 +1,22 @@
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
 import { translate } from '../app/translate';
-import { testRoot } from '../test/reactRoot';
+import { testRoot } from '../editor/testRoot';
 import { NewAlbumWizard, type ColorInputProps } from './NewAlbumWizard';
 
 const view = testRoot();
 
 // Stands in for the editor's picker: shows its value and sets a fixed colour when clicked.
 function FakeColorInput({ value, onChange, title }: ColorInputProps) {
-  return <button type="button" className="fake-colour" title={title} data-value={value} onClick={() => onChange('#123456')} />;
+  return (
+    <button
+      type="button"
+      className="fake-colour"
+      title={title}
+      data-value={value}
+      onClick={() => onChange('#123456')}
+    />
+  );
 }
 
 describe('the new-album wizard', () => {

@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useAlbum } from '../album/store';
 import { translate } from '../app/translate';
-import { testRoot } from '../test/reactRoot';
+import { testRoot } from './testRoot';
 import { testSpread } from '../test/spreads';
 import { colorDragActive, onColorDragEnd } from './colorDrag';
 import { ColorButton, ColorPopover } from './ColorPicker';
@@ -25,11 +25,23 @@ function type(input: HTMLInputElement, text: string) {
 
 // A control 200 × 100 at (10, 20) on screen.
 function placed(el: HTMLElement) {
-  el.getBoundingClientRect = () => ({ left: 10, top: 20, right: 210, bottom: 120, width: 200, height: 100, x: 10, y: 20, toJSON: () => ({}) });
+  el.getBoundingClientRect = () => ({
+    left: 10,
+    top: 20,
+    right: 210,
+    bottom: 120,
+    width: 200,
+    height: 100,
+    x: 10,
+    y: 20,
+    toJSON: () => ({}),
+  });
   return el;
 }
 const pointer = (el: Element, kind: string, x: number, y: number) =>
-  act(() => void el.dispatchEvent(new MouseEvent(`pointer${kind}`, { bubbles: true, clientX: x, clientY: y, button: 0 })));
+  act(
+    () => void el.dispatchEvent(new MouseEvent(`pointer${kind}`, { bubbles: true, clientX: x, clientY: y, button: 0 })),
+  );
 
 describe('ColorButton', () => {
   it('shows the colour, opens the popover on a click and closes it on the next', async () => {
@@ -136,7 +148,8 @@ describe('ColorPopover', () => {
   it('keeps hue and saturation when dragged to black, and drops them when black is chosen', async () => {
     let value = '#336699';
     const onChange = vi.fn((c: string) => (value = c));
-    const rerender = () => render(<ColorPopover at={{ x: 0, y: 0 }} value={value} onChange={onChange} onClose={() => {}} />);
+    const rerender = () =>
+      render(<ColorPopover at={{ x: 0, y: 0 }} value={value} onChange={onChange} onClose={() => {}} />);
     await rerender();
     const knob = () => $('.cin-sv .cin-knob') as HTMLElement;
     expect(parseFloat(knob().style.left)).toBeCloseTo(66.67, 1);
@@ -162,10 +175,18 @@ describe('ColorPopover', () => {
     await act(async () => $<HTMLButtonElement>('.cin-drop')!.click());
     const overlay = $('.cin-eye')!;
     expect($('.cin-pop')).toBeNull();
-    expect($('.cin-hint')!.textContent).toBe(translate('Hold and drag over the page to sample · release to pick · Esc to cancel'));
-    await act(async () => void overlay.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0, clientX: 5, clientY: 5 })));
+    expect($('.cin-hint')!.textContent).toBe(
+      translate('Hold and drag over the page to sample · release to pick · Esc to cancel'),
+    );
+    await act(
+      async () =>
+        void overlay.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0, clientX: 5, clientY: 5 })),
+    );
     expect(colorDragActive()).toBe(true);
-    await act(async () => void overlay.dispatchEvent(new MouseEvent('mouseup', { bubbles: true, button: 0, clientX: 5, clientY: 5 })));
+    await act(
+      async () =>
+        void overlay.dispatchEvent(new MouseEvent('mouseup', { bubbles: true, button: 0, clientX: 5, clientY: 5 })),
+    );
     expect(colorDragActive()).toBe(false);
     expect($('.cin-eye')).toBeNull();
     expect($('.cin-pop')).not.toBeNull();
@@ -178,9 +199,13 @@ describe('ColorPopover', () => {
     const elsewhere = vi.fn();
     window.addEventListener('keydown', elsewhere);
     try {
-      await act(async () => void $('.cin-eye')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 })));
+      await act(
+        async () => void $('.cin-eye')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 })),
+      );
       expect(colorDragActive()).toBe(true);
-      await act(async () => void document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+      await act(
+        async () => void document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })),
+      );
       expect(elsewhere).not.toHaveBeenCalled();
       expect(colorDragActive()).toBe(false);
       expect($('.cin-eye')).toBeNull();

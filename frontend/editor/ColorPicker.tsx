@@ -3,22 +3,42 @@
 // Live changes while dragging reach onChange at most once per frame, and the
 // final colour of a gesture always arrives unthrottled.
 
-import { useEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
+import {
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type CSSProperties,
+  type PointerEvent as ReactPointerEvent,
+} from 'react';
 import { createPortal } from 'react-dom';
 import { useAlbum } from '../album/store';
 import { translate } from '../app/translate';
 import { getTemplate } from '../templates/lookup';
 import { beginColorDrag, endColorDrag, frameThrottle } from './colorDrag';
-import { hexFieldColor, hexToHsv, hsvAtPoint, hsvToHex, mergeSwatches, parseHexColor, rgbToHex, type Hsv } from './colorMath';
+import {
+  hexFieldColor,
+  hexToHsv,
+  hsvAtPoint,
+  hsvToHex,
+  mergeSwatches,
+  parseHexColor,
+  rgbToHex,
+  type Hsv,
+} from './colorMath';
 import { usedDesignColors } from './designColors';
 import { openStageSampler, pickerStage, stageImageColors } from './pickerStage';
 import { popoverAtButton, popoverPosition, type Point } from './popoverPlacement';
 import './colorPicker.css';
 
-// The latest value of a prop, for handlers made once.
+// The latest value of a prop, for handlers made once; it is set after each
+// render is committed, before any event can reach those handlers.
 function useLatest<T>(value: T) {
   const ref = useRef(value);
-  ref.current = value;
+  useLayoutEffect(() => {
+    ref.current = value;
+  });
   return ref;
 }
 
@@ -72,7 +92,9 @@ export function ColorPopover({ at, value, onChange, onClose }: ColorPopoverProps
   const [hex, setHex] = useState(value);
   const [hsv, setHsv] = useState<Hsv>(() => hexToHsv(value));
   const hsvNow = useLatest(hsv);
-  const [swatches] = useState(() => mergeSwatches(usedDesignColors(useAlbum.getState(), getTemplate), stageImageColors(pickerStage())));
+  const [swatches] = useState(() =>
+    mergeSwatches(usedDesignColors(useAlbum.getState(), getTemplate), stageImageColors(pickerStage())),
+  );
   const [picking, setPicking] = useState(false);
   const [seenValue, setSeenValue] = useState(value);
   if (value !== seenValue) {
@@ -175,7 +197,10 @@ export function ColorPopover({ at, value, onChange, onClose }: ColorPopoverProps
           </>
         )}
         <div className="cin-sv" style={{ background: pure }} onPointerDown={(e) => startDrag('square', e)}>
-          <span className="cin-knob" style={{ left: `${hsv.s * 100}%`, top: `${(1 - hsv.v) * 100}%`, background: current }} />
+          <span
+            className="cin-knob"
+            style={{ left: `${hsv.s * 100}%`, top: `${(1 - hsv.v) * 100}%`, background: current }}
+          />
         </div>
         <div className="cin-hue" onPointerDown={(e) => startDrag('hue', e)}>
           <span className="cin-knob" style={{ left: `${(hsv.h / 360) * 100}%`, background: pure }} />
@@ -195,7 +220,12 @@ export function ColorPopover({ at, value, onChange, onClose }: ColorPopoverProps
               setHsv(hexToHsv(c));
             }}
           />
-          <button type="button" className="cin-drop" title={translate('Pick a colour from the page')} onClick={() => setPicking(true)}>
+          <button
+            type="button"
+            className="cin-drop"
+            title={translate('Pick a colour from the page')}
+            onClick={() => setPicking(true)}
+          >
             <svg width="14" height="14" viewBox="0 0 24 24" aria-hidden="true">
               <path d="M2 21l2-5 9-9 3 3-9 9z" fill="none" stroke="currentColor" strokeWidth="2" />
               <path d="M14 6l2-2a2.1 2.1 0 0 1 3 3l-2 2z" fill="currentColor" />
@@ -237,7 +267,8 @@ function Eyedropper(props: EyedropperProps) {
       box.style.transform = `translate(${x + 14}px, ${y + 12}px)`;
       box.classList.toggle('off', !colour);
       if (chipSwatch.current) chipSwatch.current.style.background = colour ?? 'transparent';
-      if (chipLabel.current) chipLabel.current.textContent = colour ? colour.toUpperCase() : translate('Outside the page');
+      if (chipLabel.current)
+        chipLabel.current.textContent = colour ? colour.toUpperCase() : translate('Outside the page');
     };
     const preview = (colour: string | null) => {
       if (!pressed || !colour) return;
@@ -306,7 +337,9 @@ function Eyedropper(props: EyedropperProps) {
 
   return (
     <div ref={overlay} className="cin-eye">
-      <div className="cin-hint">{translate('Hold and drag over the page to sample · release to pick · Esc to cancel')}</div>
+      <div className="cin-hint">
+        {translate('Hold and drag over the page to sample · release to pick · Esc to cancel')}
+      </div>
       <div ref={chip} className="cin-chip off">
         <span ref={chipSwatch} className="cin-chip-swatch" />
         <span ref={chipLabel}>{translate('Outside the page')}</span>

@@ -116,7 +116,13 @@ describe('designPalette', () => {
   });
 
   it('skips pixels under half opacity, colours too near an accepted one, and stops at the maximum', () => {
-    const pixels = picture([50, 255, 255, 255, 127], [20, 100, 100, 100, 255], [15, 120, 100, 100, 255], [10, 0, 0, 0, 255], [5, 255, 0, 255, 128]);
+    const pixels = picture(
+      [50, 255, 255, 255, 127],
+      [20, 100, 100, 100, 255],
+      [15, 120, 100, 100, 255],
+      [10, 0, 0, 0, 255],
+      [5, 255, 0, 255, 128],
+    );
     // 120,100,100 lies 20 from 100,100,100
     expect(designPalette(pixels)).toEqual(['#646464', '#000000', '#ff00ff']);
     expect(designPalette(pixels, 2)).toEqual(['#646464', '#000000']);

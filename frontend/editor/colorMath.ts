@@ -11,7 +11,10 @@ export interface Hsv {
   v: number; // 0 … 1
 }
 
-const channelHex = (c: number) => Math.min(255, Math.max(0, Math.round(c))).toString(16).padStart(2, '0');
+const channelHex = (c: number) =>
+  Math.min(255, Math.max(0, Math.round(c)))
+    .toString(16)
+    .padStart(2, '0');
 
 export function rgbToHex(r: number, g: number, b: number): string {
   return `#${channelHex(r)}${channelHex(g)}${channelHex(b)}`;

@@ -4,7 +4,7 @@ import Konva from 'konva';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../app/translate';
-import { testRoot } from '../test/reactRoot';
+import { testRoot } from './testRoot';
 import { colorDragActive } from './colorDrag';
 import { ColorPopover } from './ColorPicker';
 import { openStageSampler, setPickerStage, stageImageColors, type PickerStage } from './pickerStage';
@@ -34,7 +34,10 @@ afterEach(() => {
 
 const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 const mouse = (el: Element, type: string, x: number, y: number, button = 0) =>
-  act(async () => void el.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, button })));
+  act(
+    async () =>
+      void el.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, button })),
+  );
 
 describe('the picker stage', () => {
   it('finds the colours that dominate the stage, most first', () => {
@@ -51,7 +54,13 @@ describe('the picker stage', () => {
   });
 
   it('reads nothing from a stage that fails to draw', () => {
-    const broken: PickerStage = { width: () => 200, container: () => holder, toCanvas: () => { throw new Error('tainted'); } };
+    const broken: PickerStage = {
+      width: () => 200,
+      container: () => holder,
+      toCanvas: () => {
+        throw new Error('tainted');
+      },
+    };
     expect(stageImageColors(broken)).toEqual([]);
     expect(openStageSampler(broken).sample(110, 60)).toBeNull();
   });

@@ -4,7 +4,14 @@ import type { Template } from '../templates/model';
 import { testSpread } from '../test/spreads';
 import { usedDesignColors } from './designColors';
 
-const template = { id: 'tpl', texts: [{ x: 0, y: 0, w: 1, h: 1, color: '#111111' }, { x: 0, y: 0, w: 1, h: 1, color: '#222222' }, { x: 0, y: 0, w: 1, h: 1 }] } as unknown as Template;
+const template = {
+  id: 'tpl',
+  texts: [
+    { x: 0, y: 0, w: 1, h: 1, color: '#111111' },
+    { x: 0, y: 0, w: 1, h: 1, color: '#222222' },
+    { x: 0, y: 0, w: 1, h: 1 },
+  ],
+} as unknown as Template;
 const templateOf = (id: string) => (id === 'tpl' ? template : undefined);
 
 describe('usedDesignColors', () => {
@@ -16,13 +23,34 @@ describe('usedDesignColors', () => {
       typos: [{ color: null } as never, { color: '#444444' } as never],
       bg: { color: '#555555', colorB: '#666666' },
     });
-    const state = { spreads: [testSpread('x'), spread], currentIndex: 1, bgColor: '#777777', settings: { ...DEFAULT_SETTINGS, borderColor: '#888888' } };
-    expect(usedDesignColors(state, templateOf)).toEqual(['#111111', '#bbbbbb', '#333333', '#444444', '#555555', '#777777', '#888888']);
+    const state = {
+      spreads: [testSpread('x'), spread],
+      currentIndex: 1,
+      bgColor: '#777777',
+      settings: { ...DEFAULT_SETTINGS, borderColor: '#888888' },
+    };
+    expect(usedDesignColors(state, templateOf)).toEqual([
+      '#111111',
+      '#bbbbbb',
+      '#333333',
+      '#444444',
+      '#555555',
+      '#777777',
+      '#888888',
+    ]);
   });
 
   it('gives the album colours alone without a current spread or a known template', () => {
     const settings = { ...DEFAULT_SETTINGS, borderColor: '#888888' };
-    expect(usedDesignColors({ spreads: [], currentIndex: 0, bgColor: '#ffffff', settings }, templateOf)).toEqual(['#ffffff', '#888888']);
-    expect(usedDesignColors({ spreads: [testSpread('a', { templateId: 'gone' })], currentIndex: 0, bgColor: '', settings }, templateOf)).toEqual(['#888888']);
+    expect(usedDesignColors({ spreads: [], currentIndex: 0, bgColor: '#ffffff', settings }, templateOf)).toEqual([
+      '#ffffff',
+      '#888888',
+    ]);
+    expect(
+      usedDesignColors(
+        { spreads: [testSpread('a', { templateId: 'gone' })], currentIndex: 0, bgColor: '', settings },
+        templateOf,
+      ),
+    ).toEqual(['#888888']);
   });
 });

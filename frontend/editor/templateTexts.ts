@@ -1,5 +1,5 @@
 import type { Rect, TextEdit, TextRun } from '../album/model';
-import { restyleRuns } from '../render/runs';
+import { restyleRuns } from '../album/textRuns';
 import type { TemplateGeometry, TemplateText } from './templateTypes';
 import { normalizeLineEnds } from './typoParts';
 

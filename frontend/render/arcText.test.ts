@@ -45,13 +45,16 @@ describe('arcTextLayout', () => {
   });
 
   it('shrinks the radius line by line for an upward bend and grows it for a downward one', () => {
-    const radius = (bend: number) => arcTextLayout({ lineWidths: [100, 80, 60], boxW: 0, fs: 10, lh: 12, bend }).lines.map((l) => numbers(l.d)[2]);
+    const radius = (bend: number) =>
+      arcTextLayout({ lineWidths: [100, 80, 60], boxW: 0, fs: 10, lh: 12, bend }).lines.map((l) => numbers(l.d)[2]);
     const up = radius(100);
     const down = radius(-100);
     expect(up[0] - up[1]).toBeCloseTo(12, 1);
     expect(down[1] - down[0]).toBeCloseTo(12, 1);
     // never below half the font size
-    expect(arcTextLayout({ lineWidths: [10, 10], boxW: 0, fs: 20, lh: 50, bend: 100 }).lines.map((l) => numbers(l.d)[2])[1]).toBe(10);
+    expect(
+      arcTextLayout({ lineWidths: [10, 10], boxW: 0, fs: 20, lh: 50, bend: 100 }).lines.map((l) => numbers(l.d)[2])[1],
+    ).toBe(10);
   });
 
   it('marks a sweep beyond a half circle as the large arc', () => {

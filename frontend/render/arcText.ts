@@ -55,8 +55,17 @@ export function arcTextLayout({ lineWidths, boxW, fs, lh, bend }: ArcTextInput):
     const large = a.s > Math.PI ? 1 : 0;
     const sweep = up ? 1 : 0;
     const d = [
-      'M', round2(a.x0 - left), round2(a.endY - top),
-      'A', round2(a.r), round2(a.r), 0, large, sweep, round2(a.x1 - left), round2(a.endY - top),
+      'M',
+      round2(a.x0 - left),
+      round2(a.endY - top),
+      'A',
+      round2(a.r),
+      round2(a.r),
+      0,
+      large,
+      sweep,
+      round2(a.x1 - left),
+      round2(a.endY - top),
     ].join(' ');
     return { d, length: a.L };
   });

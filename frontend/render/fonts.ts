@@ -49,7 +49,9 @@ export async function loadFontsForMeasuring(families: readonly string[]): Promis
   if (!fonts) return;
   const styles = ['', 'bold ', 'italic ', 'italic bold '];
   await Promise.all(
-    families.flatMap((family) => styles.map((style) => fonts.load(`${style}16px ${quoteFamily(family)}`).catch(() => []))),
+    families.flatMap((family) =>
+      styles.map((style) => fonts.load(`${style}16px ${quoteFamily(family)}`).catch(() => [])),
+    ),
   );
   await fonts.ready;
 }

@@ -66,7 +66,10 @@ describe('measuring', () => {
 
   it('measures every line split at each CR and LF, without weight or slant', () => {
     expect(maxLineWidth('ab\r\ncdef', 'Lora', 10)).toBe(20);
-    expect(fake.fonts).toEqual(['10px "Lora", "EB Garamond", Georgia, serif', ...Array(2).fill('10px "Lora", "EB Garamond", Georgia, serif')]);
+    expect(fake.fonts).toEqual([
+      '10px "Lora", "EB Garamond", Georgia, serif',
+      ...Array(2).fill('10px "Lora", "EB Garamond", Georgia, serif'),
+    ]);
     expect(maxLineWidth('', 'Lora', 10)).toBe(0);
     expect(maxLineWidth('abc', 'Lora', 0)).toBe(0);
   });

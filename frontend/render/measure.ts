@@ -61,7 +61,6 @@ export function measurerAt(font: string | undefined, size: number, style?: strin
 
 export const codePoints = (text: string) => [...text].length;
 const isBlank = (text: string) => text.trim() === '';
-export const normalizeNewlines = (text: string) => text.replace(/\r\n?/g, '\n');
 
 export function isSingleLine(text: string): boolean {
   return !/[\r\n]/.test(text);
@@ -103,7 +102,13 @@ export function verticalText(text: string): string {
 }
 
 // Greedy wrapping at single blanks; tracking in pixels per code point.
-export function countWrappedLines(text: string, font: string | undefined, size: number, tracking: number, width: number): number {
+export function countWrappedLines(
+  text: string,
+  font: string | undefined,
+  size: number,
+  tracking: number,
+  width: number,
+): number {
   const paragraphs = text.split(/\r?\n/);
   const m = size > 0 && width > 0 ? measurerAt(font, size) : null;
   if (!m) return Math.max(1, paragraphs.length);

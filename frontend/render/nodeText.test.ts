@@ -1,10 +1,24 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setTextMeasurer } from './measure';
-import { layoutNodeText, templateTextImageLayout, type ImageAlignedText, type NodeTextInput, type TextImageOptions } from './nodeText';
+import {
+  layoutNodeText,
+  templateTextImageLayout,
+  type ImageAlignedText,
+  type NodeTextInput,
+  type TextImageOptions,
+} from './nodeText';
 import { FakeMeasurer } from './testMeasurer';
 
 describe('layoutNodeText', () => {
-  const node = (o: Partial<NodeTextInput>): NodeTextInput => ({ natW: 100, w: 200, fs: 20, align: 'left', lines: 1, wrap: false, ...o });
+  const node = (o: Partial<NodeTextInput>): NodeTextInput => ({
+    natW: 100,
+    w: 200,
+    fs: 20,
+    align: 'left',
+    lines: 1,
+    wrap: false,
+    ...o,
+  });
   it.each<[Partial<NodeTextInput>, [boolean, number, string, number, number]]>([
     // tight: width natW + 0.12 fs; a single line always centres inside the node
     [{ align: 'right' }, [true, 102.4, 'center', 98.8, 0]],
@@ -37,8 +51,23 @@ describe('templateTextImageLayout', () => {
   });
   afterEach(() => setTextMeasurer(undefined));
 
-  const text: ImageAlignedText = { x: 0.1, y: 0.1, w: 0.2, h: 0.05, content: 'abc', img: { x: 0.12, y: 0.11, w: 0.1, h: 0.03 } };
-  const options: TextImageOptions = { font: 'Lora', fs: 20, letterSpacing: 0, lineHeight: 1.2, align: 'left', W: 1000, H: 1000 };
+  const text: ImageAlignedText = {
+    x: 0.1,
+    y: 0.1,
+    w: 0.2,
+    h: 0.05,
+    content: 'abc',
+    img: { x: 0.12, y: 0.11, w: 0.1, h: 0.03 },
+  };
+  const options: TextImageOptions = {
+    font: 'Lora',
+    fs: 20,
+    letterSpacing: 0,
+    lineHeight: 1.2,
+    align: 'left',
+    W: 1000,
+    H: 1000,
+  };
 
   // At 20 px: baseline of line 0 at (16 - 4) / 2 + 12 = 18; "abc" advances 30
   // and its ink spans 1..29 across (171..199 right aligned, 86..114 centred),

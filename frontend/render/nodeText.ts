@@ -3,7 +3,8 @@
 
 import type { Rect } from '../album/model';
 import { fontIsLoaded } from './fonts';
-import { codePoints, measurerAt, normalizeNewlines, onTextMeasurerChange } from './measure';
+import { normalizeNewlines } from '../album/textRuns';
+import { codePoints, measurerAt, onTextMeasurerChange } from './measure';
 
 export interface NodeTextLayout {
   tight: boolean;
@@ -113,8 +114,21 @@ export function templateTextImageLayout(t: ImageAlignedText, o: TextImageOptions
   if (o.font && !fontIsLoaded(o.font, o.fs)) return NO_OFFSET;
   const one = (v: number) => v.toFixed(1);
   const key = [
-    content, o.font, o.fs.toFixed(2), o.letterSpacing.toFixed(2), o.lineHeight, o.align, one(o.W), one(o.H),
-    t.x, t.y, t.w, t.img.x, t.img.y, t.img.w, t.img.h,
+    content,
+    o.font,
+    o.fs.toFixed(2),
+    o.letterSpacing.toFixed(2),
+    o.lineHeight,
+    o.align,
+    one(o.W),
+    one(o.H),
+    t.x,
+    t.y,
+    t.w,
+    t.img.x,
+    t.img.y,
+    t.img.w,
+    t.img.h,
   ].join('|');
   const cached = offsets.get(key);
   if (cached) return cached;

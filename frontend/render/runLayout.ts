@@ -3,7 +3,8 @@
 
 import type { TextRun } from '../album/model';
 import { fontStyleOf } from './fonts';
-import { measurerAt, normalizeNewlines } from './measure';
+import { normalizeNewlines } from '../album/textRuns';
+import { measurerAt } from './measure';
 
 export interface PlacedRun {
   text: string;

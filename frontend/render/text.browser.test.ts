@@ -2,14 +2,15 @@
 // fonts: widths, wrapping, ink fit, vertical and arc text must hold for the
 // glyphs WebKitGTK really draws.
 import { beforeAll, describe, expect, it } from 'vitest';
-import boldUrl from '../app/fonts/DejaVuSansCondensed-Bold.ttf?url';
-import regularUrl from '../app/fonts/DejaVuSansCondensed.ttf?url';
 import { arcTextLayout } from './arcText';
 import { cssFont, fontStyleOf, loadFontsForMeasuring } from './fonts';
 import { countWrappedLines, inkFitFontSize, maxLineWidth, textMeasurer, verticalText } from './measure';
 import { templateTextImageLayout } from './nodeText';
 import { layoutRuns, runsHeight } from './runLayout';
 
+// The page's bundled font files (served as files, not imported as modules).
+const regularUrl = new URL('../app/fonts/DejaVuSansCondensed.ttf', import.meta.url).href;
+const boldUrl = new URL('../app/fonts/DejaVuSansCondensed-Bold.ttf', import.meta.url).href;
 // A family name no system font has, so only the bundled faces can answer to it.
 const FONT = 'Kalemo Bundled Test';
 const TEXT = 'Kỷ niệm ngày cưới của chúng mình';
@@ -59,20 +60,41 @@ describe('wrapping', () => {
       { text: 'của chúng mình — mãi mãi bên nhau', italic: true },
     ];
     const boxW = 260;
-    const pieces = layoutRuns(runs, { boxW, baseFs: 24, pageH: 1000, baseFont: FONT, baseColor: '#222222', lineHeight: 1.2, align: 'center', wrap: true });
+    const pieces = layoutRuns(runs, {
+      boxW,
+      baseFs: 24,
+      pageH: 1000,
+      baseFont: FONT,
+      baseColor: '#222222',
+      lineHeight: 1.2,
+      align: 'center',
+      wrap: true,
+    });
     const lines = new Map<number, typeof pieces>();
     for (const p of pieces) lines.set(p.y, [...(lines.get(p.y) ?? []), p]);
     expect(lines.size).toBeGreaterThan(1);
     // every piece is as wide as WebKit measures it in its own size and style
-    for (const p of pieces) expect(p.w).toBe(measure(p.text, cssFont(p.font, p.fs, fontStyleOf(p.bold, p.italic))).width);
+    for (const p of pieces)
+      expect(p.w).toBe(measure(p.text, cssFont(p.font, p.fs, fontStyleOf(p.bold, p.italic))).width);
     for (const line of lines.values()) {
       const last = line[line.length - 1];
-      const inkRight = last.x + measure(last.text.trimEnd(), cssFont(last.font, last.fs, fontStyleOf(last.bold, last.italic))).width;
+      const inkRight =
+        last.x + measure(last.text.trimEnd(), cssFont(last.font, last.fs, fontStyleOf(last.bold, last.italic))).width;
       // inside the box, and centred on it without the trailing blank
       expect(inkRight).toBeLessThanOrEqual(boxW + 0.01);
       expect(line[0].x).toBeCloseTo(boxW - inkRight, 0);
     }
-    expect(pieces.map((p) => p.text).join('').replace(/ /g, '')).toBe(runs.map((r) => r.text).join('').replace(/ /g, ''));
+    expect(
+      pieces
+        .map((p) => p.text)
+        .join('')
+        .replace(/ /g, ''),
+    ).toBe(
+      runs
+        .map((r) => r.text)
+        .join('')
+        .replace(/ /g, ''),
+    );
     const kỷ = pieces[0];
     expect(kỷ.text).toBe('Kỷ ');
     expect(kỷ.w).toBe(measure('Kỷ ', cssFont(FONT, 24, 'bold')).width);

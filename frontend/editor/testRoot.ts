@@ -1,4 +1,5 @@
-// A React root in a fresh container for every test of a file, unmounted after each.
+// For component tests: a React root in a fresh container for every test of a
+// file, unmounted after each.
 import { act, type ReactNode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach } from 'vitest';

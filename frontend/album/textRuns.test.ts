@@ -1,30 +1,72 @@
 import { describe, expect, it } from 'vitest';
-import type { TextRun } from '../album/model';
-import { editRunsText, hasSeveralRuns, matchRunsToText, mergeAdjacentRuns, restyleRuns, styleRunRange } from './runs';
+import type { TextRun } from './model';
+import {
+  editRunsText,
+  hasSeveralRuns,
+  matchRunsToText,
+  mergeAdjacentRuns,
+  normalizeNewlines,
+  restyleRuns,
+  styleRunRange,
+} from './textRuns';
 
 const bold = (text: string): TextRun => ({ text, bold: true });
 const plain = (text: string): TextRun => ({ text });
 
 describe('restyleRuns', () => {
-  const runs: TextRun[] = [{ text: 'a', sizeFrac: 0.1 }, { text: 'b', color: '#000000' }];
+  const runs: TextRun[] = [
+    { text: 'a', sizeFrac: 0.1 },
+    { text: 'b', color: '#000000' },
+  ];
 
   it.each([
-    [{ color: '#ff0000' }, [{ text: 'a', sizeFrac: 0.1, color: '#ff0000' }, { text: 'b', color: '#ff0000' }]],
-    [{ sizeMul: 2 }, [{ text: 'a', sizeFrac: 0.2 }, { text: 'b', color: '#000000' }]],
-    [{ color: '#00ff00', sizeMul: 0.5 }, [{ text: 'a', sizeFrac: 0.05, color: '#00ff00' }, { text: 'b', color: '#00ff00' }]],
+    [
+      { color: '#ff0000' },
+      [
+        { text: 'a', sizeFrac: 0.1, color: '#ff0000' },
+        { text: 'b', color: '#ff0000' },
+      ],
+    ],
+    [
+      { sizeMul: 2 },
+      [
+        { text: 'a', sizeFrac: 0.2 },
+        { text: 'b', color: '#000000' },
+      ],
+    ],
+    [
+      { color: '#00ff00', sizeMul: 0.5 },
+      [
+        { text: 'a', sizeFrac: 0.05, color: '#00ff00' },
+        { text: 'b', color: '#00ff00' },
+      ],
+    ],
   ])('applies %j', (change, expected) => {
     expect(restyleRuns(runs, change)).toEqual(expected);
     expect(runs[0]).toEqual({ text: 'a', sizeFrac: 0.1 });
   });
 
-  it.each([[{}], [{ sizeMul: 1 }], [{ sizeMul: 1 + 5e-7 }], [{ color: '' }]])('gives the same runs back for %j', (change) => {
-    expect(restyleRuns(runs, change)).toBe(runs);
-  });
+  it.each([[{}], [{ sizeMul: 1 }], [{ sizeMul: 1 + 5e-7 }], [{ color: '' }]])(
+    'gives the same runs back for %j',
+    (change) => {
+      expect(restyleRuns(runs, change)).toBe(runs);
+    },
+  );
 
   it('leaves missing and empty runs alone', () => {
     expect(restyleRuns(undefined, { color: '#fff' })).toBeUndefined();
     const none: TextRun[] = [];
     expect(restyleRuns(none, { color: '#fff' })).toBe(none);
+  });
+});
+
+describe('normalizeNewlines', () => {
+  it.each([
+    ['a\r\nb\rc\nd', 'a\nb\nc\nd'],
+    ['\r\r\n', '\n\n'],
+    ['plain', 'plain'],
+  ])('turns %j into %j', (text, normal) => {
+    expect(normalizeNewlines(text)).toBe(normal);
   });
 });
 
@@ -39,12 +81,24 @@ describe('run editing', () => {
   });
 
   it('merges neighbours of equal style and drops empty runs, as copies', () => {
-    const runs = [plain('a'), plain(''), plain('b'), bold('c'), { bold: true, text: 'd' }, { text: 'e', color: '#1', bold: true }];
+    const runs = [
+      plain('a'),
+      plain(''),
+      plain('b'),
+      bold('c'),
+      { bold: true, text: 'd' },
+      { text: 'e', color: '#1', bold: true },
+    ];
     const merged = mergeAdjacentRuns(runs);
     expect(merged).toEqual([plain('ab'), bold('cd'), { text: 'e', color: '#1', bold: true }]);
     expect(runs[0]).toEqual(plain('a'));
     // Field order is part of a style: the same fields in another order stay apart.
-    expect(mergeAdjacentRuns([{ text: 'x', bold: true, italic: true }, { text: 'y', italic: true, bold: true }])).toHaveLength(2);
+    expect(
+      mergeAdjacentRuns([
+        { text: 'x', bold: true, italic: true },
+        { text: 'y', italic: true, bold: true },
+      ]),
+    ).toHaveLength(2);
   });
 
   it.each([
@@ -60,7 +114,12 @@ describe('run editing', () => {
   it.each([
     // start after end styles the same range
     [[plain('abcdefg')], 5, 2, [plain('ab'), bold('cde'), plain('fg')]],
-    [[plain('abc'), { text: 'def', color: '#1' }], 1, 5, [plain('a'), bold('bc'), { text: 'de', color: '#1', bold: true }, { text: 'f', color: '#1' }]],
+    [
+      [plain('abc'), { text: 'def', color: '#1' }],
+      1,
+      5,
+      [plain('a'), bold('bc'), { text: 'de', color: '#1', bold: true }, { text: 'f', color: '#1' }],
+    ],
     [[plain('ab'), bold('cd')], 0, 2, [bold('abcd')]],
     [[plain('abc')], -3, 99, [bold('abc')]],
   ])('styles %j from %s to %s bold: %j', (runs, start, end, expected) => {

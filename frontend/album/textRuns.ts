@@ -1,9 +1,11 @@
 // Rich-text runs: restyling them, and keeping their styles on the right
-// characters while the text is edited. Offsets are UTF-16 code units of the
-// text with its line ends normalised.
+// characters while the text is edited. The document's text actions and the
+// text layout both use them. Offsets are UTF-16 code units of the text with
+// its line ends normalised.
 
-import type { TextRun } from '../album/model';
-import { normalizeNewlines } from './measure';
+import type { TextRun } from './model';
+
+export const normalizeNewlines = (text: string) => text.replace(/\r\n?/g, '\n');
 
 export type RunStyle = Omit<TextRun, 'text'>;
 
@@ -12,7 +14,10 @@ export function hasSeveralRuns(runs: readonly TextRun[] | null | undefined): boo
 }
 
 // The runs with a colour set on each and their own sizes scaled by sizeMul.
-export function restyleRuns<R extends TextRun[] | undefined>(runs: R, { color, sizeMul = 1 }: { color?: string; sizeMul?: number }): R {
+export function restyleRuns<R extends TextRun[] | undefined>(
+  runs: R,
+  { color, sizeMul = 1 }: { color?: string; sizeMul?: number },
+): R {
   if (!runs?.length) return runs;
   const scale = Math.abs(sizeMul - 1) > 1e-6;
   if (!color && !scale) return runs;
