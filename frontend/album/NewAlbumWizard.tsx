@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useState, type ComponentType } from 'react';
 import { translate } from '../app/translate';
 import { ALBUM_SIZES, SOCIAL_SIZES } from '../templates/sizes';
 import { createAlbumFile } from './openAlbum';
@@ -18,8 +18,20 @@ import {
 
 const CUSTOM = '__custom';
 
+export interface ColorInputProps {
+  value: string;
+  onChange(colour: string): void;
+  title?: string;
+}
+
+// The browser's own colour field, for when no picker is handed in: the editor's
+// picker lives in a layer above the album document.
+function NativeColorInput({ value, onChange, title }: ColorInputProps) {
+  return <input type="color" title={title} value={value} onChange={(e) => onChange(e.target.value)} />;
+}
+
 // The two-step dialog that creates a project: size and spreads, then decoration.
-export function NewAlbumWizard({ onClose }: { onClose: () => void }) {
+export function NewAlbumWizard({ onClose, ColorInput = NativeColorInput }: { onClose: () => void; ColorInput?: ComponentType<ColorInputProps> }) {
   const [form, setForm] = useState<WizardForm>(initialWizardForm);
   const [busy, setBusy] = useState(false);
   const set = (patch: Partial<WizardForm>) => setForm((f) => ({ ...f, ...patch }));
@@ -190,7 +202,7 @@ export function NewAlbumWizard({ onClose }: { onClose: () => void }) {
             <label className="field-row">
               <span>{translate('Page background color')}</span>
               <span className="inline">
-                <input type="color" value={form.background} onChange={(e) => set({ background: e.target.value })} />
+                <ColorInput value={form.background} onChange={(background) => set({ background })} />
                 <code>{form.background}</code>
               </span>
             </label>
@@ -199,7 +211,7 @@ export function NewAlbumWizard({ onClose }: { onClose: () => void }) {
               <span>{translate('Border around photos')}</span>
               <span className="inline">
                 <input className="field num" type="number" min={0} max={200} step={1} value={form.border} onChange={(e) => set({ border: e.target.value })} /> pt
-                <input type="color" title={translate('Border color')} value={form.borderColor} onChange={(e) => set({ borderColor: e.target.value })} />
+                <ColorInput title={translate('Border color')} value={form.borderColor} onChange={(borderColor) => set({ borderColor })} />
               </span>
             </label>
             <label className="field-row">

@@ -5,6 +5,7 @@ import { openAlbumFailed, openAlbumFile } from '../album/openAlbum';
 import { isAlbumOpen, useProject } from '../album/project';
 import { albumPageCount } from '../album/spreads';
 import { useAlbum } from '../album/store';
+import { ColorButton } from '../editor/ColorPicker';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 import { isDialogAvailable, useFrame } from './frameStore';
@@ -161,7 +162,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
           {editor}
         </main>
       </div>
-      {frame.dialogs.wizard && <NewAlbumWizard onClose={() => frame.close('wizard')} />}
+      {frame.dialogs.wizard && <NewAlbumWizard onClose={() => frame.close('wizard')} ColorInput={ColorButton} />}
       {frame.dialogs.settings && <SettingsDialog onClose={() => frame.close('settings')} />}
       {frame.dropOverlay && (
         <div className="drop-overlay">

@@ -1,4 +1,5 @@
 import type { Rect, TextEdit, TextRun } from '../album/model';
+import { restyleRuns } from '../album/textRuns';
 import type { TemplateGeometry, TemplateText } from './templateTypes';
 import { normalizeLineEnds } from './typoParts';
 
@@ -13,23 +14,10 @@ export function textContentChanged(edit: TextEdit | undefined, text: TemplateTex
   return !(caps === 'all' && mine === theirs.toUpperCase());
 }
 
-// The runs with a colour set on each and their own sizes scaled.
-// FIXME: the text layout has its own restyling of runs; use it once it exists here.
-function restyle(runs: TextRun[] | undefined, color: string | undefined, sizeMul: number): TextRun[] | undefined {
-  if (!runs) return undefined;
-  const scale = Math.abs(sizeMul - 1) > 1e-6;
-  if (!color && !scale) return runs;
-  return runs.map((run) => ({
-    ...run,
-    ...(color ? { color } : {}),
-    ...(scale && typeof run.sizeFrac === 'number' ? { sizeFrac: run.sizeFrac * sizeMul } : {}),
-  }));
-}
-
 export function textRunsOf(edit: TextEdit | undefined, text: TemplateText): TextRun[] | undefined {
   const sizeMul = edit?.sizeScale ?? 1;
-  if (edit?.runs) return restyle(edit.runs, undefined, sizeMul);
-  if (!textContentChanged(edit, text) && !edit?.font) return restyle(text.runs, edit?.color, sizeMul);
+  if (edit?.runs) return restyleRuns(edit.runs, { sizeMul });
+  if (!textContentChanged(edit, text) && !edit?.font) return restyleRuns(text.runs, { color: edit?.color, sizeMul });
   return undefined;
 }
 

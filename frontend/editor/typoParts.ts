@@ -1,4 +1,5 @@
 import type { AddedText, Rect, TextRun, TextWarp, TypoRef } from '../album/model';
+import { normalizeNewlines } from '../album/textRuns';
 
 // A library typo: its base image, element images and texts, and photo slots,
 // all as fractions of the typo's own box.
@@ -108,7 +109,8 @@ export function typoDefaultWidth(typoRatio: number, stageAspect: number, width =
 }
 
 const lines = (text: string) => Math.max(1, text.split('\n').length);
-export const normalizeLineEnds = (text: string) => text.replace(/\r\n?/g, '\n');
+// Line ends as the text layout counts them.
+export const normalizeLineEnds = normalizeNewlines;
 
 // The added text that shows a typo's text part the same size and place.
 export function typoPartAsText(ref: TypoRef, typo: Typo, stageAspect: number): Omit<AddedText, 'id'> | undefined {
