@@ -1,6 +1,6 @@
 // Five rotating backups of the open project in "Sao lưu Kalemo" beside it.
 // They bypass the save chain: they write other files.
-import { openProjectFile, saveProjectFile } from '../app/commands';
+import { openProjectFile, saveProjectFile } from '../shared/commands';
 import { useProject } from './project';
 import { albumContentJson } from './projectFile';
 import { backupPathOf } from './projectPaths';

@@ -1,7 +1,7 @@
 // Undo and redo by snapshot: every action replaces what it changes and keeps
 // the rest, so a snapshot is a handful of references and two snapshots are
 // the same album exactly when all their fields are the same objects.
-import { colorDragActive, onColorDragEnd } from '../editor/colorDrag';
+import { colorDragActive, onColorDragEnd } from './colorDrag';
 import { setPreferredSource } from '../templates/lookup';
 import type { ImageMeta } from './model';
 import { photoChanges } from './photoActions';

@@ -3,6 +3,8 @@
 // untouched ones identical, because undo, autosave and the canvas detect
 // changes by identity.
 
+export type { ImageMeta } from '../shared/records';
+
 export type FrameShapeKind = 'rect' | 'rounded' | 'ellipse' | 'circle' | 'arch' | 'heart' | 'hexagon' | 'diamond';
 export type BlendMode = 'multiply' | 'screen' | 'color';
 export type Density = 'thua' | 'can' | 'day';
@@ -252,20 +254,6 @@ export interface AlbumSettings {
   borderColor: string;
   gapPt: number;
   layoutSource: LayoutSource;
-}
-
-// A photo record as the import builds it: id from the path, size after EXIF
-// orientation, capture time "YYYY-MM-DD HH:MM:SS", a 320-pixel JPEG data URI.
-export interface ImageMeta {
-  id: string;
-  path: string;
-  name: string;
-  width: number;
-  height: number;
-  ratio: number;
-  capturedAt: string;
-  thumb: string;
-  isBw: boolean;
 }
 
 export const DEFAULT_SETTINGS: Readonly<AlbumSettings> = Object.freeze({

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
-import { getDisplayImage, peekDisplayImage } from '../photos/imageCache';
+import { getDisplayImage, peekDisplayImage } from '../shared/imageCache';
 import { clearLibraryTemplates, getTemplate, setPreferredSource } from '../templates';
 import type { ImageMeta, PhotoMeta, Spread } from './model';
 import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState } from './store';
-import { testSpread } from '../test/spreads';
+import { testSpread } from './testSpreads';
 
 const spread = (id: string, over: Partial<Spread> = {}): Spread => testSpread(id, { elementsFrom: '', ...over });
 // A spread on a built-in template, its elements already in step.

@@ -2,8 +2,8 @@
 // actions that place photos on spreads and keep spreads consistent when
 // photos go away or change their ids. Changes as in spreadActions.ts.
 import { availableSlotCounts, equalTemplate, nearestSlotCount, randomTemplate } from '../templates';
-import { forgetDisplayImage } from '../photos/imageCache';
-import { reloadImage } from '../photos/commands';
+import { forgetDisplayImage } from '../shared/imageCache';
+import { reloadImage } from '../shared/photoCommands';
 import { clamp, insertAt, isIndexOf, replaceAt } from './lists';
 import type { ImageMeta, PhotoMeta, SlotRect, SlotTransform, Spread } from './model';
 import { blankSpread, stageAspectOf, visibleImageIds } from './spreads';
@@ -15,7 +15,7 @@ import {
   templateOf,
   withoutHiddenSlots,
 } from './spreadActions';
-import type { AlbumChange, AlbumResult, AlbumState } from './store';
+import type { AlbumResult, AlbumState } from './albumState';
 
 export type IdMap = Readonly<Record<string, string>>;
 
@@ -413,7 +413,7 @@ function replaceImageRecord(s: AlbumState, path: string, record: ImageMeta): Alb
 
 // A photo file changed on disk: its record is built again and its display image
 // forgotten, so every view shows the new file; a failed reload changes nothing.
-export async function refreshImageInAlbum(path: string, update: (change: AlbumChange) => void): Promise<void> {
+export async function refreshImageInAlbum(path: string, update: (change: (state: AlbumState) => AlbumResult) => void): Promise<void> {
   let record: ImageMeta;
   try {
     record = await reloadImage(path);

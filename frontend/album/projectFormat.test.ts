@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
-import { translate } from '../app/translate';
+vi.mock('./catalog', () => import('./testCatalog'));
+import { translate } from '../shared/translate';
 import { getPreferredSource } from '../templates/lookup';
 import { useMissingItems } from './missingItems';
 import { DEFAULT_SETTINGS, type ImageMeta, type Spread } from './model';
@@ -8,7 +8,7 @@ import { albumContentJson } from './projectFile';
 import { parseAlbumProject, ProjectFormatError } from './projectFormat';
 import { backupPathOf, projectNameOf, projectPathOf } from './projectPaths';
 import { initialAlbumDocument, initialEditorState, updateAlbum, useAlbum } from './store';
-import { testSpread } from '../test/spreads';
+import { testSpread } from './testSpreads';
 
 const base = (over: Partial<Spread> = {}): Spread =>
   testSpread('sp_1', { elements: [], hidden: [], deletedSlots: [], ...over });

@@ -4,7 +4,7 @@ import { DEFAULT_SETTINGS, type Spread } from './model';
 import { clearShuffleHistory } from './spreadActions';
 import { gapPtToMargin } from './spreads';
 import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState } from './store';
-import { testSpread } from '../test/spreads';
+import { testSpread } from './testSpreads';
 
 const spread = (id: string, over: Partial<Spread> = {}): Spread => testSpread(id, { elementsFrom: '', ...over });
 const album = () => useAlbum.getState();

@@ -1,8 +1,8 @@
 // Album, spread and template actions. Each one is a change: it reads the
 // state and answers the partial state to store (or nothing), and the store
 // hands that through its update rules. Untouched spreads stay the same objects.
-import { getTemplate } from '../editor/catalog';
-import type { TemplateGeometry } from '../editor/templateTypes';
+import { getTemplate } from './catalog';
+import type { TemplateGeometry } from './templateTypes';
 import {
   isSinglePageSize,
   nearestSlotCount,
@@ -11,11 +11,11 @@ import {
   randomTemplate,
   setPreferredSource,
 } from '../templates';
-import { byCapture, byFileName } from '../photos/tray';
+import { byCapture, byFileName } from './photoOrder';
 import { clamp, insertAt, isIndexOf, removeAt, replaceAt } from './lists';
 import { DEFAULT_SETTINGS, newId, type AlbumSettings, type ImageMeta, type Spread, type SpreadBackground } from './model';
 import { blankSpread, gapPtToMargin, normalizeSpread, pagesOf } from './spreads';
-import type { AlbumResult, AlbumState } from './store';
+import type { AlbumResult, AlbumState } from './albumState';
 import { templateElements } from './templateElements';
 
 export const templateOf = (spread: Pick<Spread, 'templateId'>): TemplateGeometry | undefined =>

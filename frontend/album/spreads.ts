@@ -1,7 +1,7 @@
-import { translate } from '../app/translate';
-import { getTemplate, isSinglePageSize, parseSizeCm } from '../editor/catalog';
-import { letterboxedTemplateFor } from '../editor/letterbox';
-import type { TemplateGeometry } from '../editor/templateTypes';
+import { translate } from '../shared/translate';
+import { getTemplate, isSinglePageSize, parseSizeCm } from './catalog';
+import { letterboxedTemplateFor } from './letterbox';
+import type { TemplateGeometry } from './templateTypes';
 import { addedTextKey, elementKey, newId, slotKey, textKey, typoKey, type Spread, type SpreadBackground } from './model';
 
 export const PT_TO_CM = 2.54 / 72;

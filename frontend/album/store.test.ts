@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
-import { clearFixtureTemplates, registerFixtureTemplate } from '../editor/testCatalog';
+vi.mock('./catalog', () => import('./testCatalog'));
+import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import { DEFAULT_SETTINGS, type Spread } from './model';
 import { LOUPE_DIA } from './settings';
 import {
@@ -16,7 +16,7 @@ import {
   zKeysOf,
 } from './spreads';
 import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumStore } from './store';
-import { testSpread } from '../test/spreads';
+import { testSpread } from './testSpreads';
 
 const spread = (over: Partial<Spread> = {}): Spread => testSpread('sp_x', over);
 

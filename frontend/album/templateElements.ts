@@ -1,8 +1,8 @@
-import { getTemplate } from '../editor/catalog';
-import { letterboxedTemplateFor, letterboxFor } from '../editor/letterbox';
-import { textContentChanged } from '../editor/templateTexts';
-import type { TemplateGeometry, TemplateText } from '../editor/templateTypes';
-import { normalizeLineEnds } from '../editor/typoParts';
+import { getTemplate } from './catalog';
+import { letterboxedTemplateFor, letterboxFor } from './letterbox';
+import { textContentChanged } from './templateTexts';
+import type { TemplateGeometry, TemplateText } from './templateTypes';
+import { normalizeLineEnds } from './typoParts';
 import { elementKey, newId, type AddedText, type ElementRef, type Rect, type Spread, type TextEdit } from './model';
 import { pagesOf } from './spreads';
 

@@ -1,12 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
-import { clearFixtureTemplates, registerFixtureTemplate } from '../editor/testCatalog';
+vi.mock('./catalog', () => import('./testCatalog'));
+import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import { isContentLocked, isPositionLocked, setLayerLocks } from './locks';
 import type { AddedText, Spread, TypoRef } from './model';
 import { initialAlbumDocument, initialEditorState, replaceAt, updateAlbum, useAlbum } from './store';
 import { templateElements } from './templateElements';
 import { applyUpdateRules } from './updateRules';
-import { testSpread } from '../test/spreads';
+import { testSpread } from './testSpreads';
 
 const text = (id: string, x = 0.1): AddedText => ({
   id, content: 'Chào', font: '', color: '#222222', sizeFrac: 0.05, align: 'center', valign: 'top', tracking: 0,

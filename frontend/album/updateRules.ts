@@ -1,4 +1,4 @@
-import { reflowKeepGap } from '../editor/slotRects';
+import { reflowKeepGap } from './slotRects';
 import { restoreLockedLayers } from './locks';
 import type { Spread } from './model';
 import { stageAspectOf, tplGeomOf } from './spreads';

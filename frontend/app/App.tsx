@@ -1,12 +1,12 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { albumSession, forThisAlbum, isAlbumSession } from '../album/albumSwitch';
-import { openAlbumFile } from '../album/openAlbum';
+import { openAlbumFile } from './openAlbum';
 import { useAlbum } from '../album/store';
 import { listen } from '../host';
 import { importDroppedFiles, isFileDrag } from '../photos/dropImport';
 import { importCancelled, recordOfImageEvent, type ImportEvent } from '../photos/importRunner';
 import { reportFailedImports } from '../photos/importNotices';
-import { startupFile } from './commands';
+import { startupFile } from '../shared/commands';
 import { installProjectFiles, projectMenuEffects, reportOpenFailure } from './projectCommands';
 import { hubShownOnStartup } from './ResourceHub';
 import { useFrame } from './frameStore';
@@ -16,7 +16,7 @@ import { applyZoomCommand, createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
 import { toggleSwapSides, UI_EVENT } from './panelPrefs';
 import { runStartup } from './startup';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 // The frame: start-up, menu commands, keys, drops and closing around the main screen.
 export function App() {

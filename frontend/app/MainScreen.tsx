@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { HomeRecents } from '../album/HomeRecents';
-import { NewAlbumWizard } from '../album/NewAlbumWizard';
-import { openAlbumFailed, openAlbumFile } from '../album/openAlbum';
+import { HomeRecents } from './HomeRecents';
+import { NewAlbumWizard } from './NewAlbumWizard';
+import { openAlbumFailed, openAlbumFile } from './openAlbum';
 import { isAlbumOpen, useProject } from '../album/project';
 import { albumPageCount } from '../album/spreads';
 import { useAlbum } from '../album/store';
@@ -17,7 +17,7 @@ import { ResizeEdges } from './ResizeEdges';
 import { ResourceHub } from './ResourceHub';
 import { TitleBar } from './TitleBar';
 import { Tooltips } from './Tooltips';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
 
 function useKeymap(): Keymap {

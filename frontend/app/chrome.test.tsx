@@ -9,7 +9,7 @@ import { AppMenu } from './AppMenu';
 import { hubShownOnStartup, HUB_CARDS, ResourceHub } from './ResourceHub';
 import { TitleBar } from './TitleBar';
 import { installTooltips, keepTipInside, placeTip, type Tip } from './tooltips';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 const host = installMemoryHost();

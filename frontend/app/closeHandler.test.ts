@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
+vi.mock('../album/catalog', () => import('../album/testCatalog'));
 import { useProject } from '../album/project';
 import { installTestDisk, type TestDisk } from '../album/testDisk';
 import { setAlbumNotifier } from '../album/notices';

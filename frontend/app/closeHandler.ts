@@ -3,7 +3,7 @@
 // after a request unless the page disarms it to ask the user.
 import { saveProjectNow } from '../album/saveChain';
 import { dialog, getCurrentWindow, type AppWindow } from '../host';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 export const CLOSE_SAVE_WAIT_MS = 1_500;
 

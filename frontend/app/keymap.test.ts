@@ -12,7 +12,7 @@ import {
   saveKeymap,
   SHORTCUT_ACTIONS,
 } from './keymap';
-import { MESSAGES_VI } from './messages.vi';
+import { MESSAGES_VI } from '../shared/messages.vi';
 
 const key = (key: string, mods: Partial<Record<'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey', boolean>> = {}) => ({
   key,

@@ -1,6 +1,6 @@
 // The configurable keyboard shortcuts: actions with their default combos, the
 // text form of a key press, the stored map and how combos are shown.
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 export const SHORTCUT_ACTIONS = [
   { id: 'slideShow', label: 'Slide Show', combo: 'q' },

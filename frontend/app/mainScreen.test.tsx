@@ -6,12 +6,12 @@ import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/sto
 import { setAlbumNotifier } from '../album/notices';
 import { installMemoryHost } from '../host/memory';
 import { clearLibraryTemplates, registerLibraryTemplate, type Template } from '../templates';
-import { testSpread } from '../test/spreads';
+import { testSpread } from '../album/testSpreads';
 import { useFrame } from './frameStore';
 import { fitAspect, MainScreen } from './MainScreen';
 import { createMenuRunner } from './menuRunner';
 import { projectMenuEffects } from './projectCommands';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 const host = installMemoryHost();

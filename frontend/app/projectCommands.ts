@@ -1,19 +1,20 @@
 // The project-file side of the frame: the menu effects of the File menu,
 // undo and redo, going home, the start-up album, and what runs for the
 // page's lifetime (undo recorder, autosave with backups, saving before close).
-import { beginAlbumSession, leaveOpenAlbum } from '../album/albumSwitch';
+import { beginAlbumSession } from '../album/albumSwitch';
+import { leaveOpenAlbum } from './leaveAlbum';
 import { installAutosave } from '../album/autosave';
 import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from '../album/history';
 import { useMissingItems } from '../album/missingItems';
 import { albumNotice } from '../album/notices';
-import { openAlbumFile, saveAlbumCopy } from '../album/openAlbum';
+import { openAlbumFile, saveAlbumCopy } from './openAlbum';
 import { useProject } from '../album/project';
 import { syncRecentMenu } from '../album/recents';
 import { saveProjectNow } from '../album/saveChain';
 import { useAlbum } from '../album/store';
 import { installCloseHandler } from './closeHandler';
-import { isEditableTarget } from './focus';
-import { translate } from './translate';
+import { isEditableTarget } from '../shared/focus';
+import { translate } from '../shared/translate';
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 

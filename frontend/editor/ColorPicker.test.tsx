@@ -1,10 +1,10 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useAlbum } from '../album/store';
-import { translate } from '../app/translate';
+import { translate } from '../shared/translate';
 import { testRoot } from './testRoot';
-import { testSpread } from '../test/spreads';
-import { colorDragActive, onColorDragEnd } from './colorDrag';
+import { testSpread } from '../album/testSpreads';
+import { colorDragActive, onColorDragEnd } from '../album/colorDrag';
 import { ColorButton, ColorPopover } from './ColorPicker';
 
 const view = testRoot();

@@ -14,9 +14,9 @@ import {
 } from 'react';
 import { createPortal } from 'react-dom';
 import { useAlbum } from '../album/store';
-import { translate } from '../app/translate';
+import { translate } from '../shared/translate';
 import { getTemplate } from '../templates/lookup';
-import { beginColorDrag, endColorDrag, frameThrottle } from './colorDrag';
+import { beginColorDrag, endColorDrag, frameThrottle } from '../album/colorDrag';
 import {
   hexFieldColor,
   hexToHsv,

@@ -3,9 +3,9 @@
 import Konva from 'konva';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { translate } from '../app/translate';
+import { translate } from '../shared/translate';
 import { testRoot } from './testRoot';
-import { colorDragActive } from './colorDrag';
+import { colorDragActive } from '../album/colorDrag';
 import { ColorPopover } from './ColorPicker';
 import { openStageSampler, setPickerStage, stageImageColors, type PickerStage } from './pickerStage';
 

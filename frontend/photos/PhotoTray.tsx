@@ -1,12 +1,12 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { MIME_IMAGE_ID, joinImageIds } from '../app/dragTypes';
-import { isKeyForFocusedControl, isModalOpen } from '../app/focus';
-import { translate } from '../app/translate';
+import { MIME_IMAGE_ID, joinImageIds } from '../shared/dragTypes';
+import { isKeyForFocusedControl, isModalOpen } from '../shared/focus';
+import { translate } from '../shared/translate';
 import type { ImageMeta } from '../album/model';
 import { albumSession, forThisAlbum, isAlbumSession } from '../album/albumSwitch';
 import { useAlbum } from '../album/store';
 import { dialog } from '../host';
-import { revealInFolder } from './commands';
+import { revealInFolder } from '../shared/photoCommands';
 import { importCancelled, importFiles, importFolder, recordOfImageEvent, type ImportEvent } from './importRunner';
 import { reportFailedImports } from './importNotices';
 import {

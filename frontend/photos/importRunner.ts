@@ -1,7 +1,7 @@
 // The page side of photo imports: one runner that starts an import command
 // with a progress channel and waits for its "done", and the page's import
 // generation that tells handlers whether the user cancelled.
-import { cancelImport as cancelImportCommand } from '../app/commands';
+import { cancelImport as cancelImportCommand } from '../shared/commands';
 import type { ImageMeta } from '../album/model';
 import { Channel, invoke } from '../host';
 
@@ -112,4 +112,4 @@ export const importFiles = (paths: readonly string[], onEvent: (event: ImportEve
 export const importFolder = (path: string, onEvent: (event: ImportEvent) => void) =>
   runImportCommand('import_folder', { path }, onEvent);
 
-export { listImageFiles } from './commands';
+export { listImageFiles } from '../shared/photoCommands';

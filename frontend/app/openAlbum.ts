@@ -1,20 +1,21 @@
 // Opening a project file, saving a copy of it.
-import { openProjectFile, saveProjectFile } from '../app/commands';
-import { translate } from '../app/translate';
+import { openProjectFile, saveProjectFile } from '../shared/commands';
+import { translate } from '../shared/translate';
 import { dialog } from '../host';
 import { importFiles, recordOfImageEvent, type ImportEvent } from '../photos/importRunner';
-import { albumSession, beginAlbumSession, isAlbumSession, leaveOpenAlbum } from './albumSwitch';
-import { albumRevision, quietly } from './changes';
-import { addLoadedImages, clearUndoHistory } from './history';
-import { useMissingItems } from './missingItems';
-import { PROJECT_FILTER, useProject } from './project';
-import { albumContentJson } from './projectFile';
-import { saveProjectNow } from './saveChain';
-import { parseAlbumProject } from './projectFormat';
-import { projectNameOf, projectPathOf } from './projectPaths';
-import { addRecent, removeRecent } from './recents';
-import type { CreateAlbumOptions } from './spreadActions';
-import { useAlbum } from './store';
+import { albumSession, beginAlbumSession, isAlbumSession } from '../album/albumSwitch';
+import { leaveOpenAlbum } from './leaveAlbum';
+import { albumRevision, quietly } from '../album/changes';
+import { addLoadedImages, clearUndoHistory } from '../album/history';
+import { useMissingItems } from '../album/missingItems';
+import { PROJECT_FILTER, useProject } from '../album/project';
+import { albumContentJson } from '../album/projectFile';
+import { saveProjectNow } from '../album/saveChain';
+import { parseAlbumProject } from '../album/projectFormat';
+import { projectNameOf, projectPathOf } from '../album/projectPaths';
+import { addRecent, removeRecent } from '../album/recents';
+import type { CreateAlbumOptions } from '../album/spreadActions';
+import { useAlbum } from '../album/store';
 
 export const ALBUM_FILTER = { name: 'Folio Forge', extensions: ['album', 'backup-1', 'backup-2', 'backup-3', 'backup-4', 'backup-5'] };
 const SAVE_FILTER = PROJECT_FILTER;

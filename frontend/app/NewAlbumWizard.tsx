@@ -1,8 +1,8 @@
 import { useState, type ComponentType } from 'react';
-import { translate } from '../app/translate';
+import { translate } from '../shared/translate';
 import { ALBUM_SIZES, SOCIAL_SIZES } from '../templates/sizes';
 import { createAlbumFile } from './openAlbum';
-import { saveCustomDefaults } from './settings';
+import { saveCustomDefaults } from '../album/settings';
 import {
   initialWizardForm,
   LAYOUT_SOURCE_LABELS,
@@ -14,7 +14,7 @@ import {
   wizardSize,
   type SizeUnit,
   type WizardForm,
-} from './wizard';
+} from '../album/wizard';
 
 const CUSTOM = '__custom';
 

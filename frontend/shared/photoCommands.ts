@@ -1,11 +1,10 @@
 // Wrappers of the photo, export and PSD commands. Each answers the command's
 // promise unchanged: a failure reaches the caller with the command's text.
 import { invoke } from '../host';
-import type { ImageMeta } from '../album/model';
-import type { OutPsd } from '../editor/psdLayers';
+import type { ImageMeta, OutPsd } from './records';
 
 // The shell wrappers live once, with the other command wrappers.
-export { copyFiles, fileMtimeMs, openFolder, openInEditor, revealInFolder } from '../app/commands';
+export { copyFiles, fileMtimeMs, openFolder, openInEditor, revealInFolder } from './commands';
 
 // One file of an export: its name in the output folder and its bytes in base64.
 export interface ExportFile {

@@ -1,10 +1,10 @@
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { translate } from '../app/translate';
+import { translate } from '../shared/translate';
 import { installMemoryHost } from '../host/memory';
 import { HomeRecents } from './HomeRecents';
-import { addRecent, loadRecents } from './recents';
+import { addRecent, loadRecents } from '../album/recents';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 const host = installMemoryHost();

@@ -1,5 +1,5 @@
-import type { Rect, TextEdit, TextRun } from '../album/model';
-import { restyleRuns } from '../album/textRuns';
+import type { Rect, TextEdit, TextRun } from './model';
+import { restyleRuns } from './textRuns';
 import type { TemplateGeometry, TemplateText } from './templateTypes';
 import { normalizeLineEnds } from './typoParts';
 

@@ -1,4 +1,4 @@
-import type { Rect, SlotRect } from '../album/model';
+import type { Rect, SlotRect } from './model';
 
 // Frame rectangles are fractions of the area inside the spread's padding;
 // `innerAspect` is that area's width over its height.

@@ -1,5 +1,5 @@
 // The smallest valid spread, for tests that build albums by hand.
-import type { Spread } from '../album/model';
+import type { Spread } from './model';
 
 export const testSpread = (id: string, over: Partial<Spread> = {}): Spread => ({
   id,

@@ -31,7 +31,7 @@ export {
   readLayoutBg,
   scanLayoutPack,
   deletePackItem,
-} from '../templates/layoutCommands';
+} from './layoutCommands';
 export const writeDesignFile = (dir: string, name: string, kind: string, json: string, thumbnail: string | null) =>
   invoke<string>('write_design_file', { dir, name, kind, json, thumbB64: thumbnail });
 export const readDesignFile = (path: string) => invoke<string>('read_design_file', { path });

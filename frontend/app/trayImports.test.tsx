@@ -2,17 +2,17 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useMissingItems } from '../album/missingItems';
-import { openAlbumFile } from '../album/openAlbum';
+import { openAlbumFile } from './openAlbum';
 import { useProject } from '../album/project';
 import { saveProjectNow } from '../album/saveChain';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
 import { installTestDisk, type TestDisk } from '../album/testDisk';
-import { translate } from '../app/translate';
+import { translate } from '../shared/translate';
 import type { Channel } from '../host';
 import { installMemoryHost } from '../host/memory';
-import { testSpread } from '../test/spreads';
-import { IMPORT_IDLE_MS } from './importRunner';
-import { PhotoTray } from './PhotoTray';
+import { testSpread } from '../album/testSpreads';
+import { IMPORT_IDLE_MS } from '../photos/importRunner';
+import { PhotoTray } from '../photos/PhotoTray';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 // The grid watches its size; jsdom has no layout to watch.

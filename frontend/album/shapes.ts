@@ -1,4 +1,4 @@
-import type { FrameShapeKind, Rect, VectorStyle } from '../album/model';
+import type { FrameShapeKind, Rect, VectorStyle } from './model';
 
 // Outlines of photo frames and vector shapes, in a box.
 

@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
-import { translate } from '../app/translate';
+import { translate } from '../shared/translate';
 import { testRoot } from '../editor/testRoot';
 import { NewAlbumWizard, type ColorInputProps } from './NewAlbumWizard';
 

@@ -1,7 +1,7 @@
 // Records that the program's commands answer, field for field as they cross
 // the bridge (absent values arrive as null).
 
-export type { LayoutEntry } from '../templates/layoutCommands';
+export type { LayoutEntry } from './layoutCommands';
 
 export interface DesignEntry {
   id: string;
@@ -47,3 +47,38 @@ export type RecentMenuEntry = [path: string, name: string];
 
 // One copy job: [source, destination].
 export type CopyPair = [source: string, destination: string];
+
+// A photo record as the import builds it: id from the path, size after EXIF
+// orientation, capture time "YYYY-MM-DD HH:MM:SS", a 320-pixel JPEG data URI.
+export interface ImageMeta {
+  id: string;
+  path: string;
+  name: string;
+  width: number;
+  height: number;
+  ratio: number;
+  capturedAt: string;
+  thumb: string;
+  isBw: boolean;
+}
+
+// The layers of a split PSD, as the extraction answers them.
+export interface OutLayer {
+  name: string;
+  groups: string[];
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+  ratioWH: number;
+  opacity: number;
+  blend?: string | null;
+  png: string;
+  isText?: boolean;
+}
+
+export interface OutPsd {
+  w: number;
+  h: number;
+  layers: OutLayer[];
+}

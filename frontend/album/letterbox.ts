@@ -1,4 +1,4 @@
-import type { Rect } from '../album/model';
+import type { Rect } from './model';
 import { parseSizeCm, spreadCmFor } from './catalog';
 import type { TemplateGeometry } from './templateTypes';
 

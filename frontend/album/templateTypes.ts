@@ -1,4 +1,4 @@
-import type { Rect, TextRun, TextWarp } from '../album/model';
+import type { Rect, TextRun, TextWarp } from './model';
 
 // The fields of a layout template that the editor's geometry reads. The
 // catalogue's own template records carry these and more.

@@ -1,4 +1,4 @@
-import type { BlendMode, Spread } from '../album/model';
+import type { BlendMode, Spread } from './model';
 
 export const BLEND_MODES: readonly BlendMode[] = ['multiply', 'screen', 'color'];
 

@@ -1,5 +1,5 @@
-import type { AddedText, Rect, TextRun, TextWarp, TypoRef } from '../album/model';
-import { normalizeNewlines } from '../album/textRuns';
+import type { AddedText, Rect, TextRun, TextWarp, TypoRef } from './model';
+import { normalizeNewlines } from './textRuns';
 
 // A library typo: its base image, element images and texts, and photo slots,
 // all as fractions of the typo's own box.

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
-import { fileMtimeMs } from '../app/commands';
-import { translate } from '../app/translate';
-import { loadRecents, recentDisplayName, removeRecent, type RecentEntry } from './recents';
+import { fileMtimeMs } from '../shared/commands';
+import { translate } from '../shared/translate';
+import { loadRecents, recentDisplayName, removeRecent, type RecentEntry } from '../album/recents';
 
 export const HOME_RECENTS_SHOWN = 6;
 
