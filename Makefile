@@ -4,10 +4,14 @@ JOBS ?= $(shell nproc)
 # The fuzz targets need clang 16 or newer.
 FUZZ_CLANG ?= $(shell for v in 19 18 17 16; do command -v clang-$$v >/dev/null && echo $$v && break; done)
 
-.PHONY: deps configure build run test test-cpp test-page bench fuzz clean
+.PHONY: deps check-programs configure build build-program run test test-cpp test-page bench fuzz clean
 
 deps:
 	@scripts/install-deps.sh
+
+# Every program the tests and benchmarks start comes from a package the install script installs.
+check-programs: deps
+	@scripts/check-programs.sh
 
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -15,13 +19,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Running needs only the program with its page, not the tests and benchmarks.
+build-program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kalemo-folio
+
+run: build-program
 	@$(BUILD)/kalemo-folio $(ARGS)
 
-test: build
+test: check-programs build
 	@scripts/test.sh $(BUILD)
 
-bench: build
+bench: check-programs build
 	@scripts/bench.sh $(BUILD)
 
 fuzz: deps
@@ -30,4 +38,4 @@ fuzz: deps
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-fuzz frontend/dist
+	rm -rf $(BUILD) $(BUILD)-fuzz $(BUILD)-asan frontend/dist

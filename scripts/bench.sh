@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|psd]
+# usage: scripts/bench.sh [build dir] [all|shell|import|psd|text]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -90,4 +90,15 @@ else
   done
 fi
 rm -rf "$psd_dir"
+fi
+
+if [[ $only == all || $only == text ]]; then
+echo "== text layout in WebKitGTK: 2,000 characters of rich text against plain measureText of the same runs"
+if [[ ! -d $root/frontend/node_modules/vitest ]]; then
+  echo "the page's packages are missing (npm ci in frontend/): left out"
+else
+  # Vitest prints the page's console line; only that line is kept.
+  out=$(cd "$root/bench/text" && timeout 300 "$root/scripts/with-display.sh" npx vitest run --config vitest.config.ts 2>&1)
+  grep -o "text layout: .*" <<<"$out" || echo "the text layout benchmark did not run"
+fi
 fi

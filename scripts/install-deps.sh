@@ -11,16 +11,17 @@ packages=(
   libssl-dev libcurl4-openssl-dev libasio-dev libtbb-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev shared-mime-info
-  xvfb xauth dbus dbus-x11 webkit2gtk-driver xdotool
-  imagemagick
+  xvfb xauth dbus dbus-daemon dbus-x11 webkit2gtk-driver libwebkit2gtk-4.1-0 xdotool
   fonts-ebgaramond fonts-dejavu-core
-  nodejs npm
+  # programs the tests and benchmarks start (scripts/programs.txt)
+  libvips-tools imagemagick-6.q16 gcc coreutils findutils bc
+  nodejs
 )
 
 missing=()
+# Some builds of nodejs bring npm with them; Debian's own needs the npm package.
+command -v npm >/dev/null || packages+=(npm)
 for p in "${packages[@]}"; do
-  # nodejs/npm may come from elsewhere on a developer machine.
-  if [[ $p == nodejs || $p == npm ]] && command -v "${p/nodejs/node}" >/dev/null; then continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
@@ -28,6 +29,14 @@ if ((${#missing[@]})); then
   SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The page's tools (Vite, jsdom, WebdriverIO) need Node 20.20.2 or newer.
+node_needed=20.20.2
+node_have=$(node -p 'process.versions.node' 2>/dev/null || echo 0)
+if [[ $(printf '%s\n%s\n' "$node_needed" "$node_have" | sort -V | head -1) != "$node_needed" ]]; then
+  echo "Node $node_have is too old: the page's tools need Node $node_needed or newer." >&2
+  exit 1
 fi
 
 # The page's packages, re-installed only when the lockfile changed.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every test suite: back end (ctest), page unit tests (jsdom), page browser
-# tests (WebKitGTK) and end-to-end tests of the real window.
+# Every test suite: back end (ctest, also under the sanitizers), the page's lint (ESLint
+# with its import ladder), page unit tests (jsdom), page browser tests (WebKitGTK) and
+# end-to-end tests of the real window.
 set -uo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,8 +13,14 @@ step "back end"
 mkdir -p "$build/test-tmp"
 (cd "$build" && scripts_dir="$root/scripts" "$root/scripts/with-display.sh" ctest --output-on-failure -j "$(nproc)") || status=1
 
+step "back end under AddressSanitizer and UndefinedBehaviorSanitizer"
+scripts/sanitize-test.sh "$build-asan" || status=1
+
 step "fuzzing (short run on the seed corpus)"
 scripts/fuzz-smoke.sh 20 || status=1
+
+step "page: lint"
+(cd frontend && npx eslint .) || status=1
 
 step "page: unit"
 (cd frontend && npx vitest run --project unit) || status=1

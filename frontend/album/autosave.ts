@@ -1,6 +1,6 @@
 // Autosave: 1.5 s after the last counting change of the open album it is
 // saved on the chain; every five minutes a rotating backup is written.
-import { colorDragActive, onColorDragEnd } from '../editor/colorDrag';
+import { colorDragActive, onColorDragEnd } from './colorDrag';
 import { writeRotatingBackup } from './backups';
 import { onCountingChange } from './changes';
 import { useProject } from './project';

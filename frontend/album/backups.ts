@@ -1,6 +1,6 @@
 // Five rotating backups of the open project in "Sao lưu Kalemo" beside it.
 // They bypass the save chain: they write other files.
-import { openProjectFile, saveProjectFile } from '../app/commands';
+import { openProjectFile, saveProjectFile } from '../shared/commands';
 import { useProject } from './project';
 import { albumContentJson } from './projectFile';
 import { backupPathOf } from './projectPaths';
@@ -10,7 +10,7 @@ export const BACKUP_COUNT = 5;
 export const backupIndexKey = (projectPath: string) => `folioforge2.backupIdx:${projectPath}`;
 
 function storedIndex(projectPath: string): number {
-  let value = 0;
+  let value: number;
   try {
     value = Number.parseInt(globalThis.localStorage?.getItem(backupIndexKey(projectPath)) ?? '', 10);
   } catch {

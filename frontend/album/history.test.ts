@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
-import { beginColorDrag, endColorDrag } from '../editor/colorDrag';
+vi.mock('./catalog', () => import('./testCatalog'));
+import { beginColorDrag, endColorDrag } from './colorDrag';
 import { getPreferredSource } from '../templates/lookup';
 import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from './history';
-import { DEFAULT_SETTINGS, type Spread } from './model';
+import { DEFAULT_SETTINGS } from './model';
 import { initialAlbumDocument, initialEditorState, updateAlbum, useAlbum, type AlbumStore } from './store';
-import { testSpread } from '../test/spreads';
+import { testSpread } from './testSpreads';
 
 const spread = testSpread;
 

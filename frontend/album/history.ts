@@ -1,8 +1,10 @@
 // Undo and redo by snapshot: every action replaces what it changes and keeps
 // the rest, so a snapshot is a handful of references and two snapshots are
 // the same album exactly when all their fields are the same objects.
-import { colorDragActive, onColorDragEnd } from '../editor/colorDrag';
+import { colorDragActive, onColorDragEnd } from './colorDrag';
 import { setPreferredSource } from '../templates/lookup';
+import type { ImageMeta } from './model';
+import { photoChanges } from './photoActions';
 import { useAlbum, type AlbumState } from './store';
 
 export const HISTORY_LIMIT = 50;
@@ -123,6 +125,30 @@ export function redoAlbum(): boolean {
   pushPast(snapshotOf(useAlbum.getState()));
   restore(snapshot);
   return true;
+}
+
+// Photos that come back while an album opens belong to the album as it was
+// loaded, not to a step of its history: every snapshot gets them too, so an
+// undo never takes them away and the next save still writes their paths.
+export function addLoadedImages(records: readonly ImageMeta[]): void {
+  const before = snapshotOf(useAlbum.getState());
+  history.restoring = true;
+  try {
+    useAlbum.getState().addImages(records);
+  } finally {
+    history.restoring = false;
+  }
+  const after = snapshotOf(useAlbum.getState());
+  if (after.images === before.images) return;
+  const withRecords = (s: AlbumSnapshot): AlbumSnapshot => {
+    const images = photoChanges.addImages(s as AlbumState, records)?.images;
+    return images ? { ...s, images } : s;
+  };
+  history.past = history.past.map(withRecords);
+  history.future = history.future.map(withRecords);
+  // The recorder compares with `stable` by identity: when it was the album
+  // just now, it is the album with the photos.
+  history.stable = !history.stable || sameSnapshot(history.stable, before) ? after : withRecords(history.stable);
 }
 
 export const canUndo = () => history.past.length > 0;

@@ -3,6 +3,8 @@
 // untouched ones identical, because undo, autosave and the canvas detect
 // changes by identity.
 
+export type { ImageMeta } from '../shared/records';
+
 export type FrameShapeKind = 'rect' | 'rounded' | 'ellipse' | 'circle' | 'arch' | 'heart' | 'hexagon' | 'diamond';
 export type BlendMode = 'multiply' | 'screen' | 'color';
 export type Density = 'thua' | 'can' | 'day';
@@ -42,19 +44,52 @@ export interface SlotRect {
   shape?: FrameShapeKind;
 }
 
+// Film grain of a photo: strength, cell size and share of per-pixel noise, each 0 to 1.
+export interface GrainSetting {
+  amount?: number;
+  size?: number;
+  rough?: number;
+}
+
+// The black-and-white mixer: on, and a weight adjustment of -100 to 100 per colour.
+export interface BwSetting {
+  on?: boolean;
+  red?: number;
+  yellow?: number;
+  green?: number;
+  cyan?: number;
+  blue?: number;
+  magenta?: number;
+}
+
+export type GradientDir = 'down' | 'up' | 'left' | 'right' | 'radial';
+
+// A fade to transparent from `start` to `end` (fractions 0 to 1) in one direction.
+export interface GradientSetting {
+  dir?: GradientDir;
+  start?: number;
+  end?: number;
+}
+
+// How a photo sits in its frame, and its effects.
 export interface SlotTransform {
   zoom?: number;
   panX?: number;
   panY?: number;
   rot?: number;
-  flipX?: boolean;
-  flipY?: boolean;
+  flipH?: boolean;
+  flipV?: boolean;
   fit?: 'cover' | 'contain';
   borderPt?: number;
   borderColor?: string;
-  radius?: number;
+  radiusPt?: number;
   opacity?: number;
-  [effect: string]: unknown;
+  blur?: number;
+  grain?: GrainSetting;
+  bw?: BwSetting;
+  gradient?: GradientSetting;
+  brightness?: number;
+  contrast?: number;
 }
 
 export interface TextEdit {
@@ -219,20 +254,6 @@ export interface AlbumSettings {
   borderColor: string;
   gapPt: number;
   layoutSource: LayoutSource;
-}
-
-// A photo record as the import builds it: id from the path, size after EXIF
-// orientation, capture time "YYYY-MM-DD HH:MM:SS", a 320-pixel JPEG data URI.
-export interface ImageMeta {
-  id: string;
-  path: string;
-  name: string;
-  width: number;
-  height: number;
-  ratio: number;
-  capturedAt: string;
-  thumb: string;
-  isBw: boolean;
 }
 
 export const DEFAULT_SETTINGS: Readonly<AlbumSettings> = Object.freeze({

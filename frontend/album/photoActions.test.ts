@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
-import { getDisplayImage, peekDisplayImage } from '../photos/imageCache';
+import { getDisplayImage, peekDisplayImage } from '../shared/imageCache';
 import { clearLibraryTemplates, getTemplate, setPreferredSource } from '../templates';
 import type { ImageMeta, PhotoMeta, Spread } from './model';
 import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState } from './store';
-import { testSpread } from '../test/spreads';
+import { testSpread } from './testSpreads';
 
 const spread = (id: string, over: Partial<Spread> = {}): Spread => testSpread(id, { elementsFrom: '', ...over });
 // A spread on a built-in template, its elements already in step.
@@ -78,6 +78,20 @@ describe('photo records', () => {
     expect(album()).toBe(before);
   });
 
+  // [case, map, marks before, marks after]: a map renames all its ids at once.
+  const renames: [string, Record<string, string>, Record<string, PhotoMeta>, Record<string, PhotoMeta>][] = [
+    ['a chain moves each photo\'s marks one step', { a: 'b', b: 'c' }, { a: { rating: 5 }, b: { rating: 2 } }, { b: { rating: 5 }, c: { rating: 2 } }],
+    ['a chain whose middle photo has no marks', { a: 'b', b: 'c' }, { a: { label: 1 } }, { b: { label: 1 } }],
+    ['the same chain listed the other way round', { b: 'c', a: 'b' }, { a: { rating: 5 }, b: { rating: 2 } }, { b: { rating: 5 }, c: { rating: 2 } }],
+    ['a target keeping its own marks', { a: 'b' }, { a: { rating: 5 }, b: { rating: 2 } }, { b: { rating: 2 } }],
+    ['a swap', { a: 'b', b: 'a' }, { a: { rating: 5 }, b: { label: 2 } }, { a: { label: 2 }, b: { rating: 5 } }],
+  ];
+  it.each(renames)('remaps marks: %s', (_what, map, before, after) => {
+    load({ images: [photo('a'), photo('b')], photoMeta: before, spreads: [spread('s', { imageIds: ['a', 'b'] })] });
+    album().remapImageIds(map);
+    expect(album().photoMeta).toEqual(after);
+  });
+
   // [action, ids, before marks, after marks]
   const marks: [string, (ids: string[]) => void, Record<string, PhotoMeta>, Record<string, PhotoMeta>][] = [
     ['rate', (ids) => album().ratePhotos(ids, 4), { a: { label: 1 } }, { a: { label: 1, rating: 4 }, b: { rating: 4 } }],
@@ -141,7 +155,8 @@ describe('placing photos', () => {
   it('picks the evenest template for several photos on an empty spread', () => {
     load({ spreads: [spread('s')] });
     album().addToSpread(['a', 'b', 'c']);
-    expect(album().spreads[0]).toMatchObject({ templateId: 'sm/30x30/136', imageIds: ['a', 'b', 'c'] });
+    // Several three-frame templates are perfectly even; the smallest id wins.
+    expect(album().spreads[0]).toMatchObject({ templateId: 'sm/30x30/100', imageIds: ['a', 'b', 'c'] });
   });
 
   it('overflows 12 photos on a templated spread into a new spread after it', () => {

@@ -2,21 +2,20 @@
 // actions that place photos on spreads and keep spreads consistent when
 // photos go away or change their ids. Changes as in spreadActions.ts.
 import { availableSlotCounts, equalTemplate, nearestSlotCount, randomTemplate } from '../templates';
-import { forgetDisplayImage } from '../photos/imageCache';
-import { reloadImage } from '../photos/commands';
+import { forgetDisplayImage } from '../shared/imageCache';
+import { reloadImage } from '../shared/photoCommands';
 import { clamp, insertAt, isIndexOf, replaceAt } from './lists';
 import type { ImageMeta, PhotoMeta, SlotRect, SlotTransform, Spread } from './model';
 import { blankSpread, stageAspectOf, visibleImageIds } from './spreads';
 import {
   CLEAR_SELECTION,
-  fillSlots,
   photosOf,
   resetLayout,
   slotCountOf,
   templateOf,
   withoutHiddenSlots,
 } from './spreadActions';
-import type { AlbumChange, AlbumResult, AlbumState } from './store';
+import type { AlbumResult, AlbumState } from './albumState';
 
 export type IdMap = Readonly<Record<string, string>>;
 
@@ -219,10 +218,12 @@ export const photoChanges = {
     const pairs = Object.entries(map).filter(([from, to]) => from !== to);
     if (Object.keys(map).length === 0) return null;
     const mapId = (id: string) => (id && Object.hasOwn(map, id) ? map[id] : id);
+    // All ids are renamed at once: in a chain a → b, b → c, b's own marks
+    // leave with it to c, and a's marks take its place.
     const photoMeta = { ...s.photoMeta };
+    for (const [from] of pairs) delete photoMeta[from];
     for (const [from, to] of pairs) {
       if (!photoMeta[to] && s.photoMeta[from]) photoMeta[to] = s.photoMeta[from];
-      delete photoMeta[from];
     }
     const targets = new Set(Object.values(map));
     const dropped = new Set(pairs.map(([from]) => from).filter((id) => !targets.has(id)));
@@ -412,7 +413,7 @@ function replaceImageRecord(s: AlbumState, path: string, record: ImageMeta): Alb
 
 // A photo file changed on disk: its record is built again and its display image
 // forgotten, so every view shows the new file; a failed reload changes nothing.
-export async function refreshImageInAlbum(path: string, update: (change: AlbumChange) => void): Promise<void> {
+export async function refreshImageInAlbum(path: string, update: (change: (state: AlbumState) => AlbumResult) => void): Promise<void> {
   let record: ImageMeta;
   try {
     record = await reloadImage(path);

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
-import { translate } from '../app/translate';
+vi.mock('./catalog', () => import('./testCatalog'));
+import { translate } from '../shared/translate';
 import { getPreferredSource } from '../templates/lookup';
 import { useMissingItems } from './missingItems';
 import { DEFAULT_SETTINGS, type ImageMeta, type Spread } from './model';
@@ -8,7 +8,7 @@ import { albumContentJson } from './projectFile';
 import { parseAlbumProject, ProjectFormatError } from './projectFormat';
 import { backupPathOf, projectNameOf, projectPathOf } from './projectPaths';
 import { initialAlbumDocument, initialEditorState, updateAlbum, useAlbum } from './store';
-import { testSpread } from '../test/spreads';
+import { testSpread } from './testSpreads';
 
 const base = (over: Partial<Spread> = {}): Spread =>
   testSpread('sp_1', { elements: [], hidden: [], deletedSlots: [], ...over });
@@ -25,7 +25,13 @@ const everyLayer: Spread = base({
   margin: 0.01,
   padding: 0.02,
   imageIds: ['img_1', '', 'img_2'],
-  transforms: { 0: { zoom: 1.5, panX: -0.2, panY: 0.3, rot: 90, flipX: true, fit: 'contain', borderPt: 2, borderColor: '#112233', radius: 4, opacity: 0.8, blur: 3, bw: true } },
+  transforms: {
+    0: {
+      zoom: 1.5, panX: -0.2, panY: 0.3, rot: 90, flipH: true, flipV: false, fit: 'contain', borderPt: 2, borderColor: '#112233', radiusPt: 4, opacity: 0.8,
+      blur: 0.3, grain: { amount: 0.5, size: 0.25, rough: 0.5 }, bw: { on: true, red: 10, yellow: 0, green: -20, cyan: 0, blue: 30, magenta: 0 },
+      gradient: { dir: 'radial', start: 0.4, end: 1 }, brightness: 0.1, contrast: -10,
+    },
+  },
   slotRects: { 0: { x: 0.1, y: 0.1, w: 0.3, h: 0.4, rotDeg: 5, shape: 'heart' }, 3: { x: 0.6, y: 0.6, w: 0.2, h: 0.2 } },
   deletedSlots: [1],
   bgImageId: 'img_2',
@@ -173,6 +179,28 @@ describe('reading damaged and old files', () => {
     useAlbum.getState().applyProject(p);
     for (const spread of useAlbum.getState().spreads)
       for (const list of ['imageIds', 'typos', 'elements', 'hidden', 'deletedSlots', 'addedTexts'] as const) expect(Array.isArray(spread[list])).toBe(true);
+  });
+
+  // [case, stored transform, transform read]
+  const transforms: [string, Record<string, unknown>, Record<string, unknown>][] = [
+    ['flips and corner radius', { flipH: true, flipV: false, radiusPt: 6 }, { flipH: true, flipV: false, radiusPt: 6 }],
+    ['flips and radius of the wrong kind', { flipH: 'yes', flipV: 1, radiusPt: '6pt' }, {}],
+    ['blur, brightness and contrast', { blur: 0.4, brightness: -0.2, contrast: 15 }, { blur: 0.4, brightness: -0.2, contrast: 15 }],
+    ['effects given as texts', { blur: 'soft', brightness: 'high', contrast: null }, {}],
+    ['grain', { grain: { amount: 0.5, size: 0.2, rough: 0.3 } }, { grain: { amount: 0.5, size: 0.2, rough: 0.3 } }],
+    ['grain with a part of the wrong kind', { grain: { amount: 'lots', size: 0.2 } }, { grain: { size: 0.2 } }],
+    ['grain that is a number', { grain: 5 }, {}],
+    ['a black-and-white mix', { bw: { on: true, red: 20, blue: -40 } }, { bw: { on: true, red: 20, blue: -40 } }],
+    ['a black-and-white flag alone', { bw: true }, {}],
+    ['a black-and-white mix with bad weights', { bw: { on: 'yes', red: 'x', green: 5 } }, { bw: { green: 5 } }],
+    ['a gradient', { gradient: { dir: 'up', start: 0.3, end: 0.9 } }, { gradient: { dir: 'up', start: 0.3, end: 0.9 } }],
+    ['a gradient in no known direction', { gradient: { dir: 'sideways', start: 0.3 } }, { gradient: { start: 0.3 } }],
+    ['a gradient that is a text', { gradient: 'down' }, {}],
+    ['a fit of no known kind', { fit: 'stretch', zoom: 2 }, { zoom: 2 }],
+  ];
+  it.each(transforms)('checks a photo transform: %s', (_what, stored, read) => {
+    const text = JSON.stringify({ spreads: [{ id: 'sp_t', templateId: '', margin: 0, transforms: { 0: stored } }] });
+    expect(parseAlbumProject(text).spreads[0].transforms[0]).toEqual(read);
   });
 
   it('reads legacy millimetre settings and keeps unknown ones', () => {

@@ -2,7 +2,7 @@
 // keeps the key order of the format; reading accepts old, hand-edited and
 // damaged files as far as they still describe an album, and refuses the rest
 // with a message the user can act on.
-import { translate } from '../app/translate';
+import { translate } from '../shared/translate';
 import { DEFAULT_SETTINGS, type AlbumSettings, type Density, type PhotoMeta, type Spread } from './model';
 import { overlaySettings } from './settings';
 import { checkSpreads } from './spreadCheck';

@@ -1,5 +1,5 @@
 // Recent albums, newest first, in the page's local storage.
-import { updateRecentMenu } from '../app/commands';
+import { updateRecentMenu } from '../shared/commands';
 import { projectNameOf } from './projectPaths';
 
 export const RECENTS_KEY = 'folioforge2.recents';

@@ -1,7 +1,7 @@
 // Every save of the open project file runs on one chain, one after another,
 // each taking the album's text when its turn comes.
-import { saveProjectFile } from '../app/commands';
-import { translate } from '../app/translate';
+import { saveProjectFile } from '../shared/commands';
+import { translate } from '../shared/translate';
 import { albumRevision } from './changes';
 import { albumNotice } from './notices';
 import { useProject } from './project';

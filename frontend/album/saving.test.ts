@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
-import { translate } from '../app/translate';
-import { beginColorDrag, endColorDrag } from '../editor/colorDrag';
+vi.mock('./catalog', () => import('./testCatalog'));
+import { translate } from '../shared/translate';
+import { beginColorDrag, endColorDrag } from './colorDrag';
 import { installMemoryHost } from '../host/memory';
 import { installAutosave } from './autosave';
 import { backupIndexKey, writeRotatingBackup } from './backups';

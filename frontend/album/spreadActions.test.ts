@@ -4,7 +4,7 @@ import { DEFAULT_SETTINGS, type Spread } from './model';
 import { clearShuffleHistory } from './spreadActions';
 import { gapPtToMargin } from './spreads';
 import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState } from './store';
-import { testSpread } from '../test/spreads';
+import { testSpread } from './testSpreads';
 
 const spread = (id: string, over: Partial<Spread> = {}): Spread => testSpread(id, { elementsFrom: '', ...over });
 const album = () => useAlbum.getState();
@@ -316,5 +316,61 @@ describe('templates of the current spread', () => {
     registerLibraryTemplate(twoWithArt);
     album().resyncTemplateElements();
     expect(album().spreads[0].elements).toHaveLength(1);
+  });
+});
+
+describe('refilling the layouts with photos', () => {
+  const photo = (id: string, name: string, capturedAt: string) => ({ id, path: `/p/${name}`, name, width: 3, height: 2, ratio: 1.5, capturedAt, thumb: '', isBw: false });
+  // Album order differs from capture order and from name order.
+  const images = [
+    photo('c', 'img10.jpg', '2024-01-03 09:00:00'),
+    photo('a', 'img9.jpg', '2024-01-01 09:00:00'),
+    photo('r', 'img1.jpg', '2024-01-00 09:00:00'),
+    photo('b', 'img2.jpg', '2024-01-02 09:00:00'),
+    photo('d', 'img11.jpg', '2024-01-04 09:00:00'),
+  ];
+  const layouts = () => [
+    spread('cv', { isCover: true, pages: 2, imageIds: ['x'] }),
+    // A two-slot template with one extra frame: three photos.
+    spread('t', { templateId: 'sm/30x30/12', elementsFrom: 'sm/30x30/12', imageIds: ['z', '', 'y'], slotRects: { 2: { x: 0.1, y: 0.1, w: 0.2, h: 0.2 } }, transforms: { 0: { zoom: 2 } } }),
+    // No template, two drawn frames: two photos.
+    spread('f', { imageIds: ['q', 'w'], slotRects: { 0: { x: 0, y: 0, w: 0.5, h: 1 }, 1: { x: 0.5, y: 0, w: 0.5, h: 1 } } }),
+    // Nothing at all: one photo.
+    spread('e'),
+  ];
+
+  // [case, options, marks, tray selection, photos per spread after the cover]
+  it.each([
+    ['by capture time, rejected photos left out', {}, { r: { rejected: true } }, [], [['a', 'b', 'c'], ['d'], []]],
+    ['by file name in natural order', { order: 'name' }, {}, [], [['r', 'b', 'a'], ['c', 'd'], []]],
+    ['the starred photos only', { source: 'starred' }, { d: { rating: 3 }, a: { rating: 1 } }, [], [['a', 'd'], [], []]],
+    ['the selected photos only', { source: 'selected' }, {}, ['d', 'b'], [['b', 'd'], [], []]],
+    ['every photo when the selection is empty', { source: 'selected' }, {}, [], [['r', 'a', 'b'], ['c', 'd'], []]],
+  ] as const)('fills %s, keeping every layout', (_what, options, photoMeta, selectedPhotos, expected) => {
+    load({ images, photoMeta, selectedPhotos: [...selectedPhotos], spreads: layouts(), selectedSlot: 1, selectedTypo: 'ty_1' });
+    const before = album().spreads;
+    album().fillTemplateSlots(options);
+    const [cover, ...rest] = album().spreads;
+    expect(cover).toBe(before[0]);
+    expect(rest.map((s) => s.imageIds)).toEqual(expected);
+    rest.forEach((s, i) => {
+      expect(s.transforms).toEqual({});
+      expect(s.templateId).toBe(before[i + 1].templateId);
+      expect(s.slotRects).toBe(before[i + 1].slotRects);
+    });
+    expect(album()).toMatchObject({ selectedSlot: null, selectedTypo: null });
+  });
+
+  it('does nothing without a size, without photos or without candidates', () => {
+    load({ images: [], spreads: layouts() });
+    const spreads = album().spreads;
+    album().fillTemplateSlots({});
+    expect(album().spreads).toBe(spreads);
+    load({ images, photoMeta: { a: { rejected: true }, b: { rejected: true }, c: { rejected: true }, d: { rejected: true }, r: { rejected: true } }, spreads });
+    album().fillTemplateSlots({});
+    expect(album().spreads).toBe(spreads);
+    load({ size: null, images, spreads });
+    album().fillTemplateSlots({});
+    expect(album().spreads).toBe(spreads);
   });
 });

@@ -1,8 +1,8 @@
 // Album, spread and template actions. Each one is a change: it reads the
 // state and answers the partial state to store (or nothing), and the store
 // hands that through its update rules. Untouched spreads stay the same objects.
-import { getTemplate } from '../editor/catalog';
-import type { TemplateGeometry } from '../editor/templateTypes';
+import { getTemplate } from './catalog';
+import type { TemplateGeometry } from './templateTypes';
 import {
   isSinglePageSize,
   nearestSlotCount,
@@ -11,10 +11,11 @@ import {
   randomTemplate,
   setPreferredSource,
 } from '../templates';
+import { byCapture, byFileName } from './photoOrder';
 import { clamp, insertAt, isIndexOf, removeAt, replaceAt } from './lists';
-import { DEFAULT_SETTINGS, newId, type AlbumSettings, type Spread, type SpreadBackground } from './model';
+import { DEFAULT_SETTINGS, newId, type AlbumSettings, type ImageMeta, type Spread, type SpreadBackground } from './model';
 import { blankSpread, gapPtToMargin, normalizeSpread, pagesOf } from './spreads';
-import type { AlbumResult, AlbumState } from './store';
+import type { AlbumResult, AlbumState } from './albumState';
 import { templateElements } from './templateElements';
 
 export const templateOf = (spread: Pick<Spread, 'templateId'>): TemplateGeometry | undefined =>
@@ -78,6 +79,35 @@ function pushShuffleHistory(spreadId: string, templateId: string): void {
   list.push(templateId);
   if (list.length > SHUFFLE_HISTORY_MAX) list.splice(0, list.length - SHUFFLE_HISTORY_MAX);
   shuffleHistory.set(spreadId, list);
+}
+
+export type PhotoSource = 'all' | 'selected' | 'starred';
+
+// The photos an automatic fill may use: none that is rejected; with "selected"
+// and a tray selection only the selected ones, with "starred" only rated ones.
+export function designCandidates(s: Pick<AlbumState, 'images' | 'photoMeta' | 'selectedPhotos'>, source: PhotoSource = 'all'): ImageMeta[] {
+  let photos = s.images.filter((p) => !s.photoMeta[p.id]?.rejected);
+  if (source === 'selected' && s.selectedPhotos.length > 0) {
+    const chosen = new Set(s.selectedPhotos);
+    photos = photos.filter((p) => chosen.has(p.id));
+  } else if (source === 'starred') photos = photos.filter((p) => (s.photoMeta[p.id]?.rating ?? 0) > 0);
+  return photos;
+}
+
+// The photos a spread shows at most: its template's slots and its extra
+// frames; without a template, its frames (drawn frames are all extra) or
+// its photo list, whichever is longer; at least one.
+export function slotTotalOf(spread: Spread): number {
+  const template = templateOf(spread);
+  const frames = Object.keys(spread.slotRects ?? {}).map(Number).filter(Number.isInteger);
+  if (!template) return Math.max(1, spread.imageIds.length, frames.length);
+  const n = slotCountOf(template);
+  return Math.max(1, n + frames.filter((i) => i >= n).length);
+}
+
+export interface FillOptions {
+  source?: PhotoSource;
+  order?: 'date' | 'name';
 }
 
 export interface CreateAlbumOptions {
@@ -368,6 +398,21 @@ export const spreadChanges = {
       },
       { selectedSlot: null, selectedText: null },
     );
+  },
+
+  // Every layout kept; the photos poured into the spreads again, in order.
+  fillTemplateSlots(s: AlbumState, options: FillOptions = {}): AlbumResult {
+    if (!s.size || s.images.length === 0) return null;
+    const photos = designCandidates(s, options.source).sort(options.order === 'name' ? byFileName : byCapture);
+    if (photos.length === 0) return null;
+    let next = 0;
+    const spreads = s.spreads.map((spread) => {
+      if (spread.isCover) return spread;
+      const taken = photos.slice(next, next + slotTotalOf(spread)).map((p) => p.id);
+      next += taken.length;
+      return { ...spread, imageIds: taken, transforms: {} };
+    });
+    return { spreads, ...CLEAR_SELECTION };
   },
 
   refreshTemplateUse(s: AlbumState, templateId: string): AlbumResult {

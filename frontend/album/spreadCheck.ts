@@ -203,18 +203,37 @@ const element: Check = (v) =>
       })(v)
     : bad;
 
+// Effect records keep the parts of the right kind; ranges are the renderer's to clamp.
+const grain = object({ amount: opt(num), size: opt(num), rough: opt(num) });
+const bw = object({
+  on: opt(bool),
+  red: opt(num),
+  yellow: opt(num),
+  green: opt(num),
+  cyan: opt(num),
+  blue: opt(num),
+  magenta: opt(num),
+});
+const gradient = object({ dir: opt(oneOf('down', 'up', 'left', 'right', 'radial')), start: opt(num), end: opt(num) });
+
 const slotTransform = object({
   zoom: opt(num),
   panX: opt(num),
   panY: opt(num),
   rot: opt(num),
-  flipX: opt(bool),
-  flipY: opt(bool),
+  flipH: opt(bool),
+  flipV: opt(bool),
   fit: opt(oneOf('cover', 'contain')),
   borderPt: opt(num),
   borderColor: opt(str),
-  radius: opt(num),
+  radiusPt: opt(num),
   opacity: opt(num),
+  blur: opt(num),
+  grain: opt(grain),
+  bw: opt(bw),
+  gradient: opt(gradient),
+  brightness: opt(num),
+  contrast: opt(num),
 });
 
 const slotRect = object({ x: opt(num), y: opt(num), w: opt(num), h: opt(num), rotDeg: opt(num), shape: opt(str) });

@@ -1,7 +1,7 @@
-import { translate } from '../app/translate';
-import { getTemplate, isSinglePageSize, parseSizeCm } from '../editor/catalog';
-import { letterboxedTemplateFor } from '../editor/letterbox';
-import type { TemplateGeometry } from '../editor/templateTypes';
+import { translate } from '../shared/translate';
+import { getTemplate, isSinglePageSize, parseSizeCm } from './catalog';
+import { letterboxedTemplateFor } from './letterbox';
+import type { TemplateGeometry } from './templateTypes';
 import { addedTextKey, elementKey, newId, slotKey, textKey, typoKey, type Spread, type SpreadBackground } from './model';
 
 export const PT_TO_CM = 2.54 / 72;
@@ -16,6 +16,12 @@ export function pagesOf(spread: Pick<Spread, 'isCover' | 'pages'>, templateRatio
   if (isSinglePageSize(size ?? '')) return 1;
   if (spread.isCover) return spread.pages ?? 2;
   return (templateRatio ?? 2) >= 1 ? 2 : 1;
+}
+
+// The album's page count as the status line shows it; 0 without a size.
+export function albumPageCount(spreads: readonly Pick<Spread, 'templateId' | 'isCover' | 'pages'>[], size: string | null): number {
+  if (!size) return 0;
+  return spreads.reduce((n, s) => n + pagesOf(s, (s.templateId ? getTemplate(s.templateId)?.ratioWH : undefined) ?? 2, size), 0);
 }
 
 // The spread's template fitted to the album size (letterboxed when designed).
@@ -116,21 +122,25 @@ const isTemplateOverKey = (spread: Spread, key: string) =>
 
 // Template elements back in their bands of a stored paint order: the ones
 // under the photos at the bottom, the others just below the template texts.
+// Only the keys out of their band move: an element the user sent further down
+// (an over-photo element below the photos) stays where it was put.
 export function repairUnderPhotoOrder(spread: Spread): Spread {
   const order = spread.zOrder;
   if (!order) return spread;
   let next = order;
   const firstSlot = next.findIndex((k) => k.startsWith('s'));
-  if (firstSlot >= 0 && next.slice(firstSlot + 1).some((k) => isTemplateUnderKey(spread, k))) {
-    const under = next.filter((k) => isTemplateUnderKey(spread, k));
-    next = [...under, ...next.filter((k) => !isTemplateUnderKey(spread, k))];
+  const underAbove = firstSlot >= 0 ? next.slice(firstSlot + 1).filter((k) => isTemplateUnderKey(spread, k)) : [];
+  if (underAbove.length) {
+    const moved = new Set(underAbove);
+    next = [...underAbove, ...next.filter((k) => !moved.has(k))];
   }
   const firstText = next.findIndex((k) => k.startsWith('t'));
-  if (firstText >= 0 && next.slice(firstText + 1).some((k) => isTemplateOverKey(spread, k))) {
-    const over = next.filter((k) => isTemplateOverKey(spread, k));
-    const rest = next.filter((k) => !isTemplateOverKey(spread, k));
+  const overAbove = firstText >= 0 ? next.slice(firstText + 1).filter((k) => isTemplateOverKey(spread, k)) : [];
+  if (overAbove.length) {
+    const moved = new Set(overAbove);
+    const rest = next.filter((k) => !moved.has(k));
     const at = rest.findIndex((k) => k.startsWith('t'));
-    next = [...rest.slice(0, at), ...over, ...rest.slice(at)];
+    next = [...rest.slice(0, at), ...overAbove, ...rest.slice(at)];
   }
   return next === order ? spread : { ...spread, zOrder: next };
 }

@@ -1,7 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
-import { clearFixtureTemplates, registerFixtureTemplate } from '../editor/testCatalog';
-import type { TemplateGeometry } from '../editor/templateTypes';
+vi.mock('./catalog', () => import('./testCatalog'));
+import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import { DEFAULT_SETTINGS, type Spread } from './model';
 import { LOUPE_DIA } from './settings';
 import {
@@ -9,14 +8,15 @@ import {
   marginToPt,
   orderKeys,
   pagesOf,
+  repairUnderPhotoOrder,
   resolveSpreadBg,
   spreadLabel,
   stageAspectOf,
   visibleImageIds,
   zKeysOf,
 } from './spreads';
-import { initialAlbumDocument, initialEditorState, updateAlbum, useAlbum, type AlbumStore } from './store';
-import { testSpread } from '../test/spreads';
+import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumStore } from './store';
+import { testSpread } from './testSpreads';
 
 const spread = (over: Partial<Spread> = {}): Spread => testSpread('sp_x', over);
 
@@ -102,6 +102,16 @@ describe('derived values', () => {
     [{ isCover: true }, 2, '1080x1350px', 1],
   ])('counts the pages of %j (ratio %s) on %s as %s', (s, ratio, size, pages) => {
     expect(pagesOf(s, ratio, size)).toBe(pages);
+  });
+
+  it('puts misplaced template elements back in their bands, and only those', () => {
+    const el = (id: string, underPhotos: boolean) => ({ id, elementId: '', x: 0, y: 0, w: 0.1, fromTemplate: 'T', underPhotos });
+    const elements = [el('u1', true), el('u2', true), el('o1', false), el('o2', false)];
+    // o1 was sent below the photos by the user; o2 sits above the texts, u2 above the photos.
+    const s = spread({ templateId: 'T', elements, zOrder: ['eo1', 'eu1', 's0', 'eu2', 't0', 'eo2'] });
+    expect(repairUnderPhotoOrder(s).zOrder).toEqual(['eu2', 'eo1', 'eu1', 's0', 'eo2', 't0']);
+    const fine = spread({ templateId: 'T', elements, zOrder: ['eu1', 'eo1', 's0', 'eo2', 't0'] });
+    expect(repairUnderPhotoOrder(fine)).toBe(fine);
   });
 
   it('measures the stage of a spread', () => {

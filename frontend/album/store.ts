@@ -1,15 +1,12 @@
 import { create } from 'zustand';
-import { DEFAULT_SHAPE_STYLE } from '../editor/shapes';
+import { DEFAULT_SHAPE_STYLE } from './shapes';
 import { replaceAt } from './lists';
 import { setLayerLocks } from './locks';
 import {
   DEFAULT_SETTINGS,
-  type AlbumSettings,
   type Density,
   type FrameShapeKind,
-  type ImageMeta,
   type LockFlag,
-  type PhotoMeta,
   type Spread,
   type VectorStyle,
 } from './model';
@@ -19,54 +16,8 @@ import { loadLoupe, saveLoupe, type LoupeOptions } from './settings';
 import { spreadChanges } from './spreadActions';
 import { setPreferredSource } from '../templates/lookup';
 import { applyUpdateRules, type UpdateOptions } from './updateRules';
-
-export type CanvasTool = 'select' | 'hand' | 'zoom' | 'loupe' | 'drawShape' | 'drawSlot';
-export type TextSelection = { kind: 'tpl'; index: number } | { kind: 'added'; id: string };
-
-export interface AlbumDocument {
-  size: string | null;
-  spreads: Spread[];
-  currentIndex: number;
-  bgColor: string;
-  photoMeta: Record<string, PhotoMeta>;
-  settings: AlbumSettings;
-  density: Density;
-  images: ImageMeta[];
-}
-
-export interface EditorState {
-  selectedSlot: number | null;
-  selectedText: TextSelection | null;
-  selectedTypo: string | null;
-  selectedElement: string | null;
-  multiSel: string[];
-  spreadSelected: boolean;
-  swapSource: number | null;
-  cropSlot: number | null;
-  alignAnchor: number | null;
-  selectedPhotos: string[];
-  previewTemplateId: string | null;
-  previewFont: string | null;
-  tool: CanvasTool;
-  shapeKind: FrameShapeKind;
-  loupe: LoupeOptions;
-  viewZoom: number;
-  zoomOut: boolean;
-  showBleed: boolean;
-  showRuler: boolean;
-  layoutDockOpen: boolean;
-  importing: boolean;
-  photoDragging: boolean;
-  dragOverCell: { spread: number; slot: number } | null;
-  importProgress: { phase: 'read' | 'stage'; done: number; total: number } | null;
-  packSync: { label: string; done: number; total: number } | null;
-  exportProgress: { done: number; total: number } | null;
-  exportResult: { folder: string; warn?: string } | null;
-  imageVersions: Record<string, number>;
-  hasLayerStyle: boolean;
-}
-
-export type AlbumState = AlbumDocument & EditorState;
+import type { CanvasTool, AlbumDocument, EditorState, AlbumState, AlbumResult } from './albumState';
+export type { CanvasTool, TextSelection, AlbumDocument, EditorState, AlbumState, AlbumResult } from './albumState';
 
 // A change: reads the state, answers what to store (or nothing to keep it).
 type ChangeFn = (state: AlbumState, ...args: never[]) => AlbumResult;
@@ -168,7 +119,6 @@ export const setShapeStyle = (style: VectorStyle) => {
   currentShapeStyle = style;
 };
 
-export type AlbumResult = Partial<AlbumState> | null | undefined;
 export type AlbumChange = AlbumResult | ((state: AlbumStore) => AlbumResult);
 
 export const useAlbum = create<AlbumStore>()((set, get) => {

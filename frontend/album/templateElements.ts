@@ -1,9 +1,9 @@
-import { getTemplate } from '../editor/catalog';
-import { letterboxedTemplateFor } from '../editor/letterbox';
-import { textContentChanged } from '../editor/templateTexts';
-import type { TemplateGeometry, TemplateText } from '../editor/templateTypes';
-import { normalizeLineEnds } from '../editor/typoParts';
-import { elementKey, newId, type AddedText, type ElementRef, type Spread, type TextEdit } from './model';
+import { getTemplate } from './catalog';
+import { letterboxedTemplateFor, letterboxFor } from './letterbox';
+import { textContentChanged } from './templateTexts';
+import type { TemplateGeometry, TemplateText } from './templateTypes';
+import { normalizeLineEnds } from './typoParts';
+import { elementKey, newId, type AddedText, type ElementRef, type Rect, type Spread, type TextEdit } from './model';
 import { pagesOf } from './spreads';
 
 function elementsOf(template: TemplateGeometry, size: string | null, pages: number, id: (i: number) => string): ElementRef[] {
@@ -11,7 +11,10 @@ function elementsOf(template: TemplateGeometry, size: string | null, pages: numb
   const out: ElementRef[] = [];
   (geometry.elements ?? []).forEach((e, i) => {
     if (!e.src) return;
-    const ratioWH = e.ratioWH || (e.h > 0 ? (e.w / e.h) * (template.ratioWH || 2) : 1);
+    // The element's own shape comes from the design, whose aspect is the
+    // template's; the fitted box is squeezed into the band on one axis.
+    const designed = template.elements?.[i] ?? e;
+    const ratioWH = e.ratioWH || (designed.h > 0 ? (designed.w / designed.h) * (template.ratioWH || 2) : 1);
     const ref: ElementRef = { id: id(i), elementId: '', src: e.src, ratioWH, x: e.x, y: e.y, w: e.w, opacity: 1, fromTemplate: template.id };
     if (e.band === 'bg') ref.underPhotos = true;
     out.push(ref);
@@ -59,6 +62,31 @@ export function syncTemplateElements(spread: Spread, size: string | null): Sprea
     next.zOrder = [...under, ...kept.slice(0, at), ...over, ...kept.slice(at)];
   }
   return next;
+}
+
+const WHOLE_SPREAD: Rect = { x: 0, y: 0, w: 1, h: 1 };
+const sameRect = (a: Rect, b: Rect) => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
+
+function moveBetweenBands(e: ElementRef, from: Rect, to: Rect): ElementRef {
+  return { ...e, x: to.x + ((e.x - from.x) / from.w) * to.w, y: to.y + ((e.y - from.y) / from.h) * to.h, w: (e.w / from.w) * to.w };
+}
+
+// When the page changes shape under a kept template (another album size, a
+// cover turning into one page) the template's elements follow the band the
+// design is fitted into, as its frames and texts do: each keeps its id and
+// any move, mapped from the old band to the new one. Their height follows
+// from their own shape.
+export function refitTemplateElements(prev: Spread, prevSize: string | null, next: Spread, size: string | null): Spread {
+  const id = next.templateId;
+  if (!id || prev.templateId !== id || next.elementsFrom !== id) return next;
+  const elements = next.elements ?? [];
+  if (!elements.some((e) => e.fromTemplate === id)) return next;
+  const template = getTemplate(id);
+  if (!template) return next;
+  const from = letterboxFor(template, prevSize, pagesOf(prev, template.ratioWH, prevSize)) ?? WHOLE_SPREAD;
+  const to = letterboxFor(template, size, pagesOf(next, template.ratioWH, size)) ?? WHOLE_SPREAD;
+  if (sameRect(from, to)) return next;
+  return { ...next, elements: elements.map((e) => (e.fromTemplate === id ? moveBetweenBands(e, from, to) : e)) };
 }
 
 // A template text with its edit, as an added text (without id).

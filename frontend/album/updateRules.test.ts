@@ -1,11 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
-import { clearFixtureTemplates, registerFixtureTemplate } from '../editor/testCatalog';
+vi.mock('./catalog', () => import('./testCatalog'));
+import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import { isContentLocked, isPositionLocked, setLayerLocks } from './locks';
 import type { AddedText, Spread, TypoRef } from './model';
 import { initialAlbumDocument, initialEditorState, replaceAt, updateAlbum, useAlbum } from './store';
+import { templateElements } from './templateElements';
 import { applyUpdateRules } from './updateRules';
-import { testSpread } from '../test/spreads';
+import { testSpread } from './testSpreads';
 
 const text = (id: string, x = 0.1): AddedText => ({
   id, content: 'Chào', font: '', color: '#222222', sizeFrac: 0.05, align: 'center', valign: 'top', tracking: 0,
@@ -151,6 +152,60 @@ describe('template elements', () => {
     registerFixtureTemplate({ ...template, elements: template.elements!.map((e) => ({ ...e, src: 'data:x' })) });
     editCurrent((s) => ({ ...s, margin: 0.01 }));
     expect(current().elements).toHaveLength(2);
+  });
+});
+
+describe('template elements on a page of another shape', () => {
+  const designed = {
+    id: 'D',
+    size: '*',
+    ratioWH: 2,
+    slots: [{ x: 0, y: 0, w: 0.5, h: 1 }],
+    elements: [
+      { src: 'data:D', x: 0.6, y: 0.2, w: 0.3, h: 0.4 },
+      { src: 'data:D', x: 0, y: 0, w: 1, h: 1, band: 'bg' },
+    ],
+  };
+  const geometry = (els: { x: number; y: number; w: number; ratioWH?: number }[]) => els.map(({ x, y, w, ratioWH }) => [x, y, w, ratioWH].map((v) => Number(v!.toFixed(9))));
+  const onDesigned = (over: Partial<Spread> = {}): Spread =>
+    spread('a', { templateId: 'D', elementsFrom: 'D', imageIds: ['p'], elements: templateElements(designed, '30x30', over.pages ?? 2), ...over });
+
+  // [case, spread, change, size after, pages after]
+  it.each([
+    ['resizing with the design kept', onDesigned(), () => useAlbum.getState().resizeKeepDesign('25x35'), '25x35', 2],
+    ['a new size that keeps the template', onDesigned(), () => useAlbum.getState().setSize('25x35'), '25x35', 2],
+    ['the cover turning into one page', onDesigned({ isCover: true, pages: 2 }), () => useAlbum.getState().setCoverPages(1), '30x30', 1],
+    ['the one-page cover turning into two', onDesigned({ isCover: true, pages: 1 }), () => useAlbum.getState().setCoverPages(2), '30x30', 2],
+  ] as const)('sit where the template puts them after %s, keeping their ids', (_what, start, change, size, pages) => {
+    registerFixtureTemplate(designed);
+    useAlbum.setState({ spreads: [start] });
+    change();
+    const after = current();
+    expect(useAlbum.getState().size).toBe(size);
+    expect(after.templateId).toBe('D');
+    expect(geometry(after.elements!)).toEqual(geometry(templateElements(designed, size, pages)));
+    expect(after.elements!.map((e) => e.id)).toEqual(start.elements!.map((e) => e.id));
+  });
+
+  it('keep a move the user made, within the new band', () => {
+    registerFixtureTemplate(designed);
+    const start = onDesigned({ isCover: true, pages: 2 });
+    const moved = { ...start, elements: [{ ...start.elements![0], x: 0.7 }, start.elements![1]] };
+    useAlbum.setState({ spreads: [moved] });
+    useAlbum.getState().setCoverPages(1);
+    // One page of 30x30 is square: the 2:1 design fills a band of half the height.
+    expect(current().elements![0]).toMatchObject({ x: 0.7, y: expect.closeTo(0.25 + 0.2 * 0.5), w: expect.closeTo(0.3) });
+  });
+
+  // The element's own shape is w / h of the design times the design's aspect,
+  // whatever band the design is fitted into.
+  it.each([
+    ['fitted into a band of the height', 2, '30x30', 1],
+    ['fitted into a band of the width', 1, '30x30', 2],
+    ['not fitted', 2, '30x30', 2],
+  ])('are shaped as designed when %s', (_what, ratioWH, size, pages) => {
+    const template = { id: 'R', ratioWH, slots: [], elements: [{ src: 'data:R', x: 0.1, y: 0.1, w: 0.2, h: 0.4 }] };
+    expect(templateElements(template, size, pages)[0].ratioWH).toBeCloseTo((0.2 / 0.4) * ratioWH);
   });
 });
 

@@ -1,8 +1,8 @@
-import { reflowKeepGap } from '../editor/slotRects';
+import { reflowKeepGap } from './slotRects';
 import { restoreLockedLayers } from './locks';
 import type { Spread } from './model';
 import { stageAspectOf, tplGeomOf } from './spreads';
-import { syncTemplateElements } from './templateElements';
+import { refitTemplateElements, syncTemplateElements } from './templateElements';
 
 export interface AlbumDocumentSlice {
   size: string | null;
@@ -32,18 +32,22 @@ function pinUntouchedFrames(prev: Spread, next: Spread, size: string | null): Sp
 
 // The rules every album change passes through, spread by spread: locked
 // layers get their old values back, untouched template frames are pinned,
-// and template elements follow the spread's template. A result whose spreads
-// all come out unchanged is handed back as it is.
+// template elements follow the page's shape and the spread's template. A
+// change of size alone passes the spreads it keeps through them too. A
+// result whose spreads all come out unchanged is handed back as it is.
 export function applyUpdateRules<R extends Partial<AlbumDocumentSlice>>(state: AlbumDocumentSlice, result: R, options: UpdateOptions = {}): R {
-  if (!result || !result.spreads) return result;
+  if (!result) return result;
   const size = 'size' in result && result.size !== undefined ? result.size : state.size;
+  const given = result.spreads ?? (size !== state.size && !options.wholeAlbum ? state.spreads : undefined);
+  if (!given) return result;
   const previous = new Map(state.spreads.map((s) => [s.id, s]));
   let changed = false;
-  const spreads = result.spreads.map((spread) => {
+  const spreads = given.map((spread) => {
     let next = spread;
     const prev = options.wholeAlbum ? undefined : previous.get(spread.id);
     if (prev && prev !== next && next.locks) next = restoreLockedLayers(prev, next);
     if (prev) next = pinUntouchedFrames(prev, next, size);
+    if (prev) next = refitTemplateElements(prev, state.size, next, size);
     next = syncTemplateElements(next, size);
     if (next !== spread) changed = true;
     return next;

@@ -1,11 +1,12 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { openAlbumFile } from '../album/openAlbum';
+import { albumSession, forThisAlbum, isAlbumSession } from '../album/albumSwitch';
+import { openAlbumFile } from './openAlbum';
 import { useAlbum } from '../album/store';
 import { listen } from '../host';
 import { importDroppedFiles, isFileDrag } from '../photos/dropImport';
 import { importCancelled, recordOfImageEvent, type ImportEvent } from '../photos/importRunner';
 import { reportFailedImports } from '../photos/importNotices';
-import { startupFile } from './commands';
+import { startupFile } from '../shared/commands';
 import { installProjectFiles, projectMenuEffects, reportOpenFailure } from './projectCommands';
 import { hubShownOnStartup } from './ResourceHub';
 import { useFrame } from './frameStore';
@@ -15,7 +16,7 @@ import { applyZoomCommand, createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
 import { toggleSwapSides, UI_EVENT } from './panelPrefs';
 import { runStartup } from './startup';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 // The frame: start-up, menu commands, keys, drops and closing around the main screen.
 export function App() {
@@ -143,12 +144,15 @@ function runAction(id: ShortcutAction, _event: KeyboardEvent, editable: boolean,
   }
 }
 
+// Dropped photos go to the album open when they were dropped, never to one
+// opened while they are read.
 async function importDrop(): Promise<void> {
   const store = useAlbum.getState();
+  const session = albumSession();
   const failures: string[] = [];
   let added = 0;
   let total = 0;
-  const onEvent = (event: ImportEvent) => {
+  const onEvent = forThisAlbum((event: ImportEvent) => {
     const s = useAlbum.getState();
     if (event.kind === 'started') {
       total = event.total;
@@ -162,13 +166,14 @@ async function importDrop(): Promise<void> {
     } else if (event.kind === 'done') {
       s.setImportProgress(null);
     }
-  };
+  });
+  const onStaging = forThisAlbum((count: number) => store.setImportProgress({ phase: 'stage', done: 0, total: count }));
   try {
-    await importDroppedFiles(onEvent, (count) => store.setImportProgress({ phase: 'stage', done: 0, total: count }));
+    await importDroppedFiles(onEvent, onStaging);
     reportFailedImports(failures);
   } catch (error) {
     alert(translate('Import dropped images error:') + ' ' + (error instanceof Error ? error.message : String(error)));
   } finally {
-    useAlbum.getState().setImportProgress(null);
+    if (isAlbumSession(session)) useAlbum.getState().setImportProgress(null);
   }
 }

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { loadRecents, recentDisplayName, removeRecent, type RecentEntry } from '../album/recents';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 export type MenuHandler = (id: string) => void;
 

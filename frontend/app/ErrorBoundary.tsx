@@ -1,5 +1,5 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 interface State {
   error: unknown;

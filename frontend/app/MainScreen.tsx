@@ -1,9 +1,11 @@
-import { useEffect, useState } from 'react';
-import { HomeRecents } from '../album/HomeRecents';
-import { NewAlbumWizard } from '../album/NewAlbumWizard';
-import { openAlbumFailed, openAlbumFile } from '../album/openAlbum';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { HomeRecents } from './HomeRecents';
+import { NewAlbumWizard } from './NewAlbumWizard';
+import { openAlbumFailed, openAlbumFile } from './openAlbum';
 import { isAlbumOpen, useProject } from '../album/project';
+import { albumPageCount } from '../album/spreads';
 import { useAlbum } from '../album/store';
+import { ColorButton } from '../editor/ColorPicker';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 import { isDialogAvailable, useFrame } from './frameStore';
@@ -15,7 +17,7 @@ import { ResizeEdges } from './ResizeEdges';
 import { ResourceHub } from './ResourceHub';
 import { TitleBar } from './TitleBar';
 import { Tooltips } from './Tooltips';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
 
 function useKeymap(): Keymap {
@@ -40,7 +42,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
   const open = isAlbumOpen(path, size);
   const key = (id: keyof Keymap) => formatCombo(keys[id]);
   const used = new Set(spreads.flatMap((s) => s.imageIds).filter(Boolean)).size;
-  const pages = spreads.reduce((n, s) => n + (s.pages ?? (size?.endsWith('px') ? 1 : 2)), 0);
+  const pages = albumPageCount(spreads, size);
 
   const library = frame.leftOpen ? (
     <aside className="side library-side" style={{ width: frame.leftW }}>
@@ -154,13 +156,13 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
           {library}
           <section className="centre">
             <div className="work-zone" data-testid="work-zone">
-              {open ? <CanvasArea /> : <EmptyCanvas onNew={() => runMenuCommand('file_new')} onOpen={() => runMenuCommand('file_open')} />}
+              {open ? <CanvasArea /> : <EmptyCanvas onNew={() => runMenuCommand('file_new')} />}
             </div>
           </section>
           {editor}
         </main>
       </div>
-      {frame.dialogs.wizard && <NewAlbumWizard onClose={() => frame.close('wizard')} />}
+      {frame.dialogs.wizard && <NewAlbumWizard onClose={() => frame.close('wizard')} ColorInput={ColorButton} />}
       {frame.dialogs.settings && <SettingsDialog onClose={() => frame.close('settings')} />}
       {frame.dropOverlay && (
         <div className="drop-overlay">
@@ -175,7 +177,10 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
   );
 }
 
-function EmptyCanvas({ onNew, onOpen }: { onNew: () => void; onOpen: () => void }) {
+// The home screen's opens report failures in its own words (the menu's differ).
+const openFromHome = (path?: string) => void openAlbumFile(path).catch((error: unknown) => openAlbumFailed(error, path));
+
+function EmptyCanvas({ onNew }: { onNew: () => void }) {
   return (
     <div className="empty-canvas" data-testid="empty-canvas">
       <img src="./logo.svg" alt="Kalemo" width={96} height={96} />
@@ -184,16 +189,45 @@ function EmptyCanvas({ onNew, onOpen }: { onNew: () => void; onOpen: () => void 
         <button type="button" className="btn primary" data-testid="new-album" onClick={onNew}>
           {'＋ ' + translate('New album')}
         </button>
-        <button type="button" className="btn" onClick={onOpen}>
+        <button type="button" className="btn" onClick={() => openFromHome()}>
           {translate('Open album')}
         </button>
         <button type="button" className="btn" disabled>
           {translate('From a template')}
         </button>
       </div>
-      <HomeRecents onOpen={(path) => void openAlbumFile(path).catch((error: unknown) => openAlbumFailed(error, path))} />
+      <HomeRecents onOpen={openFromHome} />
     </div>
   );
+}
+
+// The largest w × h of this aspect inside the box.
+export function fitAspect(boxW: number, boxH: number, aspect: number): { w: number; h: number } {
+  if (!(boxW > 0) || !(boxH > 0) || !(aspect > 0)) return { w: 0, h: 0 };
+  const w = Math.min(boxW, boxH * aspect);
+  return { w, h: w / aspect };
+}
+
+// The inner size of an element, followed as it changes.
+function useInnerSize<T extends HTMLElement>(): [React.RefObject<T | null>, { w: number; h: number }] {
+  const ref = useRef<T>(null);
+  const [size, setSize] = useState({ w: 0, h: 0 });
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const measure = () => {
+      const style = getComputedStyle(el);
+      const padX = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight) || 0;
+      const padY = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom) || 0;
+      setSize({ w: el.clientWidth - padX, h: el.clientHeight - padY });
+    };
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+  return [ref, size];
 }
 
 // The editor workspace joins here; until then the open album shows its spreads' outline.
@@ -208,14 +242,17 @@ function CanvasArea() {
   const pages = spread?.pages ?? (single ? 1 : 2);
   const dims = /^(\d+(?:\.\d+)?)x(\d+(?:\.\d+)?)/.exec(size ?? '') ?? ['', '1', '1'];
   const aspect = (Number(dims[1]) * pages) / Number(dims[2]);
+  // Sized from the area, not by percentages, so the spread keeps its aspect.
+  const [areaRef, area] = useInnerSize<HTMLDivElement>();
+  const sheet = fitAspect(area.w, area.h, aspect);
   const tools: { id: typeof tool; glyph: string; title: string }[] = [
     { id: 'select', glyph: '➤', title: 'Select (V)' },
     { id: 'hand', glyph: '☚', title: 'Hand — drag to pan the view (H)' },
     { id: 'loupe', glyph: '⚲', title: 'Loupe — hold the mouse to magnify (P) · click ▾ for options' },
   ];
   return (
-    <div className="canvas-area">
-      <div className="spread-sheet" style={{ aspectRatio: String(aspect), background: bg }} data-testid="spread-sheet">
+    <div className="canvas-area" ref={areaRef}>
+      <div className="spread-sheet" style={{ width: sheet.w, height: sheet.h, background: bg }} data-testid="spread-sheet">
         {pages === 2 && <span className="spine" />}
       </div>
       <div className="canvas-tools">
@@ -230,9 +267,20 @@ function CanvasArea() {
 }
 
 function SettingsDialog({ onClose }: { onClose: () => void }) {
+  // Escape closes it, unless a control inside takes the key (the shortcut
+  // editor uses Escape to stop capturing and stops it there).
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape' || e.defaultPrevented) return;
+      e.preventDefault();
+      onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onClose]);
   return (
     <div className="modal-overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="modal settings" role="dialog" aria-label={translate('Settings')}>
+      <div className="modal settings" role="dialog" aria-modal="true" aria-label={translate('Settings')}>
         <header className="modal-head">
           <h2>{translate('Settings')}</h2>
           <button type="button" className="icon-btn close" title={translate('Close')} onClick={onClose}>

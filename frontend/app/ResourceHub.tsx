@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { opener } from '../host';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 export const HUB_STARTUP_KEY = 'folioforge2.hub.showOnStartup';
 

@@ -12,7 +12,7 @@ import {
   type ShortcutAction,
 } from './keymap';
 import { readSwapSides, toggleSwapSides, UI_EVENT } from './panelPrefs';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 export function InterfaceSettings() {
   const [swapped, setSwapped] = useState(readSwapSides);

@@ -2,7 +2,7 @@ import { useEffect, useState, type MouseEvent } from 'react';
 import { useProject, type SaveState } from '../album/project';
 import { getCurrentWindow } from '../host';
 import { AppMenu, type MenuHandler } from './AppMenu';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 const SAVE_STATE_TEXT: Record<SaveState, string> = {
   saved: 'Saved',

@@ -2,12 +2,14 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { addRecent } from '../album/recents';
+import { useAlbum } from '../album/store';
+import { PhotoTray } from '../photos/PhotoTray';
 import { installMemoryHost } from '../host/memory';
 import { AppMenu } from './AppMenu';
 import { hubShownOnStartup, HUB_CARDS, ResourceHub } from './ResourceHub';
 import { TitleBar } from './TitleBar';
-import { installTooltips, placeTip, type Tip } from './tooltips';
-import { translate } from './translate';
+import { installTooltips, keepTipInside, placeTip, type Tip } from './tooltips';
+import { translate } from '../shared/translate';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 const host = installMemoryHost();
@@ -23,12 +25,6 @@ const click = async (el: Element) => {
   await act(async () => {
     el.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
     el.dispatchEvent(new MouseEvent('click', { bubbles: true }));
-  });
-};
-const hover = async (el: Element) => {
-  await act(async () => {
-    el.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
-    el.dispatchEvent(new MouseEvent('mouseenter', { bubbles: false }));
   });
 };
 
@@ -162,6 +158,17 @@ describe('tooltips', () => {
   });
 });
 
+describe('a tooltip near the window edge', () => {
+  it.each([
+    ['in the middle', 500, 200, 500],
+    ['at the right edge', 1015, 200, 1024 - 12 - 100],
+    ['at the left edge', 5, 200, 12 + 100],
+    ['wider than the window', 500, 1100, 512],
+  ])('stays inside the window %s', (_where, x, width, centre) => {
+    expect(keepTipInside(x, width, 1024)).toBe(centre);
+  });
+});
+
 describe('the resource hub', () => {
   it('shows its cards, does nothing for empty links, and remembers the start-up choice', async () => {
     const onClose = vi.fn();
@@ -181,5 +188,29 @@ describe('the resource hub', () => {
     expect(onClose).not.toHaveBeenCalled();
     await click(q('.hub-overlay'));
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the resource hub as a modal', () => {
+  it('keeps Delete and Backspace from removing the photos selected behind it', async () => {
+    // The tray's grid watches its size; jsdom has no layout to watch.
+    globalThis.ResizeObserver ??= class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    } as unknown as typeof ResizeObserver;
+    const record = { id: 'img_1', path: '/p/a.jpg', name: 'a.jpg', width: 4, height: 3, ratio: 4 / 3, capturedAt: '', thumb: '', isBw: false };
+    useAlbum.setState({ images: [record], selectedPhotos: ['img_1'] });
+    await render(
+      <>
+        <PhotoTray />
+        <ResourceHub onClose={() => {}} />
+      </>,
+    );
+    for (const key of ['Delete', 'Backspace']) {
+      await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })));
+    }
+    expect(useAlbum.getState().images).toEqual([record]);
+    useAlbum.setState({ images: [], selectedPhotos: [] });
   });
 });

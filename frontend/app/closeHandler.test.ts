@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../editor/catalog', () => import('../editor/testCatalog'));
+vi.mock('../album/catalog', () => import('../album/testCatalog'));
 import { useProject } from '../album/project';
 import { installTestDisk, type TestDisk } from '../album/testDisk';
 import { setAlbumNotifier } from '../album/notices';
@@ -45,6 +45,20 @@ describe('closing the window', () => {
     host.dialogAnswers.push(true);
     await requestClose();
     expect(ops()).toEqual(['save_project', 'plugin:window|keep_open', 'plugin:dialog|ask', 'save_project', 'plugin:window|keep_open', 'plugin:dialog|ask', 'plugin:window|destroy']);
+  });
+
+  it('disarms the watchdog again for every close request while the question shows', async () => {
+    disk.failSaves('Lưu lỗi: Read-only file system (os error 30)');
+    let answer!: (yes: boolean) => void;
+    host.handle('plugin:dialog|ask', () => new Promise<boolean>((resolve) => (answer = resolve)));
+    await requestClose();
+    // Each request arms a watchdog of its own: each one is disarmed while asking.
+    await requestClose();
+    await requestClose();
+    expect(ops()).toEqual(['save_project', 'plugin:window|keep_open', 'plugin:dialog|ask', 'plugin:window|keep_open', 'plugin:window|keep_open']);
+    answer(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(ops()).not.toContain('plugin:window|destroy');
   });
 
   it('closes after 1.5 s while a save hangs, and at once on a second request', async () => {

@@ -3,7 +3,7 @@
 // after a request unless the page disarms it to ask the user.
 import { saveProjectNow } from '../album/saveChain';
 import { dialog, getCurrentWindow, type AppWindow } from '../host';
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 export const CLOSE_SAVE_WAIT_MS = 1_500;
 
@@ -18,9 +18,10 @@ export function installCloseHandler(win: AppWindow = getCurrentWindow()): () => 
 
   const onRequest = async () => {
     // A second request while the save runs closes at once; one while the
-    // question is showing waits for its answer.
+    // question is showing waits for its answer, and its own watchdog is
+    // disarmed like the first one's, or it would close under the question.
     if (phase === 'saving' || phase === 'closing') return destroy();
-    if (phase === 'asking') return;
+    if (phase === 'asking') return void win.keepOpen().catch(() => {});
     phase = 'saving';
     let timer: ReturnType<typeof setTimeout> | undefined;
     const outcome = await Promise.race([

@@ -1,6 +1,6 @@
 // The frame's window-level key handling: configurable shortcuts first, then
 // Escape for the layout dock, then the fixed Ctrl keys.
-import { isEditableTarget, isKeyForFocusedControl, isModalOpen } from './focus';
+import { isEditableTarget, isKeyForFocusedControl, isModalOpen } from '../shared/focus';
 import { actionForCombo, comboOf, type Keymap, type ShortcutAction } from './keymap';
 import { zoomedIn, zoomedOut, ZOOM100_EVENT } from './menuRunner';
 

@@ -8,10 +8,11 @@ import {
   KEYMAP_EVENT,
   KEYMAP_STORAGE_KEY,
   loadKeymap,
+  RESERVED_COMBOS,
   saveKeymap,
   SHORTCUT_ACTIONS,
 } from './keymap';
-import { MESSAGES_VI } from './messages.vi';
+import { MESSAGES_VI } from '../shared/messages.vi';
 
 const key = (key: string, mods: Partial<Record<'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey', boolean>> = {}) => ({
   key,
@@ -75,6 +76,23 @@ describe('shortcut map', () => {
     expect(map.export).toBe('ctrl+e');
     expect(map.redo).toBe('ctrl+shift+z');
     expect(map.toggleStrip).toBe('w');
+  });
+
+  // The canvas keys of the editor: a press of one of them, given a shortcut,
+  // would run the shortcut instead of the canvas action.
+  it.each([
+    [' ', {}], [' ', { ctrlKey: true }], ['R', { shiftKey: true }], ['c', {}], ['r', {}], ['t', {}], ['s', {}],
+    ['Delete', {}], ['Backspace', {}], ['ArrowLeft', {}], ['ArrowRight', { shiftKey: true }], ['ArrowUp', {}], ['ArrowDown', { shiftKey: true }],
+    ['PageDown', {}], ['PageUp', {}], ['.', {}], [',', {}], ['>', { shiftKey: true }], ['<', { shiftKey: true }], ['Escape', {}],
+  ] as const)('refuses the canvas key %j %j, in the editor and in the stored map', (name, mods) => {
+    const combo = comboOf(key(name, mods));
+    expect(comboConflict(defaultKeymap(), 'export', combo)).toMatch(/đã được dùng cho /);
+    localStorage.setItem(KEYMAP_STORAGE_KEY, JSON.stringify({ export: combo }));
+    expect(loadKeymap().export).toBe('ctrl+e');
+  });
+
+  it('names every fixed key in words the table has', () => {
+    expect(Object.values(RESERVED_COMBOS).filter((what) => !(what in MESSAGES_VI))).toEqual([]);
   });
 
   it('saves the whole map and tells every holder', () => {

@@ -1,6 +1,6 @@
 // The configurable keyboard shortcuts: actions with their default combos, the
 // text form of a key press, the stored map and how combos are shown.
-import { translate } from './translate';
+import { translate } from '../shared/translate';
 
 export const SHORTCUT_ACTIONS = [
   { id: 'slideShow', label: 'Slide Show', combo: 'q' },
@@ -63,6 +63,33 @@ export const RESERVED_COMBOS: Readonly<Record<string, string>> = {
   p: 'Loupe',
   z: 'Zoom-in',
   'shift+z': 'Zoom-out',
+  // The other keys of the canvas.
+  space: 'Change layout',
+  'ctrl+space': 'Previous layout',
+  'shift+r': 'Rotate photo 90° in frame',
+  c: 'Crop photo',
+  r: 'Shuffle photos',
+  t: 'New text',
+  s: 'Swap photo… (S)',
+  delete: 'Delete',
+  backspace: 'Delete',
+  up: 'Nudge the selection',
+  down: 'Nudge the selection',
+  left: 'Nudge the selection',
+  right: 'Nudge the selection',
+  'shift+up': 'Nudge the selection',
+  'shift+down': 'Nudge the selection',
+  'shift+left': 'Nudge the selection',
+  'shift+right': 'Nudge the selection',
+  pagedown: 'Next spread',
+  '.': 'Next spread',
+  '>': 'Next spread',
+  'shift+>': 'Next spread',
+  pageup: 'Previous spread',
+  ',': 'Previous spread',
+  '<': 'Previous spread',
+  'shift+<': 'Previous spread',
+  esc: 'Cancel',
 };
 
 export function reservedUse(combo: string): string | undefined {

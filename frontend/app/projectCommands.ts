@@ -1,18 +1,20 @@
 // The project-file side of the frame: the menu effects of the File menu,
 // undo and redo, going home, the start-up album, and what runs for the
 // page's lifetime (undo recorder, autosave with backups, saving before close).
+import { beginAlbumSession } from '../album/albumSwitch';
+import { leaveOpenAlbum } from './leaveAlbum';
 import { installAutosave } from '../album/autosave';
 import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from '../album/history';
 import { useMissingItems } from '../album/missingItems';
-import { openAlbumFile, saveAlbumCopy } from '../album/openAlbum';
+import { albumNotice } from '../album/notices';
+import { openAlbumFile, saveAlbumCopy } from './openAlbum';
 import { useProject } from '../album/project';
 import { syncRecentMenu } from '../album/recents';
 import { saveProjectNow } from '../album/saveChain';
 import { useAlbum } from '../album/store';
-import { dialog } from '../host';
 import { installCloseHandler } from './closeHandler';
-import { isEditableTarget } from './focus';
-import { translate } from './translate';
+import { isEditableTarget } from '../shared/focus';
+import { translate } from '../shared/translate';
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
@@ -30,12 +32,8 @@ export async function openProjectFromMenu(path?: string): Promise<void> {
 
 // Home: save first, and ask before an album that could not be saved is dropped.
 export async function goHome(): Promise<void> {
-  if (!(await saveProjectNow())) {
-    const yes = await dialog
-      .ask(translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"), { kind: 'warning' })
-      .catch(() => false);
-    if (!yes) return;
-  }
+  if (!(await leaveOpenAlbum())) return;
+  beginAlbumSession();
   useProject.getState().closeProject();
   useAlbum.getState().resetAlbum();
   useMissingItems.getState().clear();
@@ -44,13 +42,23 @@ export async function goHome(): Promise<void> {
 
 const inTextField = () => isEditableTarget(document.activeElement);
 
+// Save asked for by the user: without an album there is nothing to write,
+// and saying so beats a key that seems to do nothing.
+async function saveFromMenu(): Promise<boolean> {
+  if (!useProject.getState().path) {
+    albumNotice(translate('No album is open. Create or open an album first.'));
+    return false;
+  }
+  return saveProjectNow();
+}
+
 export const projectMenuEffects = {
   app_undo: () => (inTextField() ? void document.execCommand('undo') : void undoAlbum()),
   app_redo: () => (inTextField() ? void document.execCommand('redo') : void redoAlbum()),
   app_home: () => goHome(),
   file_open: () => openProjectFromMenu(),
   recent: (path: string) => openProjectFromMenu(path),
-  file_save: () => saveProjectNow(),
+  file_save: () => saveFromMenu(),
   file_save_as: async () => {
     try {
       await saveAlbumCopy();

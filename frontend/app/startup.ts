@@ -19,7 +19,7 @@ export async function runStartup(steps: StartupSteps): Promise<void> {
   } catch {
     // The page starts with what it has.
   }
-  let file: string | null = null;
+  let file: string | null;
   try {
     file = (await steps.startupFile?.()) ?? null;
   } catch {

@@ -18,6 +18,14 @@ export function placeTip(text: string, r: Pick<DOMRect, 'left' | 'top' | 'bottom
   return { text, x: Math.min(Math.max(centre, EDGE_MARGIN), viewW - EDGE_MARGIN), y: up ? r.top - GAP : r.bottom + GAP, up };
 }
 
+// The centre of a tip of this width, moved so that the whole tip stays
+// inside the window (centred when it is wider than the window allows).
+export function keepTipInside(x: number, width: number, viewW: number): number {
+  const lo = EDGE_MARGIN + width / 2;
+  const hi = viewW - EDGE_MARGIN - width / 2;
+  return lo > hi ? viewW / 2 : Math.min(Math.max(x, lo), hi);
+}
+
 function tipOwner(target: EventTarget | null): HTMLElement | null {
   let el = target instanceof Element ? target : null;
   while (el) {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { layerBlendOf, renameMapKey, setKeysOrClear } from './layerMaps';
+import { layerBlendOf, renameMapKey, setKeysOrClear } from '../album/layerMaps';
 import { psdLayersToElements, psdPlacementBox, type OutLayer } from './psdLayers';
-import { explodeTypo, typoDefaultWidth, typoDropBox, typoPartAsText, typoPartKeys, typoPartRatio, type Typo } from './typoParts';
+import { explodeTypo, typoDefaultWidth, typoDropBox, typoPartAsText, typoPartKeys, typoPartRatio, type Typo } from '../album/typoParts';
 
 const close = (got: Record<string, number>, want: Record<string, number>) => {
   for (const [k, v] of Object.entries(want)) expect(got[k], k).toBeCloseTo(v, 3);

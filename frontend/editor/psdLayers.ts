@@ -1,26 +1,7 @@
 import type { BlendMode, ElementRef, LayerGroup, Rect } from '../album/model';
-import { isBlendMode } from './layerMaps';
-
-// The layers of a split PSD, as the extraction answers them.
-export interface OutLayer {
-  name: string;
-  groups: string[];
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-  ratioWH: number;
-  opacity: number;
-  blend?: string | null;
-  png: string;
-  isText?: boolean;
-}
-
-export interface OutPsd {
-  w: number;
-  h: number;
-  layers: OutLayer[];
-}
+import { isBlendMode } from '../album/layerMaps';
+import type { OutPsd } from '../shared/records';
+export type { OutLayer, OutPsd } from '../shared/records';
 
 // The whole spread for a PSD within 5 % of its aspect, else a centred box half
 // the spread wide (at most 0.9 high) that keeps the PSD's aspect.

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { loadImage, templateTextAsImage } from './textImage';
-import type { TemplateGeometry } from './templateTypes';
+import type { TemplateGeometry } from '../album/templateTypes';
 
 // A 200 × 100 plate: red on the left half, blue on the right.
 function plate(): string {

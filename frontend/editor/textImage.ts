@@ -1,6 +1,6 @@
 import type { Spread } from '../album/model';
-import { textPlateOf } from './templateTexts';
-import type { TemplateGeometry } from './templateTypes';
+import { textPlateOf } from '../album/templateTexts';
+import type { TemplateGeometry } from '../album/templateTypes';
 
 export function loadImage(url: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {

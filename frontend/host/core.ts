@@ -39,6 +39,7 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
   } catch (error) {
     // The bridge rejects with the program's failure text; keep it as the message.
     if (error instanceof Error) throw error;
+    // eslint-disable-next-line preserve-caught-error -- the text is all the bridge sends
     throw new Error(String(error));
   }
 }

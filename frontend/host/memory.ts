@@ -3,12 +3,15 @@
 import { Channel } from './core';
 import { setTransport, type Transport } from './transport';
 
+// Tests read scripted arguments freely.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
 type AnyArgs = Record<string, any>;
 
 export interface MemoryHost {
   handle(cmd: string, fn: (args: AnyArgs) => unknown | Promise<unknown>): void;
   calls: { cmd: string; args: AnyArgs }[];
   emit(event: string, payload: unknown): void;
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any -- a channel of any message type
   send(channel: Channel<any>, message: unknown): void;
   dialogAnswers: unknown[];
   reset(): void;

@@ -1,11 +1,12 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { MIME_IMAGE_ID, joinImageIds } from '../app/dragTypes';
-import { isKeyForFocusedControl, isModalOpen } from '../app/focus';
-import { translate } from '../app/translate';
+import { MIME_IMAGE_ID, joinImageIds } from '../shared/dragTypes';
+import { isKeyForFocusedControl, isModalOpen } from '../shared/focus';
+import { translate } from '../shared/translate';
 import type { ImageMeta } from '../album/model';
+import { albumSession, forThisAlbum, isAlbumSession } from '../album/albumSwitch';
 import { useAlbum } from '../album/store';
 import { dialog } from '../host';
-import { revealInFolder } from './commands';
+import { revealInFolder } from '../shared/photoCommands';
 import { importCancelled, importFiles, importFolder, recordOfImageEvent, type ImportEvent } from './importRunner';
 import { reportFailedImports } from './importNotices';
 import {
@@ -21,7 +22,7 @@ import {
   TRAY_THUMB_MAX,
   TRAY_THUMB_MIN,
   TRAY_THUMB_START,
-  useCounts,
+  photoUseCounts,
   visiblePhotos,
   type TrayFilter,
   type TraySort,
@@ -50,17 +51,19 @@ export function PhotoTray() {
   const [anchor, setAnchor] = useState<string | null>(null);
   const [menu, setMenu] = useState<{ id: string; x: number; y: number } | null>(null);
 
-  const counts = useMemo(() => useCounts(spreads), [spreads]);
+  const counts = useMemo(() => photoUseCounts(spreads), [spreads]);
   const visible = useMemo(
     () => visiblePhotos(images, photoMeta, counts, { sort, filter, label, search }),
     [images, photoMeta, counts, sort, filter, label, search],
   );
   const rejectedCount = useMemo(() => images.filter((i) => photoMeta[i.id]?.rejected).length, [images, photoMeta]);
 
-  // One handler for both kinds of import; failed photos are told once at the end.
+  // One handler for both kinds of import; failed photos are told once at the
+  // end. It serves the album the import began for and falls silent once
+  // another album has taken the store.
   const handlerFor = () => {
     const failures: string[] = [];
-    return (event: ImportEvent) => {
+    return forThisAlbum((event: ImportEvent) => {
       const store = useAlbum.getState();
       if (importCancelled() && event.kind !== 'done') {
         if (event.kind === 'image') store.addImages([recordOfImageEvent(event)]);
@@ -88,11 +91,15 @@ export function PhotoTray() {
         setFilter((f) => (f === 'used' ? 'all' : f));
         reportFailedImports(failures);
       }
-    };
+    });
   };
 
-  const stopImporting = () => {
+  // The end of an import however it ended: its "done", the silence rule or
+  // a failure. The store's flags are the album's, and only the album the
+  // import began for has them cleared.
+  const stopImporting = (session: number) => {
     setImportingLocal(false);
+    if (!isAlbumSession(session)) return;
     const store = useAlbum.getState();
     store.setImporting(false);
     store.setImportProgress(null);
@@ -117,10 +124,12 @@ export function PhotoTray() {
     setProgress(null);
     useAlbum.getState().setImporting(true);
     useAlbum.getState().setImportProgress({ phase: 'read', done: 0, total: files.length });
+    const session = albumSession();
     try {
       await importFiles(files, handlerFor());
+      stopImporting(session);
     } catch (error) {
-      stopImporting();
+      stopImporting(session);
       alert(translate('Import failed:') + ' ' + errorText(error));
     }
   };
@@ -133,16 +142,20 @@ export function PhotoTray() {
     setProgress(null);
     useAlbum.getState().setImporting(true);
     useAlbum.getState().setImportProgress({ phase: 'read', done: 0, total: 0 });
+    const session = albumSession();
     try {
       await importFolder(path, handlerFor());
+      stopImporting(session);
     } catch (error) {
-      stopImporting();
+      stopImporting(session);
       alert(translate('Folder import failed:') + ' ' + errorText(error));
     }
   };
 
   // Keys of the tray: marks on the selection, select all, view, add, remove.
   const visibleRef = useRef(visible);
+  // The key handler below reads the list of this render.
+  // eslint-disable-next-line react-hooks/refs
   visibleRef.current = visible;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

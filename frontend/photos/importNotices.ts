@@ -1,4 +1,4 @@
-import { translate } from '../app/translate';
+import { translate } from '../shared/translate';
 
 // The names of failed photos, the first three and then "…".
 export function failedImportsText(paths: readonly string[]): string {

@@ -20,6 +20,7 @@ const photo = (id: string): ImageMeta => ({
 const image = (id: string): ImportEvent => ({ kind: 'image', ...photo(id) });
 
 // The channel a command was handed, as the program would use it.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- scripted arguments
 const channelOf = (args: Record<string, any>) => ({ channelId: args.onEvent.__kfChannel }) as unknown as Channel;
 
 function deferred() {

@@ -1,7 +1,7 @@
 // The page side of photo imports: one runner that starts an import command
 // with a progress channel and waits for its "done", and the page's import
 // generation that tells handlers whether the user cancelled.
-import { cancelImport as cancelImportCommand } from '../app/commands';
+import { cancelImport as cancelImportCommand } from '../shared/commands';
 import type { ImageMeta } from '../album/model';
 import { Channel, invoke } from '../host';
 
@@ -23,6 +23,10 @@ export const IMPORT_IDLE_MS = 20_000;
 
 let importGeneration = 0;
 let importStartMark = 0;
+let running = 0;
+
+// Imports whose command or wait has not ended yet.
+export const importsRunning = () => running;
 
 // For the drop import, which starts its own imports.
 export function markImportStart(): void {
@@ -47,7 +51,9 @@ export function runImportCommand(
   onEvent: (event: ImportEvent) => void,
 ): Promise<void> {
   markImportStart();
-  return new Promise<void>((resolve, reject) => {
+  running += 1;
+  const ended = () => void (running -= 1);
+  const run = new Promise<void>((resolve, reject) => {
     let finished = false;
     let returned = false;
     let timer: ReturnType<typeof setTimeout> | undefined;
@@ -96,6 +102,8 @@ export function runImportCommand(
       },
     );
   });
+  run.then(ended, ended);
+  return run;
 }
 
 export const importFiles = (paths: readonly string[], onEvent: (event: ImportEvent) => void) =>
@@ -104,4 +112,4 @@ export const importFiles = (paths: readonly string[], onEvent: (event: ImportEve
 export const importFolder = (path: string, onEvent: (event: ImportEvent) => void) =>
   runImportCommand('import_folder', { path }, onEvent);
 
-export { listImageFiles } from './commands';
+export { listImageFiles } from '../shared/photoCommands';

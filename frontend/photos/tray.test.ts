@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ImageMeta, PhotoMeta, Spread } from '../album/model';
-import { clickSelection, gridWindow, placedCount, trayKeyAction, useCounts, visiblePhotos, type TrayView } from './tray';
+import { clickSelection, gridWindow, placedCount, trayKeyAction, photoUseCounts, visiblePhotos, type TrayView } from './tray';
 
 const photo = (id: string, name: string, capturedAt: string) =>
   ({ id, name, path: `/p/${name}`, width: 3, height: 2, capturedAt, thumb: '' }) as ImageMeta;
@@ -20,7 +20,7 @@ const meta: Record<string, PhotoMeta> = {
   c: { rating: 2, rejected: true, label: 2 },
   e: { label: 2, rejected: true },
 };
-const counts = useCounts([spread(['a', '', 'a']), spread(['d'], 'b')]);
+const counts = photoUseCounts([spread(['a', '', 'a']), spread(['d'], 'b')]);
 const view = (v: Partial<TrayView>): TrayView => ({ sort: 'date', filter: 'all', label: null, search: '', ...v });
 const ids = (v: Partial<TrayView>) => visiblePhotos(images, meta, counts, view(v)).map((p) => p.id);
 

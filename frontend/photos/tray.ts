@@ -31,20 +31,15 @@ export interface TrayView {
 }
 
 // How many photo slots of all spreads hold each photo (background photos not counted).
-export function useCounts(spreads: readonly Spread[]): Map<string, number> {
+export function photoUseCounts(spreads: readonly Spread[]): Map<string, number> {
   const counts = new Map<string, number>();
   for (const spread of spreads)
     for (const id of spread.imageIds) if (id) counts.set(id, (counts.get(id) ?? 0) + 1);
   return counts;
 }
 
-const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
-const captured = (image: ImageMeta) => String(image.capturedAt ?? '');
-const byCapture = (a: ImageMeta, b: ImageMeta) => {
-  const x = captured(a);
-  const y = captured(b);
-  return x < y ? -1 : x > y ? 1 : 0;
-};
+import { byCapture, byFileName } from '../album/photoOrder';
+
 
 export function visiblePhotos(
   images: readonly ImageMeta[],
@@ -54,7 +49,7 @@ export function visiblePhotos(
 ): ImageMeta[] {
   const rating = (image: ImageMeta) => meta[image.id]?.rating ?? 0;
   const sorted = images.slice();
-  if (view.sort === 'name') sorted.sort((a, b) => collator.compare(a.name, b.name));
+  if (view.sort === 'name') sorted.sort(byFileName);
   else if (view.sort === 'rating') sorted.sort((a, b) => rating(b) - rating(a) || byCapture(a, b));
   else sorted.sort(byCapture);
 

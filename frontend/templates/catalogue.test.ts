@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { COVER_TEMPLATES, isGenerated, NAMED_TEMPLATES, slugOf, smartBasicsFor, TEMPLATES, withoutDuplicates } from './catalogue';
+import { COVER_TEMPLATES, generatedSizeCount, isGenerated, LOOKUP_FAMILY_LIMIT, NAMED_TEMPLATES, PRINT_FAMILY_SIZES, slugOf, smartBasicsFor, TEMPLATES, withoutDuplicates } from './catalogue';
 import type { Template } from './model';
 import { getTemplate } from './lookup';
 
@@ -168,5 +168,16 @@ describe('sizes not listed', () => {
     expect(getTemplate('ss/800x600px/3')!.name).toBe('1 · ngang giữa');
     expect(getTemplate('sm/20x20/999')).toBeUndefined();
     expect(getTemplate('sm/nonsense/1')).toBeUndefined();
+  });
+
+  it('are held only for a bounded number of sizes when many are named', () => {
+    getTemplate('sm/21x21/5');
+    for (let i = 0; i < 200; i++) getTemplate(`sm/${100 + i}x${50 + i}/3`);
+    expect(generatedSizeCount()).toBeLessThanOrEqual(PRINT_FAMILY_SIZES.length + LOOKUP_FAMILY_LIMIT);
+    // A size dropped from the store is generated again when asked for.
+    expect(getTemplate('sm/21x21/5')!.name).toBe(smartBasicsFor('30x30')[4].name);
+    // The print sizes stay.
+    expect(isGenerated('sm/30x30/5')).toBe(true);
+    expect(isGenerated('sm/25x35/5')).toBe(true);
   });
 });

@@ -74,22 +74,49 @@ export function withoutDuplicates(templates: readonly Template[]): Template[] {
   });
 }
 
+export const PRINT_FAMILY_SIZES = ['30x30', '25x35'] as const;
+
+/**
+ * Families of other sizes kept at once. Any text can name a size (a store
+ * catalogue, a damaged file), so the least recently used family beyond this
+ * many is dropped; it is generated again, alike, when asked for.
+ */
+export const LOOKUP_FAMILY_LIMIT = 12;
+
 // Every generated template by id, duplicates included, so each id resolves.
 const generatedById = new Map<string, Template>();
+// In order of last use, the most recent last.
 const familyBySize = new Map<string, Template[]>();
+const isPrintSize = (size: string) => (PRINT_FAMILY_SIZES as readonly string[]).includes(size);
 
-/** The built-in family of any size, generated on first use and kept for the run. */
+function dropLeastRecentFamily(): void {
+  for (const [size, family] of familyBySize) {
+    if (isPrintSize(size)) continue;
+    familyBySize.delete(size);
+    for (const t of family) if (generatedById.get(t.id) === t) generatedById.delete(t.id);
+    return;
+  }
+}
+
+/** The built-in family of any size, generated on first use and kept while in use. */
 export function smartBasicsFor(size: string): Template[] {
   let family = familyBySize.get(size);
-  if (!family) {
-    family = generateFamily(size);
+  if (family) {
+    familyBySize.delete(size);
     familyBySize.set(size, family);
-    for (const t of family) if (!generatedById.has(t.id)) generatedById.set(t.id, t);
+    return family;
   }
+  family = generateFamily(size);
+  familyBySize.set(size, family);
+  for (const t of family) if (!generatedById.has(t.id)) generatedById.set(t.id, t);
+  if (familyBySize.size > PRINT_FAMILY_SIZES.length + LOOKUP_FAMILY_LIMIT) dropLeastRecentFamily();
   return family;
 }
 
-export const PRINT_FAMILY_SIZES = ['30x30', '25x35'] as const;
+/** How many sizes have their family generated now (for tests and diagnostics). */
+export function generatedSizeCount(): number {
+  return familyBySize.size;
+}
 
 /** The spread rules of both print sizes, each without duplicates. */
 export const TEMPLATES: readonly Template[] = PRINT_FAMILY_SIZES.flatMap((size) => withoutDuplicates(smartBasicsFor(size)));
@@ -109,9 +136,12 @@ const GENERATED_ID = /^(?:sm|ss|sf|sc)\/([^/]+)\/\d+$/;
  * (an album of another size opened from disk) generates that size first.
  */
 export function generatedTemplate(id: string): Template | undefined {
-  const found = generatedById.get(id);
-  if (found) return found;
   const m = GENERATED_ID.exec(id);
+  const found = generatedById.get(id);
+  if (found) {
+    if (m) smartBasicsFor(m[1]); // counts as a use of its family
+    return found;
+  }
   if (!m || familyBySize.has(m[1])) return undefined;
   smartBasicsFor(m[1]);
   return generatedById.get(id);

@@ -14,7 +14,7 @@ import {
   templatesForSize,
 } from './lookup';
 import type { Template } from './model';
-import { clearLibraryTemplates, registerLibraryTemplate } from './registry';
+import { clearLibraryTemplates, forgetLibraryTemplate, registerLibraryTemplate } from './registry';
 
 function lib(id: string, slots: number, extra: Partial<Template> = {}): Template {
   return {
@@ -60,6 +60,36 @@ describe('getTemplate', () => {
     registerLibraryTemplate(lib('pack/rose', 2));
     expect(getTemplate('abc/rose')!.id).toBe('pack/rose');
     expect(getTemplate('cover/b-a-tr-n-1')).toBe(COVER_TEMPLATES[0]);
+  });
+
+  // The update rules ask for every spread's template on every change, so a
+  // look-up must not walk the library: reading a template's id counts a step.
+  it('finds library templates by id and by name without walking the library', () => {
+    let reads = 0;
+    const counted = (t: Template): Template => {
+      const id = t.id;
+      return Object.defineProperty({ ...t }, 'id', { get: () => (reads++, id), enumerable: true });
+    };
+    for (let i = 0; i < 50; i++) registerLibraryTemplate(counted(lib(`pack/t${i}`, 2)));
+    reads = 0;
+    for (let i = 0; i < 50; i++) getTemplate('pack/t49');
+    getTemplate('other/t7');
+    getTemplate('pack/none');
+    expect(reads).toBe(0);
+    expect(getTemplate('pack/t49')!.name).toBe('t49');
+    expect(getTemplate('other/t7')!.name).toBe('t7');
+  });
+
+  it('sees templates registered, replaced and forgotten after a look-up', () => {
+    expect(getTemplate('pack/late')).toBeUndefined();
+    registerLibraryTemplate(lib('pack/late', 2));
+    expect(getTemplate('pack/late')!.slotCount).toBe(2);
+    expect(getTemplate('x/late')!.id).toBe('pack/late');
+    registerLibraryTemplate(lib('pack/late', 3));
+    expect(getTemplate('pack/late')!.slotCount).toBe(3);
+    forgetLibraryTemplate('pack/late');
+    expect(getTemplate('pack/late')).toBeUndefined();
+    expect(getTemplate('x/late')).toBeUndefined();
   });
 });
 
@@ -151,6 +181,16 @@ describe('choosers', () => {
     setPreferredSource('kalemo');
     expect(equalTemplate('30x30', 2)!.id).toBe('e/a-even');
     expect(equalTemplate('30x30', 7)).toBeUndefined();
+  });
+
+  it('counts rounding noise as a tie, so the id decides', () => {
+    // Three equal frames of 0.1 give a variance of about 1e-34 through rounding;
+    // three of 0.25 give exactly 0. Both are perfectly even.
+    const equalFrames = (side: number) => Array.from({ length: 3 }, (_, i) => ({ x: i * 0.3, y: 0, w: side, h: side, ratioWH: 2 }));
+    registerLibraryTemplate(lib('e/b-exact', 3, { slots: equalFrames(0.25) }));
+    registerLibraryTemplate(lib('e/a-noisy', 3, { slots: equalFrames(0.1) }));
+    setPreferredSource('kalemo');
+    expect(equalTemplate('30x30', 3)!.id).toBe('e/a-noisy');
   });
 
   it('picks uniformly with the given random source, avoiding the excluded id', () => {

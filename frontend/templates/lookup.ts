@@ -3,7 +3,7 @@
 
 import { COVER_TEMPLATES, generatedTemplate, NAMED_TEMPLATES, smartBasicsFor, TEMPLATES } from './catalogue';
 import { kindOf, sourceOf, type SourcePreference, type Template } from './model';
-import { customLayouts, loadedLibraryTemplates } from './registry';
+import { customLayout, customLayouts, libraryTemplate, libraryTemplateNamed, loadedLibraryTemplates } from './registry';
 import { sizeFits } from './sizes';
 
 let preferredSource: SourcePreference = 'all';
@@ -16,21 +16,37 @@ export function setPreferredSource(value: SourcePreference): void {
   preferredSource = value;
 }
 
-/** The template with this id in any family, else a library template named like the id's last segment. */
+// The fixed families by id, the first of an id winning as in a search in this order.
+let builtInById: Map<string, Template> | null = null;
+
+function builtIn(id: string): Template | undefined {
+  if (!builtInById) {
+    builtInById = new Map();
+    for (const t of [...NAMED_TEMPLATES, ...TEMPLATES]) if (!builtInById.has(t.id)) builtInById.set(t.id, t);
+  }
+  return builtInById.get(id);
+}
+
+let coverById: Map<string, Template> | null = null;
+
+function builtInCover(id: string): Template | undefined {
+  if (!coverById) {
+    coverById = new Map();
+    for (const t of COVER_TEMPLATES) if (!coverById.has(t.id)) coverById.set(t.id, t);
+  }
+  return coverById.get(id);
+}
+
+/**
+ * The template with this id in any family, else a library template named like
+ * the id's last segment. Every family is looked up by key: the update rules
+ * ask for each spread's template on every change of the album.
+ */
 export function getTemplate(id: string | null | undefined): Template | undefined {
   if (!id) return undefined;
-  const byId = (list: readonly Template[]) => list.find((t) => t.id === id);
-  const library = loadedLibraryTemplates();
-  const found =
-    byId(NAMED_TEMPLATES) ??
-    byId(TEMPLATES) ??
-    generatedTemplate(id) ??
-    byId(COVER_TEMPLATES) ??
-    byId(customLayouts()) ??
-    byId(library);
+  const found = builtIn(id) ?? generatedTemplate(id) ?? builtInCover(id) ?? customLayout(id) ?? libraryTemplate(id);
   if (found) return found;
-  const name = id.slice(id.lastIndexOf('/') + 1);
-  return library.find((t) => t.name === name);
+  return libraryTemplateNamed(id.slice(id.lastIndexOf('/') + 1));
 }
 
 const hasSlots = (t: Template) => t.slots.length > 0;
@@ -115,6 +131,10 @@ function variance(values: number[]): number {
   return values.reduce((sum, v) => sum + (v - mean) ** 2, 0) / values.length;
 }
 
+// Spreads closer than this are equal: frames of the same size can give a
+// variance of 1e-34 instead of 0 through rounding alone.
+const EVENNESS_TOLERANCE = 1e-12;
+
 /** The candidate with n slots whose slot widths and heights vary least, ties by id. */
 export function equalTemplate(size: string, n: number, cover = false): Template | undefined {
   const spread = (t: Template) => variance(t.slots.map((s) => s.w)) + variance(t.slots.map((s) => s.h));
@@ -122,9 +142,10 @@ export function equalTemplate(size: string, n: number, cover = false): Template 
   let bestSpread = Infinity;
   for (const t of candidates(size, cover).filter((c) => c.slotCount === n && c.slots.length > 0)) {
     const v = spread(t);
-    if (v < bestSpread || (v === bestSpread && best && byId(t, best) < 0)) {
+    const tie = Math.abs(v - bestSpread) <= EVENNESS_TOLERANCE;
+    if ((!tie && v < bestSpread) || (tie && best && byId(t, best) < 0)) {
       best = t;
-      bestSpread = v;
+      bestSpread = Math.min(bestSpread, v);
     }
   }
   return best;

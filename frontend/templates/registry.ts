@@ -6,19 +6,33 @@ import type { Template, TemplateElement, TemplateKind, TemplateSlot, TemplateTex
 // ---- Library registry (insertion order) ----
 
 const library = new Map<string, Template>();
+// The first template of each name in insertion order, built when first asked
+// for after a change: look-ups by name run inside every album change.
+let byName: Map<string, Template> | null = null;
 
 /** Stores the template under its id, replacing an older one, and returns it. */
 export function registerLibraryTemplate(template: Template): Template {
   library.set(template.id, template);
+  byName = null;
   return template;
 }
 
 export function forgetLibraryTemplate(id: string): void {
   library.delete(id);
+  byName = null;
 }
 
 export function libraryTemplate(id: string): Template | undefined {
   return library.get(id);
+}
+
+/** The first registered library template with this name. */
+export function libraryTemplateNamed(name: string): Template | undefined {
+  if (!byName) {
+    byName = new Map();
+    for (const t of library.values()) if (!byName.has(t.name)) byName.set(t.name, t);
+  }
+  return byName.get(name);
 }
 
 export function loadedLibraryTemplates(): Template[] {
@@ -28,6 +42,7 @@ export function loadedLibraryTemplates(): Template[] {
 /** Empties the registry (the page's cache clearing). */
 export function clearLibraryTemplates(): void {
   library.clear();
+  byName = null;
 }
 
 // ---- Layout template files ----
@@ -124,6 +139,16 @@ function readCustomLayouts(): Template[] {
 }
 
 const customs: Template[] = readCustomLayouts();
+let customById: Map<string, Template> | null = null;
+
+/** The custom layout with this id (the first, should a stored list repeat one). */
+export function customLayout(id: string): Template | undefined {
+  if (!customById) {
+    customById = new Map();
+    for (const t of customs) if (!customById.has(t.id)) customById.set(t.id, t);
+  }
+  return customById.get(id);
+}
 
 function writeCustomLayouts(): void {
   try {
@@ -158,6 +183,7 @@ export function importCustomsJson(text: string): number {
     if (!template || known.has(template.id)) continue;
     known.add(template.id);
     customs.push(template);
+    customById = null;
     added++;
   }
   if (added > 0) writeCustomLayouts();

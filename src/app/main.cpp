@@ -1,12 +1,16 @@
 // The program's entry: build the context, then run the window until it is gone.
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/app_context.hpp"
 #include "app/commands.hpp"
 #include "app/setup.hpp"
+#include "kho/request.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/own_thread.hpp"
 #include "lib/process_state.hpp"
 #include "shell/shell.hpp"
 
@@ -34,9 +38,18 @@ int run_app(int argc, char** argv) {
     window.set_setup_hook(setup_app);
     int status = window.run();
     // The window is gone and saves have ended: imports stop at their next
-    // photo, queued work is dropped, and what is running finishes.
+    // photo, store downloads are cut off, queued work is dropped, and what is
+    // running finishes.
     import_generation().fetch_add(1);
+    kho::cancel_all_requests();
     runtime.abandon_queued_and_join();
+    // Store downloads run on threads of their own and answer to the window and the
+    // dispatcher: they must end before those go. Cut off, they end within a second or two;
+    // one that does not (a disk that hangs) must not keep the process alive either.
+    if (!wait_for_own_threads(std::chrono::seconds(5))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }
 

@@ -13,7 +13,7 @@ void setup_app(shell::Shell& shell) {
     kho::init_kho_store();
     dropfiles::install_drop_bridge({
         .on_page_message = [&shell](auto handler) { shell.set_page_message_handler(std::move(handler)); },
-        .latest_drop_paths = [&shell] { return shell.latest_drop_paths(); },
+        .latest_drop_paths = [&shell] { return shell.take_drop_paths(); },
         .emit = [&shell](std::string_view event, JsonText payload) { shell.emit(event, std::move(payload)); },
     });
 }

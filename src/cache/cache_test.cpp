@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <fstream>
 
 #include "cache/cache_usage.hpp"
@@ -71,9 +73,36 @@ TEST(CacheUsage, CountsThenClearsWithoutFollowingLinks) {
     EXPECT_EQ(empty.files, 0u);
 }
 
+// The removal of "kept.json" fails as unlink fails on a read-only folder or disk; injected,
+// because root (which CI runs as) removes files from read-only folders.
+int unlink_except_kept(const char* path) {
+    if (std::string_view(path).ends_with("/kept.json")) {
+        errno = EROFS;
+        return -1;
+    }
+    return ::unlink(path);
+}
+
 TEST(CacheUsage, AFileThatCannotBeRemovedStaysUncounted) {
-    if (geteuid() == 0) GTEST_SKIP() << "root removes files from read-only folders";
     auto root = fresh("cache-locked");
+    CacheFolders folders{root / "data", std::nullopt};
+    write(root / "data" / "photo-thumbs" / "locked" / "kept.json", 40);
+    write(root / "data" / "photo-thumbs" / "locked" / "other.json", 5);
+    write(root / "data" / "photo-thumbs" / "gone.json", 2);
+    auto cleared = cache_thumb_dirs(folders, true, unlink_except_kept);
+    EXPECT_EQ(cleared.bytes, 7u);
+    EXPECT_EQ(cleared.files, 2u);
+    EXPECT_TRUE(fs::exists(root / "data" / "photo-thumbs" / "locked" / "kept.json"));
+    EXPECT_FALSE(fs::exists(root / "data" / "photo-thumbs" / "locked" / "other.json"));
+    EXPECT_FALSE(fs::exists(root / "data" / "photo-thumbs" / "gone.json"));
+    // Its folder stays too, since it is not empty; a second clearing counts nothing new.
+    EXPECT_TRUE(fs::is_directory(root / "data" / "photo-thumbs" / "locked"));
+    EXPECT_EQ(cache_thumb_dirs(folders, true, unlink_except_kept).files, 0u);
+}
+
+TEST(CacheUsage, AReadOnlyFolderKeepsItsFilesForOtherUsers) {
+    if (geteuid() == 0) GTEST_SKIP() << "root removes files from read-only folders; the injected failure covers it";
+    auto root = fresh("cache-readonly");
     CacheFolders folders{root / "data", std::nullopt};
     write(root / "data" / "photo-thumbs" / "locked" / "kept.json", 40);
     write(root / "data" / "photo-thumbs" / "gone.json", 2);

@@ -4,6 +4,7 @@
 
 #include "dropfiles/staging.hpp"
 #include "lib/files.hpp"
+#include "lib/page_paths.hpp"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,7 @@ void answer_drop_message(std::string_view message, const std::vector<std::string
     std::string id(message.substr(drop_message_prefix.size()));
     Json paths = Json::array();
     for (const auto& path : latest_paths) {
-        if (path.empty()) continue;
+        if (path.empty() || !page_path_text(path)) continue;
         if (is_in_temp_dir(path)) {
             if (auto copy = staged_copy(path)) paths.push_back(*copy);
             continue;

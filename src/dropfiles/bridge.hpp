@@ -16,7 +16,7 @@ inline constexpr std::string_view drop_message_prefix = "kalemo-drop:";
 struct DropBridgeHost {
     // Installs the handler of the page's messages.
     std::function<void(std::function<void(std::string_view)>)> on_page_message;
-    // Paths of the files of the latest drop onto the window.
+    // Paths of the files of the latest drop onto the window, each drop's handed out once.
     std::function<std::vector<std::string>()> latest_drop_paths;
     std::function<void(std::string_view event, JsonText payload)> emit;
 };

@@ -132,4 +132,15 @@ TEST_F(DropFilesTest, BridgeAnswersEveryPrefixedMessageAndStagesTemporaryFiles) 
     EXPECT_EQ(*read_file_text(staging() / "two.jpg"), "2");
 }
 
+TEST_F(DropFilesTest, BridgeLeavesOutPathsThatAreNotUtf8) {
+    const auto odd = root / "photos" / "caf\xe9.jpg";
+    write(odd, "1");
+    write(root / "photos" / "ok.jpg", "2");
+    std::vector<Json> answers;
+    answer_drop_message("kalemo-drop:a", {odd.string(), (root / "photos" / "ok.jpg").string()},
+                        [&](std::string_view, JsonText payload) { answers.push_back(Json::parse(payload.text)); });
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]["paths"], Json::array({(root / "photos" / "ok.jpg").string()}));
+}
+
 }  // namespace

@@ -316,6 +316,18 @@ TEST_F(Records, ExifIsFoundBehindOtherSegments) {
     }
 }
 
+// A record is rebuilt from its photo, so writing one must not wait for the disk: an import
+// of a thousand photos would otherwise sync a thousand times. A project save still syncs.
+TEST_F(Records, RecordFilesAreWrittenWithoutSyncing) {
+    write_bytes(dir / "p.jpg", jpeg_with_exif(solid(40, 30, red)));
+    const auto before = synced_write_count();
+    ASSERT_TRUE(build_image_meta((dir / "p.jpg").string()));
+    ASSERT_EQ(files_in(thumbs), 1u);
+    EXPECT_EQ(synced_write_count(), before);
+    ASSERT_TRUE(atomic_write(dir / "a.album", std::string_view("{}")));
+    EXPECT_EQ(synced_write_count(), before + 1);
+}
+
 TEST_F(Records, CacheHitsMissesAndForeignRecords) {
     auto photo = dir / "p.jpg";
     auto bytes = jpeg_with_exif(quadrants(80, 60, red, green, blue, white));

@@ -144,8 +144,10 @@ std::expected<ImageMeta, std::string> build_image_meta(const std::string& path) 
     meta.thumb = std::move(*jpeg);
     meta.isBw = is_black_and_white(thumb);
 
-    // A record that cannot be stored is still a record: the next import decodes again.
-    if (record_file) (void)atomic_write(*record_file, to_json(meta), Replace::existing, ".tmp");
+    // A record that cannot be stored is still a record: the next import decodes again. A
+    // record lost to a power cut is rebuilt the same way, so it is not synced.
+    if (record_file)
+        (void)atomic_write(*record_file, to_json(meta), Replace::existing, ".tmp", Durability::rebuildable);
     return meta;
 }
 

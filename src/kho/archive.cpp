@@ -98,7 +98,8 @@ bool is_safe_entry_name(std::string_view name) {
     for (;;) {
         std::size_t stop = name.find_first_of("/\\", start);
         std::string_view part = name.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start);
-        if (part.empty() || part == "." || part == "..") return false;
+        // Each part is one safe data name: no NUL or control characters, valid UTF-8.
+        if (!is_safe_component(part, NameSource::data)) return false;
         if (stop == std::string_view::npos) return true;
         start = stop + 1;
     }

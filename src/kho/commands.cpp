@@ -1,6 +1,8 @@
 #include "kho/commands.hpp"
 
-#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include "kho/fetch.hpp"
@@ -8,6 +10,7 @@
 #include "kho/store.hpp"
 #include "lib/encoding.hpp"
 #include "lib/json_writer.hpp"
+#include "lib/own_thread.hpp"
 #include "lib/records.hpp"
 
 namespace kalemo::kho {
@@ -52,9 +55,7 @@ CommandResult kho_set_legacy(const Args& args, KhoStore* store) {
     return JsonText::null();
 }
 
-CommandResult kho_sync(const Args& args, KhoStore* store) {
-    KALEMO_TRY(text, args.string("kind"));
-    KALEMO_TRY(kind, parse_kind(text));
+CommandResult kho_sync(const std::string& kind, KhoStore* store) {
     KALEMO_TRY(outcome, sync_catalog(store, kind));
     return to_json_text(KhoSyncResult{.version = outcome.catalog->catalog.version,
                                       .changed = outcome.changed,
@@ -66,59 +67,98 @@ struct Work {
     KItem item;
 };
 
-CommandResult kho_ensure(const Args& args, KhoStore* store) {
-    KALEMO_TRY(text, args.string("kind"));
-    KALEMO_TRY(ids, args.strings("ids"));
-    KALEMO_TRY(channel, args.channel("onEvent"));
-    KALEMO_TRY(kind, parse_kind(text));
+// One kho_ensure call in flight: batches of four items, each waiting for its lock without
+// a thread and downloading on a thread of its own; the last item of the last batch answers.
+class EnsureJob : public std::enable_shared_from_this<EnsureJob> {
+public:
+    EnsureJob(KhoStore* store, std::string kind, std::vector<Work> work, ChannelPtr channel, Answer answer)
+        : m_store(store), m_kind(std::move(kind)), m_work(std::move(work)), m_channel(std::move(channel)),
+          m_answer(std::move(answer)), m_errors(m_work.size()) {}
 
-    std::vector<Work> work;
-    std::set<std::string> seen;
-    for (const auto& id : ids) {
-        if (!seen.insert(id).second) continue;
-        SharedCatalog catalog = store ? store->cached_catalog(kind) : nullptr;
-        const KItem* item = catalog ? find_catalog_item(*catalog, id) : nullptr;
-        if (item) work.push_back({id, *item});
+    void start() {
+        send(m_channel, progress(0, m_work.size()));
+        next_batch();
     }
-    const std::uint64_t total = work.size();
-    std::uint64_t done = 0;
-    send(channel, progress(0, total));
 
-    std::vector<EnsureFailure> failures;
-    auto fail = [&](const std::string& id, const std::string& error) { failures.push_back({id, error}); };
-    bool offline = false;
-    for (std::size_t start = 0; start < work.size(); start += 4) {
-        const std::size_t stop = std::min(work.size(), start + 4);
-        if (offline) {
-            for (std::size_t n = start; n < stop; ++n) fail(work[n].id, "OFFLINE");
-            done += stop - start;
-            send(channel, progress(done, total));
-            continue;
-        }
-        // Each fetch waits on its item's lock and on the network on a thread of its own, so
-        // no pool thread that other commands need is parked behind a download.
-        std::vector<std::future<std::pair<std::string, std::expected<void, std::string>>>> batch;
-        for (std::size_t n = start; n < stop; ++n)
-            batch.push_back(std::async(std::launch::async, ensure_item_task, store, kind, work[n].id, work[n].item));
-        std::string abnormal;
-        for (auto& task : batch) {
-            try {
-                auto [id, result] = task.get();
-                if (!result) {
-                    fail(id, result.error());
-                    if (result.error() == "OFFLINE") offline = true;
+private:
+    void next_batch() {
+        for (;;) {
+            std::size_t start = 0, stop = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_next >= m_work.size()) break;
+                start = m_next;
+                stop = std::min(m_work.size(), start + 4);
+                m_next = stop;
+                if (m_offline) {
+                    // Offline already: the rest fail without reaching out.
+                    for (std::size_t n = start; n < stop; ++n) m_errors[n] = "OFFLINE";
+                    m_done += stop - start;
+                    send(m_channel, progress(m_done, m_work.size()));
+                    continue;
                 }
-            } catch (const std::exception& e) {
-                if (abnormal.empty()) abnormal = e.what();
-            } catch (...) {
-                if (abnormal.empty()) abnormal = "a fetch task ended abnormally";
+                m_running = stop - start;
             }
-            ++done;
-            if (abnormal.empty()) send(channel, progress(done, total));
+            for (std::size_t n = start; n < stop; ++n) {
+                auto self = shared_from_this();
+                ensure_item_task(m_store, m_kind, m_work[n].id, m_work[n].item,
+                                 [self, n](std::expected<void, std::string> result) { self->finished(n, result); });
+            }
+            return;
         }
-        if (!abnormal.empty()) return std::unexpected(abnormal);
+        // Failures in the order the ids came, however the downloads finished.
+        std::vector<EnsureFailure> failures;
+        for (std::size_t n = 0; n < m_work.size(); ++n)
+            if (m_errors[n]) failures.push_back({m_work[n].id, *m_errors[n]});
+        m_answer(to_json_text(failures));
     }
-    return to_json_text(failures);
+
+    void finished(std::size_t n, const std::expected<void, std::string>& result) {
+        bool batch_over = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!result) {
+                m_errors[n] = result.error();
+                if (result.error() == "OFFLINE") m_offline = true;
+            }
+            ++m_done;
+            // Progress is sent under the lock so that the counts reach the page in order.
+            send(m_channel, progress(m_done, m_work.size()));
+            batch_over = --m_running == 0;
+        }
+        if (batch_over) next_batch();
+    }
+
+    KhoStore* m_store;
+    std::string m_kind;
+    std::vector<Work> m_work;
+    ChannelPtr m_channel;
+    Answer m_answer;
+    std::mutex m_mutex;
+    std::size_t m_next = 0, m_running = 0;
+    std::uint64_t m_done = 0;
+    bool m_offline = false;
+    std::vector<std::optional<std::string>> m_errors;  // per item of m_work
+};
+
+void kho_ensure(const Args& args, KhoStore* store, Answer answer) {
+    auto parsed = [&]() -> std::expected<void, std::string> {
+        KALEMO_TRY(text, args.string("kind"));
+        KALEMO_TRY(ids, args.strings("ids"));
+        KALEMO_TRY(channel, args.channel("onEvent"));
+        KALEMO_TRY(kind, parse_kind(text));
+        std::vector<Work> work;
+        std::set<std::string> seen;
+        for (const auto& id : ids) {
+            if (!seen.insert(id).second) continue;
+            SharedCatalog catalog = store ? store->cached_catalog(kind) : nullptr;
+            const KItem* item = catalog ? find_catalog_item(*catalog, id) : nullptr;
+            if (item) work.push_back({id, *item});
+        }
+        std::make_shared<EnsureJob>(store, kind, std::move(work), channel, answer)->start();
+        return {};
+    }();
+    if (!parsed) answer(std::unexpected(parsed.error()));
 }
 
 CommandResult kho_font_catalog(KhoStore* store) {
@@ -145,8 +185,7 @@ std::string font_media_type(std::string name) {
     return name.size() >= 4 && name.ends_with(".otf") ? "font/otf" : "font/ttf";
 }
 
-CommandResult kho_font_data(const Args& args, KhoStore* store) {
-    KALEMO_TRY(file, args.string("file"));
+CommandResult font_data(const std::string& file, KhoStore* store) {
     const std::string kind = "font";
     SharedDecodedItem decoded;
     for (int round = 0; round < 2; ++round) {
@@ -157,8 +196,7 @@ CommandResult kho_font_data(const Args& args, KhoStore* store) {
         const KItem item = *listed;
         std::expected<SharedDecodedItem, std::string> got;
         {
-            auto lock = store->item_lock(item.obj);
-            std::lock_guard held(*lock);
+            auto held = store->item_lock(item.obj)->acquire_blocking();
             got = load_cached_item(store, kind, item);
             if (!*got) got = download_item(store, kind, item);
         }
@@ -191,11 +229,30 @@ void register_kho_commands(CommandTable& table, std::function<KhoStore*()> acces
     table.add({.name = "kho_font_catalog",
                .run = RunOn::main,
                .handler = bind([](const Args&, KhoStore* store) { return kho_font_catalog(store); })});
-    // These wait on the network and on item locks for minutes at worst: their bodies run on
-    // the blocking pool so the task pool stays free for every other command.
-    table.add({.name = "kho_sync", .run = RunOn::blocking, .handler = bind(kho_sync)});
-    table.add({.name = "kho_ensure", .run = RunOn::blocking, .handler = bind(kho_ensure)});
-    table.add({.name = "kho_font_data", .run = RunOn::blocking, .handler = bind(kho_font_data)});
+    // A sync waits on its kind's lock and on the network for minutes at worst: on a thread of
+    // its own, so that no pool is held by it.
+    table.add({.name = "kho_sync",
+               .run = RunOn::task,
+               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
+                   auto text = args.string("kind");
+                   auto kind = text ? parse_kind(*text) : std::unexpected(text.error());
+                   if (!kind) return answer(std::unexpected(kind.error()));
+                   start_own_thread([store = access(), kind = std::move(*kind), answer] { answer(kho_sync(kind, store)); });
+               }});
+    // Its waits (item locks, downloads) hold no pool thread: it answers when the last item is in.
+    table.add({.name = "kho_ensure",
+               .run = RunOn::task,
+               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
+                   kho_ensure(args, access(), std::move(answer));
+               }});
+    // Waits for its item's lock and download on a thread of its own, never on a pool thread.
+    table.add({.name = "kho_font_data",
+               .run = RunOn::task,
+               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
+                   auto file = args.string("file");
+                   if (!file) return answer(std::unexpected(file.error()));
+                   start_own_thread([store = access(), file = std::move(*file), answer] { answer(font_data(file, store)); });
+               }});
 }
 
 void register_kho_commands(CommandTable& table) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "cache/commands.hpp"
 #include "kho/commands.hpp"
+#include "layouts/commands.hpp"
+#include "psd/commands.hpp"
 #include "kho/fetch.hpp"
 #include "kho/test_support.hpp"
 #include "lib/dispatch.hpp"
@@ -53,9 +56,16 @@ struct Commands : ::testing::Test {
 
     Commands() {
         register_kho_commands(table, [this] { return store.get(); });
+        // Commands of the same pools: layer extraction, cache walks and layout image reads.
+        register_psd_commands(table);
+        cache::register_cache_commands(table);
+        register_layouts_commands(table);
         table.add({.name = "ping", .run = RunOn::task, .handler = [](const Args&, CommandContext&) -> CommandResult {
                        return Json("pong");
                    }});
+        // Stands for the blocking-pool commands (layer extraction, cache walks, layout reads).
+        table.add({.name = "blocking_ping", .run = RunOn::blocking,
+                   .handler = [](const Args&, CommandContext&) -> CommandResult { return Json("pong"); }});
     }
     std::shared_ptr<TestReply> start(std::string name, Json args) {
         auto reply = std::make_shared<TestReply>();
@@ -130,12 +140,24 @@ TEST_F(Commands, ManyConcurrentEnsuresFinishWithoutStarvingOtherCommands) {
     store = store_for(server, root, {.connect = std::chrono::milliseconds(5000), .catalog = std::chrono::milliseconds(3000),
                                      .index = std::chrono::milliseconds(3000), .item = std::chrono::milliseconds(60000)});
     std::vector<std::shared_ptr<TestReply>> ensures;
-    for (int n = 0; n < 40; ++n)
+    // More ensures than either pool has threads, all waiting on item locks or the network.
+    const std::size_t many = std::max<std::size_t>(64, 2 * (Runtime::task_threads() + Runtime::blocking_threads()));
+    for (std::size_t n = 0; n < many; ++n)
         ensures.push_back(start("kho_ensure", ensure_args("element", {"c/i1", "c/i2", "c/i" + std::to_string(3 + n % 4)})));
-    // Other commands still answer while every ensure waits.
-    auto ping = call("ping");
-    EXPECT_TRUE(ping->ok);
-    EXPECT_EQ(ping->text, "\"pong\"");
+    // Commands of both pools and of the main thread still answer while every ensure waits.
+    for (const char* name : {"ping", "blocking_ping", "ping", "blocking_ping"}) {
+        auto answer = call(name);
+        EXPECT_TRUE(answer->answered) << name;
+        EXPECT_EQ(answer->text, "\"pong\"") << name;
+    }
+    const std::string missing = (root / "missing.psd").string();
+    const std::pair<const char*, Json> others[] = {
+        {"psd_extract_layers", {{"path", missing}, {"outDir", (root / "layers").string()}}},
+        {"cache_info", Json::object()},
+        {"read_layout_bg_path", {{"path", (root / "missing.json").string()}}},
+        {"read_layout_sibling", {{"path", (root / "missing.json").string()}, {"name", "a.png"}}},
+    };
+    for (const auto& [name, args] : others) EXPECT_TRUE(call(name, args)->answered) << name;
     EXPECT_TRUE(call("kho_local", {{"kind", "element"}})->ok);
     for (auto& e : ensures) EXPECT_FALSE(e->answered);
     server.server().release_stalls();

@@ -1,9 +1,13 @@
 #include "kho/fetch.hpp"
 
+#include <functional>
+#include <memory>
+
 #include <cerrno>
 
 #include "kho/maintenance.hpp"
 #include "lib/files.hpp"
+#include "lib/own_thread.hpp"
 #include "lib/os_error.hpp"
 
 namespace kalemo::kho {
@@ -91,10 +95,9 @@ std::expected<Bytes, std::string> read_pass(KhoStore& store, const std::string& 
     };
     if (auto decoded = store.decoded_item_get(item.obj)) return serve(decoded);
 
-    auto lock = store.item_lock(item.obj);
     SharedDecodedItem decoded;
     {
-        std::lock_guard held(*lock);
+        auto held = store.item_lock(item.obj)->acquire_blocking();
         decoded = store.decoded_item_get(item.obj);
         if (!decoded) {
             decoded = load_cached_item(&store, kind, item);
@@ -116,8 +119,7 @@ std::expected<SyncOutcome, std::string> sync_catalog(KhoStore* store, const std:
     if (!store) return std::unexpected(unavailable);
     auto settings = store->store_settings();
     if (!settings) return std::unexpected(settings.error());
-    auto lock = store->sync_lock(kind);
-    std::lock_guard held(*lock);
+    auto held = store->sync_lock(kind)->acquire_blocking();
     return sync_locked(*store, kind, *settings);
 }
 
@@ -143,22 +145,23 @@ std::expected<SharedDecodedItem, std::string> download_item(KhoStore* store, con
     return *decoded;
 }
 
-std::expected<void, std::string> ensure_item(KhoStore* store, const std::string& kind, const KItem& item) {
-    if (item_is_cached(store, kind, item)) return {};
-    if (store && store->decoded_item_get(item.obj)) return {};
+namespace {
+
+// Present without a download: payload on disk, decoded in memory, or every file in the
+// legacy folder.
+bool item_present(KhoStore* store, const std::string& kind, const KItem& item) {
+    if (item_is_cached(store, kind, item)) return true;
+    if (store && store->decoded_item_get(item.obj)) return true;
     if (store && !item.files.empty()) {
-        bool all = true;
-        for (const auto& f : item.files) {
-            if (!legacy_file_for(store, kind, f)) {
-                all = false;
-                break;
-            }
-        }
-        if (all) return {};
+        for (const auto& f : item.files)
+            if (!legacy_file_for(store, kind, f)) return false;
+        return true;
     }
-    if (!store) return std::unexpected(unavailable);
-    auto lock = store->item_lock(item.obj);
-    std::lock_guard held(*lock);
+    return false;
+}
+
+// The part of an ensure that runs under the item's lock.
+std::expected<void, std::string> ensure_item_held(KhoStore* store, const std::string& kind, const KItem& item) {
     // Another caller may have fetched it while this one waited.
     if (item_is_cached(store, kind, item)) return {};
     auto downloaded = download_item(store, kind, item);
@@ -166,15 +169,50 @@ std::expected<void, std::string> ensure_item(KhoStore* store, const std::string&
     return {};
 }
 
-std::pair<std::string, std::expected<void, std::string>> ensure_item_task(KhoStore* store, const std::string& kind,
-                                                                          const std::string& id, KItem item) {
-    auto first = ensure_item(store, kind, item);
-    if (first || first.error() != stale) return {id, first};
-    if (!store || !sync_catalog(store, kind)) return {id, std::unexpected(stale)};
-    SharedCatalog catalog = store->cached_catalog(kind);
-    const KItem* renewed = catalog ? find_catalog_item(*catalog, id) : nullptr;
-    if (!renewed) return {id, std::unexpected(stale)};
-    return {id, ensure_item(store, kind, *renewed)};
+using EnsureDone = std::function<void(std::expected<void, std::string>)>;
+
+// Waits for the item's lock without a thread, then downloads on a thread of its own.
+void ensure_item_later(KhoStore* store, const std::string& kind, const KItem& item, EnsureDone done) {
+    if (item_present(store, kind, item)) return done({});
+    if (!store) return done(std::unexpected(unavailable));
+    store->item_lock(item.obj)->acquire([store, kind, item, done = std::move(done)](AsyncLock::Held held) mutable {
+        // Shared, because the thread's body must be copyable; the lock goes with it.
+        auto shared_held = std::make_shared<AsyncLock::Held>(std::move(held));
+        auto finish = std::make_shared<EnsureDone>(std::move(done));
+        try {
+            start_own_thread([store, kind, item, shared_held, finish] {
+                auto result = ensure_item_held(store, kind, item);
+                shared_held->release();
+                (*finish)(std::move(result));
+            });
+        } catch (const std::exception& e) {  // no thread to be had
+            shared_held->release();
+            (*finish)(std::unexpected(std::string(e.what())));
+        }
+    });
+}
+
+}  // namespace
+
+std::expected<void, std::string> ensure_item(KhoStore* store, const std::string& kind, const KItem& item) {
+    if (item_present(store, kind, item)) return {};
+    if (!store) return std::unexpected(unavailable);
+    auto held = store->item_lock(item.obj)->acquire_blocking();
+    return ensure_item_held(store, kind, item);
+}
+
+void ensure_item_task(KhoStore* store, const std::string& kind, const std::string& id, KItem item,
+                      std::function<void(std::expected<void, std::string>)> done) {
+    ensure_item_later(store, kind, item, [store, kind, id, done = std::move(done)](auto first) mutable {
+        if (first || first.error() != stale) return done(std::move(first));
+        // Runs on the download's own thread (or the caller's when nothing was fetched), so
+        // the resync may wait for the network here.
+        if (!store || !sync_catalog(store, kind)) return done(std::unexpected(stale));
+        SharedCatalog catalog = store->cached_catalog(kind);
+        const KItem* renewed = catalog ? find_catalog_item(*catalog, id) : nullptr;
+        if (!renewed) return done(std::unexpected(stale));
+        ensure_item_later(store, kind, *renewed, std::move(done));
+    });
 }
 
 std::expected<Bytes, StoreReadError> read_store_file(KhoStore* store, const fs::path& path) {

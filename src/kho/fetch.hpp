@@ -5,6 +5,7 @@
 // their own, never from the task pool.
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -29,9 +30,11 @@ std::expected<SharedDecodedItem, std::string> download_item(KhoStore* store, con
 // Makes one item available on this machine (payload on disk, decoded in memory, or every
 // file in the legacy folder), downloading it under its lock when needed.
 std::expected<void, std::string> ensure_item(KhoStore* store, const std::string& kind, const KItem& item);
-// ensure_item with one catalogue resync and retry when the first answer is exactly "KHO_STALE".
-std::pair<std::string, std::expected<void, std::string>> ensure_item_task(KhoStore* store, const std::string& kind,
-                                                                          const std::string& id, KItem item);
+// ensure_item with one catalogue resync and retry when the first answer is exactly "KHO_STALE",
+// without holding a thread while it waits for the item's lock: `done` is called once, on
+// the download's own thread, or on the caller's when nothing had to be fetched.
+void ensure_item_task(KhoStore* store, const std::string& kind, const std::string& id, KItem item,
+                      std::function<void(std::expected<void, std::string>)> done);
 
 struct StoreReadError {
     enum class Kind { not_found, other };

@@ -35,6 +35,14 @@ std::set<std::string> files_under(const fs::path& dir) {
     return out;
 }
 
+std::expected<void, std::string> ensure_and_wait(KhoStore* store, const std::string& kind, const std::string& id,
+                                                 KItem item) {
+    std::promise<std::expected<void, std::string>> done;
+    auto answer = done.get_future();
+    ensure_item_task(store, kind, id, std::move(item), [&](auto result) { done.set_value(std::move(result)); });
+    return answer.get();
+}
+
 }  // namespace
 
 TEST_F(StoreFixture, FirstSyncRepeatSyncAndChangedCatalogue) {
@@ -170,8 +178,7 @@ TEST_F(StoreFixture, StaleItemResyncsOnceAndRetries) {
     TestItem rose2 = rose;
     rose2.ph = "ph-new";
     publish(server, "typo", "v2", {rose2});
-    auto [id, result] = ensure_item_task(store.get(), "typo", "flowers/rose", old);
-    EXPECT_EQ(id, "flowers/rose");
+    auto result = ensure_and_wait(store.get(), "typo", "flowers/rose", old);
     EXPECT_TRUE(result) << result.error();
     EXPECT_EQ(store->cached_catalog("typo")->catalog.version, "v2");
 
@@ -184,7 +191,7 @@ TEST_F(StoreFixture, StaleItemResyncsOnceAndRetries) {
     auto v2 = *find_catalog_item(*store->cached_catalog("typo"), "flowers/rose");
     v2.obj = "o-rose3";
     const auto syncs = server.count("/v3/kho/catalog");
-    auto [id2, twice] = ensure_item_task(store.get(), "typo", "flowers/rose", v2);
+    auto twice = ensure_and_wait(store.get(), "typo", "flowers/rose", v2);
     ASSERT_FALSE(twice);
     EXPECT_EQ(twice.error(), "KHO_STALE");
     EXPECT_EQ(server.count("/v3/kho/catalog"), syncs + 1);
@@ -306,4 +313,19 @@ TEST(StoreSettingsFile, OnlyAPrivateFileOwnedByTheUserIsTrusted) {
     kalemo::atomic_write(file, std::string_view(R"({"base":"http://127.0.0.1:9","token":"t"})"));
     ::chmod(file.c_str(), 0600);
     EXPECT_TRUE(read_store_config(dir).enabled);
+}
+
+// Only the exact ending of a payload write's temporary name marks a leftover: an obj may
+// hold ".kqi.tmp" itself, and its payload is as valid as any other.
+TEST_F(StoreFixture, PruneRemovesTemporaryLeftoversButNotPayloadsThatLookLikeThem) {
+    const fs::path dir = root / "layout" / "i";
+    fs::create_directories(dir);
+    Catalog catalog;
+    catalog.kind = "layout";
+    for (const char* obj : {"plain", "x.kqi.tmp7", "y.kqi.tmp.1.2"}) catalog.items.push_back(KItem{.obj = obj});
+    for (const char* name : {"plain.kqi", "x.kqi.tmp7.kqi", "y.kqi.tmp.1.2.kqi", "plain.kqi.tmp.4242.1",
+                             "gone.kqi.tmp.1.9"})
+        kalemo::atomic_write(dir / name, std::string_view("payload"));
+    prune_item_payloads(store.get(), "layout", catalog);
+    EXPECT_EQ(files_under(dir), (std::set<std::string>{"plain.kqi", "x.kqi.tmp7.kqi", "y.kqi.tmp.1.2.kqi"}));
 }

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "lib/files.hpp"
@@ -69,6 +71,28 @@ std::expected<void, std::string> install_index(const fs::path& idx, const Catalo
     return {};
 }
 
+namespace {
+
+bool all_digits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "<payload>.tmp.<pid>.<n>" with a payload name ending ".kqi" gives that payload name.
+std::optional<std::string> payload_of_temporary(std::string_view name) {
+    auto last = name.rfind('.');
+    if (last == std::string_view::npos || !all_digits(name.substr(last + 1))) return std::nullopt;
+    name = name.substr(0, last);
+    last = name.rfind('.');
+    if (last == std::string_view::npos || !all_digits(name.substr(last + 1))) return std::nullopt;
+    name = name.substr(0, last);
+    if (!name.ends_with(".kqi.tmp")) return std::nullopt;
+    name.remove_suffix(4);
+    if (name.size() <= 4) return std::nullopt;
+    return std::string(name);
+}
+
+}  // namespace
+
 void prune_item_payloads(KhoStore* store, const std::string& kind, const Catalog& catalog) {
     if (!store) return;
     const fs::path dir = store->payload_dir(kind);
@@ -80,9 +104,10 @@ void prune_item_payloads(KhoStore* store, const std::string& kind, const Catalog
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code sec;
-        // A temporary file of a payload write: "<obj>.kqi.tmp.<pid>.<n>".
-        if (auto tmp = name.find(".kqi.tmp"); tmp != std::string::npos) {
-            if (!store->payload_write_running(dir / name.substr(0, tmp + 4))) fs::remove(it->path(), sec);
+        // A temporary file of a payload write: "<obj>.kqi.tmp.<pid>.<n>". Only that exact
+        // ending counts: an obj may itself hold ".kqi.tmp", and its payload must stay.
+        if (auto payload = payload_of_temporary(name)) {
+            if (!store->payload_write_running(dir / *payload)) fs::remove(it->path(), sec);
             continue;
         }
         auto dot = name.rfind('.');

@@ -1,7 +1,10 @@
 #include "kho/request.hpp"
 
+#include "lib/json.hpp"
+
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +18,14 @@ constexpr std::size_t max_body = std::size_t{2} << 30;
 void global_init() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::atomic<bool> requests_cancelled{false};
+
+// libcurl calls this about once a second even while nothing arrives, so a
+// stalled server cannot keep a cancelled request alive.
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return requests_cancelled.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 struct Exchange {
@@ -71,6 +82,9 @@ using Slist = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
 }  // namespace
 
+void cancel_all_requests() { requests_cancelled.store(true); }
+void allow_requests_again() { requests_cancelled.store(false); }
+
 std::string reason_text(const std::vector<unsigned char>& body) {
     auto doc = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     if (!doc.is_object()) return "SERVER_ERROR";
@@ -94,7 +108,7 @@ std::expected<StoreResponse, std::string> post_json(const nlohmann::json& body, 
     Slist headers(raw, &curl_slist_free_all);
     if (!headers) return std::unexpected(std::string("OFFLINE"));
 
-    const std::string text = body.dump();
+    const std::string text = dump_json(body);
     CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent);
@@ -110,10 +124,13 @@ std::expected<StoreResponse, std::string> post_json(const nlohmann::json& body, 
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
     // A plain-http address is only ever the loopback host, which no proxy should carry.
     curl_easy_setopt(h, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     const std::string url = base + path;
     std::string remembered = "OFFLINE";
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (requests_cancelled.load()) return std::unexpected(std::string("OFFLINE"));
         Exchange ex;
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);

@@ -42,6 +42,11 @@ std::expected<StoreResponse, std::string> post_json(const nlohmann::json& body, 
                                                     const std::string& path, PostLimits limits,
                                                     const std::string& secret = {});
 
+// For the end of the process: running requests stop within about a second and later ones
+// are not sent; each fails with "OFFLINE". Tests switch requests back on afterwards.
+void cancel_all_requests();
+void allow_requests_again();
+
 // The reason text of an error body: its string "reason", else its string "error", else
 // "SERVER_ERROR" (also when the body is not a JSON object, or a present member is not a string).
 std::string reason_text(const std::vector<unsigned char>& body);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <thread>
 
 #include "kho/request.hpp"
 #include "kho/test_server.hpp"
@@ -106,4 +108,26 @@ TEST(StoreRequest, AReasonThatEchoesTheTokenIsNotPassedOn) {
     auto result = post_json({{"token", "tok-xyz"}}, s.server.base(), "/v3/kho/catalog", quick(), "tok-xyz");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "SERVER_ERROR");
+}
+
+// At the end of the process a request to a stalled server must not keep it alive for the
+// minutes its time limit allows.
+TEST(StoreRequest, CancellingStopsARunningRequestAndRefusesLaterOnes) {
+    Scripted s({{.mode = Mode::stall}});
+    const PostLimits patient{.connect = std::chrono::milliseconds(600'000), .total = std::chrono::milliseconds(600'000)};
+    auto running = std::async(std::launch::async,
+                              [&] { return post_json({{"kind", "layout"}}, s.server.base(), "/v3/kho/item", patient); });
+    while (s.attempts.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancel_all_requests();
+    // A hang guard only: without cancelling, the request waits out its ten-minute limit.
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    auto result = running.get();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "OFFLINE");
+    EXPECT_EQ(s.attempts.load(), 1u);
+    auto later = post_json({{"kind", "layout"}}, s.server.base(), "/v3/kho/item", patient);
+    ASSERT_FALSE(later);
+    EXPECT_EQ(s.attempts.load(), 1u) << "nothing is sent once cancelled";
+    allow_requests_again();
+    s.server.release_stalls();
 }

@@ -87,17 +87,17 @@ std::size_t KhoStore::decoded_item_count() {
     return m_decoded.size();
 }
 
-std::shared_ptr<std::mutex> KhoStore::item_lock(const std::string& obj) {
+std::shared_ptr<AsyncLock> KhoStore::item_lock(const std::string& obj) {
     std::lock_guard lock(m_lock_mutex);
     auto& slot = m_item_locks[obj];
-    if (!slot) slot = std::make_shared<std::mutex>();
+    if (!slot) slot = AsyncLock::make();
     return slot;
 }
 
-std::shared_ptr<std::mutex> KhoStore::sync_lock(const std::string& kind) {
+std::shared_ptr<AsyncLock> KhoStore::sync_lock(const std::string& kind) {
     std::lock_guard lock(m_lock_mutex);
     auto& slot = m_sync_locks[kind];
-    if (!slot) slot = std::make_shared<std::mutex>();
+    if (!slot) slot = AsyncLock::make();
     return slot;
 }
 

@@ -22,6 +22,7 @@
 #include "kho/catalog.hpp"
 #include "kho/request.hpp"
 #include "kho/settings.hpp"
+#include "lib/async_lock.hpp"
 
 namespace kalemo::kho {
 
@@ -69,10 +70,10 @@ public:
     std::size_t decoded_item_count();
 
     // One lock per obj, created on first use and never removed. Holding it serialises the
-    // fetch and local decoding of one item across every caller.
-    std::shared_ptr<std::mutex> item_lock(const std::string& obj);
+    // fetch and local decoding of one item across every caller; its waiters hold no thread.
+    std::shared_ptr<AsyncLock> item_lock(const std::string& obj);
     // One catalogue sync of a kind at a time.
-    std::shared_ptr<std::mutex> sync_lock(const std::string& kind);
+    std::shared_ptr<AsyncLock> sync_lock(const std::string& kind);
 
     std::optional<fs::path> legacy_folder(const std::string& kind);
     void set_legacy_folder(const std::string& kind, std::optional<fs::path> folder);
@@ -102,8 +103,8 @@ private:
     std::deque<Decoded> m_decoded;  // oldest first
 
     std::mutex m_lock_mutex;
-    std::unordered_map<std::string, std::shared_ptr<std::mutex>> m_item_locks;
-    std::unordered_map<std::string, std::shared_ptr<std::mutex>> m_sync_locks;
+    std::unordered_map<std::string, std::shared_ptr<AsyncLock>> m_item_locks;
+    std::unordered_map<std::string, std::shared_ptr<AsyncLock>> m_sync_locks;
 
     std::mutex m_legacy_mutex;
     std::unordered_map<std::string, fs::path> m_legacy;

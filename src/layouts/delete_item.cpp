@@ -58,6 +58,10 @@ bool has_dot_parts(const fs::path& path) {
     return false;
 }
 
+// Only a typo library's category folder (one that describes its typos in "typos.json")
+// holds typos made of several files; elsewhere a preview image is one file of its own.
+bool is_typo_folder(const fs::path& folder) { return is_plain_file(folder / "typos.json"); }
+
 }  // namespace
 
 std::expected<std::uint64_t, std::string> delete_pack_item(const std::string& path_text) {
@@ -85,7 +89,7 @@ std::expected<std::uint64_t, std::string> delete_pack_item(const std::string& pa
             std::string key(n);
             return named.contains(key) && (n.starts_with(base + ".") || n.starts_with(base + "__"));
         };
-    } else if (name.ends_with(".preview.png") || name.ends_with(".preview.jpg")) {
+    } else if ((name.ends_with(".preview.png") || name.ends_with(".preview.jpg")) && is_typo_folder(folder)) {
         std::string raw = name.substr(0, name.size() - 12);
         if (raw.empty()) return std::unexpected(std::string("Empty stem"));
         belongs = [raw](std::string_view n) {

@@ -197,13 +197,19 @@ TEST(DeleteItem, RemovesALayoutsOwnFilesOnly) {
 
 TEST(DeleteItem, TypoAndSingleFiles) {
     auto root = fresh_dir("delete-typo");
-    for (const char* n : {"r.preview.png", "r.preview.jpg", "r.deco.png", "r.text.png", "r.base.png", "r.e0.png",
-                          "r.t4.png", "r.json", "r2.e0.png", "logo.png", "logo.psd", "Wedding.kqmau", "Wedding.album"})
+    for (const char* n : {"typos.json", "r.preview.png", "r.preview.jpg", "r.deco.png", "r.text.png", "r.base.png",
+                          "r.e0.png", "r.t4.png", "r.json", "r2.e0.png", "logo.png", "logo.psd", "Wedding.kqmau",
+                          "Wedding.album"})
         write(root / n);
     EXPECT_EQ(delete_pack_item((root / "r.preview.png").string()).value(), 7u);
     EXPECT_EQ(delete_pack_item((root / "logo.png").string()).value(), 1u);
     EXPECT_EQ(delete_pack_item((root / "Wedding.kqmau").string()).value(), 1u);
-    EXPECT_EQ(names_in(root), (std::vector<std::string>{"Wedding.album", "logo.psd", "r.json", "r2.e0.png"}));
+    EXPECT_EQ(names_in(root), (std::vector<std::string>{"Wedding.album", "logo.psd", "r.json", "r2.e0.png", "typos.json"}));
+    // Outside a typo folder (Mine's typos, an element folder) a preview image is its own item.
+    auto mine = fresh_dir("delete-typo-mine");
+    for (const char* n : {"r.preview.png", "r.preview.jpg", "r.deco.png", "r.e0.png"}) write(mine / n);
+    EXPECT_EQ(delete_pack_item((mine / "r.preview.png").string()).value(), 1u);
+    EXPECT_EQ(names_in(mine), (std::vector<std::string>{"r.deco.png", "r.e0.png", "r.preview.jpg"}));
 }
 
 TEST(DeleteItem, RefusesPathsOutsideTheRules) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace kalemo {
@@ -25,7 +26,7 @@ std::string describe_json_value(const Json& value) {
         case Json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
         case Json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
         case Json::value_t::number_float: return fmt::format("floating point `{}`", value.get<double>());
-        case Json::value_t::string: return fmt::format("string {}", Json(value.get<std::string>()).dump());
+        case Json::value_t::string: return fmt::format("string {}", dump_json(Json(value.get<std::string>())));
         case Json::value_t::array: return "sequence";
         case Json::value_t::object: return "map";
         default: return "value";
@@ -125,6 +126,27 @@ std::expected<ChannelPtr, Args::Failure> Args::channel(std::string_view key) con
     ChannelPtr channel = open_channel_ ? open_channel_(*id) : nullptr;
     if (!channel) return std::unexpected(invalid(key, "the channel is not open"));
     return channel;
+}
+
+struct Answer::State {
+    ReplyPtr reply;
+    std::shared_ptr<void> keep;
+    std::atomic<bool> given{false};
+    ~State() {
+        if (!given.load() && reply) reply->reject(fmt::format("The command ended without an answer"));
+    }
+};
+
+Answer::Answer(ReplyPtr reply, std::shared_ptr<void> keep)
+    : state_(std::make_shared<State>(std::move(reply), std::move(keep))) {}
+
+void Answer::operator()(CommandResult result) const {
+    if (state_->given.exchange(true)) return;
+    if (result)
+        state_->reply->resolve(std::move(*result));
+    else
+        state_->reply->reject(std::move(result.error()));
+    state_->keep.reset();
 }
 
 void CommandTable::add(Command command) {

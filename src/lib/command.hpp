@@ -101,12 +101,34 @@ struct CommandContext {
 
 using Handler = std::function<CommandResult(const Args&, CommandContext&)>;
 
+// The answer of a command that finishes later. Its handler starts the work and returns;
+// whatever completes the work (a completion callback, a lock's waiter, a thread of its own)
+// calls the answer once, from any thread. Later calls are ignored, and an answer dropped
+// uncalled rejects the request, so no request is left waiting.
+class Answer {
+public:
+    // `keep` lives until the answer is given (the exit guard of a command that must finish).
+    explicit Answer(ReplyPtr reply, std::shared_ptr<void> keep = nullptr);
+    void operator()(CommandResult result) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// A handler that answers later: it parses its arguments where the run mode says and must
+// not wait for the work itself, so no pool thread is held while the work waits.
+using LaterHandler = std::function<void(const Args&, CommandContext&, Answer)>;
+
+// One row of the command table. A command has either `handler` (answers when it returns)
+// or `answer_later`.
 struct Command {
     std::string name;
     RunOn run = RunOn::main;
     Handler handler;
     // The process waits for running calls of this command before it exits.
     bool finish_before_exit = false;
+    LaterHandler answer_later;
 };
 
 class CommandTable {

@@ -3,10 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
+#include "lib/async_lock.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/own_thread.hpp"
 
 namespace kalemo {
 namespace {
@@ -201,6 +204,74 @@ TEST(Runtime, AtTheEndQueuedWorkIsDroppedAndRunningWorkFinishes) {
     opener.join();
     EXPECT_EQ(finished.load(), running);
     EXPECT_EQ(started.load(), running);
+}
+
+// A command that answers later returns at once; its answer comes from whatever finishes the
+// work, once, and an answer dropped uncalled still rejects the request.
+TEST_F(Fixture, ACommandAnswersLaterFromAnotherThread) {
+    auto lock = AsyncLock::make();
+    auto held = std::make_shared<AsyncLock::Held>(lock->acquire_blocking());
+    std::atomic<int> handlers_returned{0};
+    table.add({.name = "wait_for_lock", .run = RunOn::task,
+               .answer_later = [&](const Args&, CommandContext&, Answer answer) {
+                   lock->acquire([answer](AsyncLock::Held) {
+                       answer(Json("got it"));
+                       answer(std::unexpected(std::string("a second answer is ignored")));
+                   });
+                   ++handlers_returned;
+               }});
+    table.add({.name = "forgets", .run = RunOn::main,
+               .answer_later = [](const Args&, CommandContext&, Answer) {}});
+    // More waiters than the task pool has threads: none of them holds one.
+    std::vector<std::shared_ptr<TestReply>> waiting;
+    for (std::size_t n = 0; n < 2 * Runtime::task_threads(); ++n) {
+        auto reply = std::make_shared<TestReply>();
+        ASSERT_TRUE(dispatcher.dispatch_command(Request{"wait_for_lock", Json::object(), reply, {}}));
+        waiting.push_back(reply);
+    }
+    table.add({"quick", RunOn::task, [](const Args&, CommandContext&) -> CommandResult { return Json(1); }});
+    EXPECT_EQ(call("quick", Json::object())->text, "1");
+    for (auto& reply : waiting) EXPECT_FALSE(reply->answered);
+    held.reset();
+    for (auto& reply : waiting) {
+        ASSERT_TRUE(reply->wait());
+        EXPECT_TRUE(reply->ok);
+        EXPECT_EQ(reply->text, "\"got it\"");
+        EXPECT_EQ(reply->answers, 1);
+    }
+    EXPECT_EQ(handlers_returned.load(), static_cast<int>(waiting.size()));
+    auto forgotten = call("forgets", Json::object());
+    EXPECT_FALSE(forgotten->ok);
+}
+
+TEST(AsyncLock, WaitersGetTheLockInTurnAndOneAtATime) {
+    auto lock = AsyncLock::make();
+    std::vector<int> order;
+    std::vector<AsyncLock::Held> handles;
+    handles.reserve(3);  // the callbacks push while an element releases
+    for (int n = 0; n < 3; ++n)
+        lock->acquire([&, n](AsyncLock::Held held) {
+            order.push_back(n);
+            handles.push_back(std::move(held));
+        });
+    EXPECT_EQ(order, std::vector<int>{0});
+    handles.front().release();
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
+    handles.back().release();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    handles.clear();
+    bool free_again = false;
+    lock->acquire([&](AsyncLock::Held) { free_again = true; });
+    EXPECT_TRUE(free_again);
+}
+
+TEST(OwnThreads, TheExitWaitSeesThreadsUntilTheyEnd) {
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    start_own_thread([released] { released.wait(); });
+    EXPECT_FALSE(wait_for_own_threads(std::chrono::milliseconds(0)));
+    release.set_value();
+    EXPECT_TRUE(wait_for_own_threads(std::chrono::seconds(60)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -19,8 +20,26 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<unsigned long> temp_counter{0};
+std::atomic<std::uint64_t> synced_writes{0};
+
+// The file a write to `target` means: a symbolic link is followed to the file it names
+// (relative links against their own folder), so saving through a link updates what it
+// points at instead of replacing the link by a file.
+fs::path final_target(const fs::path& target) {
+    fs::path current = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+        fs::path next = fs::read_symlink(current, ec);
+        if (ec) return current;
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return current;  // a loop of links: the rename then replaces the last one read
+}
 
 }  // namespace
+
+std::uint64_t synced_write_count() { return synced_writes.load(); }
 
 bool write_all(int fd, std::span<const unsigned char> bytes) {
     const unsigned char* data = bytes.data();
@@ -64,9 +83,15 @@ std::expected<std::string, std::string> read_file_text(const fs::path& path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-std::expected<void, std::string> atomic_write(const fs::path& target, std::span<const unsigned char> data,
-                                              Replace replace, std::string_view tmp_tag) {
+std::expected<void, std::string> atomic_write(const fs::path& requested, std::span<const unsigned char> data,
+                                              Replace replace, std::string_view tmp_tag, Durability durability) {
     std::error_code ec;
+    const fs::path target = replace == Replace::existing ? final_target(requested) : requested;
+    // A file that is replaced keeps its permission bits (a private album stays private).
+    mode_t mode = 0644;
+    struct stat old {};
+    const bool replacing = replace == Replace::existing && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing) mode = old.st_mode & 07777;
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) return std::unexpected(os_error_text(ec));
@@ -80,8 +105,12 @@ std::expected<void, std::string> atomic_write(const fs::path& target, std::span<
         ::unlink(temp.c_str());
         return std::unexpected(os_error_text(error_number));
     };
+    if (replacing && ::fchmod(fd.get(), mode) != 0) return fail(errno);
     if (!write_all(fd.get(), data)) return fail(errno);
-    if (::fsync(fd.get()) != 0) return fail(errno);
+    if (durability == Durability::synced) {
+        if (::fsync(fd.get()) != 0) return fail(errno);
+        ++synced_writes;
+    }
     if (fd.close_now() != 0) return fail(errno);
 
     if (replace == Replace::never) {
@@ -95,9 +124,9 @@ std::expected<void, std::string> atomic_write(const fs::path& target, std::span<
 }
 
 std::expected<void, std::string> atomic_write(const fs::path& target, std::string_view text, Replace replace,
-                                              std::string_view tmp_tag) {
+                                              std::string_view tmp_tag, Durability durability) {
     return atomic_write(target, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), replace,
-                        tmp_tag);
+                        tmp_tag, durability);
 }
 
 }  // namespace kalemo

@@ -105,6 +105,32 @@ TEST(Files, AtomicWriteReplacesOrRefusesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read_file_text(dir / "missing").error(), "No such file or directory (os error 2)");
 }
 
+// An album kept behind a symbolic link (a synced folder, a second disk) and one made
+// private with chmod must stay so across saves.
+TEST(Files, AtomicWriteThroughALinkWritesItsTargetAndKeepsTheMode) {
+    auto dir = fresh_dir("atomic-link");
+    fs::create_directories(dir / "real");
+    const auto file = dir / "real" / "album.album";
+    ASSERT_TRUE(atomic_write(file, std::string_view("one")));
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    fs::create_symlink("real/album.album", dir / "link.album");  // relative, as users make them
+    fs::create_symlink(dir / "link.album", dir / "link2.album");  // a link to a link
+    for (const char* name : {"link.album", "link2.album"}) {
+        ASSERT_TRUE(atomic_write(dir / name, std::string_view(name)));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / name))) << name;
+        EXPECT_EQ(read_file_text(file).value(), name);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(atomic_write(file, std::string_view("two")));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 1);
+}
+
 TEST(Paths, WithinComparesWholeComponents) {
     EXPECT_TRUE(is_within("/tmp/x", "/tmp"));
     EXPECT_TRUE(is_within("/tmp/x", "/tmp/"));

@@ -136,5 +136,15 @@ TEST(JsonParse, KeepsRepeatedKeysAndNumberKinds) {
     EXPECT_EQ(node->members[3].second.unsigned_value, 18446744073709551615ull);
 }
 
+// A file name from a native dialog or a drag may hold any bytes; what crosses to the page
+// must still be written, never thrown from a toolkit callback.
+TEST(JsonTextOfValues, BytesThatAreNotUtf8AreReplacedNotThrown) {
+    const Json value = Json::array({std::string("/photos/caf\xe9.jpg"), "ok"});
+    JsonText text;
+    ASSERT_NO_THROW(text = JsonText(value));
+    EXPECT_EQ(text.text, "[\"/photos/caf\xef\xbf\xbd.jpg\",\"ok\"]");
+    EXPECT_NO_THROW((void)Json::parse(text.text));
+}
+
 }  // namespace
 }  // namespace kalemo

@@ -43,7 +43,9 @@ CommandResult file_mtime_ms(const Args& args, CommandContext&) {
 
 void register_shell_commands(CommandTable& table) {
     table.add({"open_folder", RunOn::main, open_folder});
-    table.add({"reveal_in_folder", RunOn::main, reveal_in_folder});
+    // The file manager is asked over D-Bus and may take seconds to answer (or time out):
+    // that wait belongs on the task pool, not on the thread that draws the window.
+    table.add({"reveal_in_folder", RunOn::task, reveal_in_folder});
     table.add({"open_in_editor", RunOn::main, open_in_editor});
     table.add({"copy_files", RunOn::main, copy_files});
     table.add({"file_mtime_ms", RunOn::main, file_mtime_ms});

@@ -137,10 +137,13 @@ std::atomic<unsigned long> copy_counter{0};
 
 // Copies through "<destination>.kalemo-copy.<pid>.<n>" and a rename.
 bool copy_through_temporary(const std::string& source, const std::string& destination) {
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: opening a FIFO would otherwise wait, on the main thread, for a writer.
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0) return false;
     struct stat st {};
     if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int flags = ::fcntl(in.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
 
     const std::string temp = fmt::format("{}.kalemo-copy.{}.{}", destination, ::getpid(), ++copy_counter);
     UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
@@ -156,7 +159,8 @@ bool copy_through_temporary(const std::string& source, const std::string& destin
         if (got > 0 && !write_all(out.get(), std::span(buffer.data(), got))) return fail();
         if (got < chunk) break;
     }
-    if (::fsync(out.get()) != 0) return fail();
+    // Not synced: the source is still there, and syncing each copy on the main thread would
+    // stall the window for as long as the disk takes.
     if (out.close_now() != 0) return fail();
     if (::rename(temp.c_str(), destination.c_str()) != 0) return fail();
     return true;

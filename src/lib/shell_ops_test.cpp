@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "lib/dir_walk.hpp"
 #include "lib/page_paths.hpp"
 #include "lib/shell_commands.hpp"
 #include "lib/shell_ops.hpp"
+#include "lib/unique_fd.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo {
@@ -154,6 +156,26 @@ TEST(ShellOps, CopyFilesSkipsOnlyIdenticalContents) {
     EXPECT_TRUE(copy_file_pairs({}).empty());
 }
 
+// copy_files runs on the main thread: a FIFO (or any other special file) among the sources
+// must fail that copy at once instead of waiting for a writer that never comes.
+TEST(ShellOps, AFifoSourceFailsWithoutBlocking) {
+    fs::path dir = fresh_dir("copy-fifo");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    write(dir / "ok.txt", "ok");
+    auto copying = std::async(std::launch::async, [&] {
+        return copy_file_pairs({{(dir / "pipe").string(), (dir / "pipe-copy").string()},
+                                {(dir / "ok.txt").string(), (dir / "ok-copy.txt").string()}});
+    });
+    // A hang guard only: the blocking open never returns without a writer.
+    if (copying.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        UniqueFd writer(::open((dir / "pipe").c_str(), O_WRONLY | O_NONBLOCK));  // lets the open go on
+        FAIL() << "copying from a FIFO blocked";
+    }
+    EXPECT_EQ(copying.get(), std::vector<std::string>{(dir / "pipe-copy").string()});
+    EXPECT_EQ(read(dir / "ok-copy.txt"), "ok");
+    EXPECT_FALSE(fs::exists(dir / "pipe-copy"));
+}
+
 TEST(ShellOps, FailedCopyLeavesTheOldDestinationWhole) {
     fs::path dir = fresh_dir("copy-fail");
     fs::create_directories(dir / "a-folder");
@@ -223,7 +245,8 @@ TEST(ShellCommands, RegisteredAndReadTheirArguments) {
     for (const char* name : {"open_folder", "reveal_in_folder", "open_in_editor", "copy_files", "file_mtime_ms"}) {
         const Command* command = table.find(name);
         ASSERT_NE(command, nullptr) << name;
-        EXPECT_EQ(command->run, RunOn::main);
+        // Revealing waits for the file manager's answer, so it runs off the main thread.
+        EXPECT_EQ(command->run, std::string_view(name) == "reveal_in_folder" ? RunOn::task : RunOn::main) << name;
     }
     CommandContext context;
     fs::path dir = fresh_dir("commands");

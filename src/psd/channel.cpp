@@ -138,6 +138,27 @@ std::expected<void, std::string> ChannelRows::skip_row(std::span<std::uint8_t> s
     return {};
 }
 
+bool channel_can_fill(Bytes data, std::uint64_t width, std::uint64_t height, bool is_psb) {
+    constexpr std::uint64_t small_plane = 1u << 20;
+    if (width == 0 || height == 0 || width * height <= small_plane) return true;
+    if (data.size() < 2) return false;
+    const unsigned code = (unsigned(data[0]) << 8) | data[1];
+    const std::uint64_t body = data.size() - 2;
+    switch (code) {
+        case 0:
+            return body / width >= height;
+        case 1: {
+            const std::uint64_t least_row = (is_psb ? 4 : 2) + 2 * ((width + 127) / 128);
+            return body / least_row >= height;
+        }
+        case 2:
+        case 3:
+            return body >= width * height / 1032;
+        default:
+            return true;  // the decoder refuses the code itself
+    }
+}
+
 std::expected<std::vector<std::uint8_t>, std::string> read_channel(Bytes data, std::uint64_t width,
                                                                   std::uint64_t height, bool is_psb) {
     auto rows = ChannelRows::create(data, width, height, is_psb);

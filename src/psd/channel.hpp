@@ -46,6 +46,13 @@ private:
 };
 
 // The whole plane, exactly width × height bytes. The caller bounds the size.
+// Whether channel data (compression code first) could hold a width × height plane: raw
+// needs a byte a pixel, PackBits its row table and two bytes per 128 pixels of a row, zlib
+// one byte per 1032 pixels (deflate's best ratio). A small plane always passes, so short
+// data there still reads as zeros; a large claim with nothing behind it would have the
+// decoder walk every claimed row for minutes.
+bool channel_can_fill(Bytes data, std::uint64_t width, std::uint64_t height, bool is_psb);
+
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read_channel(Bytes data, std::uint64_t width,
                                                                                 std::uint64_t height, bool is_psb);
 

@@ -7,6 +7,8 @@
 #include "psd/cache_key.hpp"
 #include "psd/commands.hpp"
 #include "psd/extract.hpp"
+#include "psd/mapped_file.hpp"
+#include "psd/reader.hpp"
 #include "psd/messages.hpp"
 #include "psd/test_dir.hpp"
 
@@ -35,6 +37,32 @@ TestDoc four_layers() {
     group.blocks.push_back(luni_block(u"Nhóm"));
     doc.layers = {a, clear, divider(), b, group, unnamed};
     return doc;
+}
+
+// An editor saving in place or a sync client may cut the file short while it is read:
+// the document read before that stays readable, where a mapping of it would fault.
+TEST(Extract, ADocumentCutShortWhileOpenStaysReadable) {
+    const fs::path dir = fresh_test_dir();
+    const fs::path psd = dir / "doc.psd";
+    TestDoc doc;
+    doc.width = doc.height = 200;
+    doc.layers = {solid_layer(0, 0, 200, 200, {10, 20, 30, 255})};
+    const Buffer written = write_psd(doc);
+    ASSERT_GT(written.size(), 64u * 1024);
+    write_file(psd, written);
+    auto file = MappedFile::open(psd);
+    ASSERT_TRUE(file) << file.error();
+    fs::resize_file(psd, 100);
+    std::uint64_t sum = 0;
+    for (auto byte : file->bytes()) sum += byte;
+    std::uint64_t expected = 0;
+    for (auto byte : written) expected += byte;
+    EXPECT_EQ(sum, expected);
+    EXPECT_TRUE(parse_psd(file->bytes()));
+    // Opened after the cut, it is a short document that the reader refuses with a message.
+    auto cut = extract_psd_layers(psd.string(), (dir / "out").string());
+    ASSERT_FALSE(cut);
+    EXPECT_FALSE(cut.error().empty());
 }
 
 TEST(Extract, WritesOnePngPerLayerWithPixelsAndTheDescription) {

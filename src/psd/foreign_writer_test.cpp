@@ -1,4 +1,5 @@
-// Documents written by an independent writer (ImageMagick), when it is installed.
+// Documents written by an independent writer (ImageMagick, installed by scripts/install-deps.sh).
+// It is called by its Debian name: a bare `convert` may be another program.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ForeignWriter, ImageMagickLayeredDocument) {
-    if (std::system("command -v convert-im6.q16 >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
     const fs::path dir = testing::fresh_test_dir();
     const fs::path psd = dir / "magick.psd";
     // A light 20 × 10 background (not grey, so the file is RGB), a red 8 × 4 layer at (2, 3), a half-transparent blue 6 × 6 layer at (10, 1).

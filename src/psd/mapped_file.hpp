@@ -1,11 +1,14 @@
 #pragma once
-// A document mapped read-only into memory: the reader's offsets point into
-// the mapping, and nothing is copied.
+// A document read whole into memory: the reader's offsets point into that
+// copy. It is not mapped: a file that shrinks while mapped (an editor saving
+// in place, a sync client, a removed disk) faults the process on access,
+// while a copy can only come out short, which the reader already refuses.
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "psd/byte_cursor.hpp"
 
@@ -15,20 +18,13 @@ class MappedFile {
 public:
     // Fails with the operating system's text ("… (os error N)").
     [[nodiscard]] static std::expected<MappedFile, std::string> open(const std::filesystem::path& path);
-    MappedFile(MappedFile&& other) noexcept;
-    MappedFile& operator=(MappedFile&& other) noexcept;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile();
 
-    // Valid while this object lives. A file that shrinks while mapped would
-    // fault on access, so documents are only read from files nobody truncates.
-    Bytes bytes() const { return {m_data, m_size}; }
+    // Valid while this object lives; files cut short while read give fewer bytes.
+    Bytes bytes() const { return {m_data.data(), m_data.size()}; }
 
 private:
-    MappedFile(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    const std::uint8_t* m_data = nullptr;
-    std::size_t m_size = 0;
+    explicit MappedFile(std::vector<std::uint8_t> data) : m_data(std::move(data)) {}
+    std::vector<std::uint8_t> m_data;
 };
 
 }  // namespace kalemo::psd

@@ -6,6 +6,7 @@
 
 #include "lib/huge_pages.hpp"
 #include "psd/channel.hpp"
+#include "psd/messages.hpp"
 
 namespace kalemo::psd {
 
@@ -89,7 +90,11 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
     const bool is_psb = doc.is_psb;
 
     auto open = [&](const PsdChannel* c, std::uint64_t cw, std::uint64_t ch) -> std::expected<Stream, std::string> {
-        auto rows = ChannelRows::create(c ? channel_bytes(doc, *c) : Bytes{}, cw, ch, is_psb);
+        const Bytes data = c ? channel_bytes(doc, *c) : Bytes{};
+        // A channel that is present must be able to fill what its layer claims. (A missing
+        // one reads as zeros, as the format says; its rows cost nothing to make.)
+        if (c && !channel_can_fill(data, cw, ch, is_psb)) return std::unexpected(std::string(MSG_CORRUPT));
+        auto rows = ChannelRows::create(data, cw, ch, is_psb);
         if (!rows) return std::unexpected(rows.error());
         return Stream{std::move(*rows), ch, std::vector<std::uint8_t>(static_cast<std::size_t>(cw))};
     };

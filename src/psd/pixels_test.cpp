@@ -96,6 +96,72 @@ TEST(LayerPixels, SizeLimitsEdgesAndMissingChannels) {
     EXPECT_FALSE(decode(p->doc, 6));
 }
 
+// A file of a few hundred bytes may claim a layer of hundreds of millions of pixels; the
+// decoder must refuse it at once rather than walk every claimed row.
+TEST(LayerPixels, ClaimsTheChannelDataCannotFillAreRefused) {
+    const Buffer tiny_zlib = [] {
+        Buffer b = {0, 2};
+        for (std::uint8_t x : zlib_compress(Buffer(4096, 7))) b.push_back(x);
+        return b;
+    }();
+    const std::pair<const char*, std::vector<TestChannel>> cases[] = {
+        {"raw with a few bytes", {{-1, {0, 0, 1, 2, 3}}, {0, {0, 0, 1}}, {1, {0, 0, 1}}, {2, {0, 0, 1}}}},
+        {"PackBits with only part of its row table", {{-1, {0, 1, 0, 0, 0, 0}}, {0, {0, 1}}, {1, {0, 1}}, {2, {0, 1}}}},
+        {"zlib far beyond deflate's ratio", {{-1, tiny_zlib}, {0, tiny_zlib}, {1, tiny_zlib}, {2, tiny_zlib}}},
+        {"empty channels", {{-1, {}}, {0, {}}, {1, {}}, {2, {}}}},
+    };
+    for (const auto& [what, channels] : cases) {
+        TestDoc test;
+        test.width = test.height = 20000;
+        TestLayer huge;
+        huge.bottom = huge.right = 20000;
+        huge.channels = channels;
+        test.layers = {huge};
+        auto p = parsed(test);
+        ASSERT_TRUE(p) << what;
+        LayerDecoder decoder{&p->doc, 0.05, std::nullopt};
+        auto result = decode_layer_pixels(decoder, 0, false);
+        ASSERT_FALSE(result) << what;
+        EXPECT_EQ(result.error(), MSG_CORRUPT) << what;
+    }
+}
+
+// Several source rows fall into one canvas row when scaling down; their colours are averaged
+// by alpha and their alphas averaged, with rows mapped from the layer's own top.
+TEST(LayerPixels, ScalingAveragesSeveralSourceRows) {
+    TestDoc test;
+    test.width = 2, test.height = 10;
+    // Rows 2..7 of the document; at scale 0.5 rows 2,3 → 1, rows 4,5 → 2, rows 6,7 → 3.
+    const Buffer rgba = row_rgba({{10, 0, 0, 255}, {30, 0, 0, 255},    // → 20, opaque
+                                  {100, 0, 0, 255}, {0, 0, 0, 0},      // → 100 (only the opaque one counts), half alpha
+                                  {200, 40, 0, 128}, {100, 20, 0, 128}});  // → 150, 30, alpha 128
+    test.layers.push_back(image_layer(2, 0, 1, 6, rgba));
+    auto p = parsed(test);
+    auto pixels = decode(p->doc, 0, 0.5);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->y, 1);
+    EXPECT_EQ(pixels->h, 3u);
+    EXPECT_EQ(pixels->rgba, row_rgba({{20, 0, 0, 255}, {100, 0, 0, 127}, {150, 30, 0, 128}}));
+}
+
+// A mask whose rectangle starts below the layer's: mask rows are read from the mask's own
+// top, and rows outside it take the mask's default colour.
+TEST(LayerPixels, AVerticallyOffsetMaskLinesUpWithItsOwnRows) {
+    TestDoc test;
+    test.width = 1, test.height = 8;
+    TestLayer l = solid_layer(2, 0, 6, 1, {100, 100, 100, 255});  // rows 2..5
+    l.mask = TestMask{3, 0, 5, 1, 0, 0, 20};                      // rows 3..4
+    l.channels.push_back({-2, encode_channel(Buffer{255, 64}, 1, 2, Compression::raw, false)});
+    test.layers = {l};
+    auto p = parsed(test);
+    auto pixels = decode(p->doc, 0);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->y, 2);
+    Buffer alphas;
+    for (std::size_t i = 3; i < pixels->rgba.size(); i += 4) alphas.push_back(pixels->rgba[i]);
+    EXPECT_EQ(alphas, (Buffer{0, 255, 64, 0}));
+}
+
 TEST(LayerPixels, UserMasks) {
     TestDoc test;
     test.width = 4, test.height = 1;

@@ -60,15 +60,28 @@ TEST(PsdHeader, AbsurdSectionLengthsAndTruncationFailWithoutReadingPastTheEnd) {
     doc.layers.push_back(solid_layer(0, 0, 4, 4, {1, 2, 3, 255}));
     const Buffer good = write_psd(doc);
     ASSERT_TRUE(parse(good));
-    // Every prefix of a valid document is refused with the short-read message,
-    // except those that end after the layer records' section (nothing more is read).
+    // Every prefix that ends inside the header or the layer records (before the first
+    // channel's data) is refused with the short-read message. Longer prefixes are read;
+    // none of them may read past its end, whichever way it goes.
+    auto whole = parse(good);
+    const std::uint64_t records_end = whole->layers[0].channels[0].offset;
+    ASSERT_GT(records_end, 34u);
+    std::size_t refused = 0;
     for (std::size_t n = 4; n + 4 < good.size(); ++n) {
         Buffer cut(good.begin(), good.begin() + n);
         auto parsed = parse(cut);
-        if (!parsed) {
+        if (n < records_end) {
+            ASSERT_FALSE(parsed) << n;
             EXPECT_EQ(parsed.error(), MSG_CORRUPT) << n;
+            ++refused;
+        } else if (!parsed) {
+            EXPECT_EQ(parsed.error(), MSG_CORRUPT) << n;
+        } else {
+            for (const auto& channel : parsed->layers[0].channels)
+                EXPECT_LE(channel.offset + channel.length, n) << n;
         }
     }
+    EXPECT_EQ(refused, records_end - 4);
     // A colour-data length of 4 GiB.
     Buffer huge = good;
     huge[26] = huge[27] = huge[28] = huge[29] = 0xFF;

@@ -31,7 +31,8 @@ std::optional<std::string> psd_element_thumbnail(const std::string& psd_path, co
         if (!png) return std::nullopt;
         fs::create_directories(thumbs_dir, ec);
         if (ec) return std::nullopt;
-        if (!atomic_write(target, *png)) return std::nullopt;
+        // A cache: a thumbnail lost to a power cut is drawn again.
+        if (!atomic_write(target, *png, Replace::existing, ".tmp", Durability::rebuildable)) return std::nullopt;
         return target.string();
     } catch (...) {
         // Out of memory or a file-system exception: listed without a thumbnail.

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "config/app_config.hpp"
+#include "lib/page_paths.hpp"
+#include "shell/chooser_folder.hpp"
 #include "shell/shell_impl.hpp"
 
 namespace kalemo::shell {
@@ -44,10 +46,10 @@ void add_filters(GtkFileChooser* chooser, const Json& args) {
 
 // Without a folder to start in GTK opens its Recent view, where a folder
 // picker cannot accept anything, not even a path typed into its location bar.
-void start_in_user_folder(GtkFileChooser* chooser) {
+std::string user_folder() {
     const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
     const char* start = pictures && g_file_test(pictures, G_FILE_TEST_IS_DIR) ? pictures : g_get_home_dir();
-    if (start && g_file_test(start, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, start);
+    return start && g_file_test(start, G_FILE_TEST_IS_DIR) ? start : "";
 }
 
 struct PendingChooser {
@@ -61,8 +63,9 @@ void chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     if (response == GTK_RESPONSE_ACCEPT) {
         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
         Json list = Json::array();
+        // A name the page cannot hold as text is left out, as folder scans leave it out.
         for (GSList* n = names; n; n = n->next) {
-            list.push_back(static_cast<char*>(n->data));
+            if (auto text = page_path_text(static_cast<char*>(n->data))) list.push_back(std::move(*text));
             g_free(n->data);
         }
         g_slist_free(names);
@@ -87,18 +90,13 @@ void show_chooser(Shell::Impl& impl, GtkFileChooserAction action, const Json& ar
     if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     add_filters(chooser, args);
     std::string default_path = string_arg(args, "defaultPath");
-    if (default_path.empty() || !g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR)) start_in_user_folder(chooser);
-    if (!default_path.empty()) {
-        if (g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR)) {
-            gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
-        } else {
-            gchar* dir = g_path_get_dirname(default_path.c_str());
-            gchar* base = g_path_get_basename(default_path.c_str());
-            if (g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
-            if (save) gtk_file_chooser_set_current_name(chooser, base);
-            g_free(dir);
-            g_free(base);
-        }
+    std::string start = chooser_start_folder(default_path, user_folder());
+    if (!start.empty()) gtk_file_chooser_set_current_folder(chooser, start.c_str());
+    // A file name offered for saving: the part after the folder, if any.
+    if (save && !default_path.empty() && !g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR)) {
+        gchar* base = g_path_get_basename(default_path.c_str());
+        gtk_file_chooser_set_current_name(chooser, base);
+        g_free(base);
     }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(chooser_response), (new PendingChooser{reply, multiple}));

@@ -6,7 +6,7 @@ namespace kalemo::shell {
 
 namespace {
 
-std::string quoted(const std::string& text) { return Json(text).dump(); }
+std::string quoted(const std::string& text) { return dump_json(Json(text)); }
 
 class PageChannel : public Channel {
 public:

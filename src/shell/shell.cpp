@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "config/app_config.hpp"
+#include "lib/page_paths.hpp"
 #include "lib/paths.hpp"
 #include "lib/shell_ops.hpp"
 #include "shell/main_queue.hpp"
@@ -108,8 +109,7 @@ void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelection
         g_free(filename);
     }
     g_strfreev(uris);
-    std::lock_guard lock(impl->drop_mutex);
-    impl->drop_paths = std::move(paths);
+    impl->drops.keep(std::move(paths));
 }
 
 // --- the window ----------------------------------------------------------------
@@ -118,8 +118,8 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
     auto* impl = static_cast<Shell::Impl*>(data);
     if (!gtk_window_is_active(GTK_WINDOW(widget))) return FALSE;
     GdkModifierType mods = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
-    auto id = zoom_id_for_key(gdk_keyval_to_lower(event->keyval), mods & GDK_CONTROL_MASK, mods & GDK_SHIFT_MASK,
-                              mods & GDK_MOD1_MASK);
+    auto id = zoom_id_for_key(gdk_keyval_to_lower(event->keyval), event->hardware_keycode, mods & GDK_CONTROL_MASK,
+                              mods & GDK_SHIFT_MASK, mods & GDK_MOD1_MASK);
     if (!id) return FALSE;
     impl->owner->emit("zoom-cmd", Json(std::string(*id)));
     return TRUE;  // consumed: the page does not zoom a second time
@@ -433,8 +433,9 @@ void Shell::Impl::register_operations() {
             dir = documents_dir();
         else if (which == "home" && g_get_home_dir())
             dir = std::filesystem::path(g_get_home_dir());
-        if (dir)
-            reply->resolve(Json(dir->string()));
+        auto text = dir ? page_path_text(*dir) : std::nullopt;
+        if (text)
+            reply->resolve(Json(std::move(*text)));
         else
             reply->reject(fmt::format("Cannot find the folder {}", which));
     };
@@ -491,9 +492,8 @@ void Shell::set_page_message_handler(std::function<void(std::string_view)> handl
     impl_->page_message_handler = std::move(handler);
 }
 
-std::vector<std::string> Shell::latest_drop_paths() const {
-    std::lock_guard lock(impl_->drop_mutex);
-    return impl_->drop_paths;
+std::vector<std::string> Shell::take_drop_paths() {
+    return impl_->drops.take();
 }
 
 }  // namespace kalemo::shell

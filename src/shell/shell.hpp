@@ -35,8 +35,9 @@ public:
 
     void emit(std::string_view event, JsonText payload) override;
 
-    // Local paths of the latest files dragged onto the page (regular files only).
-    std::vector<std::string> latest_drop_paths() const;
+    // Local paths of the latest files dragged onto the page (regular files only), handed
+    // out once: the next call gives nothing until another drag brings data.
+    std::vector<std::string> take_drop_paths();
 
     // Receives the page's text messages ("plugin:app|post_message"), on the main thread.
     void set_page_message_handler(std::function<void(std::string_view message)> handler);

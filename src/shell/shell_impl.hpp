@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/close_watchdog.hpp"
+#include "shell/drop_paths.hpp"
 #include "shell/page_link.hpp"
 #include "shell/shell.hpp"
 
@@ -37,8 +38,7 @@ struct Shell::Impl {
     std::unique_ptr<CloseWatchdog> watchdog;
     std::unordered_map<std::string, Operation> operations;
 
-    mutable std::mutex drop_mutex;
-    std::vector<std::string> drop_paths;
+    DropPaths drops;
     std::function<void(std::string_view)> page_message_handler;
 
     void activate();

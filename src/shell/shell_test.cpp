@@ -12,7 +12,9 @@
 #include "lib/dispatch.hpp"
 #include "shell/asset_policy.hpp"
 #include "shell/assets.hpp"
+#include "shell/chooser_folder.hpp"
 #include "shell/close_watchdog.hpp"
+#include "shell/drop_paths.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_link.hpp"
 #include "shell/zoom_keys.hpp"
@@ -129,16 +131,63 @@ TEST(CloseWatchdog, DestroysAfterTheTimeoutUnlessDisarmed) {
     EXPECT_EQ(destroyed, 2);
 }
 
-TEST(ZoomKeys, OnlyCtrlWithTheFourKeys) {
-    struct Case { unsigned key; bool ctrl, shift, alt; std::optional<std::string_view> id; };
+TEST(ZoomKeys, CtrlWithTheFourKeysOfEveryLayoutAndTheKeypad) {
+    // Hardware codes of the US keys "1", "0", "-", "=", "2" and of the US "/" and "]" keys.
+    constexpr unsigned k1 = 10, k0 = 19, kminus = 20, kequal = 21, k2 = 11, kslash = 61, kbracket = 35, kz = 52;
+    struct Case { const char* what; unsigned key, code; bool ctrl, shift, alt; std::optional<std::string_view> id; };
     const Case cases[] = {
-        {GDK_KEY_equal, true, false, false, "zoom_in"}, {GDK_KEY_minus, true, false, false, "zoom_out"},
-        {GDK_KEY_0, true, false, false, "zoom_fit"},    {GDK_KEY_1, true, false, false, "zoom_100"},
-        {GDK_KEY_equal, false, false, false, {}},       {GDK_KEY_equal, true, true, false, {}},
-        {GDK_KEY_1, true, false, true, {}},             {GDK_KEY_2, true, false, false, {}},
-        {GDK_KEY_z, true, false, false, {}},
+        {"US =", GDK_KEY_equal, kequal, true, false, false, "zoom_in"},
+        {"US + (Shift+=)", GDK_KEY_plus, kequal, true, true, false, "zoom_in"},
+        {"US -", GDK_KEY_minus, kminus, true, false, false, "zoom_out"},
+        {"US 0", GDK_KEY_0, k0, true, false, false, "zoom_fit"},
+        {"US 1", GDK_KEY_1, k1, true, false, false, "zoom_100"},
+        {"AZERTY à on the 0 key", GDK_KEY_agrave, k0, true, false, false, "zoom_fit"},
+        {"AZERTY Shift+à gives 0", GDK_KEY_0, k0, true, true, false, "zoom_fit"},
+        {"AZERTY & on the 1 key", GDK_KEY_ampersand, k1, true, false, false, "zoom_100"},
+        {"AZERTY ) on the - key", GDK_KEY_parenright, kminus, true, false, false, "zoom_out"},
+        {"QWERTZ - on the / key", GDK_KEY_minus, kslash, true, false, false, "zoom_out"},
+        {"QWERTZ + on the ] key", GDK_KEY_plus, kbracket, true, false, false, "zoom_in"},
+        {"QWERTZ dead acute on the = key", GDK_KEY_dead_acute, kequal, true, false, false, "zoom_in"},
+        {"keypad +", GDK_KEY_KP_Add, 86, true, false, false, "zoom_in"},
+        {"keypad -", GDK_KEY_KP_Subtract, 82, true, false, false, "zoom_out"},
+        {"keypad 0", GDK_KEY_KP_0, 90, true, false, false, "zoom_fit"},
+        {"keypad 1", GDK_KEY_KP_1, 87, true, false, false, "zoom_100"},
+        {"no Ctrl", GDK_KEY_equal, kequal, false, false, false, {}},
+        {"with Alt", GDK_KEY_1, k1, true, false, true, {}},
+        {"another digit", GDK_KEY_2, k2, true, false, false, {}},
+        {"a letter", GDK_KEY_z, kz, true, false, false, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(zoom_id_for_key(c.key, c.ctrl, c.shift, c.alt), c.id) << c.key;
+    for (const auto& c : cases) EXPECT_EQ(zoom_id_for_key(c.key, c.code, c.ctrl, c.shift, c.alt), c.id) << c.what;
+}
+
+TEST(DropPaths, EachDragsPathsAreHandedOutOnce) {
+    DropPaths drops;
+    drops.keep({"/photos/a.jpg", "/photos/b.jpg"});
+    EXPECT_EQ(drops.take(), (std::vector<std::string>{"/photos/a.jpg", "/photos/b.jpg"}));
+    EXPECT_TRUE(drops.take().empty()) << "a later drop without data of its own imports nothing";
+    drops.keep({"/photos/c.jpg"});
+    EXPECT_EQ(drops.take(), std::vector<std::string>{"/photos/c.jpg"});
+}
+
+TEST(ChooserFolder, StartsInANamedAbsoluteFolderElseTheUserFolder) {
+    fs::path dir = kalemo::testing::fresh_test_dir() / "Albums";
+    fs::create_directories(dir);
+    const std::string user = "/home/u/Pictures";
+    struct Case {
+        std::string given;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"", user},
+        // A bare name: not the program's working folder.
+        {"Trip.album", user},
+        {"sub/Trip.album", user},
+        {".", user},
+        {dir.string(), dir.string()},
+        {(dir / "Trip.album").string(), dir.string()},
+        {(dir / "missing" / "Trip.album").string(), user},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chooser_start_folder(c.given, user), c.start) << c.given;
 }
 
 TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {

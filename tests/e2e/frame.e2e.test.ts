@@ -4,7 +4,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
-import { closeResourceHub, startProgram, xdotool, type Program } from './program';
+import { answerFolderDialog, closeResourceHub, startProgram, xdotool, type Program } from './program';
 import { gradientPng } from './png';
 
 const run = promisify(execFile);
@@ -53,32 +53,7 @@ async function allCells() {
   return [...seen.values()];
 }
 
-// The window of the program that is not its main window: a file dialog.
-async function dialogWindow(): Promise<string> {
-  for (let i = 0; i < 50; i++) {
-    const ids = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter(Boolean);
-    for (const id of ids) if (id !== windowId) return id;
-    await sleep(200);
-  }
-  throw new Error('no file dialog appeared');
-}
-
-async function answerFileDialog(answer: string) {
-  const id = await dialogWindow();
-  await xdotool('windowfocus', '--sync', id);
-  // Out of the "Recent" view, where a typed folder is not taken.
-  await xdotool('key', '--clearmodifiers', 'alt+Home');
-  await sleep(300);
-  await xdotool('key', '--clearmodifiers', 'ctrl+l');
-  await sleep(200);
-  await xdotool('type', '--delay', '5', answer);
-  await sleep(200);
-  await xdotool('key', 'Return');
-  await sleep(700);
-  // A folder typed in the location bar may first be entered; the next Return picks it.
-  const still = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter((w) => w && w !== windowId);
-  if (still.length) await xdotool('key', 'Return');
-}
+const answerFileDialog = (answer: string) => answerFolderDialog(windowId, answer);
 
 beforeAll(async () => {
   program = await startProgram();

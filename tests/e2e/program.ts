@@ -140,3 +140,33 @@ export async function closeResourceHub(browser: WebdriverIO.Browser): Promise<vo
   await close.click();
   await close.waitForExist({ timeout: 5_000, reverse: true });
 }
+
+const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+// The window of the program that is not its main window: a file dialog.
+async function dialogWindow(mainWindow: string): Promise<string> {
+  for (let i = 0; i < 50; i++) {
+    const ids = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter(Boolean);
+    for (const id of ids) if (id !== mainWindow) return id;
+    await pause(200);
+  }
+  throw new Error('no file dialog appeared');
+}
+
+// Types a path into the file or folder dialog that is open over the main window.
+export async function answerFolderDialog(mainWindow: string, answer: string): Promise<void> {
+  const id = await dialogWindow(mainWindow);
+  await xdotool('windowfocus', '--sync', id);
+  // Out of the "Recent" view, where a typed folder is not taken.
+  await xdotool('key', '--clearmodifiers', 'alt+Home');
+  await pause(300);
+  await xdotool('key', '--clearmodifiers', 'ctrl+l');
+  await pause(200);
+  await xdotool('type', '--delay', '5', answer);
+  await pause(200);
+  await xdotool('key', 'Return');
+  await pause(700);
+  // A folder typed in the location bar may first be entered; the next Return picks it.
+  const still = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter((w) => w && w !== mainWindow);
+  if (still.length) await xdotool('key', 'Return');
+}

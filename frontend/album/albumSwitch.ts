@@ -1,0 +1,27 @@
+// One album at a time holds the store, and work begun for an album never
+// lands in the next one: each switch starts a new session, and late results
+// of an older one are dropped. (Settling the open album before a switch is
+// app/leaveAlbum.ts.)
+import { useAlbum } from './store';
+
+let session = 0;
+
+export const albumSession = () => session;
+export const isAlbumSession = (s: number) => s === session;
+
+// Wraps a handler of work begun now, so it stops once another album took the store.
+export function forThisAlbum<A extends unknown[]>(fn: (...args: A) => void): (...args: A) => void {
+  const mine = session;
+  return (...args) => {
+    if (mine === session) fn(...args);
+  };
+}
+
+// The moment another album takes the store: what is still running for the
+// old one is cut off, and its progress leaves the screen.
+export function beginAlbumSession(): void {
+  session += 1;
+  const album = useAlbum.getState();
+  if (album.importing) album.setImporting(false);
+  if (album.importProgress) album.setImportProgress(null);
+}

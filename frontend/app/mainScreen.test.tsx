@@ -1,0 +1,103 @@
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useProject } from '../album/project';
+import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
+import { setAlbumNotifier } from '../album/notices';
+import { installMemoryHost } from '../host/memory';
+import { clearLibraryTemplates, registerLibraryTemplate, type Template } from '../templates';
+import { testSpread } from '../album/testSpreads';
+import { useFrame } from './frameStore';
+import { fitAspect, MainScreen } from './MainScreen';
+import { createMenuRunner } from './menuRunner';
+import { projectMenuEffects } from './projectCommands';
+import { translate } from '../shared/translate';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+const host = installMemoryHost();
+let container: HTMLDivElement;
+let root: Root;
+
+const render = async () => {
+  const run = createMenuRunner({ ...projectMenuEffects, file_new: () => useFrame.getState().open('wizard') });
+  await act(async () => root.render(<MainScreen runMenuCommand={run} />));
+};
+const buttonNamed = (text: string) => [...container.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement;
+const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
+
+beforeEach(() => {
+  host.reset();
+  host.handle('update_recent_menu', () => null);
+  localStorage.clear();
+  useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState() });
+  useProject.getState().closeProject();
+  container = document.createElement('div');
+  document.body.append(container);
+  root = createRoot(container);
+});
+afterEach(async () => {
+  await act(async () => root.unmount());
+  container.remove();
+  clearLibraryTemplates();
+  useFrame.setState({ dialogs: {} });
+  vi.restoreAllMocks();
+});
+
+describe('the status line', () => {
+  it('counts pages as each spread has them: a one-page cover, a portrait template, a two-page spread', async () => {
+    const portrait: Template = { id: 'pack/portrait', name: 'portrait', size: '*', ratioWH: 0.7, slots: [{ x: 0, y: 0, w: 1, h: 1, ratioWH: 0.7 }], texts: [], slotCount: 1, source: 'kalemo', kind: 'spread' };
+    registerLibraryTemplate(portrait);
+    useAlbum.setState({
+      size: '30x30',
+      spreads: [testSpread('c', { isCover: true, pages: 1 }), testSpread('p', { templateId: 'pack/portrait' }), testSpread('s')],
+    });
+    await render();
+    expect(container.querySelector('[data-testid=album-status]')!.textContent).toContain(translate('{n} spreads ({pages} pages)', { n: 3, pages: 4 }));
+  });
+});
+
+describe('the spread on the canvas', () => {
+  it.each([
+    ['a wide area', 900, 300, 2, { w: 600, h: 300 }],
+    ['a tall area', 660, 452, 2, { w: 660, h: 330 }],
+    ['a portrait spread', 600, 600, 0.5, { w: 300, h: 600 }],
+    ['no area yet', 0, 0, 2, { w: 0, h: 0 }],
+  ])('keeps its aspect in %s', (_what, w, h, aspect, fitted) => {
+    expect(fitAspect(w, h, aspect)).toEqual(fitted);
+  });
+});
+
+describe('the empty canvas', () => {
+  it('tells a failed "Open album" in the album-open words', async () => {
+    host.dialogAnswers.push('/home/u/Broken.album');
+    host.handle('open_project', () => {
+      throw new Error('Mở lỗi: Permission denied (os error 13)');
+    });
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    await render();
+    await act(async () => buttonNamed(translate('Open album')).click());
+    await settle();
+    expect(alert).toHaveBeenCalledWith(translate("Couldn't open this album: {err}", { err: 'Mở lỗi: Permission denied (os error 13)' }));
+  });
+});
+
+describe('the settings dialog', () => {
+  it('closes on Escape', async () => {
+    useFrame.getState().open('settings');
+    await render();
+    expect(container.querySelector('.modal.settings')).not.toBeNull();
+    await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+    expect(container.querySelector('.modal.settings')).toBeNull();
+    expect(useFrame.getState().dialogs.settings).toBe(false);
+  });
+});
+
+describe('saving', () => {
+  it('says so when there is no album to save', async () => {
+    const notices: string[] = [];
+    setAlbumNotifier((text) => notices.push(text));
+    await projectMenuEffects.file_save();
+    expect(notices).toEqual([translate('No album is open. Create or open an album first.')]);
+    expect(host.calls.some((c) => c.cmd === 'save_project')).toBe(false);
+  });
+});

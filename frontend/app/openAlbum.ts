@@ -1,0 +1,181 @@
+// Opening a project file, saving a copy of it.
+import { openProjectFile, saveProjectFile } from '../shared/commands';
+import { translate } from '../shared/translate';
+import { dialog } from '../host';
+import { importFiles, recordOfImageEvent, type ImportEvent } from '../photos/importRunner';
+import { albumSession, beginAlbumSession, isAlbumSession } from '../album/albumSwitch';
+import { leaveOpenAlbum } from './leaveAlbum';
+import { albumRevision, quietly } from '../album/changes';
+import { addLoadedImages, clearUndoHistory } from '../album/history';
+import { useMissingItems } from '../album/missingItems';
+import { PROJECT_FILTER, useProject } from '../album/project';
+import { albumContentJson } from '../album/projectFile';
+import { saveProjectNow } from '../album/saveChain';
+import { parseAlbumProject } from '../album/projectFormat';
+import { projectNameOf, projectPathOf } from '../album/projectPaths';
+import { addRecent, removeRecent } from '../album/recents';
+import type { CreateAlbumOptions } from '../album/spreadActions';
+import { useAlbum } from '../album/store';
+
+export const ALBUM_FILTER = { name: 'Folio Forge', extensions: ['album', 'backup-1', 'backup-2', 'backup-3', 'backup-4', 'backup-5'] };
+const SAVE_FILTER = PROJECT_FILTER;
+
+export type PhotoImporter = (paths: string[], onEvent: (event: ImportEvent) => void) => Promise<void>;
+
+// Steps the open takes after the photos are back; wired by the parts that own them.
+export interface OpenExtras {
+  importPhotos: PhotoImporter;
+  relinkMissing?: (projectPath: string) => Promise<boolean>;
+  adoptDroppedImports?: () => Promise<boolean>;
+  loadAlbumFonts?: () => void;
+}
+
+const extras: OpenExtras = { importPhotos: importFiles };
+
+export function setOpenExtras(over: Partial<OpenExtras>): void {
+  Object.assign(extras, over);
+}
+
+async function askPath(): Promise<string | null> {
+  const chosen = await dialog.open({ multiple: false, directory: false, filters: [ALBUM_FILTER] });
+  if (Array.isArray(chosen)) return chosen[0] ?? null;
+  return chosen || null;
+}
+
+// Resolves true when an album was opened, false when the user declined;
+// rejects with the read or format error, the album in the store untouched.
+export async function openAlbumFile(givenPath?: string | null): Promise<boolean> {
+  const path = givenPath || (await askPath());
+  if (!path) return false;
+  const projectPath = projectPathOf(path);
+  const name = projectNameOf(projectPath);
+  // A backup takes the project's place at the next save: only when the user says so.
+  if (projectPath !== path) {
+    const yes = await dialog.ask(translate('Restore this backup? The project “{name}” will be replaced by it at the next save.', { name }), {
+      title: translate('Restore backup'),
+      kind: 'warning',
+    });
+    if (!yes) return false;
+  }
+  const project = parseAlbumProject(await openProjectFile(path));
+  const stored = project.imagePaths;
+  if (!(await leaveOpenAlbum())) return false;
+
+  // One tick from here to openProject: no save can take the album half-switched.
+  beginAlbumSession();
+  const mine = albumSession();
+  const missing = useMissingItems.getState();
+  missing.clear();
+  quietly(() => useAlbum.getState().applyProject(project));
+  missing.setPendingPhotos(stored);
+  clearUndoHistory();
+  useProject.getState().openProject(projectPath, name);
+  addRecent({ path: projectPath, name, size: project.size });
+
+  const noted: string[] = [];
+  if (stored.length > 0) {
+    const pending = new Set(stored);
+    const reported = new Set<string>();
+    const album = useAlbum.getState();
+    let done = 0;
+    let total = stored.length;
+    album.setImportProgress({ phase: 'read', done, total });
+    try {
+      await extras.importPhotos(stored, (event) => {
+        // Another album took the store meanwhile: nothing of this one reaches it.
+        if (!isAlbumSession(mine)) return;
+        if (event.kind === 'started') {
+          total = event.total;
+          useAlbum.getState().setImportProgress({ phase: 'read', done, total });
+        } else if (event.kind === 'image') {
+          const record = recordOfImageEvent(event);
+          reported.add(record.path);
+          pending.delete(record.path);
+          quietly(() => {
+            addLoadedImages([record]);
+            useMissingItems.getState().setPendingPhotos([...pending]);
+          });
+          done += 1;
+          useAlbum.getState().setImportProgress({ phase: 'read', done, total });
+        } else if (event.kind === 'failed') {
+          reported.add(event.path);
+          noted.push(event.path);
+          done += 1;
+          useAlbum.getState().setImportProgress({ phase: 'read', done, total });
+        }
+      });
+    } catch {
+      // The import as a whole failed: what it did not bring back is missing,
+      // and the album stays open with its photo list intact.
+    } finally {
+      if (isAlbumSession(mine)) useAlbum.getState().setImportProgress(null);
+    }
+    // The rest of the open belongs to this album alone.
+    if (!isAlbumSession(mine)) return true;
+    for (const p of stored) if (!reported.has(p)) noted.push(p);
+  }
+  clearUndoHistory();
+  useMissingItems.setState({ missingPhotos: [...new Set(noted)], missingFonts: [], pendingPhotos: [] });
+
+  if (noted.length > 0 && extras.relinkMissing) {
+    try {
+      await extras.relinkMissing(projectPath);
+      clearUndoHistory();
+    } catch {
+      // Relinking never fails the open.
+    }
+  }
+  if (!isAlbumSession(mine)) return true;
+  if (extras.adoptDroppedImports) {
+    try {
+      if (await extras.adoptDroppedImports()) clearUndoHistory();
+    } catch {
+      // Nor does adopting dropped photos.
+    }
+  }
+  extras.loadAlbumFonts?.();
+  return true;
+}
+
+// "Save as a copy": the copy becomes the open project.
+export async function saveAlbumCopy(): Promise<boolean> {
+  const { path, name } = useProject.getState();
+  if (!path) return false;
+  const chosen = await dialog.save({
+    title: translate('Save as a copy'),
+    defaultPath: `${name || 'album'} copy.album`,
+    filters: [SAVE_FILTER],
+  });
+  if (!chosen) return false;
+  const copyName = projectNameOf(chosen) || name;
+  const revision = albumRevision();
+  await saveProjectFile(chosen, albumContentJson());
+  useProject.getState().openProject(chosen, copyName);
+  // A change made while the copy was written is not in it; its timer saves the copy again.
+  if (albumRevision() !== revision) useProject.getState().setSaveState('dirty');
+  addRecent({ path: chosen, name: copyName, size: useAlbum.getState().size });
+  return true;
+}
+
+// A new project: its file is chosen first, then the album is made and saved there.
+export async function createAlbumFile(name: string, size: string, spreadCount = 1, options: CreateAlbumOptions = {}): Promise<boolean> {
+  const base = name.trim() || 'album';
+  const chosen = await dialog.save({ defaultPath: `${base}.album`, filters: [SAVE_FILTER] });
+  if (!chosen) return false;
+  const path = chosen.endsWith('.album') ? chosen : `${chosen}.album`;
+  if (!(await leaveOpenAlbum())) return false;
+  beginAlbumSession();
+  useAlbum.getState().createAlbum(size, spreadCount, options);
+  useMissingItems.getState().clear();
+  clearUndoHistory();
+  useProject.getState().openProject(path, base);
+  await saveProjectNow();
+  addRecent({ path, name: base, size });
+  return true;
+}
+
+// The home screen's report of a failed open: the entry that failed leaves the list.
+export function openAlbumFailed(error: unknown, path?: string): void {
+  alert(translate("Couldn't open this album: {err}", { err: error instanceof Error ? error.message : String(error) }));
+  if (path) removeRecent(path);
+}

@@ -1,0 +1,128 @@
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useMissingItems } from '../album/missingItems';
+import { openAlbumFile } from './openAlbum';
+import { useProject } from '../album/project';
+import { saveProjectNow } from '../album/saveChain';
+import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
+import { installTestDisk, type TestDisk } from '../album/testDisk';
+import { translate } from '../shared/translate';
+import type { Channel } from '../host';
+import { installMemoryHost } from '../host/memory';
+import { testSpread } from '../album/testSpreads';
+import { IMPORT_IDLE_MS } from '../photos/importRunner';
+import { PhotoTray } from '../photos/PhotoTray';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+// The grid watches its size; jsdom has no layout to watch.
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+} as unknown as typeof ResizeObserver;
+
+const host = installMemoryHost();
+let disk: TestDisk;
+let container: HTMLDivElement;
+let root: Root;
+
+const MINE = '/home/u/Mine.album';
+const TRIP = '/home/u/Trip.album';
+const record = (path: string) => ({ id: `id:${path}`, path, name: path.slice(path.lastIndexOf('/') + 1), width: 3, height: 2, ratio: 1.5, capturedAt: '', thumb: '', isBw: false });
+const tripText = JSON.stringify({ version: 1, size: '30x30', imagePaths: ['/trip/t.jpg'], spreads: [testSpread('sp_t', { imageIds: ['id:/trip/t.jpg'] })], settings: {} });
+
+type Send = (message: unknown) => void;
+// Each import command gets a sender for its channel; the test drives it.
+const imports: { paths: string[]; send: Send; finish: () => void }[] = [];
+function holdImports() {
+  host.handle('import_files', ({ paths, onEvent }) => {
+    const send: Send = (m) => host.send({ channelId: onEvent.__kfChannel } as Channel<unknown>, m);
+    return new Promise((resolve) => imports.push({ paths, send, finish: () => resolve(null) }));
+  });
+}
+const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
+const selectButton = () => container.querySelector('.tray-actions button, button.primary') as HTMLButtonElement;
+const startTrayImport = async (paths: string[]) => {
+  host.dialogAnswers.push(paths);
+  await act(async () => selectButton().click());
+  await settle();
+  return imports[imports.length - 1];
+};
+
+beforeEach(async () => {
+  host.reset();
+  imports.length = 0;
+  disk = installTestDisk(host);
+  disk.files.set(TRIP, tripText);
+  host.handle('cancel_import', () => null);
+  holdImports();
+  localStorage.clear();
+  useMissingItems.getState().clear();
+  useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState(), size: '25x35', spreads: [testSpread('sp_mine')] });
+  useProject.getState().openProject(MINE, 'Mine');
+  container = document.createElement('div');
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root.render(<PhotoTray />));
+});
+afterEach(async () => {
+  await act(async () => root.unmount());
+  container.remove();
+  useProject.getState().closeProject();
+  vi.useRealTimers();
+});
+
+describe('an import of the photo tray', () => {
+  it('belongs to the album it started for: opening another one keeps its photos out of that album', async () => {
+    const mine = await startTrayImport(['/mine/1.jpg', '/mine/2.jpg', '/mine/3.jpg']);
+    await act(async () => {
+      mine.send({ kind: 'started', total: 3 });
+      mine.send({ kind: 'image', ...record('/mine/1.jpg') });
+    });
+    expect(selectButton().textContent).toContain(translate('Loading…'));
+
+    const opening = openAlbumFile(TRIP);
+    await settle();
+    // The open stopped the import; the program still reports what it had begun.
+    expect(host.calls.some((c) => c.cmd === 'cancel_import')).toBe(true);
+    await act(async () => {
+      mine.send({ kind: 'image', ...record('/mine/2.jpg') });
+      mine.send({ kind: 'done', ok: 2, failed: 0 });
+      mine.finish();
+    });
+    const trip = imports.find((i) => i.paths.includes('/trip/t.jpg'))!;
+    await act(async () => {
+      trip.send({ kind: 'image', ...record('/trip/t.jpg') });
+      trip.send({ kind: 'done', ok: 1, failed: 0 });
+      trip.finish();
+    });
+    expect(await opening).toBe(true);
+
+    expect(useAlbum.getState().images.map((i) => i.path)).toEqual(['/trip/t.jpg']);
+    await saveProjectNow();
+    expect(JSON.parse(disk.files.get(TRIP)!).imagePaths).toEqual(['/trip/t.jpg']);
+    // The first album was saved before it left, with the photo that had reached it.
+    expect(JSON.parse(disk.files.get(MINE)!).imagePaths).toEqual(['/mine/1.jpg']);
+    expect(selectButton().textContent).toContain(translate('Select photos'));
+    expect(useAlbum.getState()).toMatchObject({ importing: false, importProgress: null });
+  });
+
+  it('that ends by the silence rule leaves the tray ready and the import flag off', async () => {
+    vi.useFakeTimers();
+    host.dialogAnswers.push(['/mine/1.jpg', '/mine/2.jpg']);
+    await act(async () => selectButton().click());
+    await act(async () => void (await vi.advanceTimersByTimeAsync(0)));
+    const mine = imports[0];
+    await act(async () => {
+      mine.send({ kind: 'started', total: 2 });
+      mine.send({ kind: 'image', ...record('/mine/1.jpg') });
+      // The command returns without its "done" ever arriving.
+      mine.finish();
+    });
+    await act(async () => void (await vi.advanceTimersByTimeAsync(IMPORT_IDLE_MS)));
+    expect(selectButton().textContent).toContain(translate('Select photos'));
+    expect(useAlbum.getState()).toMatchObject({ importing: false, importProgress: null });
+    expect(useAlbum.getState().images.map((i) => i.path)).toEqual(['/mine/1.jpg']);
+  });
+});

@@ -1,0 +1,23 @@
+// Wrappers of the photo, export and PSD commands. Each answers the command's
+// promise unchanged: a failure reaches the caller with the command's text.
+import { invoke } from '../host';
+import type { ImageMeta, OutPsd } from './records';
+
+// The shell wrappers live once, with the other command wrappers.
+export { copyFiles, fileMtimeMs, openFolder, openInEditor, revealInFolder } from './commands';
+
+// One file of an export: its name in the output folder and its bytes in base64.
+export interface ExportFile {
+  name: string;
+  b64: string;
+}
+
+export const pathIds = (paths: readonly string[]) => invoke<string[]>('path_ids', { paths });
+export const reloadImage = (path: string) => invoke<ImageMeta>('reload_image', { path });
+export const listImageFiles = (path: string) => invoke<string[]>('list_image_files', { path });
+export const writeExport = (dir: string, files: readonly ExportFile[]) => invoke<string>('write_export', { dir, files });
+export const writeUserElement = (dir: string, name: string, b64: string) =>
+  invoke<string>('write_user_element', { dir, name, b64 });
+export const psdExtractLayers = (path: string, outDir: string) => invoke<OutPsd>('psd_extract_layers', { path, outDir });
+export const importPsdLayout = (psd: string, outDir: string, id: string) =>
+  invoke<number>('import_psd_layout', { psd, outDir, id });

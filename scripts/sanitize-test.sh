@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The back-end tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# build folder of their own (without the page, which they do not need).
+# Usage: scripts/sanitize-test.sh [build folder]; a compiler launcher such as
+# ccache is used when CMAKE_CXX_COMPILER_LAUNCHER names one.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build-asan}
+cd "$root"
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+launcher=()
+if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" -DCMAKE_C_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER")
+fi
+# -O1 keeps the instrumented build and its run quick; the other optimisations add nothing here.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALEMO_BUILD_PAGE=OFF \
+  -DCMAKE_CXX_FLAGS="-O1 -g $flags" -DCMAKE_C_FLAGS="-O1 -g $flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$flags" "${launcher[@]}" >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}"
+mkdir -p "$build/test-tmp"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$build"
+"$root/scripts/with-display.sh" ctest --output-on-failure -j "${JOBS:-$(nproc)}"

@@ -1,0 +1,71 @@
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { answerFolderDialog, closeResourceHub, startProgram, xdotool, type Program } from './program';
+
+let program: Program;
+let windowId: string;
+
+beforeAll(async () => {
+  program = await startProgram();
+  await closeResourceHub(program.browser);
+  windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+});
+
+afterAll(async () => {
+  await program?.stop();
+});
+
+const rectOf = (sel: string) =>
+  program.browser.execute((sel: string) => {
+    const r = document.querySelector(sel)!.getBoundingClientRect();
+    return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height, viewW: window.innerWidth, viewH: window.innerHeight };
+  }, sel);
+
+describe.sequential('the main screen as laid out in the window', () => {
+  it('shows the folder-import tooltip on few lines, inside the window', async () => {
+    const { browser } = program;
+    await browser.$('[data-testid="tray-import-folder"]').moveTo();
+    await browser.$('.app-tip').waitForExist({ timeout: 5_000 });
+    const tip = await rectOf('.app-tip');
+    expect(tip.left).toBeGreaterThanOrEqual(0);
+    expect(tip.right).toBeLessThanOrEqual(tip.viewW);
+    // One or two lines of 12 px text, not a word per line.
+    expect(tip.height).toBeLessThan(48);
+  });
+
+  it('fits the first step of the new-album wizard without a sideways scroll bar', async () => {
+    const { browser } = program;
+    await browser.$('[data-testid="new-album"]').click();
+    const wizard = await browser.$('[data-testid="new-album-wizard"]');
+    await wizard.waitForExist({ timeout: 5_000 });
+    const overflow = await browser.execute(() => {
+      const el = document.querySelector('[data-testid="new-album-wizard"]')!;
+      return el.scrollWidth - el.clientWidth;
+    });
+    expect(overflow).toBeLessThanOrEqual(0);
+  });
+
+  it('draws a 30 × 30 cm spread twice as wide as high', async () => {
+    const { browser, dataHome } = program;
+    await browser.$('[data-testid="wizard-size"]').selectByAttribute('value', '30x30');
+    await browser.$('[data-testid="wizard-continue"]').click();
+    await browser.$('[data-testid="wizard-create"]').click();
+    await answerFolderDialog(windowId, path.join(dataHome, 'Square'));
+    await browser.$('[data-testid="spread-sheet"]').waitForExist({ timeout: 10_000 });
+    // The cover of 30 × 30 has two pages as well.
+    const sheet = await rectOf('[data-testid="spread-sheet"]');
+    expect(sheet.width / sheet.height).toBeCloseTo(2, 1);
+    const zone = await rectOf('[data-testid="work-zone"]');
+    expect(sheet.width).toBeLessThanOrEqual(zone.width);
+    expect(sheet.height).toBeLessThanOrEqual(zone.height);
+  });
+
+  it('closes the settings dialog with Escape', async () => {
+    const { browser } = program;
+    await browser.$('button[title^="Cài đặt"]').click();
+    await browser.$('.modal.settings').waitForExist({ timeout: 5_000 });
+    await xdotool('windowfocus', '--sync', windowId);
+    await xdotool('key', '--clearmodifiers', 'Escape');
+    await browser.$('.modal.settings').waitForExist({ timeout: 5_000, reverse: true });
+  });
+});
