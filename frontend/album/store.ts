@@ -10,6 +10,7 @@ import {
   type Spread,
   type VectorStyle,
 } from './model';
+import { layerChanges } from './layerActions';
 import { photoChanges, refreshImageInAlbum } from './photoActions';
 import { projectDocument, type ProjectDocument } from './projectFormat';
 import { loadLoupe, saveLoupe, type LoupeOptions } from './settings';
@@ -34,7 +35,10 @@ function bindChanges<C extends Record<string, ChangeFn>>(update: (change: AlbumC
   return bound as BoundChanges<C>;
 }
 
-export interface AlbumActions extends BoundChanges<typeof spreadChanges>, BoundChanges<typeof photoChanges> {
+export interface AlbumActions
+  extends BoundChanges<typeof spreadChanges>,
+    BoundChanges<typeof photoChanges>,
+    BoundChanges<typeof layerChanges> {
   // Reloads a photo whose file changed on disk; a failed reload changes nothing.
   refreshImage(path: string): Promise<void>;
   setImporting(on: boolean): void;
@@ -134,6 +138,7 @@ export const useAlbum = create<AlbumStore>()((set, get) => {
     ...initialEditorState(),
     ...bindChanges(update, spreadChanges),
     ...bindChanges(update, photoChanges),
+    ...bindChanges(update, layerChanges),
     refreshImage: (path) => refreshImageInAlbum(path, update),
     setImporting: setter('importing'),
     setPhotoDragging: setter('photoDragging'),
