@@ -14,6 +14,7 @@ import { layerChanges } from './layerActions';
 import { photoChanges, refreshImageInAlbum } from './photoActions';
 import { projectDocument, type ProjectDocument } from './projectFormat';
 import { loadLoupe, saveLoupe, type LoupeOptions } from './settings';
+import { selectionChanges } from './selectionActions';
 import { spreadChanges } from './spreadActions';
 import { setPreferredSource } from '../templates/lookup';
 import { applyUpdateRules, type UpdateOptions } from './updateRules';
@@ -38,7 +39,8 @@ function bindChanges<C extends Record<string, ChangeFn>>(update: (change: AlbumC
 export interface AlbumActions
   extends BoundChanges<typeof spreadChanges>,
     BoundChanges<typeof photoChanges>,
-    BoundChanges<typeof layerChanges> {
+    BoundChanges<typeof layerChanges>,
+    BoundChanges<typeof selectionChanges> {
   // Reloads a photo whose file changed on disk; a failed reload changes nothing.
   refreshImage(path: string): Promise<void>;
   setImporting(on: boolean): void;
@@ -139,6 +141,7 @@ export const useAlbum = create<AlbumStore>()((set, get) => {
     ...bindChanges(update, spreadChanges),
     ...bindChanges(update, photoChanges),
     ...bindChanges(update, layerChanges),
+    ...bindChanges(update, selectionChanges),
     refreshImage: (path) => refreshImageInAlbum(path, update),
     setImporting: setter('importing'),
     setPhotoDragging: setter('photoDragging'),
