@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { clipboardChanges, copyTemplateTextSnapshot } from './clipboardActions';
 import { DEFAULT_SHAPE_STYLE } from './shapes';
 import { replaceAt } from './lists';
 import { setLayerLocks } from './locks';
@@ -40,7 +41,8 @@ export interface AlbumActions
   extends BoundChanges<typeof spreadChanges>,
     BoundChanges<typeof photoChanges>,
     BoundChanges<typeof layerChanges>,
-    BoundChanges<typeof selectionChanges> {
+    BoundChanges<typeof selectionChanges>,
+    BoundChanges<typeof clipboardChanges> {
   // Reloads a photo whose file changed on disk; a failed reload changes nothing.
   refreshImage(path: string): Promise<void>;
   setImporting(on: boolean): void;
@@ -66,6 +68,8 @@ export interface AlbumActions
   toggleRuler(): void;
   setLoupe(partial: Partial<LoupeOptions>): void;
   setLayerLock(keys: readonly string[], flag: LockFlag, on: boolean): void;
+  // Puts a template text on the clipboard as a picture, once it is drawn.
+  copyTemplateTextSnapshot(index: number): Promise<void>;
   applyProject(project: ProjectDocument): void;
 }
 
@@ -142,6 +146,8 @@ export const useAlbum = create<AlbumStore>()((set, get) => {
     ...bindChanges(update, photoChanges),
     ...bindChanges(update, layerChanges),
     ...bindChanges(update, selectionChanges),
+    ...bindChanges(update, clipboardChanges),
+    copyTemplateTextSnapshot: (index) => copyTemplateTextSnapshot(get(), index),
     refreshImage: (path) => refreshImageInAlbum(path, update),
     setImporting: setter('importing'),
     setPhotoDragging: setter('photoDragging'),
