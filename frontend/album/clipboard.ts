@@ -1,5 +1,5 @@
 // The in-memory clipboards of the editor: not part of the album, never undone.
-import type { AddedText, ElementRef, ImageMeta, SlotRect, SlotTransform, Spread, TypoRef } from './model';
+import type { AddedText, ElementRef, ImageMeta, SlotRect, SlotTransform, Spread, TextEdit, TypoRef } from './model';
 import type { TemplateGeometry } from './templateTypes';
 
 export type ClipboardItem =
@@ -25,21 +25,10 @@ export function setClipboardData(data: ClipboardData | null): void {
 }
 
 // The style of one layer, to be laid onto others.
-export interface TextStyle {
-  font?: string;
-  color?: string;
-  tracking?: number;
-  lineHeight?: number;
-  caps?: 'all' | 'none';
-  bold?: boolean;
-  italic?: boolean;
-  vertical?: boolean;
-  opacity?: number;
-  align?: string;
-  valign?: string;
-  scaleX?: number;
-  scaleY?: number;
-}
+export type TextStyle = Pick<
+  TextEdit,
+  'font' | 'color' | 'tracking' | 'lineHeight' | 'caps' | 'bold' | 'italic' | 'vertical' | 'opacity' | 'align' | 'valign' | 'scaleX' | 'scaleY'
+>;
 
 export type LayerStyle =
   | { kind: 'photo'; photo: Omit<SlotTransform, 'zoom' | 'panX' | 'panY'> }

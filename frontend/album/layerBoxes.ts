@@ -2,11 +2,11 @@
 // layer in fractions of the spread, and the way between the two coordinate
 // systems (frames are fractions of the area inside the padding).
 import { spreadCmFor } from './catalog';
-import { innerAspectOf, parseLayerKey, templateTextsOf } from './layerKeys';
+import { parseLayerKey, templateTextsOf } from './layerKeys';
 import { normalizeLineEnds } from './typoParts';
 import type { ElementRef, Rect, Spread, TypoRef } from './model';
 import { effectiveSlotRects } from './slotRects';
-import { stageAspectOf, tplGeomOf } from './spreads';
+import { innerAspectOf, stageAspectOf, tplGeomOf } from './spreads';
 
 const finiteRect = (r: Partial<Rect> | undefined): r is Rect =>
   !!r && [r.x, r.y, r.w, r.h].every((v) => typeof v === 'number' && Number.isFinite(v));

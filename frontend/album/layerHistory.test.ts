@@ -2,16 +2,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
 import { setClipboardData, setLayerStyle } from './clipboard';
-import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from './history';
-import type { AlbumStore } from './store';
+import { clearUndoHistory, installUndoHistory, undoAlbum } from './history';
 import { clearFixtureTemplates } from './testCatalog';
+import { itUndoesEach, itWalksBackAndForth, type ActionCase } from './testHistory';
 import { album, checked, elementRef, layeredSpread, loadLayeredAlbum } from './testLayers';
 
-const FIELDS = ['spreads', 'images', 'photoMeta', 'size', 'settings', 'bgColor', 'density'] as const;
-const snapshot = () => Object.fromEntries(FIELDS.map((f) => [f, album()[f]]));
-const expectSame = (a: Record<string, unknown>, b: Record<string, unknown>) => {
-  for (const f of FIELDS) expect(b[f], f).toBe(a[f]);
-};
 
 let stop: () => void;
 beforeEach(() => {
@@ -32,7 +27,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const actions: [string, (s: AlbumStore) => void][] = [
+const actions: ActionCase[] = [
   ['arrangeZ', (s) => s.arrangeZ('s0', 'front')],
   ['setZOrder', (s) => s.setZOrder(['ee1'])],
   ['toggleLayerHidden', (s) => s.toggleLayerHidden('yy1')],
@@ -57,34 +52,10 @@ const actions: [string, (s: AlbumStore) => void][] = [
 ];
 
 describe('undo and redo of the layer actions', () => {
-  it.each(actions)('%s', (_name, act) => {
-    const before = snapshot();
-    act(album());
-    const after = snapshot();
-    expect(FIELDS.some((f) => after[f] !== before[f])).toBe(true);
+  itUndoesEach(actions, () => {
     for (const spread of album().spreads) expect(checked(spread)).toEqual(spread);
-    expect(undoAlbum()).toBe(true);
-    expectSame(before, snapshot());
-    expect(redoAlbum()).toBe(true);
-    expectSame(after, snapshot());
   });
-
-  it('walks back through all of them in turn and forward again', () => {
-    const states = [snapshot()];
-    for (const [, act] of actions) {
-      act(album());
-      vi.advanceTimersByTime(400);
-      states.push(snapshot());
-    }
-    const distinct = states.filter((s, i) => i === 0 || FIELDS.some((f) => s[f] !== states[i - 1][f]));
-    for (let i = distinct.length - 2; i >= 0; i--) {
-      expect(undoAlbum()).toBe(true);
-      expectSame(distinct[i], snapshot());
-    }
-    expect(undoAlbum()).toBe(false);
-    while (redoAlbum());
-    expectSame(states.at(-1)!, snapshot());
-  });
+  itWalksBackAndForth(actions);
 
   it('records no step for selecting or copying', () => {
     album().selectSlot(0);

@@ -2,7 +2,7 @@
 // order, and renaming keys in every list and map that holds them.
 import type { LayerGroup, Spread } from './model';
 import { slotTotalOf } from './spreadActions';
-import { orderKeys, stageAspectOf, tplGeomOf, zKeysOf } from './spreads';
+import { orderKeys, tplGeomOf, zKeysOf } from './spreads';
 import type { TemplateText } from './templateTypes';
 
 export type LayerRef =
@@ -51,14 +51,6 @@ export function moveInOrder(order: readonly string[], key: string, where: OrderM
 
 export const sameList = (a: readonly unknown[] | undefined, b: readonly unknown[] | undefined) =>
   (a ?? []).length === (b ?? []).length && (a ?? []).every((v, i) => v === b?.[i]);
-
-// Width over height of the area inside the spread's padding (padding is a
-// fraction of the spread height on all four sides).
-export function innerAspectOf(spread: Spread, size: string | null): number {
-  const a = stageAspectOf(spread, size);
-  const p = spread.padding ?? 0;
-  return 1 - 2 * p > 0 ? (a - 2 * p) / (1 - 2 * p) : a;
-}
 
 type Rename = (key: string) => string | null;
 
