@@ -187,6 +187,15 @@ describe('layer style clipboard', () => {
     expect(currentSpread().addedTexts).toBe(album().spreads[0].addedTexts);
   });
 
+  it('leaves a content-locked text as it was', () => {
+    loadLayeredAlbum({ spreads: [layeredSpread('A', { addedTexts: [addedText('a1'), addedText('a2')], locks: { aa1: { content: true } } })] });
+    const locked = currentSpread().addedTexts[0];
+    album().copyLayerStyle('t0');
+    album().pasteLayerStyle(['aa1', 'aa2']);
+    expect(currentSpread().addedTexts[0]).toEqual(locked);
+    expect(currentSpread().addedTexts[1].font).toBe('Lora');
+  });
+
   it.each([
     ['a typo', 'yy1'],
     ['a frame without a transform', 's1'],
@@ -285,6 +294,24 @@ describe('duplicates', () => {
   it.each([['s0'], ['agone'], ['t5']])('copies nothing for %s', (key) => {
     const before = album().spreads;
     album().duplicateLayer(key);
+    expect(album().spreads).toBe(before);
+  });
+});
+
+describe('layers of another spread', () => {
+  it.each([
+    ['arrangeZ', (s: AlbumStore) => s.arrangeZ('yyB', 'front')],
+    ['toggleLayerHidden', (s: AlbumStore) => s.toggleLayerHidden('yyB')],
+    ['setLayerBlend', (s: AlbumStore) => s.setLayerBlend(['yyB'], 'color')],
+    ['groupLayers', (s: AlbumStore) => s.groupLayers(['yyB'])],
+    ['renameLayer', (s: AlbumStore) => s.renameLayer('yyB', 'B')],
+    ['duplicateLayer', (s: AlbumStore) => s.duplicateLayer('yyB')],
+    ['deleteLayerByKey', (s: AlbumStore) => s.deleteLayerByKey('yyB')],
+    ['deleteLayers', (s: AlbumStore) => s.deleteLayers(['yyB'])],
+  ])('%s changes nothing', (_name, act) => {
+    loadLayeredAlbum({ spreads: [layeredSpread('A'), layeredSpread('B', { typos: [{ id: 'yB', typoId: 'T', x: 0, y: 0, w: 0.1, color: null }] })] });
+    const before = album().spreads;
+    act(album());
     expect(album().spreads).toBe(before);
   });
 });
