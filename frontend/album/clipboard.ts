@@ -27,7 +27,19 @@ export function setClipboardData(data: ClipboardData | null): void {
 // The style of one layer, to be laid onto others.
 export type TextStyle = Pick<
   TextEdit,
-  'font' | 'color' | 'tracking' | 'lineHeight' | 'caps' | 'bold' | 'italic' | 'vertical' | 'opacity' | 'align' | 'valign' | 'scaleX' | 'scaleY'
+  | 'font'
+  | 'color'
+  | 'tracking'
+  | 'lineHeight'
+  | 'caps'
+  | 'bold'
+  | 'italic'
+  | 'vertical'
+  | 'opacity'
+  | 'align'
+  | 'valign'
+  | 'scaleX'
+  | 'scaleY'
 >;
 
 export type LayerStyle =

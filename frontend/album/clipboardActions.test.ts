@@ -2,7 +2,16 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
 import { peekClipboard, setClipboardData, setTextSnapshotMaker, type ClipboardData } from './clipboard';
 import { clearFixtureTemplates } from './testCatalog';
-import { addedText, album, checked, currentSpread, elementRef, layeredSpread, loadLayeredAlbum, photo } from './testLayers';
+import {
+  addedText,
+  album,
+  checked,
+  currentSpread,
+  elementRef,
+  layeredSpread,
+  loadLayeredAlbum,
+  photo,
+} from './testLayers';
 
 beforeEach(() => {
   clearFixtureTemplates();
@@ -17,7 +26,10 @@ const expectChecked = () => {
 describe('copy and paste of layers', () => {
   it('pastes back onto its own spread offset by 0.025, keeping a layer at the right edge inside', () => {
     const edge = elementRef('e2', { x: 0.95, w: 0.05 });
-    loadLayeredAlbum({ spreads: [layeredSpread('A', { elements: [elementRef('e1'), edge] }), layeredSpread('B')], multiSel: ['s3', 'aa1', 'ee2'] });
+    loadLayeredAlbum({
+      spreads: [layeredSpread('A', { elements: [elementRef('e1'), edge] }), layeredSpread('B')],
+      multiSel: ['s3', 'aa1', 'ee2'],
+    });
     const before = currentSpread();
     const albumBefore = album();
     album().copySelection();
@@ -53,7 +65,14 @@ describe('copy and paste of layers', () => {
     loadLayeredAlbum({ selectedSlot: 0 });
     album().copySelection();
     const clip = peekClipboard() as Extract<ClipboardData, { kind: 'objects' }>;
-    expect(clip.items).toEqual([{ kind: 'slot', rect: { x: 0, y: 0, w: 0.3, h: 1 }, imageId: 'p1', transform: { zoom: 1.5, panX: 0.1, panY: 0, rot: 90, blur: 2 } }]);
+    expect(clip.items).toEqual([
+      {
+        kind: 'slot',
+        rect: { x: 0, y: 0, w: 0.3, h: 1 },
+        imageId: 'p1',
+        transform: { zoom: 1.5, panX: 0.1, panY: 0, rot: 90, blur: 2 },
+      },
+    ]);
     expect(clip.images.map((m) => m.id)).toEqual(['p1']);
     loadLayeredAlbum({ images: [], currentIndex: 1 });
     album().pasteSelection();
@@ -64,7 +83,10 @@ describe('copy and paste of layers', () => {
 
   it('empties the clipboard when the selection holds nothing to copy', () => {
     setClipboardData({ kind: 'objects', fromSpreadId: 'A', items: [], images: [] });
-    loadLayeredAlbum({ spreads: [layeredSpread('A', { textEdits: { 0: { deleted: true } }, deletedSlots: [2] })], multiSel: ['t0', 's2'] });
+    loadLayeredAlbum({
+      spreads: [layeredSpread('A', { textEdits: { 0: { deleted: true } }, deletedSlots: [2] })],
+      multiSel: ['t0', 's2'],
+    });
     album().copySelection();
     expect(peekClipboard()).toBeNull();
     const before = album().spreads;
@@ -105,7 +127,10 @@ describe('copy and paste of layers', () => {
 describe('copy and paste of a whole design', () => {
   it('replaces another spread’s design, keeping its id and cover flags', () => {
     loadLayeredAlbum({
-      spreads: [layeredSpread('A', { bgImageId: 'p4' }), layeredSpread('B', { isCover: true, pages: 1, addedTexts: [] })],
+      spreads: [
+        layeredSpread('A', { bgImageId: 'p4' }),
+        layeredSpread('B', { isCover: true, pages: 1, addedTexts: [] }),
+      ],
       selectedPhotos: [],
     });
     album().copySelection();
@@ -114,7 +139,13 @@ describe('copy and paste of a whole design', () => {
     album().setCurrent(1);
     album().pasteSelection();
     const s = currentSpread();
-    expect(s).toMatchObject({ id: 'B', isCover: true, pages: 1, bgImageId: 'p4', imageIds: ['p1', 'p2', '', 'p3', 'p4'] });
+    expect(s).toMatchObject({
+      id: 'B',
+      isCover: true,
+      pages: 1,
+      bgImageId: 'p4',
+      imageIds: ['p1', 'p2', '', 'p3', 'p4'],
+    });
     expect(s.addedTexts).toEqual(album().spreads[0].addedTexts);
     expect(s.addedTexts).not.toBe(album().spreads[0].addedTexts);
     expect(album()).toMatchObject({ spreadSelected: true, multiSel: [], selectedSlot: null, tool: 'select' });
@@ -130,7 +161,10 @@ describe('copy and paste of a whole design', () => {
     expectChecked();
   });
 
-  it.each([['not an object', 'junk'], ['nothing', null]])('pastes nothing when the design is %s', (_name, design) => {
+  it.each([
+    ['not an object', 'junk'],
+    ['nothing', null],
+  ])('pastes nothing when the design is %s', (_name, design) => {
     loadLayeredAlbum({});
     setClipboardData({ kind: 'spread', design, images: [] } as never);
     const before = album().spreads;
@@ -147,11 +181,20 @@ describe('template text snapshots', () => {
     const maker = vi.fn(async () => shot);
     setTextSnapshotMaker(maker);
     await album().copyTemplateTextSnapshot(1);
-    expect(maker).toHaveBeenCalledWith(expect.objectContaining({ id: 'fx/three' }), expect.objectContaining({ id: 'A' }), 1);
+    expect(maker).toHaveBeenCalledWith(
+      expect.objectContaining({ id: 'fx/three' }),
+      expect.objectContaining({ id: 'A' }),
+      1,
+    );
     expect(peekClipboard()).toEqual({
       kind: 'objects',
       fromSpreadId: 'A',
-      items: [{ kind: 'element', element: { elementId: '', src: shot.dataUrl, ratioWH: 3, x: 0.1, y: 0.1, w: 0.3, opacity: 1 } }],
+      items: [
+        {
+          kind: 'element',
+          element: { elementId: '', src: shot.dataUrl, ratioWH: 3, x: 0.1, y: 0.1, w: 0.3, opacity: 1 },
+        },
+      ],
       images: [],
     });
     album().setCurrent(1);
@@ -166,7 +209,12 @@ describe('template text snapshots', () => {
     ['a text the template lacks', async () => shot, 7],
   ])('leaves the clipboard as it was with %s', async (_name, maker, index) => {
     loadLayeredAlbum({});
-    const kept: ClipboardData = { kind: 'objects', fromSpreadId: 'A', items: [{ kind: 'text', text: addedText('x') }], images: [] };
+    const kept: ClipboardData = {
+      kind: 'objects',
+      fromSpreadId: 'A',
+      items: [{ kind: 'text', text: addedText('x') }],
+      images: [],
+    };
     setClipboardData(kept);
     setTextSnapshotMaker(maker as never);
     await album().copyTemplateTextSnapshot(index);

@@ -92,7 +92,10 @@ function checkedItem(raw: unknown): ClipboardItem | null {
   if (!isRecord(raw)) return null;
   const probe = (fields: Partial<Record<keyof Spread, unknown>>) => checkSpread({ id: 'clip', ...fields });
   if (raw.kind === 'slot') {
-    const spread = probe({ slotRects: { 0: raw.rect }, transforms: isRecord(raw.transform) ? { 0: raw.transform } : {} });
+    const spread = probe({
+      slotRects: { 0: raw.rect },
+      transforms: isRecord(raw.transform) ? { 0: raw.transform } : {},
+    });
     const rect = spread?.slotRects?.[0];
     if (!rect || ![rect.x, rect.y, rect.w, rect.h].every((v) => typeof v === 'number')) return null;
     const item: ClipboardItem = { kind: 'slot', rect, imageId: typeof raw.imageId === 'string' ? raw.imageId : '' };
@@ -140,8 +143,16 @@ function pasteDesign(s: AlbumState, spread: Spread, design: unknown, images: Ima
   };
 }
 
-function pasteObjects(s: AlbumState, spread: Spread, fromSpreadId: unknown, rawItems: unknown, images: ImageMeta[]): AlbumResult {
-  const items = (Array.isArray(rawItems) ? rawItems : []).map(checkedItem).filter((i): i is ClipboardItem => i !== null);
+function pasteObjects(
+  s: AlbumState,
+  spread: Spread,
+  fromSpreadId: unknown,
+  rawItems: unknown,
+  images: ImageMeta[],
+): AlbumResult {
+  const items = (Array.isArray(rawItems) ? rawItems : [])
+    .map(checkedItem)
+    .filter((i): i is ClipboardItem => i !== null);
   if (!items.length) return null;
   const o = fromSpreadId === spread.id ? 0.025 : 0;
   const place = (v: number, size: number) => Math.max(0, Math.min(v + o, Math.max(0, 1 - size)));
@@ -157,7 +168,10 @@ function pasteObjects(s: AlbumState, spread: Spread, fromSpreadId: unknown, rawI
   for (const item of items) {
     if (item.kind === 'slot') {
       const { rect } = item;
-      next.slotRects = { ...next.slotRects, [index]: { ...rect, x: place(rect.x!, rect.w!), y: place(rect.y!, rect.h!) } };
+      next.slotRects = {
+        ...next.slotRects,
+        [index]: { ...rect, x: place(rect.x!, rect.w!), y: place(rect.y!, rect.h!) },
+      };
       const ids = next.imageIds.slice(0, index);
       while (ids.length < index) ids.push('');
       ids.push(known.has(item.imageId) ? item.imageId : '');
@@ -244,6 +258,14 @@ export async function copyTemplateTextSnapshot(s: AlbumState, index: number): Pr
   if (!spread || !template?.texts?.[index] || !maker) return;
   const shot = await maker(template, spread, index).catch(() => undefined);
   if (!shot?.dataUrl) return;
-  const element = { elementId: '', src: shot.dataUrl, ratioWH: shot.ratioWH, x: shot.x, y: shot.y, w: shot.w, opacity: 1 };
+  const element = {
+    elementId: '',
+    src: shot.dataUrl,
+    ratioWH: shot.ratioWH,
+    x: shot.x,
+    y: shot.y,
+    w: shot.w,
+    opacity: 1,
+  };
   setClipboardData({ kind: 'objects', fromSpreadId: spread.id, items: [{ kind: 'element', element }], images: [] });
 }

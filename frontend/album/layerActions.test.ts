@@ -92,9 +92,19 @@ describe('visibility, names and colour tags', () => {
 
   it.each([
     ['renameLayer', (s: AlbumStore) => s.renameLayer('s3', '  Hero  '), 'layerNames', { s3: 'Hero' }],
-    ['renameLayer to blank', (s: AlbumStore) => (s.renameLayer('s3', 'x'), s.renameLayer('s3', '   ')), 'layerNames', undefined],
+    [
+      'renameLayer to blank',
+      (s: AlbumStore) => (s.renameLayer('s3', 'x'), s.renameLayer('s3', '   ')),
+      'layerNames',
+      undefined,
+    ],
     ['setLayerColor', (s: AlbumStore) => s.setLayerColor('ee1', '#ff0000'), 'layerColors', { ee1: '#ff0000' }],
-    ['setLayerColor empty', (s: AlbumStore) => (s.setLayerColor('ee1', '#ff0000'), s.setLayerColor('ee1', '')), 'layerColors', undefined],
+    [
+      'setLayerColor empty',
+      (s: AlbumStore) => (s.setLayerColor('ee1', '#ff0000'), s.setLayerColor('ee1', '')),
+      'layerColors',
+      undefined,
+    ],
   ] as const)('%s', (_name, act, field, want) => {
     const other = album().spreads[1];
     const before = currentSpread();
@@ -126,7 +136,9 @@ describe('blend modes', () => {
   });
 
   it('keeps an edit that holds something when the mode is cleared', () => {
-    loadLayeredAlbum({ spreads: [layeredSpread('A', { textEdits: { 0: { color: '#ff0000' } }, blend: { t0: 'screen' } })] });
+    loadLayeredAlbum({
+      spreads: [layeredSpread('A', { textEdits: { 0: { color: '#ff0000' } }, blend: { t0: 'screen' } })],
+    });
     album().setLayerBlend(['t0'], null);
     expect(currentSpread().textEdits).toEqual({ 0: { color: '#ff0000' } });
   });
@@ -146,25 +158,50 @@ describe('layer style clipboard', () => {
     expect(album().hasLayerStyle).toBe(true);
     album().pasteLayerStyle(['aa1']);
     const text = currentSpread().addedTexts[0];
-    expect(text).toMatchObject({ font: 'Lora', color: '#111111', caps: 'all', align: 'left', lineHeight: 1.12, content: 'Chào', x: 0.2 });
+    expect(text).toMatchObject({
+      font: 'Lora',
+      color: '#111111',
+      caps: 'all',
+      align: 'left',
+      lineHeight: 1.12,
+      content: 'Chào',
+      x: 0.2,
+    });
     expectSound(other);
   });
 
   it('lays a text style on a template text edit, every field written', () => {
     loadLayeredAlbum({
-      spreads: [layeredSpread('A', { addedTexts: [addedText('a1', { bold: true, font: '' })], textEdits: { 1: { dx: 0.1, italic: true } } })],
+      spreads: [
+        layeredSpread('A', {
+          addedTexts: [addedText('a1', { bold: true, font: '' })],
+          textEdits: { 1: { dx: 0.1, italic: true } },
+        }),
+      ],
     });
     album().copyLayerStyle('aa1');
     album().pasteLayerStyle(['t1', 's0']);
     expect(currentSpread().textEdits[1]).toEqual({
-      dx: 0.1, font: '', color: '#333333', tracking: 0, lineHeight: 1.5, caps: 'none', bold: true, opacity: 1,
-      align: 'center', valign: 'top', scaleX: 1, scaleY: 1,
+      dx: 0.1,
+      font: '',
+      color: '#333333',
+      tracking: 0,
+      lineHeight: 1.5,
+      caps: 'none',
+      bold: true,
+      opacity: 1,
+      align: 'center',
+      valign: 'top',
+      scaleX: 1,
+      scaleY: 1,
     });
     expect(currentSpread().transforms).toBe(album().spreads[0].transforms);
   });
 
   it('keeps an added text font when the style has none', () => {
-    loadLayeredAlbum({ spreads: [layeredSpread('A', { addedTexts: [addedText('a1'), addedText('a2', { font: 'Lora' })] })] });
+    loadLayeredAlbum({
+      spreads: [layeredSpread('A', { addedTexts: [addedText('a1'), addedText('a2', { font: 'Lora' })] })],
+    });
     album().copyLayerStyle('t1');
     album().pasteLayerStyle(['aa2']);
     expect(currentSpread().addedTexts[1].font).toBe('Lora');
@@ -180,7 +217,9 @@ describe('layer style clipboard', () => {
   });
 
   it('pastes an element opacity onto elements only', () => {
-    loadLayeredAlbum({ spreads: [layeredSpread('A', { elements: [elementRef('e1', { opacity: 0.3 }), elementRef('e2')] })] });
+    loadLayeredAlbum({
+      spreads: [layeredSpread('A', { elements: [elementRef('e1', { opacity: 0.3 }), elementRef('e2')] })],
+    });
     album().copyLayerStyle('ee1');
     album().pasteLayerStyle(['ee2', 'aa1']);
     expect(currentSpread().elements!.map((e) => e.opacity)).toEqual([0.3, 0.3]);
@@ -188,7 +227,11 @@ describe('layer style clipboard', () => {
   });
 
   it('leaves a content-locked text as it was', () => {
-    loadLayeredAlbum({ spreads: [layeredSpread('A', { addedTexts: [addedText('a1'), addedText('a2')], locks: { aa1: { content: true } } })] });
+    loadLayeredAlbum({
+      spreads: [
+        layeredSpread('A', { addedTexts: [addedText('a1'), addedText('a2')], locks: { aa1: { content: true } } }),
+      ],
+    });
     const locked = currentSpread().addedTexts[0];
     album().copyLayerStyle('t0');
     album().pasteLayerStyle(['aa1', 'aa2']);
@@ -214,7 +257,9 @@ describe('groups', () => {
     const other = album().spreads[1];
     album().groupLayers(['aa1', 's0', 'nope']);
     expect(currentSpread().zOrder).toEqual(['s1', 's2', 's3', 's4', 't0', 't1', 's0', 'aa1', 'yy1', 'ee1']);
-    expect(currentSpread().groups).toEqual([{ id: expect.stringMatching(/^gr_/), name: translate('Group {n}', { n: 1 }), keys: ['s0', 'aa1'] }]);
+    expect(currentSpread().groups).toEqual([
+      { id: expect.stringMatching(/^gr_/), name: translate('Group {n}', { n: 1 }), keys: ['s0', 'aa1'] },
+    ]);
     expectSound(other);
   });
 
@@ -286,7 +331,11 @@ describe('duplicates', () => {
   });
 
   it('makes a copy of a template element the user’s own', () => {
-    loadLayeredAlbum({ spreads: [layeredSpread('A', { elements: [elementRef('e1', { fromTemplate: 'fx/three' })], elementsFrom: 'fx/three' })] });
+    loadLayeredAlbum({
+      spreads: [
+        layeredSpread('A', { elements: [elementRef('e1', { fromTemplate: 'fx/three' })], elementsFrom: 'fx/three' }),
+      ],
+    });
     album().duplicateLayer('ee1');
     expect(currentSpread().elements![1].fromTemplate).toBeUndefined();
   });
@@ -309,7 +358,12 @@ describe('layers of another spread', () => {
     ['deleteLayerByKey', (s: AlbumStore) => s.deleteLayerByKey('yyB')],
     ['deleteLayers', (s: AlbumStore) => s.deleteLayers(['yyB'])],
   ])('%s changes nothing', (_name, act) => {
-    loadLayeredAlbum({ spreads: [layeredSpread('A'), layeredSpread('B', { typos: [{ id: 'yB', typoId: 'T', x: 0, y: 0, w: 0.1, color: null }] })] });
+    loadLayeredAlbum({
+      spreads: [
+        layeredSpread('A'),
+        layeredSpread('B', { typos: [{ id: 'yB', typoId: 'T', x: 0, y: 0, w: 0.1, color: null }] }),
+      ],
+    });
     const before = album().spreads;
     act(album());
     expect(album().spreads).toBe(before);
@@ -329,7 +383,10 @@ describe('removal by key', () => {
           blend: { s4: 'color' },
           layerColors: { s4: '#00ff00' },
           locks: { s4: { position: true } },
-          groups: [{ id: 'gr_1', name: 'G', keys: ['s3'] }, { id: 'gr_2', name: 'H', keys: ['s4', 'aa1'] }],
+          groups: [
+            { id: 'gr_1', name: 'G', keys: ['s3'] },
+            { id: 'gr_2', name: 'H', keys: ['s4', 'aa1'] },
+          ],
         }),
       ],
       selectedSlot: 3,
@@ -340,8 +397,12 @@ describe('removal by key', () => {
     expect(s.imageIds).toEqual(['p1', 'p2', '', 'p4']);
     expect(s.transforms).toEqual({ 3: { zoom: 2 } });
     expect(s).toMatchObject({
-      zOrder: ['s3', 's0'], hidden: ['s3'], layerNames: { s3: 'Four' }, blend: { s3: 'color' },
-      layerColors: { s3: '#00ff00' }, locks: { s3: { position: true } },
+      zOrder: ['s3', 's0'],
+      hidden: ['s3'],
+      layerNames: { s3: 'Four' },
+      blend: { s3: 'color' },
+      layerColors: { s3: '#00ff00' },
+      locks: { s3: { position: true } },
       groups: [{ id: 'gr_2', name: 'H', keys: ['s3', 'aa1'] }],
     });
     expect(album().selectedSlot).toBeNull();
@@ -349,13 +410,23 @@ describe('removal by key', () => {
   });
 
   it.each([
-    ['a template frame', 's1', (s: Spread) => expect(s).toMatchObject({ deletedSlots: [1], imageIds: ['p1', '', '', 'p3', 'p4'] }), 'selectedSlot'],
+    [
+      'a template frame',
+      's1',
+      (s: Spread) => expect(s).toMatchObject({ deletedSlots: [1], imageIds: ['p1', '', '', 'p3', 'p4'] }),
+      'selectedSlot',
+    ],
     ['a template text', 't0', (s: Spread) => expect(s.textEdits).toEqual({ 0: { deleted: true } }), 'selectedText'],
     ['an added text', 'aa1', (s: Spread) => expect(s.addedTexts).toEqual([]), 'selectedText'],
     ['a typo', 'yy1', (s: Spread) => expect(s.typos).toEqual([]), 'selectedTypo'],
     ['an element', 'ee1', (s: Spread) => expect(s.elements).toEqual([]), 'selectedElement'],
   ] as const)('removes %s', (_name, key, check, cleared) => {
-    loadLayeredAlbum({ selectedSlot: 1, selectedText: { kind: 'added', id: 'a1' }, selectedTypo: 'y1', selectedElement: 'e1' });
+    loadLayeredAlbum({
+      selectedSlot: 1,
+      selectedText: { kind: 'added', id: 'a1' },
+      selectedTypo: 'y1',
+      selectedElement: 'e1',
+    });
     const other = album().spreads[1];
     album().deleteLayerByKey(key);
     check(currentSpread());
@@ -371,7 +442,9 @@ describe('removal by key', () => {
   });
 
   it('keeps layers locked as a whole', () => {
-    loadLayeredAlbum({ spreads: [layeredSpread('A', { locks: { aa1: { all: true }, s4: { all: true }, s1: { all: true } } })] });
+    loadLayeredAlbum({
+      spreads: [layeredSpread('A', { locks: { aa1: { all: true }, s4: { all: true }, s1: { all: true } } })],
+    });
     const before = currentSpread();
     album().deleteLayerByKey('aa1');
     album().deleteLayerByKey('s4');

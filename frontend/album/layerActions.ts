@@ -5,7 +5,16 @@
 import { translate } from '../shared/translate';
 import type { AlbumResult, AlbumState } from './albumState';
 import { peekLayerStyle, setLayerStyle, type LayerStyle, type TextStyle } from './clipboard';
-import { effectiveOrder, keysOfSpread, layerKeysOf, moveInOrder, parseLayerKey, sameList, templateTextsOf, type OrderMove } from './layerKeys';
+import {
+  effectiveOrder,
+  keysOfSpread,
+  layerKeysOf,
+  moveInOrder,
+  parseLayerKey,
+  sameList,
+  templateTextsOf,
+  type OrderMove,
+} from './layerKeys';
 import { isBlendMode, layerBlendOf, setKeysOrClear } from './layerMaps';
 import { withoutLayer, withoutLayers } from './layerRemoval';
 import { replaceAt } from './lists';
@@ -117,7 +126,12 @@ function styleOf(spread: Spread, size: string | null, key: string): LayerStyle |
 }
 
 // Every field of the style written onto the record; an empty one removes the field.
-function laid<T extends object>(onto: T, style: object, fields: readonly string[], fallback: Partial<Record<string, unknown>> = {}): T {
+function laid<T extends object>(
+  onto: T,
+  style: object,
+  fields: readonly string[],
+  fallback: Partial<Record<string, unknown>> = {},
+): T {
   const out = { ...onto } as Record<string, unknown>;
   for (const f of fields) {
     const value = (style as Record<string, unknown>)[f] ?? fallback[f];
@@ -156,7 +170,11 @@ function pasteStyle(spread: Spread, keys: readonly string[], style: LayerStyle):
 
 // A copy placed 0.02 right of and below the source, with a new id; what the
 // selection becomes. A copy of a template's element is the user's own.
-function copyOfLayer(spread: Spread, size: string | null, key: string): { spread: Spread; key: string; select: Partial<AlbumState> } | null {
+function copyOfLayer(
+  spread: Spread,
+  size: string | null,
+  key: string,
+): { spread: Spread; key: string; select: Partial<AlbumState> } | null {
   const ref = parseLayerKey(key);
   if (!ref || ref.kind === 's') return null;
   if (ref.kind === 't' || ref.kind === 'a') {
@@ -179,7 +197,11 @@ function copyOfLayer(spread: Spread, size: string | null, key: string): { spread
     const source = spread.typos.find((t) => t.id === ref.id);
     if (!source) return null;
     const copy: TypoRef = { ...source, id: newId('ty'), x: source.x + 0.02, y: source.y + 0.02 };
-    return { spread: { ...spread, typos: [...spread.typos, copy] }, key: typoKey(copy.id), select: { selectedTypo: copy.id } };
+    return {
+      spread: { ...spread, typos: [...spread.typos, copy] },
+      key: typoKey(copy.id),
+      select: { selectedTypo: copy.id },
+    };
   }
   const source = spread.elements?.find((e) => e.id === ref.id);
   if (!source) return null;
@@ -349,6 +371,12 @@ export const layerChanges = {
     const spread = current(s);
     const next = spread && withoutLayers(spread, s.size, keysOfSpread(spread, s.size, keys));
     if (!next) return null;
-    return { spreads: replaceAt(s.spreads, s.currentIndex, next), ...CLEAR_SELECTION, swapSource: null, spreadSelected: false, multiSel: [] };
+    return {
+      spreads: replaceAt(s.spreads, s.currentIndex, next),
+      ...CLEAR_SELECTION,
+      swapSource: null,
+      spreadSelected: false,
+      multiSel: [],
+    };
   },
 };

@@ -17,7 +17,10 @@ const finiteRect = (r: Partial<Rect> | undefined): r is Rect =>
 export function frameRectOf(spread: Spread, size: string | null, index: number): Rect | null {
   if (!Number.isInteger(index) || index < 0 || (spread.deletedSlots ?? []).includes(index)) return null;
   const slots = tplGeomOf(spread, size)?.slots ?? [];
-  const r = index < slots.length ? effectiveSlotRects(slots, spread.slotRects, innerAspectOf(spread, size))[index] : spread.slotRects?.[index];
+  const r =
+    index < slots.length
+      ? effectiveSlotRects(slots, spread.slotRects, innerAspectOf(spread, size))[index]
+      : spread.slotRects?.[index];
   return finiteRect(r) ? { x: r.x, y: r.y, w: r.w, h: r.h } : null;
 }
 
@@ -66,7 +69,12 @@ const elementBox = (e: ElementRef, c: number): Rect => ({
 
 // The box of one layer in fractions of the spread, as alignment sees it; none
 // for a layer that is not there (or not drawn, like a deleted template text).
-export function layerBoxOf(spread: Spread, size: string | null, key: string, c = printedAspectOf(spread, size)): Rect | null {
+export function layerBoxOf(
+  spread: Spread,
+  size: string | null,
+  key: string,
+  c = printedAspectOf(spread, size),
+): Rect | null {
   const ref = parseLayerKey(key);
   if (!ref) return null;
   if (ref.kind === 's') {
@@ -77,7 +85,12 @@ export function layerBoxOf(spread: Spread, size: string | null, key: string, c =
     const text = templateTextsOf(spread, size)[ref.index];
     const edit = spread.textEdits[ref.index];
     if (!text || edit?.deleted) return null;
-    return { x: text.x + (edit?.dx ?? 0), y: text.y + (edit?.dy ?? 0), w: text.w * (edit?.scaleX ?? 1), h: text.h * (edit?.scaleY ?? 1) };
+    return {
+      x: text.x + (edit?.dx ?? 0),
+      y: text.y + (edit?.dy ?? 0),
+      w: text.w * (edit?.scaleX ?? 1),
+      h: text.h * (edit?.scaleY ?? 1),
+    };
   }
   if (ref.kind === 'a') {
     const t = spread.addedTexts.find((a) => a.id === ref.id);

@@ -7,7 +7,6 @@ import { clearFixtureTemplates } from './testCatalog';
 import { itUndoesEach, itWalksBackAndForth, type ActionCase } from './testHistory';
 import { album, checked, elementRef, layeredSpread, loadLayeredAlbum } from './testLayers';
 
-
 let stop: () => void;
 beforeEach(() => {
   vi.useFakeTimers();

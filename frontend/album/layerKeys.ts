@@ -22,14 +22,16 @@ export function parseLayerKey(key: unknown): LayerRef | null {
   return null;
 }
 
-export const templateTextsOf = (spread: Spread, size: string | null): readonly TemplateText[] => tplGeomOf(spread, size)?.texts ?? [];
+export const templateTextsOf = (spread: Spread, size: string | null): readonly TemplateText[] =>
+  tplGeomOf(spread, size)?.texts ?? [];
 
 // Every layer of the spread in its default paint order, bottom first.
 export const layerKeysOf = (spread: Spread, size: string | null): string[] =>
   zKeysOf(spread, slotTotalOf(spread), templateTextsOf(spread, size).length);
 
 // The order the spread is painted in: its stored order, completed with the layers it does not know.
-export const effectiveOrder = (spread: Spread, size: string | null): string[] => orderKeys(spread.zOrder, layerKeysOf(spread, size));
+export const effectiveOrder = (spread: Spread, size: string | null): string[] =>
+  orderKeys(spread.zOrder, layerKeysOf(spread, size));
 
 // The given keys that are layers of the spread, once each, in the order given.
 export function keysOfSpread(spread: Spread, size: string | null, keys: readonly unknown[]): string[] {

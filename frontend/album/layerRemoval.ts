@@ -80,11 +80,19 @@ const CLEARED = {
 
 // One layer removed by its key: template slots are marked deleted, extra
 // frames taken out and the later ones renumbered.
-export function withoutLayer(spread: Spread, size: string | null, key: string): { spread: Spread; cleared: object } | null {
+export function withoutLayer(
+  spread: Spread,
+  size: string | null,
+  key: string,
+): { spread: Spread; cleared: object } | null {
   const ref = parseLayerKey(key);
   if (!ref) return null;
   let next: Spread | null;
-  if (ref.kind === 's') next = ref.index < templateSlotCount(spread) ? withoutTemplateSlot(spread, ref.index) : withoutExtraFrame(spread, ref.index);
+  if (ref.kind === 's')
+    next =
+      ref.index < templateSlotCount(spread)
+        ? withoutTemplateSlot(spread, ref.index)
+        : withoutExtraFrame(spread, ref.index);
   else if (ref.kind === 't') next = withoutTemplateText(spread, size, ref.index);
   else next = withoutItem(spread, ITEM_LISTS[ref.kind], ref.id);
   return next ? { spread: next, cleared: CLEARED[ref.kind] } : null;

@@ -21,18 +21,49 @@ const NONE = { selectedSlot: null, selectedText: null, selectedTypo: null, selec
 
 describe('selection', () => {
   it.each([
-    ['selectSlot', (s: AlbumStore) => s.selectSlot(3), { ...NONE, selectedSlot: 3, swapSource: null, cropSlot: null, multiSel: [], selectedPhotos: [] }],
+    [
+      'selectSlot',
+      (s: AlbumStore) => s.selectSlot(3),
+      { ...NONE, selectedSlot: 3, swapSource: null, cropSlot: null, multiSel: [], selectedPhotos: [] },
+    ],
     ['selectSlot none', (s: AlbumStore) => s.selectSlot(null), { ...NONE, cropSlot: null, selectedPhotos: ['p1'] }],
     [
       'selectText',
       (s: AlbumStore) => s.selectText({ kind: 'tpl', index: 1 }),
-      { ...NONE, selectedText: { kind: 'tpl', index: 1 }, swapSource: null, cropSlot: 0, spreadSelected: true, selectedPhotos: [] },
+      {
+        ...NONE,
+        selectedText: { kind: 'tpl', index: 1 },
+        swapSource: null,
+        cropSlot: 0,
+        spreadSelected: true,
+        selectedPhotos: [],
+      },
     ],
-    ['selectTypo', (s: AlbumStore) => s.selectTypo('y1'), { ...NONE, selectedTypo: 'y1', spreadSelected: true, selectedPhotos: [] }],
-    ['selectElement', (s: AlbumStore) => s.selectElement('e1'), { ...NONE, selectedElement: 'e1', spreadSelected: true }],
-    ['selectSpread', (s: AlbumStore) => s.selectSpread(), { ...NONE, spreadSelected: true, swapSource: null, cropSlot: null, selectedPhotos: [] }],
-    ['clearSelection', (s: AlbumStore) => s.clearSelection(), { ...NONE, swapSource: null, spreadSelected: false, cropSlot: 0, selectedPhotos: ['p1'] }],
-    ['setMultiSel', (s: AlbumStore) => s.setMultiSel(['aa1', 'gone', 's0', 'aa1']), { ...NONE, multiSel: ['aa1', 's0'], selectedPhotos: [] }],
+    [
+      'selectTypo',
+      (s: AlbumStore) => s.selectTypo('y1'),
+      { ...NONE, selectedTypo: 'y1', spreadSelected: true, selectedPhotos: [] },
+    ],
+    [
+      'selectElement',
+      (s: AlbumStore) => s.selectElement('e1'),
+      { ...NONE, selectedElement: 'e1', spreadSelected: true },
+    ],
+    [
+      'selectSpread',
+      (s: AlbumStore) => s.selectSpread(),
+      { ...NONE, spreadSelected: true, swapSource: null, cropSlot: null, selectedPhotos: [] },
+    ],
+    [
+      'clearSelection',
+      (s: AlbumStore) => s.clearSelection(),
+      { ...NONE, swapSource: null, spreadSelected: false, cropSlot: 0, selectedPhotos: ['p1'] },
+    ],
+    [
+      'setMultiSel',
+      (s: AlbumStore) => s.setMultiSel(['aa1', 'gone', 's0', 'aa1']),
+      { ...NONE, multiSel: ['aa1', 's0'], selectedPhotos: [] },
+    ],
   ])('%s', (_name, act, want) => {
     loadLayeredAlbum({ selectedPhotos: ['p1'], swapSource: 1, cropSlot: 0, selectedSlot: 0, multiSel: ['s1'] });
     const spreads = album().spreads;
@@ -71,9 +102,15 @@ describe('selection', () => {
   });
 
   it('selects every layer but empty frames and deleted texts, in default paint order', () => {
-    loadLayeredAlbum({ spreads: [layeredSpread('A', { textEdits: { 1: { deleted: true } }, zOrder: ['ee1'] })], selectedSlot: 0 });
+    loadLayeredAlbum({
+      spreads: [layeredSpread('A', { textEdits: { 1: { deleted: true } }, zOrder: ['ee1'] })],
+      selectedSlot: 0,
+    });
     album().selectAllLayers();
-    expect(album()).toMatchObject({ multiSel: ['s0', 's1', 's3', 's4', 't0', 'aa1', 'yy1', 'ee1'], selectedSlot: null });
+    expect(album()).toMatchObject({
+      multiSel: ['s0', 's1', 's3', 's4', 't0', 'aa1', 'yy1', 'ee1'],
+      selectedSlot: null,
+    });
   });
 });
 
@@ -123,15 +160,28 @@ describe('moving and scaling together', () => {
     const s = currentSpread();
     expect(s.elements![0]).toMatchObject({ x: expect.closeTo(5.1), y: expect.closeTo(1.1), w: expect.closeTo(1) });
     expect(s.addedTexts[0]).toMatchObject({ x: expect.closeTo(1.1), sizeFrac: expect.closeTo(0.5) });
-    expect(s.textEdits[0]).toMatchObject({ dx: expect.closeTo(0), dy: expect.closeTo(0), sizeScale: expect.closeTo(10) });
-    expect(s.slotRects![3]).toMatchObject({ x: expect.closeTo(1), y: expect.closeTo(1), w: expect.closeTo(2), h: expect.closeTo(3) });
+    expect(s.textEdits[0]).toMatchObject({
+      dx: expect.closeTo(0),
+      dy: expect.closeTo(0),
+      sizeScale: expect.closeTo(10),
+    });
+    expect(s.slotRects![3]).toMatchObject({
+      x: expect.closeTo(1),
+      y: expect.closeTo(1),
+      w: expect.closeTo(2),
+      h: expect.closeTo(3),
+    });
     expectSound(other);
   });
 
   it('scales each axis by its own factor and sizes by their mean', () => {
     loadLayeredAlbum({ multiSel: ['t0'] });
     album().scaleGroup({ kx: 2, ky: 0.5, stage: { ox: 0, oy: 0 } });
-    expect(currentSpread().textEdits[0]).toMatchObject({ dx: expect.closeTo(0.1), dy: expect.closeTo(-0.05), sizeScale: expect.closeTo(1) });
+    expect(currentSpread().textEdits[0]).toMatchObject({
+      dx: expect.closeTo(0.1),
+      dy: expect.closeTo(-0.05),
+      sizeScale: expect.closeTo(1),
+    });
   });
 
   it.each([[{ k: 0 }], [{ kx: -1, ky: 2 }], [{ k: Number.NaN }]])('scales nothing by %j', (f) => {
@@ -168,7 +218,11 @@ describe('alignment and distribution', () => {
   });
 
   it('spreads three layers of a page with equal gaps, and leaves two alone', () => {
-    const three = [elementRef('e1', { x: 0.5, w: 0.05 }), elementRef('e2', { x: 0.6, w: 0.05 }), elementRef('e3', { x: 0.9, w: 0.05 })];
+    const three = [
+      elementRef('e1', { x: 0.5, w: 0.05 }),
+      elementRef('e2', { x: 0.6, w: 0.05 }),
+      elementRef('e3', { x: 0.9, w: 0.05 }),
+    ];
     loadLayeredAlbum({ spreads: [layeredSpread('A', { elements: three })], multiSel: ['ee1', 'ee2', 'ee3', 'aa1'] });
     album().distributeGroup('h');
     expect(currentSpread().elements!.map((e) => e.x)).toEqual([0.5, expect.closeTo(0.7), expect.closeTo(0.9)]);

@@ -20,7 +20,8 @@ export function selectionKeysOf(s: AlbumState): string[] {
   if (s.multiSel.length) return s.multiSel.slice();
   const keys: string[] = [];
   if (s.selectedSlot !== null) keys.push(slotKey(s.selectedSlot));
-  if (s.selectedText) keys.push(s.selectedText.kind === 'tpl' ? textKey(s.selectedText.index) : addedTextKey(s.selectedText.id));
+  if (s.selectedText)
+    keys.push(s.selectedText.kind === 'tpl' ? textKey(s.selectedText.index) : addedTextKey(s.selectedText.id));
   if (s.selectedTypo) keys.push(typoKey(s.selectedTypo));
   if (s.selectedElement) keys.push(elementKey(s.selectedElement));
   return keys;
@@ -53,7 +54,12 @@ type ItemList = 'addedTexts' | 'typos' | 'elements';
 const ITEM_LISTS = { a: 'addedTexts', y: 'typos', e: 'elements' } as const;
 
 // One item of a list changed by id; the spread itself when the id is not there.
-function editItem(spread: Spread, list: ItemList, id: string, change: (item: { x: number; y: number; w: number }) => object): Spread {
+function editItem(
+  spread: Spread,
+  list: ItemList,
+  id: string,
+  change: (item: { x: number; y: number; w: number }) => object,
+): Spread {
   const items = (spread[list] ?? []) as { id: string; x: number; y: number; w: number }[];
   const at = items.findIndex((item) => item.id === id);
   if (at < 0) return spread;
@@ -69,7 +75,12 @@ interface LayerPlace {
 }
 
 // Each layer of the keys given its new place; keys of missing layers are skipped.
-function placeLayers(spread: Spread, size: string | null, keys: readonly string[], place: (key: string) => LayerPlace | null): Spread | null {
+function placeLayers(
+  spread: Spread,
+  size: string | null,
+  keys: readonly string[],
+  place: (key: string) => LayerPlace | null,
+): Spread | null {
   let out = spread;
   for (const key of keys) {
     const ref = parseLayerKey(key);
@@ -78,7 +89,10 @@ function placeLayers(spread: Spread, size: string | null, keys: readonly string[
     if (ref.kind === 's') {
       const r = how.frame && frameRectOf(out, size, ref.index);
       if (!r || !how.frame) continue;
-      out = { ...out, slotRects: { ...out.slotRects, [ref.index]: { ...out.slotRects?.[ref.index], ...how.frame(r) } } };
+      out = {
+        ...out,
+        slotRects: { ...out.slotRects, [ref.index]: { ...out.slotRects?.[ref.index], ...how.frame(r) } },
+      };
     } else if (ref.kind === 't') {
       const text = templateTextsOf(out, size)[ref.index];
       const edit = out.textEdits[ref.index];
@@ -118,7 +132,11 @@ function moveLayersTo(s: AlbumState, spread: Spread, targets: Map<string, { x?: 
   const next = placeLayers(spread, s.size, [...targets.keys()], (key) => {
     const t = targets.get(key)!;
     return {
-      frame: (r) => ({ ...r, x: t.x === undefined ? r.x : map.fromStageX(t.x), y: t.y === undefined ? r.y : map.fromStageY(t.y) }),
+      frame: (r) => ({
+        ...r,
+        x: t.x === undefined ? r.x : map.fromStageX(t.x),
+        y: t.y === undefined ? r.y : map.fromStageY(t.y),
+      }),
       text: (dx, dy, at) => ({ dx: t.x === undefined ? dx : t.x - at.x, dy: t.y === undefined ? dy : t.y - at.y }),
       item: (item) => ({ x: t.x ?? item.x, y: t.y ?? item.y }),
     };
@@ -161,21 +179,49 @@ export const selectionChanges = {
 
   selectText(s: AlbumState, text: TextSelection | null): AlbumResult {
     if (text !== null && !isLayer(s, textSelectionKey(text))) return null;
-    return { ...CLEAR_SELECTION, selectedText: text, swapSource: null, multiSel: [], spreadSelected: true, ...(text ? { selectedPhotos: [] } : {}) };
+    return {
+      ...CLEAR_SELECTION,
+      selectedText: text,
+      swapSource: null,
+      multiSel: [],
+      spreadSelected: true,
+      ...(text ? { selectedPhotos: [] } : {}),
+    };
   },
 
   selectTypo(s: AlbumState, id: string | null): AlbumResult {
     if (id !== null && !isLayer(s, typoKey(id))) return null;
-    return { ...CLEAR_SELECTION, selectedTypo: id, swapSource: null, multiSel: [], spreadSelected: true, ...(id ? { selectedPhotos: [] } : {}) };
+    return {
+      ...CLEAR_SELECTION,
+      selectedTypo: id,
+      swapSource: null,
+      multiSel: [],
+      spreadSelected: true,
+      ...(id ? { selectedPhotos: [] } : {}),
+    };
   },
 
   selectElement(s: AlbumState, id: string | null): AlbumResult {
     if (id !== null && !isLayer(s, elementKey(id))) return null;
-    return { ...CLEAR_SELECTION, selectedElement: id, swapSource: null, multiSel: [], spreadSelected: true, ...(id ? { selectedPhotos: [] } : {}) };
+    return {
+      ...CLEAR_SELECTION,
+      selectedElement: id,
+      swapSource: null,
+      multiSel: [],
+      spreadSelected: true,
+      ...(id ? { selectedPhotos: [] } : {}),
+    };
   },
 
   selectSpread(): AlbumResult {
-    return { ...CLEAR_SELECTION, spreadSelected: true, swapSource: null, cropSlot: null, multiSel: [], selectedPhotos: [] };
+    return {
+      ...CLEAR_SELECTION,
+      spreadSelected: true,
+      swapSource: null,
+      cropSlot: null,
+      multiSel: [],
+      selectedPhotos: [],
+    };
   },
 
   clearSelection(): AlbumResult {
@@ -225,7 +271,8 @@ export const selectionChanges = {
     const rawY = f?.ky ?? f?.k ?? 1;
     const so = { x: f?.slot?.ox ?? 0, y: f?.slot?.oy ?? 0 };
     const to = { x: f?.stage?.ox ?? 0, y: f?.stage?.oy ?? 0 };
-    if (!spread || !s.multiSel.length || !(rawX > 0) || !(rawY > 0) || !finite(rawX, rawY, so.x, so.y, to.x, to.y)) return null;
+    if (!spread || !s.multiSel.length || !(rawX > 0) || !(rawY > 0) || !finite(rawX, rawY, so.x, so.y, to.x, to.y))
+      return null;
     const kx = clamp(rawX, 0.1, 10);
     const ky = clamp(rawY, 0.1, 10);
     const u = Math.sqrt(kx * ky);

@@ -41,7 +41,15 @@ export const addedText = (id: string, over: Partial<AddedText> = {}): AddedText 
   y: 0.3,
   ...over,
 });
-export const typoRef = (id: string, over: Partial<TypoRef> = {}): TypoRef => ({ id, typoId: 'T1', x: 0.4, y: 0.4, w: 0.2, color: null, ...over });
+export const typoRef = (id: string, over: Partial<TypoRef> = {}): TypoRef => ({
+  id,
+  typoId: 'T1',
+  x: 0.4,
+  y: 0.4,
+  w: 0.2,
+  color: null,
+  ...over,
+});
 export const elementRef = (id: string, over: Partial<ElementRef> = {}): ElementRef => ({
   id,
   elementId: 'E1',
