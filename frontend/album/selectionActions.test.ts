@@ -3,7 +3,7 @@ vi.mock('./catalog', () => import('./testCatalog'));
 import { frameMapping } from './layerBoxes';
 import type { Spread } from './model';
 import type { AlbumStore } from './store';
-import { clearFixtureTemplates } from './testCatalog';
+import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import { album, checked, currentSpread, elementRef, layeredSpread, loadLayeredAlbum } from './testLayers';
 
 beforeEach(() => {
@@ -131,6 +131,29 @@ describe('moving and scaling together', () => {
     expect(s.elements![0]).toMatchObject({ x: expect.closeTo(0.65), y: expect.closeTo(0.22) });
     expect(s.typos[0]).toMatchObject({ x: 0.4, y: 0.4 });
     expectSound(other);
+  });
+
+  it('moves frames drawn snapped together from where they are drawn', () => {
+    const close = {
+      id: 'fx/close',
+      ratioWH: 2,
+      size: '*',
+      slots: [
+        { x: 0, y: 0, w: 0.49, h: 1 },
+        { x: 0.5, y: 0, w: 0.5, h: 1 },
+      ],
+    };
+    registerFixtureTemplate(close);
+    loadLayeredAlbum({
+      spreads: [
+        layeredSpread('A', { templateId: close.id, elementsFrom: close.id, imageIds: ['p1', 'p2'], slotRects: {} }),
+      ],
+      multiSel: ['s0', 's1'],
+    });
+    album().moveGroup({ slot: { dx: 0.1, dy: 0 } });
+    const rects = currentSpread().slotRects!;
+    expect(rects[0]).toMatchObject({ x: expect.closeTo(0.1), w: expect.closeTo(0.495) });
+    expect(rects[1]).toMatchObject({ x: expect.closeTo(0.595), w: expect.closeTo(0.505) });
   });
 
   it('nudges the single selection', () => {

@@ -87,7 +87,9 @@ function placeLayers(
     const how = ref && place(key);
     if (!ref || !how) continue;
     if (ref.kind === 's') {
-      const r = how.frame && frameRectOf(out, size, ref.index);
+      // Where the frame is drawn before any of the frames moves: a frame
+      // moved first would otherwise change how its neighbours snap.
+      const r = how.frame && frameRectOf(spread, size, ref.index);
       if (!r || !how.frame) continue;
       out = {
         ...out,
