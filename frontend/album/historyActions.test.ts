@@ -1,19 +1,15 @@
 // Undo and redo across every kind of album action the store offers, with the
 // real template catalogue.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, vi } from 'vitest';
 import { setPreferredSource } from '../templates';
-import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from './history';
+import { clearUndoHistory, installUndoHistory } from './history';
 import { DEFAULT_SETTINGS, type ImageMeta } from './model';
 import { clearShuffleHistory } from './spreadActions';
-import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumStore } from './store';
+import { initialAlbumDocument, initialEditorState, useAlbum } from './store';
+import { itUndoesEach, itWalksBackAndForth, type ActionCase } from './testHistory';
 
 const photo = (n: number): ImageMeta => ({ id: `img_${n}`, path: `/p/${n}.jpg`, name: `${n}.jpg`, width: 3000, height: 2000, ratio: 1.5, capturedAt: '', thumb: '', isBw: false });
 const album = () => useAlbum.getState();
-const FIELDS = ['spreads', 'images', 'photoMeta', 'size', 'settings', 'bgColor', 'density'] as const;
-const snapshot = () => Object.fromEntries(FIELDS.map((f) => [f, album()[f]]));
-const expectSame = (a: Record<string, unknown>, b: Record<string, unknown>) => {
-  for (const f of FIELDS) expect(b[f], f).toBe(a[f]);
-};
 
 let stop: () => void;
 beforeEach(() => {
@@ -33,7 +29,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const actions: [string, (s: AlbumStore) => void][] = [
+const actions: ActionCase[] = [
   ['createAlbum', (s) => s.createAlbum('25x35', 5)],
   ['resetAlbum', (s) => s.resetAlbum()],
   ['setSettings', (s) => s.setSettings({ gapPt: 2 })],
@@ -67,32 +63,6 @@ const actions: [string, (s: AlbumStore) => void][] = [
 ];
 
 describe('undo and redo of every album action', () => {
-  it.each(actions)('%s', (_name, act) => {
-    const before = snapshot();
-    act(album());
-    const after = snapshot();
-    expect(FIELDS.some((f) => after[f] !== before[f])).toBe(true);
-    expect(undoAlbum()).toBe(true);
-    expectSame(before, snapshot());
-    expect(redoAlbum()).toBe(true);
-    expectSame(after, snapshot());
-  });
-
-  it('walks back through all of them in turn and forward again', () => {
-    const states = [snapshot()];
-    for (const [, act] of actions) {
-      act(album());
-      vi.advanceTimersByTime(400);
-      states.push(snapshot());
-    }
-    const distinct = states.filter((s, i) => i === 0 || FIELDS.some((f) => s[f] !== states[i - 1][f]));
-    for (let i = distinct.length - 2; i >= 0; i--) {
-      expect(undoAlbum()).toBe(true);
-      expectSame(distinct[i], snapshot());
-    }
-    expect(undoAlbum()).toBe(false);
-    while (redoAlbum());
-    expectSame(states.at(-1)!, snapshot());
-    expect(album().settings).not.toEqual(DEFAULT_SETTINGS);
-  });
+  itUndoesEach(actions);
+  itWalksBackAndForth(actions, () => expect(album().settings).not.toEqual(DEFAULT_SETTINGS));
 });

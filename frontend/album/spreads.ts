@@ -38,6 +38,14 @@ export function stageAspectOf(spread: Pick<Spread, 'templateId' | 'isCover' | 'p
   return template?.ratioWH || 2;
 }
 
+// Width over height of the area inside the spread's padding (a fraction of
+// the spread height on all four sides), which frame rectangles are fractions of.
+export function innerAspectOf(spread: Pick<Spread, 'templateId' | 'isCover' | 'pages' | 'padding'>, size: string | null): number {
+  const a = stageAspectOf(spread, size);
+  const p = spread.padding ?? 0;
+  return 1 - 2 * p > 0 ? (a - 2 * p) / (1 - 2 * p) : a;
+}
+
 // The stored keys that still exist, once each and in stored order, then the
 // keys the stored order does not know yet.
 export function orderKeys(stored: readonly string[] | undefined, current: readonly string[]): string[] {

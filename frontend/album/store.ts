@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { clipboardChanges, copyTemplateTextSnapshot } from './clipboardActions';
 import { DEFAULT_SHAPE_STYLE } from './shapes';
 import { replaceAt } from './lists';
 import { setLayerLocks } from './locks';
@@ -10,9 +11,11 @@ import {
   type Spread,
   type VectorStyle,
 } from './model';
+import { layerChanges } from './layerActions';
 import { photoChanges, refreshImageInAlbum } from './photoActions';
 import { projectDocument, type ProjectDocument } from './projectFormat';
 import { loadLoupe, saveLoupe, type LoupeOptions } from './settings';
+import { selectionChanges } from './selectionActions';
 import { spreadChanges } from './spreadActions';
 import { setPreferredSource } from '../templates/lookup';
 import { applyUpdateRules, type UpdateOptions } from './updateRules';
@@ -34,7 +37,12 @@ function bindChanges<C extends Record<string, ChangeFn>>(update: (change: AlbumC
   return bound as BoundChanges<C>;
 }
 
-export interface AlbumActions extends BoundChanges<typeof spreadChanges>, BoundChanges<typeof photoChanges> {
+export interface AlbumActions
+  extends BoundChanges<typeof spreadChanges>,
+    BoundChanges<typeof photoChanges>,
+    BoundChanges<typeof layerChanges>,
+    BoundChanges<typeof selectionChanges>,
+    BoundChanges<typeof clipboardChanges> {
   // Reloads a photo whose file changed on disk; a failed reload changes nothing.
   refreshImage(path: string): Promise<void>;
   setImporting(on: boolean): void;
@@ -60,6 +68,8 @@ export interface AlbumActions extends BoundChanges<typeof spreadChanges>, BoundC
   toggleRuler(): void;
   setLoupe(partial: Partial<LoupeOptions>): void;
   setLayerLock(keys: readonly string[], flag: LockFlag, on: boolean): void;
+  // Puts a template text on the clipboard as a picture, once it is drawn.
+  copyTemplateTextSnapshot(index: number): Promise<void>;
   applyProject(project: ProjectDocument): void;
 }
 
@@ -134,6 +144,10 @@ export const useAlbum = create<AlbumStore>()((set, get) => {
     ...initialEditorState(),
     ...bindChanges(update, spreadChanges),
     ...bindChanges(update, photoChanges),
+    ...bindChanges(update, layerChanges),
+    ...bindChanges(update, selectionChanges),
+    ...bindChanges(update, clipboardChanges),
+    copyTemplateTextSnapshot: (index) => copyTemplateTextSnapshot(get(), index),
     refreshImage: (path) => refreshImageInAlbum(path, update),
     setImporting: setter('importing'),
     setPhotoDragging: setter('photoDragging'),

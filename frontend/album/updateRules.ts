@@ -1,7 +1,7 @@
 import { reflowKeepGap } from './slotRects';
 import { restoreLockedLayers } from './locks';
 import type { Spread } from './model';
-import { stageAspectOf, tplGeomOf } from './spreads';
+import { innerAspectOf, tplGeomOf } from './spreads';
 import { refitTemplateElements, syncTemplateElements } from './templateElements';
 
 export interface AlbumDocumentSlice {
@@ -23,10 +23,7 @@ function pinUntouchedFrames(prev: Spread, next: Spread, size: string | null): Sp
   const geometry = tplGeomOf(next, size);
   const slots = geometry?.slots ?? [];
   if (slots.length < 2) return next;
-  const a = stageAspectOf(next, size);
-  const p = next.padding ?? 0;
-  const inner = 1 - 2 * p > 0 ? (a - 2 * p) / (1 - 2 * p) : a;
-  const pinned = reflowKeepGap(slots, prev.slotRects, next.slotRects, inner, next.deletedSlots);
+  const pinned = reflowKeepGap(slots, prev.slotRects, next.slotRects, innerAspectOf(next, size), next.deletedSlots);
   return pinned === next.slotRects ? next : { ...next, slotRects: pinned };
 }
 

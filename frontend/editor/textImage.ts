@@ -1,6 +1,9 @@
+import type { TextSnapshot } from '../album/clipboard';
 import type { Spread } from '../album/model';
 import { textPlateOf } from '../album/templateTexts';
 import type { TemplateGeometry } from '../album/templateTypes';
+
+export type { TextSnapshot };
 
 export function loadImage(url: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {
@@ -10,14 +13,6 @@ export function loadImage(url: string): Promise<HTMLImageElement> {
     img.onerror = () => reject(new Error('image load failed'));
     img.src = url;
   });
-}
-
-export interface TextSnapshot {
-  dataUrl: string;
-  ratioWH: number;
-  x: number;
-  y: number;
-  w: number;
 }
 
 // A template text as a picture: its baked image when it has one, else the

@@ -1,0 +1,114 @@
+// Where the layers of a spread are: frame rectangles as shown, boxes of every
+// layer in fractions of the spread, and the way between the two coordinate
+// systems (frames are fractions of the area inside the padding).
+import { spreadCmFor } from './catalog';
+import { parseLayerKey, templateTextsOf } from './layerKeys';
+import { normalizeLineEnds } from './typoParts';
+import type { ElementRef, Rect, Spread, TypoRef } from './model';
+import { effectiveSlotRects } from './slotRects';
+import { innerAspectOf, stageAspectOf, tplGeomOf } from './spreads';
+
+const finiteRect = (r: Partial<Rect> | undefined): r is Rect =>
+  !!r && [r.x, r.y, r.w, r.h].every((v) => typeof v === 'number' && Number.isFinite(v));
+
+// A frame's rectangle where the canvas draws it: a template frame with its
+// override (snapped against its neighbours), or an extra frame's own; none
+// for a deleted frame or one without a complete rectangle.
+export function frameRectOf(spread: Spread, size: string | null, index: number): Rect | null {
+  if (!Number.isInteger(index) || index < 0 || (spread.deletedSlots ?? []).includes(index)) return null;
+  const slots = tplGeomOf(spread, size)?.slots ?? [];
+  const r =
+    index < slots.length
+      ? effectiveSlotRects(slots, spread.slotRects, innerAspectOf(spread, size))[index]
+      : spread.slotRects?.[index];
+  return finiteRect(r) ? { x: r.x, y: r.y, w: r.w, h: r.h } : null;
+}
+
+// Frame fractions to spread fractions and back; the padding is a fraction of
+// the spread height on every side.
+export function frameMapping(spread: Spread, size: string | null) {
+  const a = stageAspectOf(spread, size);
+  const p = spread.padding ?? 0;
+  const px = a > 0 ? p / a : 0;
+  const sx = 1 - 2 * px > 0 ? 1 - 2 * px : 1;
+  const sy = 1 - 2 * p > 0 ? 1 - 2 * p : 1;
+  return {
+    toStage: (r: Rect): Rect => ({ x: px + r.x * sx, y: p + r.y * sy, w: r.w * sx, h: r.h * sy }),
+    fromStageX: (x: number) => (x - px) / sx,
+    fromStageY: (y: number) => (y - p) / sy,
+  };
+}
+
+// The ratios of library items, which the library stores know; they register
+// them while the page runs. Nothing registered, no ratio.
+export interface LibraryRatios {
+  element(elementId: string): number | undefined;
+  typo(ref: TypoRef): number | undefined;
+}
+
+let libraryRatios: LibraryRatios | null = null;
+
+export function setLibraryRatios(ratios: LibraryRatios | null): void {
+  libraryRatios = ratios;
+}
+
+const positive = (...values: (number | undefined)[]) => values.find((v) => typeof v === 'number' && v > 0) ?? 1;
+
+// The spread's width over its height as printed (2 when the size is unknown).
+export function printedAspectOf(spread: Spread, size: string | null): number {
+  const cm = size ? spreadCmFor({ ratioWH: tplGeomOf(spread, size)?.ratioWH ?? 2 }, size) : null;
+  return cm && cm.h > 0 ? cm.w / cm.h : 2;
+}
+
+const elementBox = (e: ElementRef, c: number): Rect => ({
+  x: e.x,
+  y: e.y,
+  w: e.w * (e.scaleX ?? 1),
+  h: ((e.w * c) / positive(e.ratioWH, libraryRatios?.element(e.elementId))) * (e.scaleY ?? 1),
+});
+
+// The box of one layer in fractions of the spread, as alignment sees it; none
+// for a layer that is not there (or not drawn, like a deleted template text).
+export function layerBoxOf(
+  spread: Spread,
+  size: string | null,
+  key: string,
+  c = printedAspectOf(spread, size),
+): Rect | null {
+  const ref = parseLayerKey(key);
+  if (!ref) return null;
+  if (ref.kind === 's') {
+    const r = frameRectOf(spread, size, ref.index);
+    return r && frameMapping(spread, size).toStage(r);
+  }
+  if (ref.kind === 't') {
+    const text = templateTextsOf(spread, size)[ref.index];
+    const edit = spread.textEdits[ref.index];
+    if (!text || edit?.deleted) return null;
+    return {
+      x: text.x + (edit?.dx ?? 0),
+      y: text.y + (edit?.dy ?? 0),
+      w: text.w * (edit?.scaleX ?? 1),
+      h: text.h * (edit?.scaleY ?? 1),
+    };
+  }
+  if (ref.kind === 'a') {
+    const t = spread.addedTexts.find((a) => a.id === ref.id);
+    if (!t) return null;
+    const lines = Math.max(1, normalizeLineEnds(t.content ?? '').split('\n').length);
+    const h = Math.max(0.02, t.sizeFrac * (t.lineHeight || 1.12) * lines * t.scaleY);
+    return { x: t.x, y: t.y, w: (t.boxW ?? 0.5) * t.scaleX, h };
+  }
+  if (ref.kind === 'e') {
+    const e = spread.elements?.find((el) => el.id === ref.id);
+    return e ? elementBox(e, c) : null;
+  }
+  const typo = spread.typos.find((t) => t.id === ref.id);
+  if (!typo) return null;
+  return {
+    x: typo.x,
+    y: typo.y,
+    w: typo.w * (typo.scaleX ?? 1),
+    h: ((typo.w * c) / positive(libraryRatios?.typo(typo))) * (typo.scaleY ?? 1),
+  };
+}

@@ -1,0 +1,107 @@
+// A small album for the layer, selection and clipboard tests: one template of
+// three frames and two texts (one of them baked), and a spread on it with two
+// extra frames, an added text, a typo and an element.
+import type { AddedText, ElementRef, ImageMeta, Spread, TypoRef } from './model';
+import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState } from './store';
+import { checkSpread } from './spreadCheck';
+import { registerFixtureTemplate } from './testCatalog';
+import { testSpread } from './testSpreads';
+
+export const THREE_FRAMES = {
+  id: 'fx/three',
+  ratioWH: 2,
+  size: '*',
+  slots: [
+    { x: 0, y: 0, w: 0.3, h: 1 },
+    { x: 0.35, y: 0, w: 0.3, h: 1 },
+    { x: 0.7, y: 0, w: 0.3, h: 1 },
+  ],
+  texts: [
+    { x: 0.1, y: 0.1, w: 0.3, h: 0.1, content: 'Title', font: 'Lora', color: '#111111', caps: 'all', align: 'left' },
+    { x: 0.6, y: 0.8, w: 0.3, h: 0.05, content: 'Sub', img: { x: 0.6, y: 0.8, w: 0.3, h: 0.05 }, imgSrc: 'data:,' },
+  ],
+};
+
+export const addedText = (id: string, over: Partial<AddedText> = {}): AddedText => ({
+  id,
+  content: 'Chào',
+  font: 'Inter',
+  color: '#333333',
+  sizeFrac: 0.05,
+  align: 'center',
+  valign: 'top',
+  tracking: 0,
+  lineHeight: 1.5,
+  caps: 'none',
+  opacity: 1,
+  rotDeg: 0,
+  scaleX: 1,
+  scaleY: 1,
+  x: 0.2,
+  y: 0.3,
+  ...over,
+});
+export const typoRef = (id: string, over: Partial<TypoRef> = {}): TypoRef => ({
+  id,
+  typoId: 'T1',
+  x: 0.4,
+  y: 0.4,
+  w: 0.2,
+  color: null,
+  ...over,
+});
+export const elementRef = (id: string, over: Partial<ElementRef> = {}): ElementRef => ({
+  id,
+  elementId: 'E1',
+  x: 0.6,
+  y: 0.2,
+  w: 0.1,
+  ratioWH: 1,
+  opacity: 0.8,
+  ...over,
+});
+export const photo = (id: string): ImageMeta => ({
+  id,
+  path: `/p/${id}.jpg`,
+  name: `${id}.jpg`,
+  width: 300,
+  height: 200,
+  ratio: 1.5,
+  capturedAt: '',
+  thumb: '',
+  isBw: false,
+});
+
+export function layeredSpread(id: string, over: Partial<Spread> = {}): Spread {
+  return testSpread(id, {
+    templateId: THREE_FRAMES.id,
+    elementsFrom: THREE_FRAMES.id,
+    imageIds: ['p1', 'p2', '', 'p3', 'p4'],
+    transforms: { 0: { zoom: 1.5, panX: 0.1, panY: 0, rot: 90, blur: 2 } },
+    slotRects: { 3: { x: 0.1, y: 0.1, w: 0.2, h: 0.3 }, 4: { x: 0.5, y: 0.5, w: 0.2, h: 0.3 } },
+    addedTexts: [addedText('a1')],
+    typos: [typoRef('y1')],
+    elements: [elementRef('e1')],
+    ...over,
+  });
+}
+
+// Two spreads on the "30x30" size, the first current.
+export function loadLayeredAlbum(state: Partial<AlbumState> = {}): void {
+  registerFixtureTemplate(THREE_FRAMES);
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '30x30',
+    spreads: [layeredSpread('A'), layeredSpread('B', { addedTexts: [], typos: [], elements: [] })],
+    images: ['p1', 'p2', 'p3', 'p4'].map(photo),
+    ...state,
+  });
+}
+
+export const album = () => useAlbum.getState();
+export const currentSpread = () => album().spreads[album().currentIndex];
+
+// A spread as the structural check of spreads read from files leaves it; an
+// action's spread must come out of it unchanged.
+export const checked = (spread: Spread) => checkSpread(JSON.parse(JSON.stringify(spread)));
