@@ -27,6 +27,13 @@ export const DEFAULT_SHAPE_STYLE: Readonly<VectorStyle> = Object.freeze({
   radiusFrac: 0,
 });
 
+// The style the shape tool draws with next; module state, never saved or undone.
+let currentShapeStyle: VectorStyle = { ...DEFAULT_SHAPE_STYLE };
+export const getShapeStyle = (): VectorStyle => currentShapeStyle;
+export const setShapeStyle = (style: VectorStyle) => {
+  currentShapeStyle = style;
+};
+
 // The part of a 2D context that outlines are drawn with.
 export interface PathSink {
   moveTo(x: number, y: number): void;

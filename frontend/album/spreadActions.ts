@@ -58,7 +58,7 @@ function withoutCoverMarks(spread: Spread): Spread {
 const current = (s: AlbumState): Spread | undefined => s.spreads[s.currentIndex];
 
 // Changes the current spread; nothing without one.
-function onCurrent(s: AlbumState, change: (spread: Spread) => Spread | null, extra: Partial<AlbumState> = {}): AlbumResult {
+export function onCurrent(s: AlbumState, change: (spread: Spread) => Spread | null, extra: Partial<AlbumState> = {}): AlbumResult {
   const spread = current(s);
   if (!spread) return null;
   const next = change(spread);

@@ -1,19 +1,14 @@
 import { create } from 'zustand';
-import { DEFAULT_SHAPE_STYLE } from './shapes';
 import { replaceAt } from './lists';
 import { setLayerLocks } from './locks';
-import {
-  DEFAULT_SETTINGS,
-  type Density,
-  type FrameShapeKind,
-  type LockFlag,
-  type Spread,
-  type VectorStyle,
-} from './model';
+import { DEFAULT_SETTINGS, type Density, type FrameShapeKind, type LockFlag, type Spread } from './model';
+import { elementChanges } from './elementActions';
 import { photoChanges, refreshImageInAlbum } from './photoActions';
 import { projectDocument, type ProjectDocument } from './projectFormat';
 import { loadLoupe, saveLoupe, type LoupeOptions } from './settings';
+import { slotChanges } from './slotActions';
 import { spreadChanges } from './spreadActions';
+import { textChanges } from './textActions';
 import { setPreferredSource } from '../templates/lookup';
 import { applyUpdateRules, type UpdateOptions } from './updateRules';
 import type { CanvasTool, AlbumDocument, EditorState, AlbumState, AlbumResult } from './albumState';
@@ -34,7 +29,12 @@ function bindChanges<C extends Record<string, ChangeFn>>(update: (change: AlbumC
   return bound as BoundChanges<C>;
 }
 
-export interface AlbumActions extends BoundChanges<typeof spreadChanges>, BoundChanges<typeof photoChanges> {
+export interface AlbumActions
+  extends BoundChanges<typeof spreadChanges>,
+    BoundChanges<typeof photoChanges>,
+    BoundChanges<typeof slotChanges>,
+    BoundChanges<typeof textChanges>,
+    BoundChanges<typeof elementChanges> {
   // Reloads a photo whose file changed on disk; a failed reload changes nothing.
   refreshImage(path: string): Promise<void>;
   setImporting(on: boolean): void;
@@ -112,12 +112,7 @@ export function initialEditorState(): EditorState {
   };
 }
 
-// The style the shape tool draws with next; module state, never undone.
-let currentShapeStyle: VectorStyle = { ...DEFAULT_SHAPE_STYLE };
-export const getShapeStyle = () => currentShapeStyle;
-export const setShapeStyle = (style: VectorStyle) => {
-  currentShapeStyle = style;
-};
+export { getShapeStyle, setShapeStyle } from './shapes';
 
 export type AlbumChange = AlbumResult | ((state: AlbumStore) => AlbumResult);
 
@@ -134,6 +129,9 @@ export const useAlbum = create<AlbumStore>()((set, get) => {
     ...initialEditorState(),
     ...bindChanges(update, spreadChanges),
     ...bindChanges(update, photoChanges),
+    ...bindChanges(update, slotChanges),
+    ...bindChanges(update, textChanges),
+    ...bindChanges(update, elementChanges),
     refreshImage: (path) => refreshImageInAlbum(path, update),
     setImporting: setter('importing'),
     setPhotoDragging: setter('photoDragging'),
