@@ -207,8 +207,9 @@ export const slotChanges = {
       s,
       (spread) => {
         if (!Number.isInteger(slot) || slot < 0 || slot >= templateSlots(spread)) return null;
-        const next = emptied(spread, slot);
         const deleted = spread.deletedSlots ?? [];
+        if (deleted.includes(slot) && !spread.imageIds[slot] && !spread.transforms[slot]) return null;
+        const next = emptied(spread, slot);
         if (!deleted.includes(slot)) next.deletedSlots = [...deleted, slot];
         return next;
       },
