@@ -20,22 +20,47 @@ const TYPOS: Record<string, Typo> = {
     parts: true,
     base: true,
     elements: [{ x: 0, y: 0, w: 0.5, h: 1 }],
-    texts: [{ x: 0.5, y: 0.2, w: 0.5, h: 0.3, content: 'Anna & Minh', font: 'Lora', img: { x: 0.5, y: 0.2, w: 0.5, h: 0.3 } }],
+    texts: [
+      { x: 0.5, y: 0.2, w: 0.5, h: 0.3, content: 'Anna & Minh', font: 'Lora', img: { x: 0.5, y: 0.2, w: 0.5, h: 0.3 } },
+    ],
     slots: [{ x: 0.5, y: 0.5, w: 0.5, h: 0.5 }],
   },
   plain: { id: 'plain', ratioWH: 1 },
   soc: { id: 'soc', category: 'Social', ratioWH: 1 },
 };
 
-const typoRef = (id: string, over: Partial<TypoRef> = {}): TypoRef => ({ id, typoId: 'plain', x: 0.2, y: 0.2, w: 0.3, color: null, ...over });
-const element = (id: string, over: Partial<ElementRef> = {}): ElementRef => ({ id, elementId: 'lib/rose', x: 0.1, y: 0.1, w: 0.2, opacity: 1, ...over });
+const typoRef = (id: string, over: Partial<TypoRef> = {}): TypoRef => ({
+  id,
+  typoId: 'plain',
+  x: 0.2,
+  y: 0.2,
+  w: 0.3,
+  color: null,
+  ...over,
+});
+const element = (id: string, over: Partial<ElementRef> = {}): ElementRef => ({
+  id,
+  elementId: 'lib/rose',
+  x: 0.1,
+  y: 0.1,
+  w: 0.2,
+  opacity: 1,
+  ...over,
+});
 
 function load(over: Partial<Spread> = {}, state: Partial<AlbumState> = {}) {
   const spreads = [
     testSpread('other', { templateId: 'one', elementsFrom: 'one', typos: [typoRef('o1')], elements: [element('o2')] }),
     testSpread('cur', { templateId: 'one', elementsFrom: 'one', imageIds: ['p1'], ...over }),
   ];
-  useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState(), size: '30x30', spreads, currentIndex: 1, ...state });
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '30x30',
+    spreads,
+    currentIndex: 1,
+    ...state,
+  });
 }
 
 function act(fn: (s: AlbumStore) => void) {
@@ -48,7 +73,12 @@ function act(fn: (s: AlbumStore) => void) {
 
 beforeEach(() => {
   clearFixtureTemplates();
-  registerFixtureTemplate({ id: 'one', ratioWH: 2, slots: [{ x: 0, y: 0, w: 0.5, h: 1 }], texts: [{ x: 0.6, y: 0.1, w: 0.3, h: 0.1, content: 'T' }] });
+  registerFixtureTemplate({
+    id: 'one',
+    ratioWH: 2,
+    slots: [{ x: 0, y: 0, w: 0.5, h: 1 }],
+    texts: [{ x: 0.6, y: 0.1, w: 0.3, h: 0.1, content: 'T' }],
+  });
   setTypoLookup((id) => TYPOS[id]);
   setShapeStyle({ ...DEFAULT_SHAPE_STYLE });
   load();
@@ -62,12 +92,29 @@ describe('typos', () => {
     const spread = cur();
     // Width 0.32 on an aspect-2 spread, height 0.32 × 2 / 2: clamped to 0.68 both ways.
     expect(spread.typos.map((t) => t.part)).toEqual(['base', 'e0', 't0']);
-    expect(spread.typos[0]).toMatchObject({ typoId: 'wed', x: expect.closeTo(0.68), y: expect.closeTo(0.68), w: 0.32, color: null });
-    expect(spread.slotRects?.[1]).toEqual({ x: expect.closeTo(0.84), y: expect.closeTo(0.84), w: expect.closeTo(0.16), h: expect.closeTo(0.16) });
+    expect(spread.typos[0]).toMatchObject({
+      typoId: 'wed',
+      x: expect.closeTo(0.68),
+      y: expect.closeTo(0.68),
+      w: 0.32,
+      color: null,
+    });
+    expect(spread.slotRects?.[1]).toEqual({
+      x: expect.closeTo(0.84),
+      y: expect.closeTo(0.84),
+      w: expect.closeTo(0.16),
+      h: expect.closeTo(0.16),
+    });
     const keys = ['s1', ...spread.typos.map((t) => `y${t.id}`)];
     expect(spread.zOrder).toEqual(['t0', 's0', ...keys]);
     expect(spread.groups).toEqual([{ id: expect.stringMatching(/^gr_/), name: 'Typo · Wedding', keys }]);
-    expect(album()).toMatchObject({ multiSel: keys, selectedSlot: null, selectedTypo: null, selectedText: null, selectedElement: null });
+    expect(album()).toMatchObject({
+      multiSel: keys,
+      selectedSlot: null,
+      selectedTypo: null,
+      selectedText: null,
+      selectedElement: null,
+    });
   });
 
   it('puts the photo slots of a typo inside the padding the frames are measured in', () => {
@@ -92,19 +139,22 @@ describe('typos', () => {
     expect(album()).toMatchObject({ selectedTypo: ref.id, selectedSlot: null });
   });
 
-  it('turns a text part into an added text in the typo part\'s place, with all its layer settings', () => {
+  it("turns a text part into an added text in the typo part's place, with all its layer settings", () => {
     load({ typos: [typoRef('p1', { typoId: 'wed', part: 't0', x: 0.5, y: 0.2, w: 0.2 })], elements: [element('e1')] });
     useAlbum.setState({
-      spreads: [album().spreads[0], {
-        ...cur(),
-        zOrder: ['s0', 'yp1', 'ee1'],
-        hidden: ['yp1'],
-        blend: { yp1: 'multiply' },
-        groups: [{ id: 'g', name: 'G', keys: ['yp1', 'ee1'] }],
-        locks: { yp1: { position: true } },
-        layerNames: { yp1: 'Names' },
-        layerColors: { yp1: '#ff0000' },
-      }],
+      spreads: [
+        album().spreads[0],
+        {
+          ...cur(),
+          zOrder: ['s0', 'yp1', 'ee1'],
+          hidden: ['yp1'],
+          blend: { yp1: 'multiply' },
+          groups: [{ id: 'g', name: 'G', keys: ['yp1', 'ee1'] }],
+          locks: { yp1: { position: true } },
+          layerNames: { yp1: 'Names' },
+          layerColors: { yp1: '#ff0000' },
+        },
+      ],
     });
     act((s) => s.typoPartToText('p1'));
     const text = cur().addedTexts[0];
@@ -142,14 +192,27 @@ describe('elements and shapes', () => {
     load({}, { selectedTypo: 'x' });
     act((s) => s.addElement('lib/rose', 0.3, 0.4));
     const added = cur().elements!.at(-1)!;
-    expect(added).toEqual({ id: expect.stringMatching(/^el_/), elementId: 'lib/rose', x: 0.3, y: 0.4, w: 0.24, opacity: 1 });
+    expect(added).toEqual({
+      id: expect.stringMatching(/^el_/),
+      elementId: 'lib/rose',
+      x: 0.3,
+      y: 0.4,
+      w: 0.24,
+      opacity: 1,
+    });
     expect(album()).toMatchObject({ selectedElement: added.id, selectedTypo: null });
   });
 
   it('draws a shape of zero size at the smallest size in the last style', () => {
     load({}, { tool: 'drawShape' });
     act((s) => s.addShapeElement({ x: 0.1, y: 0.1, w: 0, ratioWH: 0 }, 'heart'));
-    expect(cur().elements!.at(-1)).toMatchObject({ elementId: '', w: 0.005, ratioWH: 0.01, opacity: 1, vector: { ...DEFAULT_SHAPE_STYLE, shape: 'heart' } });
+    expect(cur().elements!.at(-1)).toMatchObject({
+      elementId: '',
+      w: 0.005,
+      ratioWH: 0.01,
+      opacity: 1,
+      vector: { ...DEFAULT_SHAPE_STYLE, shape: 'heart' },
+    });
     expect(album().tool).toBe('select');
   });
 
@@ -176,11 +239,28 @@ describe('elements and shapes', () => {
 });
 
 describe('PSD layers', () => {
-  const layer = (name: string, over: Partial<OutLayer> = {}): OutLayer => ({ name, groups: [], x: 0, y: 0, w: 1, h: 1, ratioWH: 2, opacity: 1, png: `/out/${name}.png`, ...over });
+  const layer = (name: string, over: Partial<OutLayer> = {}): OutLayer => ({
+    name,
+    groups: [],
+    x: 0,
+    y: 0,
+    w: 1,
+    h: 1,
+    ratioWH: 2,
+    opacity: 1,
+    png: `/out/${name}.png`,
+    ...over,
+  });
 
   it('places the layers on top in their stacking order, named, blended and grouped', () => {
     load({ zOrder: ['t0', 's0'] }, { selectedSlot: 0 });
-    act((s) => s.addPsdLayers('Card', { w: 200, h: 100, layers: [layer('Sky'), layer('Glow', { blend: 'screen', x: 0.5, w: 0.5 })] }));
+    act((s) =>
+      s.addPsdLayers('Card', {
+        w: 200,
+        h: 100,
+        layers: [layer('Sky'), layer('Glow', { blend: 'screen', x: 0.5, w: 0.5 })],
+      }),
+    );
     const [sky, glow] = cur().elements!;
     const keys = [`e${sky.id}`, `e${glow.id}`];
     expect(sky).toMatchObject({ elementId: '', srcPath: '/out/Sky.png', x: 0, y: 0, w: 1 });
@@ -228,13 +308,27 @@ describe('bad input changes nothing', () => {
     ['a shape of an unknown kind', (s) => s.addShapeElement({ x: 0, y: 0, w: 0.1, ratioWH: 1 }, 'star' as never)],
     ['a shape with a broken box', (s) => s.addShapeElement({ x: 0, y: Number.NaN, w: 0.1, ratioWH: 1 }, 'rect')],
     ['updating an element of another spread', (s) => s.updateElement('o2', { x: 0.5 })],
-    ['updating an element with a broken vector', (s) => s.updateElement('e1', { vector: { strokeFrac: Number.NaN } as never })],
+    [
+      'updating an element with a broken vector',
+      (s) => s.updateElement('e1', { vector: { strokeFrac: Number.NaN } as never }),
+    ],
     ['removing an element that is not there', (s) => s.removeElement('o2')],
-    ['PSD layers with a broken position', (s) => s.addPsdLayers('X', { w: 1, h: 1, layers: [{ name: 'a', groups: [], x: Number.NaN, y: 0, w: 1, h: 1, ratioWH: 1, opacity: 1, png: '/a.png' }] })],
+    [
+      'PSD layers with a broken position',
+      (s) =>
+        s.addPsdLayers('X', {
+          w: 1,
+          h: 1,
+          layers: [{ name: 'a', groups: [], x: Number.NaN, y: 0, w: 1, h: 1, ratioWH: 1, opacity: 1, png: '/a.png' }],
+        }),
+    ],
   ];
 
   it.each(cases)('%s', (_what, fn) => {
-    load({ typos: [typoRef('y1', { typoId: 'wed', part: 'e0' })], elements: [element('e1', { vector: { ...DEFAULT_SHAPE_STYLE } })] });
+    load({
+      typos: [typoRef('y1', { typoId: 'wed', part: 'e0' })],
+      elements: [element('e1', { vector: { ...DEFAULT_SHAPE_STYLE } })],
+    });
     const style = getShapeStyle();
     const before = album();
     fn(album());

@@ -6,12 +6,26 @@ import type { ImageMeta, SlotRect, Spread } from './model';
 import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState, type AlbumStore } from './store';
 import { spreadsTheCheckMends, testSpread } from './testSpreads';
 
-const photo = (id: string): ImageMeta => ({ id, path: `/p/${id}.jpg`, name: `${id}.jpg`, width: 3000, height: 2000, ratio: 1.5, capturedAt: '', thumb: '', isBw: false });
+const photo = (id: string): ImageMeta => ({
+  id,
+  path: `/p/${id}.jpg`,
+  name: `${id}.jpg`,
+  width: 3000,
+  height: 2000,
+  ratio: 1.5,
+  capturedAt: '',
+  thumb: '',
+  isBw: false,
+});
 const album = () => useAlbum.getState();
 const cur = () => album().spreads[album().currentIndex];
 const rect = (x: number, y = 0.1, w = 0.2, h = 0.3): SlotRect => ({ x, y, w, h });
 
-const columns = (id: string, n: number) => ({ id, ratioWH: 2, slots: Array.from({ length: n }, (_, i) => ({ x: i / n, y: 0, w: 1 / n, h: 1 })) });
+const columns = (id: string, n: number) => ({
+  id,
+  ratioWH: 2,
+  slots: Array.from({ length: n }, (_, i) => ({ x: i / n, y: 0, w: 1 / n, h: 1 })),
+});
 
 // The current spread (three template slots unless given) beside an untouched one.
 function load(over: Partial<Spread> = {}, state: Partial<AlbumState> = {}) {
@@ -19,7 +33,15 @@ function load(over: Partial<Spread> = {}, state: Partial<AlbumState> = {}) {
     testSpread('other', { templateId: 'three', imageIds: ['p5'] }),
     testSpread('cur', { templateId: 'three', imageIds: ['p1', 'p2', 'p3'], ...over }),
   ].map((sp) => ({ ...sp, elementsFrom: sp.templateId }));
-  useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState(), size: '30x30', images: ['p1', 'p2', 'p3', 'p4', 'p5', 'p6'].map(photo), spreads, currentIndex: 1, ...state });
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '30x30',
+    images: ['p1', 'p2', 'p3', 'p4', 'p5', 'p6'].map(photo),
+    spreads,
+    currentIndex: 1,
+    ...state,
+  });
 }
 
 // Runs the action and checks what every action must keep: the other spread
@@ -45,22 +67,69 @@ describe('photos in slots', () => {
   const t0 = { zoom: 2, panX: 0.4, panY: -0.2, rot: 90, opacity: 0.5 };
   // [what, spread before, action, spread fields after, editor fields after]
   const cases: [string, Partial<Spread>, (s: AlbumStore) => void, Partial<Spread>, Partial<AlbumState>][] = [
-    ['a photo far past the list pads it with empty entries', { templateId: 'six', imageIds: ['p1', 'p2'] }, (s) => s.setSlotImage(5, 'p4'),
-      { imageIds: ['p1', 'p2', '', '', '', 'p4'] }, { selectedSlot: 5, selectedText: null }],
-    ['a photo in a removed slot brings it back without the old transform', { deletedSlots: [1], transforms: { 1: t0 } }, (s) => s.setSlotImage(1, 'p4'),
-      { imageIds: ['p1', 'p4', 'p3'], deletedSlots: [], transforms: {} }, { selectedSlot: 1 }],
-    ['clearing a slot empties it and drops its transform', { transforms: { 0: t0 } }, (s) => s.clearSlot(0),
-      { imageIds: ['', 'p2', 'p3'], transforms: {} }, {}],
-    ['a new fit starts unzoomed and centred', { transforms: { 0: t0 } }, (s) => s.setSlotFit(0, 'contain'),
-      { transforms: { 0: { ...t0, zoom: 1, panX: 0, panY: 0, fit: 'contain' } } }, {}],
-    ['a flip toggles', { transforms: { 0: { flipH: true } } }, (s) => s.flipSlot(0, 'h'), { transforms: { 0: { flipH: false } } }, {}],
-    ['a flip of a slot without transform starts from the default', {}, (s) => s.flipSlot(2, 'v'),
-      { transforms: { 2: { zoom: 1, panX: 0, panY: 0, flipV: true } } }, {}],
-    ['a transform is replaced whole', { transforms: { 1: t0 } }, (s) => s.setSlotTransform(1, { zoom: 3 }), { transforms: { 1: { zoom: 3 } } }, {}],
-    ['a swap trades photos and transforms, a missing one moving as missing', { transforms: { 0: t0 } }, (s) => s.swapImages(0, 2),
-      { imageIds: ['p3', 'p2', 'p1'], transforms: { 2: t0 } }, { selectedSlot: 2, swapSource: null }],
-    ['a swap with an empty extra frame pads the list', { slotRects: { 3: rect(0.5) } }, (s) => s.swapImages(0, 3),
-      { imageIds: ['', 'p2', 'p3', 'p1'] }, { selectedSlot: 3 }],
+    [
+      'a photo far past the list pads it with empty entries',
+      { templateId: 'six', imageIds: ['p1', 'p2'] },
+      (s) => s.setSlotImage(5, 'p4'),
+      { imageIds: ['p1', 'p2', '', '', '', 'p4'] },
+      { selectedSlot: 5, selectedText: null },
+    ],
+    [
+      'a photo in a removed slot brings it back without the old transform',
+      { deletedSlots: [1], transforms: { 1: t0 } },
+      (s) => s.setSlotImage(1, 'p4'),
+      { imageIds: ['p1', 'p4', 'p3'], deletedSlots: [], transforms: {} },
+      { selectedSlot: 1 },
+    ],
+    [
+      'clearing a slot empties it and drops its transform',
+      { transforms: { 0: t0 } },
+      (s) => s.clearSlot(0),
+      { imageIds: ['', 'p2', 'p3'], transforms: {} },
+      {},
+    ],
+    [
+      'a new fit starts unzoomed and centred',
+      { transforms: { 0: t0 } },
+      (s) => s.setSlotFit(0, 'contain'),
+      { transforms: { 0: { ...t0, zoom: 1, panX: 0, panY: 0, fit: 'contain' } } },
+      {},
+    ],
+    [
+      'a flip toggles',
+      { transforms: { 0: { flipH: true } } },
+      (s) => s.flipSlot(0, 'h'),
+      { transforms: { 0: { flipH: false } } },
+      {},
+    ],
+    [
+      'a flip of a slot without transform starts from the default',
+      {},
+      (s) => s.flipSlot(2, 'v'),
+      { transforms: { 2: { zoom: 1, panX: 0, panY: 0, flipV: true } } },
+      {},
+    ],
+    [
+      'a transform is replaced whole',
+      { transforms: { 1: t0 } },
+      (s) => s.setSlotTransform(1, { zoom: 3 }),
+      { transforms: { 1: { zoom: 3 } } },
+      {},
+    ],
+    [
+      'a swap trades photos and transforms, a missing one moving as missing',
+      { transforms: { 0: t0 } },
+      (s) => s.swapImages(0, 2),
+      { imageIds: ['p3', 'p2', 'p1'], transforms: { 2: t0 } },
+      { selectedSlot: 2, swapSource: null },
+    ],
+    [
+      'a swap with an empty extra frame pads the list',
+      { slotRects: { 3: rect(0.5) } },
+      (s) => s.swapImages(0, 3),
+      { imageIds: ['', 'p2', 'p3', 'p1'] },
+      { selectedSlot: 3 },
+    ],
   ];
 
   it.each(cases)('%s', (_what, over, fn, spreadAfter, editorAfter) => {
@@ -146,18 +215,21 @@ describe('frames', () => {
   });
 
   it('removes a drawn frame and renumbers the later ones with their photos, transforms and layer keys', () => {
-    load({
-      imageIds: ['p1', 'p2', 'p3', '', 'p4', 'p5'],
-      slotRects: { 0: rect(0), 3: rect(0.3), 4: rect(0.4), 5: rect(0.5) },
-      transforms: { 0: { zoom: 2 }, 5: { zoom: 3 } },
-      zOrder: ['s0', 's1', 's2', 's3', 's4', 's5', 'axx'],
-      hidden: ['s5'],
-      groups: [{ id: 'g', name: 'G', keys: ['s4', 's5'] }],
-      blend: { s5: 'multiply' },
-      layerNames: { s4: 'gone', s5: 'Sunset' },
-      layerColors: { s5: '#ff0000' },
-      locks: { s5: { position: true } },
-    }, { selectedSlot: 4 });
+    load(
+      {
+        imageIds: ['p1', 'p2', 'p3', '', 'p4', 'p5'],
+        slotRects: { 0: rect(0), 3: rect(0.3), 4: rect(0.4), 5: rect(0.5) },
+        transforms: { 0: { zoom: 2 }, 5: { zoom: 3 } },
+        zOrder: ['s0', 's1', 's2', 's3', 's4', 's5', 'axx'],
+        hidden: ['s5'],
+        groups: [{ id: 'g', name: 'G', keys: ['s4', 's5'] }],
+        blend: { s5: 'multiply' },
+        layerNames: { s4: 'gone', s5: 'Sunset' },
+        layerColors: { s5: '#ff0000' },
+        locks: { s5: { position: true } },
+      },
+      { selectedSlot: 4 },
+    );
     act((s) => s.removeDrawnSlot(4));
     expect(cur()).toMatchObject({
       imageIds: ['p1', 'p2', 'p3', '', 'p5'],
@@ -191,7 +263,9 @@ describe('spacing', () => {
     useAlbum.setState({ spreads: album().spreads.map((sp) => ({ ...sp, margin: 0.04 })) });
     album().setGapPt(gap, all);
     expect(album().settings.gapPt).toBe(stored);
-    expect(album().spreads.map((sp) => sp.margin)).toEqual([0, 0].map(() => (stored ? (stored * 2.54) / (72 * 30) : 0)));
+    expect(album().spreads.map((sp) => sp.margin)).toEqual(
+      [0, 0].map(() => (stored ? (stored * 2.54) / (72 * 30) : 0)),
+    );
   });
 
   it('applies the current spacing to every spread, keeping the ones that have it', () => {
@@ -199,7 +273,11 @@ describe('spacing', () => {
     const same = testSpread('same', { margin: 0.01, padding: 0.02 });
     useAlbum.setState({ spreads: [album().spreads[0], cur(), same] });
     album().applySpacingAll();
-    expect(album().spreads.map((s) => [s.margin, s.padding])).toEqual([[0.01, 0.02], [0.01, 0.02], [0.01, 0.02]]);
+    expect(album().spreads.map((s) => [s.margin, s.padding])).toEqual([
+      [0.01, 0.02],
+      [0.01, 0.02],
+      [0.01, 0.02],
+    ]);
     expect(album().spreads[2]).toBe(same);
   });
 
@@ -223,22 +301,61 @@ describe('the background photo', () => {
   });
 
   it('goes back into a slot on a template for all the photos, with a fresh layout', () => {
-    load({ bgImageId: 'p4', bgTransform: { zoom: 2 }, slotRects: { 0: rect(0) }, transforms: { 0: { zoom: 2 } }, zOrder: ['s0'], deletedSlots: [2], hidden: ['s1'] });
+    load({
+      bgImageId: 'p4',
+      bgTransform: { zoom: 2 },
+      slotRects: { 0: rect(0) },
+      transforms: { 0: { zoom: 2 } },
+      zOrder: ['s0'],
+      deletedSlots: [2],
+      hidden: ['s1'],
+    });
     act((s) => s.backgroundToSlot());
     const template = catalogueTemplate(cur().templateId)!;
     expect(template.slotCount).toBe(nearestSlotCount('30x30', 4));
     expect(cur().imageIds).toEqual(['p1', 'p2', 'p3', 'p4', '', '', '', ''].slice(0, template.slotCount));
-    expect(cur()).toMatchObject({ bgImageId: null, bgTransform: null, transforms: {}, slotRects: {}, deletedSlots: [], hidden: [] });
+    expect(cur()).toMatchObject({
+      bgImageId: null,
+      bgTransform: null,
+      transforms: {},
+      slotRects: {},
+      deletedSlots: [],
+      hidden: [],
+    });
     expect(cur().zOrder).toBeUndefined();
   });
 });
 
 describe('locks', () => {
   it.each([
-    ['a content-locked slot keeps its photo', { s0: { content: true } }, (s: AlbumStore) => s.setSlotImage(0, 'p4'), (sp: Spread) => sp.imageIds[0], 'p1'],
-    ['a position-locked frame keeps its place', { s0: { position: true } }, (s: AlbumStore) => s.setSlotRect(0, rect(0.4)), (sp: Spread) => sp.slotRects?.[0], undefined],
-    ['an all-locked template slot is not removed', { s1: { all: true } }, (s: AlbumStore) => s.removeSlot(1), (sp: Spread) => sp.deletedSlots ?? [], []],
-    ['an all-locked drawn frame is not removed', { s3: { all: true } }, (s: AlbumStore) => s.removeDrawnSlot(3), (sp: Spread) => sp.slotRects?.[3], rect(0.3)],
+    [
+      'a content-locked slot keeps its photo',
+      { s0: { content: true } },
+      (s: AlbumStore) => s.setSlotImage(0, 'p4'),
+      (sp: Spread) => sp.imageIds[0],
+      'p1',
+    ],
+    [
+      'a position-locked frame keeps its place',
+      { s0: { position: true } },
+      (s: AlbumStore) => s.setSlotRect(0, rect(0.4)),
+      (sp: Spread) => sp.slotRects?.[0],
+      undefined,
+    ],
+    [
+      'an all-locked template slot is not removed',
+      { s1: { all: true } },
+      (s: AlbumStore) => s.removeSlot(1),
+      (sp: Spread) => sp.deletedSlots ?? [],
+      [],
+    ],
+    [
+      'an all-locked drawn frame is not removed',
+      { s3: { all: true } },
+      (s: AlbumStore) => s.removeDrawnSlot(3),
+      (sp: Spread) => sp.slotRects?.[3],
+      rect(0.3),
+    ],
   ])('%s', (_what, locks, fn, read, expected) => {
     load({ locks: locks as Spread['locks'], slotRects: { 3: rect(0.3) } });
     act(fn);

@@ -11,8 +11,23 @@ const edit = (i: number): TextEdit | undefined => cur().textEdits[i];
 const added = (id = 'a1') => cur().addedTexts.find((t) => t.id === id);
 
 const text = (id: string, over: Partial<AddedText> = {}): AddedText => ({
-  id, content: 'Hello world', font: 'Inter', color: '#222222', sizeFrac: 0.05, align: 'center', valign: 'top', tracking: 0,
-  lineHeight: 1.2, caps: 'none', opacity: 1, rotDeg: 0, scaleX: 1, scaleY: 1, x: 0.1, y: 0.1, ...over,
+  id,
+  content: 'Hello world',
+  font: 'Inter',
+  color: '#222222',
+  sizeFrac: 0.05,
+  align: 'center',
+  valign: 'top',
+  tracking: 0,
+  lineHeight: 1.2,
+  caps: 'none',
+  opacity: 1,
+  rotDeg: 0,
+  scaleX: 1,
+  scaleY: 1,
+  x: 0.1,
+  y: 0.1,
+  ...over,
 });
 
 // Template text 0 is plain; text 1 comes with runs of its own.
@@ -31,7 +46,14 @@ function load(over: Partial<Spread> = {}, state: Partial<AlbumState> = {}) {
     testSpread('other', { templateId: 'words', elementsFrom: 'words', addedTexts: [text('o1')] }),
     testSpread('cur', { templateId: 'words', elementsFrom: 'words', addedTexts: [text('a1')], ...over }),
   ];
-  useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState(), size: '30x30', spreads, currentIndex: 1, ...state });
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '30x30',
+    spreads,
+    currentIndex: 1,
+    ...state,
+  });
 }
 
 function act(fn: (s: AlbumStore) => void) {
@@ -51,29 +73,91 @@ beforeEach(() => {
 describe('template texts', () => {
   // [what, text index, its edit before, steps, its edit after]
   const cases: [string, number, TextEdit | undefined, ((s: AlbumStore) => void)[], TextEdit | undefined][] = [
-    ['a new font after styling one word drops the style', 0, undefined,
+    [
+      'a new font after styling one word drops the style',
+      0,
+      undefined,
       [(s) => s.styleTextRange('t0', 0, 5, { bold: true }), (s) => s.editTplText(0, { font: 'Lora' })],
-      { content: 'Hello world', font: 'Lora' }],
-    ['typing inside a styled word keeps its style around and on the insertion', 0, undefined,
-      [(s) => s.styleTextRange('t0', 11, 6, { color: '#00ff00' }), (s) => s.editTplText(0, { content: 'Hello woXrld' })],
-      { content: 'Hello woXrld', runs: [{ text: 'Hello ' }, { text: 'woXrld', color: '#00ff00' }] }],
-    ['styling the whole text folds the style into the edit and leaves no runs', 0, undefined,
+      { content: 'Hello world', font: 'Lora' },
+    ],
+    [
+      'typing inside a styled word keeps its style around and on the insertion',
+      0,
+      undefined,
+      [
+        (s) => s.styleTextRange('t0', 11, 6, { color: '#00ff00' }),
+        (s) => s.editTplText(0, { content: 'Hello woXrld' }),
+      ],
+      { content: 'Hello woXrld', runs: [{ text: 'Hello ' }, { text: 'woXrld', color: '#00ff00' }] },
+    ],
+    [
+      'styling the whole text folds the style into the edit and leaves no runs',
+      0,
+      undefined,
       [(s) => s.styleTextRange('t0', 0, 11, { color: '#00ff00', italic: true })],
-      { content: 'Hello world', color: '#00ff00', italic: true }],
-    ['styling the last word of a text with runs of its own keeps them', 1, undefined,
+      { content: 'Hello world', color: '#00ff00', italic: true },
+    ],
+    [
+      'styling the last word of a text with runs of its own keeps them',
+      1,
+      undefined,
       [(s) => s.styleTextRange('t1', 3, 6, { bold: true })],
-      { content: 'Second', runs: [{ text: 'Sec', color: '#ff0000' }, { text: 'ond', bold: true }] }],
-    ['new wording carries the template runs', 1, undefined, [(s) => s.editTplText(1, { content: 'Seconds' })],
-      { content: 'Seconds', runs: [{ text: 'Sec', color: '#ff0000' }, { text: 'onds' }] }],
-    ['a colour recolours the runs of the edit', 1, { runs: [{ text: 'Sec', bold: true }, { text: 'ond' }] }, [(s) => s.editTplText(1, { color: '#0000ff' })],
-      { color: '#0000ff', runs: [{ text: 'Sec', bold: true, color: '#0000ff' }, { text: 'ond', color: '#0000ff' }] }],
-    ['runs given are taken as they are', 1, { runs: [{ text: 'Sec', bold: true }, { text: 'ond' }] }, [(s) => s.editTplText(1, { content: 'Sx', runs: [{ text: 'Sx' }] })],
-      { content: 'Sx', runs: [{ text: 'Sx' }] }],
-    ['a deleted text comes back when reset', 0, undefined, [(s) => s.deleteTplText(0), (s) => s.resetTplText(0)], undefined],
-    ['a size step stops at eight times', 0, { sizeScale: 2 }, [(s) => s.styleTexts(['t0'], { sizeMul: 100 })], { sizeScale: 8 }],
-    ['a toolbar font and colour leave the runs alone', 1, { runs: [{ text: 'Sec', bold: true }, { text: 'ond' }] },
+      {
+        content: 'Second',
+        runs: [
+          { text: 'Sec', color: '#ff0000' },
+          { text: 'ond', bold: true },
+        ],
+      },
+    ],
+    [
+      'new wording carries the template runs',
+      1,
+      undefined,
+      [(s) => s.editTplText(1, { content: 'Seconds' })],
+      { content: 'Seconds', runs: [{ text: 'Sec', color: '#ff0000' }, { text: 'onds' }] },
+    ],
+    [
+      'a colour recolours the runs of the edit',
+      1,
+      { runs: [{ text: 'Sec', bold: true }, { text: 'ond' }] },
+      [(s) => s.editTplText(1, { color: '#0000ff' })],
+      {
+        color: '#0000ff',
+        runs: [
+          { text: 'Sec', bold: true, color: '#0000ff' },
+          { text: 'ond', color: '#0000ff' },
+        ],
+      },
+    ],
+    [
+      'runs given are taken as they are',
+      1,
+      { runs: [{ text: 'Sec', bold: true }, { text: 'ond' }] },
+      [(s) => s.editTplText(1, { content: 'Sx', runs: [{ text: 'Sx' }] })],
+      { content: 'Sx', runs: [{ text: 'Sx' }] },
+    ],
+    [
+      'a deleted text comes back when reset',
+      0,
+      undefined,
+      [(s) => s.deleteTplText(0), (s) => s.resetTplText(0)],
+      undefined,
+    ],
+    [
+      'a size step stops at eight times',
+      0,
+      { sizeScale: 2 },
+      [(s) => s.styleTexts(['t0'], { sizeMul: 100 })],
+      { sizeScale: 8 },
+    ],
+    [
+      'a toolbar font and colour leave the runs alone',
+      1,
+      { runs: [{ text: 'Sec', bold: true }, { text: 'ond' }] },
       [(s) => s.styleTexts(['t1'], { font: 'Lora', color: '#123456', sizeMul: 0.5 })],
-      { runs: [{ text: 'Sec', bold: true }, { text: 'ond' }], font: 'Lora', color: '#123456', sizeScale: 0.5 }],
+      { runs: [{ text: 'Sec', bold: true }, { text: 'ond' }], font: 'Lora', color: '#123456', sizeScale: 0.5 },
+    ],
   ];
 
   it.each(cases)('%s', (_what, index, before, steps, after) => {
@@ -101,16 +185,49 @@ describe('added texts', () => {
     expect(album()).toMatchObject({ selectedText: { kind: 'added', id: last.id }, selectedSlot: null });
   });
 
-  const styled = [{ text: 'Hello ', sizeFrac: 0.05 }, { text: 'world', color: '#ff0000', sizeFrac: 0.1 }];
+  const styled = [
+    { text: 'Hello ', sizeFrac: 0.05 },
+    { text: 'world', color: '#ff0000', sizeFrac: 0.1 },
+  ];
   // [what, text before, partial, fields after]
   const cases: [string, Partial<AddedText>, Partial<AddedText>, Partial<AddedText>][] = [
-    ['new wording keeps the runs on their characters', { runs: styled }, { content: 'Hello big world' },
-      { content: 'Hello big world', runs: [{ text: 'Hello big ', sizeFrac: 0.05 }, { text: 'world', color: '#ff0000', sizeFrac: 0.1 }] }],
+    [
+      'new wording keeps the runs on their characters',
+      { runs: styled },
+      { content: 'Hello big world' },
+      {
+        content: 'Hello big world',
+        runs: [
+          { text: 'Hello big ', sizeFrac: 0.05 },
+          { text: 'world', color: '#ff0000', sizeFrac: 0.1 },
+        ],
+      },
+    ],
     ['a font drops the runs', { runs: styled }, { font: 'Lora' }, { font: 'Lora', runs: undefined }],
-    ['a double size doubles the sizes of the runs', { runs: styled }, { sizeFrac: 0.1 },
-      { sizeFrac: 0.1, runs: [{ text: 'Hello ', sizeFrac: 0.1 }, { text: 'world', color: '#ff0000', sizeFrac: 0.2 }] }],
-    ['a colour recolours every run', { runs: styled }, { color: '#00ff00' },
-      { color: '#00ff00', runs: [{ text: 'Hello ', sizeFrac: 0.05, color: '#00ff00' }, { text: 'world', color: '#00ff00', sizeFrac: 0.1 }] }],
+    [
+      'a double size doubles the sizes of the runs',
+      { runs: styled },
+      { sizeFrac: 0.1 },
+      {
+        sizeFrac: 0.1,
+        runs: [
+          { text: 'Hello ', sizeFrac: 0.1 },
+          { text: 'world', color: '#ff0000', sizeFrac: 0.2 },
+        ],
+      },
+    ],
+    [
+      'a colour recolours every run',
+      { runs: styled },
+      { color: '#00ff00' },
+      {
+        color: '#00ff00',
+        runs: [
+          { text: 'Hello ', sizeFrac: 0.05, color: '#00ff00' },
+          { text: 'world', color: '#00ff00', sizeFrac: 0.1 },
+        ],
+      },
+    ],
     ['a move leaves the runs as they are', { runs: styled }, { x: 0.5 }, { x: 0.5, runs: styled }],
     ['new wording of a plain text stays plain', {}, { content: 'Bye' }, { content: 'Bye', runs: undefined }],
   ];
@@ -133,7 +250,14 @@ describe('added texts', () => {
   it('scales a multi-selection of texts within their limits', () => {
     load({ addedTexts: [text('a1', { sizeFrac: 0.5, runs: [{ text: 'Hello', sizeFrac: 0.5 }, { text: ' world' }] })] });
     act((s) => s.styleTexts(['aa1', 't0', 'anone'], { sizeMul: 100, color: '#00ff00' }));
-    expect(added()).toMatchObject({ sizeFrac: 1, color: '#00ff00', runs: [{ text: 'Hello', sizeFrac: 1, color: '#00ff00' }, { text: ' world', color: '#00ff00' }] });
+    expect(added()).toMatchObject({
+      sizeFrac: 1,
+      color: '#00ff00',
+      runs: [
+        { text: 'Hello', sizeFrac: 1, color: '#00ff00' },
+        { text: ' world', color: '#00ff00' },
+      ],
+    });
     expect(edit(0)).toEqual({ color: '#00ff00', sizeScale: 8 });
     act((s) => s.styleTexts(['aa1'], { font: 'Lora' }));
     expect(added()).toMatchObject({ font: 'Lora', sizeFrac: 1 });
