@@ -4,22 +4,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
 import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from './history';
-import type { ImageMeta, Spread } from './model';
+import type { Spread } from './model';
 import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumStore } from './store';
+import { testAddedText, testPhoto } from './testActions';
 import { spreadsTheCheckMends, testSpread } from './testSpreads';
 import { setTypoLookup } from './typoLookup';
 
-const photo = (id: string): ImageMeta => ({
-  id,
-  path: `/p/${id}.jpg`,
-  name: `${id}.jpg`,
-  width: 3000,
-  height: 2000,
-  ratio: 1.5,
-  capturedAt: '',
-  thumb: '',
-  isBw: false,
-});
 const album = () => useAlbum.getState();
 const FIELDS = ['spreads', 'images', 'photoMeta', 'size', 'settings', 'bgColor', 'density'] as const;
 const snapshot = () => Object.fromEntries(FIELDS.map((f) => [f, album()[f]]));
@@ -27,23 +17,7 @@ const expectSame = (a: Record<string, unknown>, b: Record<string, unknown>) => {
   for (const f of FIELDS) expect(b[f], f).toBe(a[f]);
 };
 
-const addedText = {
-  content: 'Hi',
-  font: 'Inter',
-  color: '#222222',
-  sizeFrac: 0.05,
-  align: 'center',
-  valign: 'top',
-  tracking: 0,
-  lineHeight: 1.2,
-  caps: 'none' as const,
-  opacity: 1,
-  rotDeg: 0,
-  scaleX: 1,
-  scaleY: 1,
-  x: 0.1,
-  y: 0.1,
-};
+const { id: _id, ...addedText } = testAddedText('x', { content: 'Hi' });
 
 const current = (): Spread => album().spreads[album().currentIndex];
 
@@ -94,7 +68,7 @@ beforeEach(() => {
     ...initialAlbumDocument(),
     ...initialEditorState(),
     size: '30x30',
-    images: ['p1', 'p2', 'p3', 'p4', 'p5'].map(photo),
+    images: ['p1', 'p2', 'p3', 'p4', 'p5'].map(testPhoto),
     spreads: [spread],
     multiSel: ['s0', 's1'],
   });

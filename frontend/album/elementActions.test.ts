@@ -4,8 +4,9 @@ import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import type { ElementRef, Spread, TypoRef } from './model';
 import type { OutLayer } from './psdLayers';
 import { DEFAULT_SHAPE_STYLE, getShapeStyle, setShapeStyle } from './shapes';
-import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState, type AlbumStore } from './store';
-import { spreadsTheCheckMends, testSpread } from './testSpreads';
+import { useAlbum, type AlbumState, type AlbumStore } from './store';
+import { loadTwoSpreads, runAction } from './testActions';
+import { testSpread } from './testSpreads';
 import { setTypoLookup } from './typoLookup';
 import type { Typo } from './typoParts';
 
@@ -49,27 +50,14 @@ const element = (id: string, over: Partial<ElementRef> = {}): ElementRef => ({
 });
 
 function load(over: Partial<Spread> = {}, state: Partial<AlbumState> = {}) {
-  const spreads = [
+  loadTwoSpreads(
     testSpread('other', { templateId: 'one', elementsFrom: 'one', typos: [typoRef('o1')], elements: [element('o2')] }),
     testSpread('cur', { templateId: 'one', elementsFrom: 'one', imageIds: ['p1'], ...over }),
-  ];
-  useAlbum.setState({
-    ...initialAlbumDocument(),
-    ...initialEditorState(),
-    size: '30x30',
-    spreads,
-    currentIndex: 1,
-    ...state,
-  });
+    state,
+  );
 }
 
-function act(fn: (s: AlbumStore) => void) {
-  const before = album();
-  fn(album());
-  expect(album().spreads[0]).toBe(before.spreads[0]);
-  expect(spreadsTheCheckMends(album().spreads)).toEqual([]);
-  return before;
-}
+const act = runAction;
 
 beforeEach(() => {
   clearFixtureTemplates();

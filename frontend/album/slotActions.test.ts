@@ -2,21 +2,11 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
 import { getTemplate as catalogueTemplate, nearestSlotCount, setPreferredSource } from '../templates';
 import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
-import type { ImageMeta, SlotRect, Spread } from './model';
-import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState, type AlbumStore } from './store';
-import { spreadsTheCheckMends, testSpread } from './testSpreads';
+import type { SlotRect, Spread } from './model';
+import { useAlbum, type AlbumState, type AlbumStore } from './store';
+import { loadTwoSpreads, runAction, testPhoto } from './testActions';
+import { testSpread } from './testSpreads';
 
-const photo = (id: string): ImageMeta => ({
-  id,
-  path: `/p/${id}.jpg`,
-  name: `${id}.jpg`,
-  width: 3000,
-  height: 2000,
-  ratio: 1.5,
-  capturedAt: '',
-  thumb: '',
-  isBw: false,
-});
 const album = () => useAlbum.getState();
 const cur = () => album().spreads[album().currentIndex];
 const rect = (x: number, y = 0.1, w = 0.2, h = 0.3): SlotRect => ({ x, y, w, h });
@@ -29,31 +19,14 @@ const columns = (id: string, n: number) => ({
 
 // The current spread (three template slots unless given) beside an untouched one.
 function load(over: Partial<Spread> = {}, state: Partial<AlbumState> = {}) {
-  const spreads = [
+  const [other, current] = [
     testSpread('other', { templateId: 'three', imageIds: ['p5'] }),
     testSpread('cur', { templateId: 'three', imageIds: ['p1', 'p2', 'p3'], ...over }),
   ].map((sp) => ({ ...sp, elementsFrom: sp.templateId }));
-  useAlbum.setState({
-    ...initialAlbumDocument(),
-    ...initialEditorState(),
-    size: '30x30',
-    images: ['p1', 'p2', 'p3', 'p4', 'p5', 'p6'].map(photo),
-    spreads,
-    currentIndex: 1,
-    ...state,
-  });
+  loadTwoSpreads(other, current, { images: ['p1', 'p2', 'p3', 'p4', 'p5', 'p6'].map(testPhoto), ...state });
 }
 
-// Runs the action and checks what every action must keep: the other spread
-// the same object, and nothing the spread check would mend.
-function act(fn: (s: AlbumStore) => void) {
-  const before = album();
-  fn(album());
-  const after = album();
-  expect(after.spreads[0]).toBe(before.spreads[0]);
-  expect(spreadsTheCheckMends(after.spreads)).toEqual([]);
-  return { before, after };
-}
+const act = runAction;
 
 beforeEach(() => {
   clearFixtureTemplates();
@@ -187,7 +160,7 @@ describe('frames', () => {
     act((s) => s.removeSlot(1));
     expect(cur()).toMatchObject({ deletedSlots: [1], imageIds: ['p1', '', 'p3'], transforms: {} });
     expect(album().selectedSlot).toBeNull();
-    const { before } = act((s) => s.removeSlot(1));
+    const before = act((s) => s.removeSlot(1));
     expect(album().spreads).toBe(before.spreads);
   });
 
@@ -250,7 +223,7 @@ describe('frames', () => {
 
 describe('spacing', () => {
   it('rounds the gap, stores it and sets the current margin only', () => {
-    const { before } = act((s) => s.setGapPt(7.6));
+    const before = act((s) => s.setGapPt(7.6));
     expect(album().settings.gapPt).toBe(8);
     expect(cur().margin).toBeCloseTo((8 * 2.54) / (72 * 30), 12);
     expect(album().spreads[0]).toBe(before.spreads[0]);

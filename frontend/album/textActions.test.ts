@@ -2,33 +2,16 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
 import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import type { AddedText, Spread, TextEdit } from './model';
-import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState, type AlbumStore } from './store';
-import { spreadsTheCheckMends, testSpread } from './testSpreads';
+import { useAlbum, type AlbumState, type AlbumStore } from './store';
+import { loadTwoSpreads, runAction, testAddedText } from './testActions';
+import { testSpread } from './testSpreads';
 
 const album = () => useAlbum.getState();
 const cur = () => album().spreads[album().currentIndex];
 const edit = (i: number): TextEdit | undefined => cur().textEdits[i];
 const added = (id = 'a1') => cur().addedTexts.find((t) => t.id === id);
 
-const text = (id: string, over: Partial<AddedText> = {}): AddedText => ({
-  id,
-  content: 'Hello world',
-  font: 'Inter',
-  color: '#222222',
-  sizeFrac: 0.05,
-  align: 'center',
-  valign: 'top',
-  tracking: 0,
-  lineHeight: 1.2,
-  caps: 'none',
-  opacity: 1,
-  rotDeg: 0,
-  scaleX: 1,
-  scaleY: 1,
-  x: 0.1,
-  y: 0.1,
-  ...over,
-});
+const text = testAddedText;
 
 // Template text 0 is plain; text 1 comes with runs of its own.
 const words = {
@@ -42,27 +25,14 @@ const words = {
 };
 
 function load(over: Partial<Spread> = {}, state: Partial<AlbumState> = {}) {
-  const spreads = [
+  loadTwoSpreads(
     testSpread('other', { templateId: 'words', elementsFrom: 'words', addedTexts: [text('o1')] }),
     testSpread('cur', { templateId: 'words', elementsFrom: 'words', addedTexts: [text('a1')], ...over }),
-  ];
-  useAlbum.setState({
-    ...initialAlbumDocument(),
-    ...initialEditorState(),
-    size: '30x30',
-    spreads,
-    currentIndex: 1,
-    ...state,
-  });
+    state,
+  );
 }
 
-function act(fn: (s: AlbumStore) => void) {
-  const before = album();
-  fn(album());
-  expect(album().spreads[0]).toBe(before.spreads[0]);
-  expect(spreadsTheCheckMends(album().spreads)).toEqual([]);
-  return before;
-}
+const act = runAction;
 
 beforeEach(() => {
   clearFixtureTemplates();
