@@ -363,6 +363,8 @@ describe('bad input changes nothing', () => {
     ['removing a background that is not there', {}, (s) => s.removeBackground()],
     ['moving a background that is not there', {}, (s) => s.setBgTransform({ zoom: 2 })],
     ['a background to a slot without background', {}, (s) => s.backgroundToSlot()],
+    ['a gap the album already has', { margin: (8 * 2.54) / (72 * 30) }, (s) => s.setGapPt(8.2)],
+    ['spacing every spread already has', {}, (s) => s.applySpacingAll()],
   ];
 
   it.each(cases)('%s', (_what, over, fn) => {

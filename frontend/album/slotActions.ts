@@ -283,7 +283,9 @@ export const slotChanges = {
     const spreads = s.spreads.map((spread, i) =>
       (allSpreads || i === s.currentIndex) && spread.margin !== margin ? { ...spread, margin } : spread,
     );
-    return { spreads, settings: { ...s.settings, gapPt: g } };
+    const changed = spreads.some((spread, i) => spread !== s.spreads[i]);
+    if (!changed && s.settings.gapPt === g) return null;
+    return { spreads: changed ? spreads : s.spreads, settings: s.settings.gapPt === g ? s.settings : { ...s.settings, gapPt: g } };
   },
 
   applySpacingAll(s: AlbumState): AlbumResult {
@@ -295,7 +297,7 @@ export const slotChanges = {
       if (source.padding === undefined) delete next.padding;
       return next;
     });
-    return { spreads };
+    return spreads.some((spread, i) => spread !== s.spreads[i]) ? { spreads } : null;
   },
 
   // Background photo.

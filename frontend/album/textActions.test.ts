@@ -278,6 +278,7 @@ describe('bad input changes nothing', () => {
     ['updating a text with a broken size', (s) => s.updateAddedText('a1', { sizeFrac: Number.POSITIVE_INFINITY })],
     ['a toolbar size step that is not positive', (s) => s.styleTexts(['aa1'], { sizeMul: 0 })],
     ['a toolbar change of no text', (s) => s.styleTexts(['ynope', 't9'], { color: '#ff0000' })],
+    ['a toolbar change that changes nothing', (s) => s.styleTexts(['t0', 'aa1'], { sizeMul: 1 })],
     ['removing a text that is not there', (s) => s.removeAddedText('nope')],
   ];
 

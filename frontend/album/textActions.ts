@@ -175,6 +175,7 @@ export const textChanges = {
     const m = style?.sizeMul ?? 1;
     if (!style || !(m > 0) || !Number.isFinite(m)) return null;
     const { font, color } = style;
+    if (font === undefined && color === undefined && m === 1) return null;
     return onCurrent(s, (spread) => {
       let next = spread;
       for (const key of new Set(keys)) {
