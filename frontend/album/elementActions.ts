@@ -16,7 +16,7 @@ import {
   type TypoRef,
 } from './model';
 import { psdLayersToElements, type OutPsd } from './psdLayers';
-import { getShapeStyle, setShapeStyle, SHAPE_KINDS } from './shapes';
+import { getShapeStyle, isShapeKind, setShapeStyle } from './shapes';
 import { isSoundPart } from './spreadCheck';
 import { CLEAR_SELECTION, onCurrent, slotCountOf, templateOf } from './spreadActions';
 import { pagesOf, stageAspectOf } from './spreads';
@@ -32,7 +32,6 @@ export interface ShapeBox {
 }
 
 const finite = (...values: unknown[]) => values.every((v) => typeof v === 'number' && Number.isFinite(v));
-const isShapeKind = (kind: unknown): kind is FrameShapeKind => SHAPE_KINDS.some((s) => s.kind === kind);
 const ratioOf = (typo: Typo) => (typo.ratioWH && typo.ratioWH > 0 ? typo.ratioWH : 1);
 
 // A rectangle of the spread as a frame rectangle, which is measured inside the padding.

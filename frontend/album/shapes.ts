@@ -13,6 +13,8 @@ export const SHAPE_KINDS: readonly { kind: FrameShapeKind; glyph: string }[] = [
   { kind: 'diamond', glyph: '◆' },
 ];
 
+export const isShapeKind = (kind: unknown): kind is FrameShapeKind => SHAPE_KINDS.some((s) => s.kind === kind);
+
 // The shape tool's next kind, wrapping at the end.
 export function nextShapeKind(kind: FrameShapeKind): FrameShapeKind {
   const i = SHAPE_KINDS.findIndex((s) => s.kind === kind);

@@ -5,7 +5,7 @@ import { nearestSlotCount, randomTemplate } from '../templates';
 import { extraFrameIndices, renameLayerKeys } from './layerKeys';
 import { replaceAt } from './lists';
 import { slotKey, type FrameShapeKind, type SlotRect, type SlotTransform, type Spread } from './model';
-import { SHAPE_KINDS } from './shapes';
+import { isShapeKind } from './shapes';
 import { isSoundPart } from './spreadCheck';
 import {
   fillSlots,
@@ -52,7 +52,9 @@ function withRect(spread: Spread, slot: number, rect: SlotRect): Spread {
   return { ...spread, slotRects: { ...spread.slotRects, [slot]: rect } };
 }
 
-const isShapeKind = (kind: unknown): kind is FrameShapeKind => SHAPE_KINDS.some((s) => s.kind === kind);
+// A frame rectangle as the check keeps it, of a shape the editor draws.
+const isFrameRect = (rect: SlotRect) =>
+  isSoundPart('slotRect', rect) && (rect.shape === undefined || isShapeKind(rect.shape));
 
 // A spacing fraction that keeps an area inside the padding.
 const isSpacing = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v >= 0 && v < 0.5;
@@ -172,7 +174,7 @@ export const slotChanges = {
 
   // Frames.
   setSlotRect(s: AlbumState, slot: number, rect: SlotRect): AlbumResult {
-    if (!isSoundPart('slotRect', rect) || (rect.shape !== undefined && !isShapeKind(rect.shape))) return null;
+    if (!isFrameRect(rect)) return null;
     return onCurrent(s, (spread) => (isFrameOf(spread, slot) ? withRect(spread, slot, rect) : null));
   },
 
@@ -241,8 +243,7 @@ export const slotChanges = {
 
   addDrawnSlot(s: AlbumState, rect: SlotRect): AlbumResult {
     const spread = s.spreads[s.currentIndex];
-    if (!spread || !isSoundPart('slotRect', rect) || (rect.shape !== undefined && !isShapeKind(rect.shape)))
-      return null;
+    if (!spread || !isFrameRect(rect)) return null;
     const index = templateSlots(spread) + extraCount(spread);
     return {
       spreads: replaceAt(s.spreads, s.currentIndex, withRect(spread, index, rect)),
@@ -285,7 +286,10 @@ export const slotChanges = {
     );
     const changed = spreads.some((spread, i) => spread !== s.spreads[i]);
     if (!changed && s.settings.gapPt === g) return null;
-    return { spreads: changed ? spreads : s.spreads, settings: s.settings.gapPt === g ? s.settings : { ...s.settings, gapPt: g } };
+    return {
+      spreads: changed ? spreads : s.spreads,
+      settings: s.settings.gapPt === g ? s.settings : { ...s.settings, gapPt: g },
+    };
   },
 
   applySpacingAll(s: AlbumState): AlbumResult {
