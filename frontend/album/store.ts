@@ -1,7 +1,13 @@
 import { create } from 'zustand';
 import { replaceAt } from './lists';
 import { setLayerLocks } from './locks';
-import { DEFAULT_SETTINGS, type Density, type FrameShapeKind, type LockFlag, type Spread } from './model';
+import {
+  DEFAULT_SETTINGS,
+  type Density,
+  type FrameShapeKind,
+  type LockFlag,
+  type Spread,
+} from './model';
 import { elementChanges } from './elementActions';
 import { photoChanges, refreshImageInAlbum } from './photoActions';
 import { projectDocument, type ProjectDocument } from './projectFormat';

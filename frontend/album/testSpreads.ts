@@ -17,8 +17,10 @@ export const testSpread = (id: string, over: Partial<Spread> = {}): Spread => ({
 // Ids of the spreads that the check of spreads read from files would mend,
 // taken as a project file holds them: no action may leave one behind.
 export function spreadsTheCheckMends(spreads: readonly Spread[]): string[] {
-  return spreads.filter((spread) => {
-    const stored = JSON.parse(JSON.stringify(spread)) as unknown;
-    return JSON.stringify(checkSpread(stored)) !== JSON.stringify(stored);
-  }).map((s) => s.id);
+  return spreads
+    .filter((spread) => {
+      const stored = JSON.parse(JSON.stringify(spread)) as unknown;
+      return JSON.stringify(checkSpread(stored)) !== JSON.stringify(stored);
+    })
+    .map((s) => s.id);
 }
