@@ -45,6 +45,7 @@ const FILE_MOVES = [
   ['editor/templateTexts.ts', 'album/templateTexts.ts'],
   ['editor/typoParts.ts', 'album/typoParts.ts'],
   ['editor/layerMaps.ts', 'album/layerMaps.ts'],
+  ['editor/psdLayers.ts', 'album/psdLayers.ts'],
   // Test spreads are album records.
   ['test/spreads.ts', 'album/testSpreads.ts'],
 ];
@@ -71,7 +72,7 @@ const DECLARATION_MOVES = [
     retargetIn: ['album/photoActions.ts', 'album/spreadActions.ts'],
   },
   { from: 'album/model.ts', to: 'shared/records.ts', names: ['ImageMeta'] },
-  { from: 'editor/psdLayers.ts', to: 'shared/records.ts', names: ['OutLayer', 'OutPsd'] },
+  { from: 'album/psdLayers.ts', to: 'shared/records.ts', names: ['OutLayer', 'OutPsd'] },
 ];
 
 // Small text edits a move cannot make (paths after the moves). Each is applied

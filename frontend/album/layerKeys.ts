@@ -5,6 +5,14 @@ import { slotTotalOf } from './spreadActions';
 import { orderKeys, tplGeomOf, zKeysOf } from './spreads';
 import type { TemplateText } from './templateTypes';
 
+// Indices of the extra frames: overrides at or above the template's slot count.
+export function extraFrameIndices(spread: Spread, slotCount: number): number[] {
+  return Object.keys(spread.slotRects ?? {})
+    .map(Number)
+    .filter((i) => Number.isInteger(i) && i >= slotCount)
+    .sort((a, b) => a - b);
+}
+
 export type LayerRef =
   | { kind: 's'; index: number }
   | { kind: 't'; index: number }
@@ -55,6 +63,11 @@ export const sameList = (a: readonly unknown[] | undefined, b: readonly unknown[
   (a ?? []).length === (b ?? []).length && (a ?? []).every((v, i) => v === b?.[i]);
 
 type Rename = (key: string) => string | null;
+// Renames as a function, or as a map of the keys that change (null drops a key).
+export type KeyRenames = Rename | ReadonlyMap<string, string | null>;
+
+const asRename = (renames: KeyRenames): Rename =>
+  typeof renames === 'function' ? renames : (key) => (renames.has(key) ? renames.get(key)! : key);
 
 function renameList(list: string[] | undefined, rename: Rename): string[] | undefined {
   if (!list) return list;
@@ -92,7 +105,8 @@ const MAP_FIELDS = ['blend', 'layerNames', 'layerColors', 'locks'] as const;
 // groups (a group left without keys goes) and every per-key map. The fields
 // that do not change stay the same objects, so locks that were not renamed
 // still guard their layers.
-export function renameLayerKeys(spread: Spread, rename: Rename): Spread {
+export function renameLayerKeys(spread: Spread, renames: KeyRenames): Spread {
+  const rename = asRename(renames);
   const next: Spread = { ...spread };
   let changed = false;
   const put = <K extends keyof Spread>(field: K, value: Spread[K]) => {

@@ -4,6 +4,7 @@
 import { availableSlotCounts, equalTemplate, nearestSlotCount, randomTemplate } from '../templates';
 import { forgetDisplayImage } from '../shared/imageCache';
 import { reloadImage } from '../shared/photoCommands';
+import { extraFrameIndices } from './layerKeys';
 import { clamp, insertAt, isIndexOf, replaceAt } from './lists';
 import type { ImageMeta, PhotoMeta, SlotRect, SlotTransform, Spread } from './model';
 import { blankSpread, stageAspectOf, visibleImageIds } from './spreads';
@@ -90,11 +91,6 @@ function freeFrame(ratio: number, aspect: number, k: number, fullHeight: boolean
   }
   return { x: 0.5 - w / 2 + o, y: 0.5 - h / 2 + o, w, h };
 }
-
-const extraFrameIndices = (spread: Spread, slotCount: number) =>
-  Object.keys(spread.slotRects ?? {})
-    .map(Number)
-    .filter((i) => i >= slotCount);
 
 function placeFreely(s: AlbumState, size: string, spread: Spread, ids: readonly string[], allowDuplicates: boolean): AlbumResult {
   const template = templateOf(spread);

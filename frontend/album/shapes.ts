@@ -13,6 +13,8 @@ export const SHAPE_KINDS: readonly { kind: FrameShapeKind; glyph: string }[] = [
   { kind: 'diamond', glyph: '◆' },
 ];
 
+export const isShapeKind = (kind: unknown): kind is FrameShapeKind => SHAPE_KINDS.some((s) => s.kind === kind);
+
 // The shape tool's next kind, wrapping at the end.
 export function nextShapeKind(kind: FrameShapeKind): FrameShapeKind {
   const i = SHAPE_KINDS.findIndex((s) => s.kind === kind);
@@ -26,6 +28,13 @@ export const DEFAULT_SHAPE_STYLE: Readonly<VectorStyle> = Object.freeze({
   strokeFrac: 0.003,
   radiusFrac: 0,
 });
+
+// The style the shape tool draws with next; module state, never saved or undone.
+let currentShapeStyle: VectorStyle = { ...DEFAULT_SHAPE_STYLE };
+export const getShapeStyle = (): VectorStyle => currentShapeStyle;
+export const setShapeStyle = (style: VectorStyle) => {
+  currentShapeStyle = style;
+};
 
 // The part of a 2D context that outlines are drawn with.
 export interface PathSink {

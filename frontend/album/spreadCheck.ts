@@ -288,3 +288,24 @@ export function checkSpreads(raw: readonly unknown[]): Spread[] {
   }
   return out;
 }
+
+// The records an action may put into a spread, by kind.
+const PART_CHECKS = {
+  slotTransform,
+  slotRect,
+  bgTransform: nullable(object({})),
+  textEdit,
+  addedText,
+  run,
+  typo,
+  element,
+  group,
+} satisfies Record<string, Check>;
+export type SpreadPart = keyof typeof PART_CHECKS;
+
+// Whether the check would keep the record exactly as it is. Actions refuse a
+// record it would mend, so no edit leaves a spread that reads back otherwise.
+export function isSoundPart(kind: SpreadPart, value: unknown): boolean {
+  const checked = PART_CHECKS[kind](value);
+  return checked.ok && JSON.stringify(checked.value) === JSON.stringify(value);
+}

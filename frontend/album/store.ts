@@ -1,6 +1,5 @@
 import { create } from 'zustand';
 import { clipboardChanges, copyTemplateTextSnapshot } from './clipboardActions';
-import { DEFAULT_SHAPE_STYLE } from './shapes';
 import { replaceAt } from './lists';
 import { setLayerLocks } from './locks';
 import {
@@ -9,14 +8,16 @@ import {
   type FrameShapeKind,
   type LockFlag,
   type Spread,
-  type VectorStyle,
 } from './model';
+import { elementChanges } from './elementActions';
 import { layerChanges } from './layerActions';
 import { photoChanges, refreshImageInAlbum } from './photoActions';
 import { projectDocument, type ProjectDocument } from './projectFormat';
-import { loadLoupe, saveLoupe, type LoupeOptions } from './settings';
 import { selectionChanges } from './selectionActions';
+import { loadLoupe, saveLoupe, type LoupeOptions } from './settings';
+import { slotChanges } from './slotActions';
 import { spreadChanges } from './spreadActions';
+import { textChanges } from './textActions';
 import { setPreferredSource } from '../templates/lookup';
 import { applyUpdateRules, type UpdateOptions } from './updateRules';
 import type { CanvasTool, AlbumDocument, EditorState, AlbumState, AlbumResult } from './albumState';
@@ -40,6 +41,9 @@ function bindChanges<C extends Record<string, ChangeFn>>(update: (change: AlbumC
 export interface AlbumActions
   extends BoundChanges<typeof spreadChanges>,
     BoundChanges<typeof photoChanges>,
+    BoundChanges<typeof slotChanges>,
+    BoundChanges<typeof textChanges>,
+    BoundChanges<typeof elementChanges>,
     BoundChanges<typeof layerChanges>,
     BoundChanges<typeof selectionChanges>,
     BoundChanges<typeof clipboardChanges> {
@@ -122,12 +126,7 @@ export function initialEditorState(): EditorState {
   };
 }
 
-// The style the shape tool draws with next; module state, never undone.
-let currentShapeStyle: VectorStyle = { ...DEFAULT_SHAPE_STYLE };
-export const getShapeStyle = () => currentShapeStyle;
-export const setShapeStyle = (style: VectorStyle) => {
-  currentShapeStyle = style;
-};
+export { getShapeStyle, setShapeStyle } from './shapes';
 
 export type AlbumChange = AlbumResult | ((state: AlbumStore) => AlbumResult);
 
@@ -144,6 +143,9 @@ export const useAlbum = create<AlbumStore>()((set, get) => {
     ...initialEditorState(),
     ...bindChanges(update, spreadChanges),
     ...bindChanges(update, photoChanges),
+    ...bindChanges(update, slotChanges),
+    ...bindChanges(update, textChanges),
+    ...bindChanges(update, elementChanges),
     ...bindChanges(update, layerChanges),
     ...bindChanges(update, selectionChanges),
     ...bindChanges(update, clipboardChanges),

@@ -27,6 +27,8 @@ export interface Typo {
   id: string;
   ratioWH?: number;
   category?: string;
+  // Placed part by part (its base, elements and texts as layers of their own).
+  parts?: boolean;
   base?: boolean;
   elements?: Rect[];
   texts?: TypoText[];

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { layerBlendOf, renameMapKey, setKeysOrClear } from '../album/layerMaps';
-import { psdLayersToElements, psdPlacementBox, type OutLayer } from './psdLayers';
+import { psdLayersToElements, psdPlacementBox, type OutLayer } from '../album/psdLayers';
 import { explodeTypo, typoDefaultWidth, typoDropBox, typoPartAsText, typoPartKeys, typoPartRatio, type Typo } from '../album/typoParts';
 
 const close = (got: Record<string, number>, want: Record<string, number>) => {

@@ -1,5 +1,5 @@
-import type { BlendMode, ElementRef, LayerGroup, Rect } from '../album/model';
-import { isBlendMode } from '../album/layerMaps';
+import type { BlendMode, ElementRef, LayerGroup, Rect } from './model';
+import { isBlendMode } from './layerMaps';
 import type { OutPsd } from '../shared/records';
 export type { OutLayer, OutPsd } from '../shared/records';
 

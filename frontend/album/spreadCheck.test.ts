@@ -1,0 +1,46 @@
+import { describe, expect, it } from 'vitest';
+import { isSoundPart, type SpreadPart } from './spreadCheck';
+import { spreadsTheCheckMends, testSpread } from './testSpreads';
+
+describe('records an action may store', () => {
+  it.each([
+    ['slotTransform', { zoom: 2, panX: -1, fit: 'contain', grain: { amount: 0.5 } }, true],
+    ['slotTransform', { zoom: Number.NaN }, false],
+    ['slotTransform', { fit: 'fill' }, false],
+    ['slotTransform', { flipH: 'yes' }, false],
+    ['slotRect', { x: 0, y: 0, w: 0.5, h: 0.5, shape: 'heart' }, true],
+    ['slotRect', { x: Number.POSITIVE_INFINITY }, false],
+    ['bgTransform', null, true],
+    ['bgTransform', { zoom: 2, extra: 'kept' }, true],
+    ['bgTransform', [1, 2], false],
+    ['typo', { id: 'y', typoId: 'T', x: 0, y: 0, w: 0.3, color: null, editText: true }, true],
+    ['typo', { id: 'y', typoId: 'T', x: 0, y: 0, w: 0.3 }, false],
+    [
+      'element',
+      {
+        id: 'e',
+        elementId: '',
+        x: 0,
+        y: 0,
+        w: 0.1,
+        vector: { shape: 'rect', fill: null, stroke: null, strokeFrac: 0, radiusFrac: 0 },
+      },
+      true,
+    ],
+    ['element', { id: 'e', elementId: '', x: 0, y: 0, w: 0.1, vector: { shape: 'rect' } }, false],
+    ['textEdit', { runs: [{ text: 'a', bold: true }], warp: null }, true],
+    ['textEdit', { runs: [{ bold: true }] }, false],
+    ['run', { text: '', color: 1 }, false],
+  ] as [SpreadPart, unknown, boolean][])('%s %j: %s', (kind, value, sound) => {
+    expect(isSoundPart(kind, value)).toBe(sound);
+  });
+
+  it('names the spreads the check of files would mend', () => {
+    const spreads = [
+      testSpread('fine', { transforms: { 0: { zoom: 2 } } }),
+      testSpread('broken', { transforms: { 0: { zoom: Number.NaN } } }),
+      testSpread('lost', { typos: [{ id: 'y' } as never] }),
+    ];
+    expect(spreadsTheCheckMends(spreads)).toEqual(['broken', 'lost']);
+  });
+});
