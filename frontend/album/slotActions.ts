@@ -2,7 +2,8 @@
 // sits in it, the frames themselves, the spacing between them, swapping
 // photos and the background photo. Changes as in spreadActions.ts.
 import { nearestSlotCount, randomTemplate } from '../templates';
-import { extraFrameIndices, renameLayerKeys } from './layerKeys';
+import { extraFrameIndices } from './layerKeys';
+import { withoutExtraFrame, withoutTemplateSlot } from './layerRemoval';
 import { replaceAt } from './lists';
 import { slotKey, type FrameShapeKind, type SlotRect, type SlotTransform, type Spread } from './model';
 import { isShapeKind } from './shapes';
@@ -63,28 +64,6 @@ const isSpacing = (v: unknown): v is number => typeof v === 'number' && Number.i
 function emptied(spread: Spread, slot: number): Spread {
   const imageIds = slot < spread.imageIds.length ? replaceAt(spread.imageIds, slot, '') : spread.imageIds;
   return withTransform({ ...spread, imageIds }, slot, undefined);
-}
-
-// An extra frame taken away: the later ones move down one index with their
-// rectangle, photo and transform, and their layer keys follow.
-function withoutExtraFrame(spread: Spread, slot: number): Spread {
-  const n = templateSlots(spread);
-  const kept = extraFrameIndices(spread, n).filter((i) => i !== slot);
-  const slotRects: Record<number, SlotRect> = {};
-  const transforms: Record<number, SlotTransform> = {};
-  for (const [k, v] of Object.entries(spread.slotRects ?? {})) if (Number(k) < n) slotRects[Number(k)] = v;
-  for (const [k, v] of Object.entries(spread.transforms)) if (Number(k) < n) transforms[Number(k)] = v;
-  const imageIds = spread.imageIds.slice(0, n);
-  if (kept.length) while (imageIds.length < n) imageIds.push('');
-  const renames = new Map<string, string | null>([[slotKey(slot), null]]);
-  kept.forEach((old, k) => {
-    const index = n + k;
-    slotRects[index] = spread.slotRects![old];
-    imageIds.push(spread.imageIds[old] ?? '');
-    if (spread.transforms[old]) transforms[index] = spread.transforms[old];
-    if (old !== index) renames.set(slotKey(old), slotKey(index));
-  });
-  return renameLayerKeys({ ...spread, slotRects, transforms, imageIds }, renames);
 }
 
 export const slotChanges = {
@@ -207,14 +186,7 @@ export const slotChanges = {
   removeSlot(s: AlbumState, slot: number): AlbumResult {
     return onCurrent(
       s,
-      (spread) => {
-        if (!Number.isInteger(slot) || slot < 0 || slot >= templateSlots(spread)) return null;
-        const deleted = spread.deletedSlots ?? [];
-        if (deleted.includes(slot) && !spread.imageIds[slot] && !spread.transforms[slot]) return null;
-        const next = emptied(spread, slot);
-        if (!deleted.includes(slot)) next.deletedSlots = [...deleted, slot];
-        return next;
-      },
+      (spread) => withoutTemplateSlot(spread, slot),
       { selectedSlot: null },
     );
   },
@@ -256,12 +228,7 @@ export const slotChanges = {
   removeDrawnSlot(s: AlbumState, slot: number): AlbumResult {
     return onCurrent(
       s,
-      (spread) => {
-        const n = templateSlots(spread);
-        if (!Number.isInteger(slot) || slot < n || !spread.slotRects?.[slot]) return null;
-        if (spread.locks?.[slotKey(slot)]?.all) return null;
-        return withoutExtraFrame(spread, slot);
-      },
+      (spread) => withoutExtraFrame(spread, slot),
       { selectedSlot: null },
     );
   },
