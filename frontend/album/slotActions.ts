@@ -5,7 +5,7 @@ import { nearestSlotCount, randomTemplate } from '../templates';
 import { extraFrameIndices } from './layerKeys';
 import { withoutExtraFrame, withoutTemplateSlot } from './layerRemoval';
 import { replaceAt } from './lists';
-import { slotKey, type FrameShapeKind, type SlotRect, type SlotTransform, type Spread } from './model';
+import { type FrameShapeKind, type SlotRect, type SlotTransform, type Spread } from './model';
 import { isShapeKind } from './shapes';
 import { isSoundPart } from './spreadCheck';
 import {
