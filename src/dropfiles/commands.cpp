@@ -36,7 +36,7 @@ CommandResult stage_dropped(const Args& args, CommandContext&) {
 }  // namespace
 
 void register_dropfiles_commands(CommandTable& table) {
-    table.add({"stage_dropped", RunOn::main, stage_dropped});
+    table.add(command("stage_dropped", stage_dropped));
 }
 
 }  // namespace kalemo

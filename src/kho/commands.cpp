@@ -224,35 +224,26 @@ void register_kho_commands(CommandTable& table, std::function<KhoStore*()> acces
     auto bind = [access](auto body) {
         return [access, body](const Args& args, CommandContext&) -> CommandResult { return body(args, access()); };
     };
-    table.add({.name = "kho_local", .run = RunOn::main, .handler = bind(kho_local)});
-    table.add({.name = "kho_set_legacy", .run = RunOn::main, .handler = bind(kho_set_legacy)});
-    table.add({.name = "kho_font_catalog",
-               .run = RunOn::main,
-               .handler = bind([](const Args&, KhoStore* store) { return kho_font_catalog(store); })});
-    // A sync waits on its kind's lock and on the network for minutes at worst: on a thread of
-    // its own, so that no pool is held by it.
-    table.add({.name = "kho_sync",
-               .run = RunOn::task,
-               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
-                   auto text = args.string("kind");
-                   auto kind = text ? parse_kind(*text) : std::unexpected(text.error());
-                   if (!kind) return answer(std::unexpected(kind.error()));
-                   start_own_thread([store = access(), kind = std::move(*kind), answer] { answer(kho_sync(kind, store)); });
-               }});
-    // Its waits (item locks, downloads) hold no pool thread: it answers when the last item is in.
-    table.add({.name = "kho_ensure",
-               .run = RunOn::task,
-               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
-                   kho_ensure(args, access(), std::move(answer));
-               }});
-    // Waits for its item's lock and download on a thread of its own, never on a pool thread.
-    table.add({.name = "kho_font_data",
-               .run = RunOn::task,
-               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
-                   auto file = args.string("file");
-                   if (!file) return answer(std::unexpected(file.error()));
-                   start_own_thread([store = access(), file = std::move(*file), answer] { answer(font_data(file, store)); });
-               }});
+    table.add(command("kho_local", Handler(bind(kho_local))));
+    table.add(command("kho_set_legacy", Handler(bind(kho_set_legacy))));
+    table.add(command("kho_font_catalog",
+                      Handler(bind([](const Args&, KhoStore* store) { return kho_font_catalog(store); }))));
+    table.add(command("kho_sync", LaterHandler([access](const Args& args, CommandContext&, Answer answer) {
+                          auto text = args.string("kind");
+                          auto kind = text ? parse_kind(*text) : std::unexpected(text.error());
+                          if (!kind) return answer(std::unexpected(kind.error()));
+                          start_own_thread(
+                              [store = access(), kind = std::move(*kind), answer] { answer(kho_sync(kind, store)); });
+                      })));
+    table.add(command("kho_ensure", LaterHandler([access](const Args& args, CommandContext&, Answer answer) {
+                          kho_ensure(args, access(), std::move(answer));
+                      })));
+    table.add(command("kho_font_data", LaterHandler([access](const Args& args, CommandContext&, Answer answer) {
+                          auto file = args.string("file");
+                          if (!file) return answer(std::unexpected(file.error()));
+                          start_own_thread(
+                              [store = access(), file = std::move(*file), answer] { answer(font_data(file, store)); });
+                      })));
 }
 
 void register_kho_commands(CommandTable& table) {

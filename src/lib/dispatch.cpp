@@ -14,7 +14,7 @@ Dispatcher::Dispatcher(const CommandTable& table, Runtime& runtime, AppHandle* a
 namespace {
 
 void run(const Command& command, const Request& request, AppHandle* app, std::shared_ptr<void> guard) {
-    Args args(request.name, request.args, request.open_channel);
+    Args args(request.name, request.args, request.open_channel, command.spec);
     CommandContext context{app};
     if (command.answer_later) {
         Answer answer(request.reply, std::move(guard));

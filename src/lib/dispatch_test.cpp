@@ -115,6 +115,37 @@ TEST(Args, ArgumentKinds) {
     EXPECT_FALSE(args.channel("t").has_value());
 }
 
+TEST_F(Fixture, AListedCommandReadsOnlyTheKeysOfItsArgumentRecord) {
+    // save_project's record lists `path` and `content`; a handler reading anything else is a
+    // fault of the handler, reported as the call's failure.
+    table.add(command("save_project", [](const Args& args, CommandContext&) -> CommandResult {
+        KALEMO_TRY(path, args.string("path"));
+        KALEMO_TRY(other, args.optional_string("title"));
+        return Json(path + (other ? *other : ""));
+    }));
+    auto reply = call("save_project", Json{{"path", "/a"}, {"content", "x"}, {"title", "t"}});
+    EXPECT_FALSE(reply->ok);
+    EXPECT_EQ(reply->text,
+              "invalid args `title` for command `save_project`: the command's argument record has no such key");
+}
+
+TEST(CommandList, RowsGiveRunModesAndHandlersMustFitThem) {
+    const Command save = command("save_project", [](const Args&, CommandContext&) -> CommandResult { return Json(1); });
+    EXPECT_EQ(save.run, RunOn::task);
+    EXPECT_TRUE(save.finish_before_exit);
+    ASSERT_NE(save.spec, nullptr);
+    EXPECT_EQ(save.spec->answer, "null");
+    CommandTable table;
+    // A name the list lacks, and a handler of the wrong kind for its row, are refused.
+    EXPECT_FALSE(table.add(command("no_such_command", [](const Args&, CommandContext&) -> CommandResult { return Json(1); })));
+    EXPECT_FALSE(table.add(command("kho_sync", [](const Args&, CommandContext&) -> CommandResult { return Json(1); })));
+    EXPECT_FALSE(table.add(command("save_project", LaterHandler([](const Args&, CommandContext&, Answer) {}))));
+    EXPECT_TRUE(table.add(save));
+    EXPECT_EQ(table.names(), std::vector<std::string>{"save_project"});
+    EXPECT_EQ(find_command_spec("save_projec"), nullptr);
+    for (const CommandSpec& spec : command_list()) EXPECT_EQ(find_command_spec(spec.name), &spec);
+}
+
 TEST_F(Fixture, HandlerExceptionsBecomeFailureTexts) {
     table.add({"boom", RunOn::main, [](const Args&, CommandContext&) -> CommandResult {
                    throw std::runtime_error("disk on fire");

@@ -29,9 +29,9 @@ CommandResult startup_file(const Args&, CommandContext&) {
 }  // namespace
 
 void register_project_commands(CommandTable& table) {
-    table.add({"open_project", RunOn::task, open_project});
-    table.add({"save_project", RunOn::task, save_project, /*finish_before_exit=*/true});
-    table.add({"startup_file", RunOn::main, startup_file});
+    table.add(command("open_project", open_project));
+    table.add(command("save_project", save_project));
+    table.add(command("startup_file", startup_file));
 }
 
 }  // namespace kalemo::project
