@@ -4,11 +4,11 @@
 #include <array>
 #include <string_view>
 
+#include "config/version.hpp"
+
 namespace kalemo::config {
 
 inline constexpr std::string_view product_name = "Kalemo Folio";
-inline constexpr std::string_view version = "0.162.0";
-inline constexpr std::string_view identifier = "com.orvak.folioforge2";
 inline constexpr std::string_view authors = "Kalemo";
 
 struct WindowConfig {

@@ -11,6 +11,7 @@
 
 #include "app/app_context.hpp"
 #include "app/commands.hpp"
+#include "config/version.hpp"
 #include "lib/command_list.hpp"
 #include "lib/menu_events.hpp"
 #include "lib/process_state.hpp"
@@ -25,7 +26,7 @@ TEST(AppContext, NeedsTheEntryPage) {
     EXPECT_FALSE(build_app_context({without, 1}));
     auto context = build_app_context({with, 1});
     ASSERT_TRUE(context);
-    EXPECT_EQ(context->version_minor, 162);
+    EXPECT_EQ(context->version_minor, config::version_minor);
 }
 
 TEST(Commands, RecentMenuAndCancelImport) {
@@ -56,7 +57,9 @@ TEST(MenuEvents, PrefixesChooseTheEvent) {
     for (const auto& c : cases) {
         auto e = menu_event_for(c.id);
         EXPECT_EQ(e ? std::optional<std::string>(e->name) : std::nullopt, c.event) << c.id;
-        if (e) EXPECT_EQ(e->payload, c.id);
+        if (e) {
+            EXPECT_EQ(e->payload, c.id);
+        }
     }
 }
 

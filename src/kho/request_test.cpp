@@ -93,7 +93,7 @@ TEST(StoreRequest, RequestCarriesCompactSortedBodyAndFixedHeaders) {
     EXPECT_EQ(seen.path, "/v3/kho/item");
     EXPECT_EQ(seen.body, R"({"kind":"typo","obj":"o1","token":"t"})");
     EXPECT_EQ(seen.headers["content-type"], "application/json");
-    EXPECT_EQ(seen.headers["user-agent"], "KalemoFolio/0.162.0");
+    EXPECT_EQ(seen.headers["user-agent"], "KalemoFolio/" + std::string(kalemo::config::version));
     EXPECT_FALSE(seen.headers.contains("expect"));
 }
 

@@ -143,7 +143,7 @@ TEST(JsonTextOfValues, BytesThatAreNotUtf8AreReplacedNotThrown) {
     JsonText text;
     ASSERT_NO_THROW(text = JsonText(value));
     EXPECT_EQ(text.text, "[\"/photos/caf\xef\xbf\xbd.jpg\",\"ok\"]");
-    EXPECT_NO_THROW((void)Json::parse(text.text));
+    EXPECT_NO_THROW(EXPECT_TRUE(Json::parse(text.text).is_array()));
 }
 
 }  // namespace

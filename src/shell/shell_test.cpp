@@ -220,7 +220,9 @@ TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
     for (const auto& c : cases) {
         auto d = decide_asset(c.method, c.path);
         EXPECT_EQ(d.status, c.status) << c.method << " " << c.path;
-        if (c.status == 200) EXPECT_EQ(d.mime, c.mime) << c.path;
+        if (c.status == 200) {
+            EXPECT_EQ(d.mime, c.mime) << c.path;
+        }
     }
     // A ".." that climbs out is resolved before the extension check, never served as another file.
     auto climbed = decide_asset("GET", url("x") + "/../../../../../../../etc/passwd");
