@@ -52,6 +52,8 @@ else
   for entry in psd-3000x2000-50.psd:3 psd-12000x8000-100.psd:1; do
     file=$psd_dir/${entry%%:*} reps=${entry##*:}
     k=$(timeout 600 "$psd_bench" read "$file" "$reps") || { echo "bench_psd failed on ${entry%%:*}"; continue; }
+    # The anchor runs on one thread, so the same read on one thread is the like-for-like figure.
+    k1=$(timeout 900 "$psd_bench" read "$file" "$reps" 1) || { k1=""; echo "bench_psd on one thread failed on ${entry%%:*}"; }
     a=""
     if ((have_agpsd)); then
       a=$(timeout 600 node --expose-gc "$root/bench/psd/agpsd.mjs" "$file" "$reps") || { a=""; echo "ag-psd failed on ${entry%%:*}"; }
@@ -64,6 +66,7 @@ else
       "$(mb "$bytes")" "$(mb "$canvas")" "$reps"
     printf "  kalemo time: %s ms (parse %s, layers decoded and composited %s, merged image %s)\n" \
       "$k_ms" "$(field "$k" parse_ms)" "$(field "$k" layers_ms)" "$(field "$k" merged_ms)"
+    [[ -n $k1 ]] && printf "  kalemo on one thread: %s ms (all cores %s ms)\n" "$(field "$k1" total_ms)" "$k_ms"
     printf "  kalemo peak memory: %s MB; budget 3 x file + canvas %s MB; peak / budget %.2f (target < 1)\n" \
       "$(mb "$k_peak")" "$(mb "$budget")" "$(awk -v p="$k_peak" -v b="$budget" 'BEGIN { print p / b }')"
     printf "  kalemo peak memory up to the end of the layers (before the merged image): %s MB; / budget %.2f\n" \
@@ -73,6 +76,12 @@ else
       a_ms=$(field "$a" total_ms) a_peak=$(($(field "$a" peak_kb) * 1024))
       printf "  ag-psd %s time: %s ms (file load %s); ag-psd / kalemo %.2f (target >= 2)\n" \
         "$(field "$a" ag_psd)" "$a_ms" "$(field "$a" load_ms)" "$(awk -v a="$a_ms" -v k="$k_ms" 'BEGIN { print a / k }')"
+      if [[ -n $k1 ]]; then
+        k1_ms=$(field "$k1" total_ms)
+        printf "  ag-psd / kalemo on one thread %.2f (all cores %.2f)\n" \
+          "$(awk -v a="$a_ms" -v k="$k1_ms" 'BEGIN { print a / k }')" \
+          "$(awk -v a="$a_ms" -v k="$k_ms" 'BEGIN { print a / k }')"
+      fi
       printf "  ag-psd peak memory: %s MB; peak / budget %.2f; kalemo / ag-psd %.2f\n" \
         "$(mb "$a_peak")" "$(awk -v p="$a_peak" -v b="$budget" 'BEGIN { print p / b }')" \
         "$(awk -v k="$k_peak" -v a="$a_peak" 'BEGIN { print k / a }')"

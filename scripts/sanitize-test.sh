@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The back-end tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a
-# build folder of their own (without the page, which they do not need).
+# build folder of their own (without the page and the benchmarks, which they do not need).
 # Usage: scripts/sanitize-test.sh [build folder]; a compiler launcher such as
 # ccache is used when CMAKE_CXX_COMPILER_LAUNCHER names one.
 set -euo pipefail
@@ -13,7 +13,7 @@ if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" -DCMAKE_C_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER")
 fi
 # -O1 keeps the instrumented build and its run quick; the other optimisations add nothing here.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALEMO_BUILD_PAGE=OFF \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALEMO_BUILD_PAGE=OFF -DKALEMO_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-O1 -g $flags" -DCMAKE_C_FLAGS="-O1 -g $flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"

@@ -25,6 +25,9 @@ scripts/fuzz-smoke.sh 20 || status=1
 step "page: lint"
 (cd frontend && npx eslint .) || status=1
 
+step "page: format"
+(cd frontend && npx prettier --check .) || status=1
+
 step "page: unit"
 (cd frontend && npx vitest run --project unit) || status=1
 

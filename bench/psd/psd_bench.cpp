@@ -2,11 +2,15 @@
 // own reader, timed, with the process's peak memory.
 //
 //   bench_psd generate DIR   writes the benchmark documents into DIR
-//   bench_psd read FILE REPS reads FILE REPS times and prints one line of figures
+//   bench_psd read FILE REPS [THREADS]
+//                            reads FILE REPS times and prints one line of figures;
+//                            with THREADS, on at most that many threads
 //
 // Reading is one process per document so that each peak is that document's own.
 
 #include <sys/resource.h>
+
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <atomic>
@@ -320,7 +324,7 @@ std::expected<Pass, std::string> read_once(const fs::path& path, DocFacts& facts
     start = Clock::now();
     {
         RgbaImage canvas = RgbaImage::transparent(doc->width, doc->height);
-        auto drawn = draw_layers(*doc, draw_list(*doc), 1.0, canvas);
+        auto drawn = draw_layers(*doc, draw_plan(*doc), 1.0, canvas);
         if (!drawn) return std::unexpected(drawn.error());
         facts.drawn = *drawn;
     }
@@ -391,7 +395,11 @@ int read(const fs::path& path, int reps) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "generate") == 0) return generate(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "read") == 0) return read(argv[2], std::max(1, std::atoi(argv[3])));
-    std::fprintf(stderr, "usage: bench_psd generate DIR | bench_psd read FILE REPS\n");
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "read") == 0) {
+        const int threads = argc == 5 ? std::max(1, std::atoi(argv[4])) : int(std::thread::hardware_concurrency());
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(threads));
+        return read(argv[2], std::max(1, std::atoi(argv[3])));
+    }
+    std::fprintf(stderr, "usage: bench_psd generate DIR | bench_psd read FILE REPS [THREADS]\n");
     return 2;
 }

@@ -17,6 +17,41 @@ export interface AlbumDocument {
   images: ImageMeta[];
 }
 
+// The album's persisted fields: what its project file holds, in the file's
+// order. Saving, undo, autosave and the comparison with the saved album all
+// read this one list.
+export const PERSISTED_FIELDS = [
+  'size',
+  'bgColor',
+  'density',
+  'currentIndex',
+  'spreads',
+  'photoMeta',
+  'settings',
+] as const satisfies readonly (keyof AlbumDocument)[];
+export type PersistedField = (typeof PERSISTED_FIELDS)[number];
+export type PersistedAlbum = Pick<AlbumDocument, PersistedField>;
+
+// The album's content, what an undo step restores and an autosave counts:
+// the persisted fields but the spread in view (going to another spread is not
+// an edit), and the photo records, whose paths the file holds as well.
+export type ContentField = Exclude<PersistedField, 'currentIndex'> | 'images';
+export const CONTENT_FIELDS: readonly ContentField[] = [
+  ...PERSISTED_FIELDS.filter((field): field is Exclude<PersistedField, 'currentIndex'> => field !== 'currentIndex'),
+  'images',
+];
+export type AlbumContent = Pick<AlbumDocument, ContentField>;
+
+// Those fields of a state, the same objects.
+export function pickFields<K extends keyof AlbumDocument>(state: Pick<AlbumDocument, K>, fields: readonly K[]): Pick<AlbumDocument, K> {
+  const out: Partial<Pick<AlbumDocument, K>> = {};
+  for (const field of fields) out[field] = state[field];
+  return out as Pick<AlbumDocument, K>;
+}
+
+export const persistedFieldsOf = (state: PersistedAlbum): PersistedAlbum => pickFields(state, PERSISTED_FIELDS);
+export const contentOf = (state: AlbumContent): AlbumContent => pickFields(state, CONTENT_FIELDS);
+
 export interface EditorState {
   selectedSlot: number | null;
   selectedText: TextSelection | null;

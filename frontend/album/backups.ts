@@ -1,6 +1,7 @@
 // Five rotating backups of the open project in "Sao lưu Kalemo" beside it.
 // They bypass the save chain: they write other files.
 import { openProjectFile, saveProjectFile } from '../shared/commands';
+import { readStoredText, writeStoredText } from '../shared/pageStorage';
 import { useProject } from './project';
 import { albumContentJson } from './projectFile';
 import { backupPathOf } from './projectPaths';
@@ -10,12 +11,7 @@ export const BACKUP_COUNT = 5;
 export const backupIndexKey = (projectPath: string) => `folioforge2.backupIdx:${projectPath}`;
 
 function storedIndex(projectPath: string): number {
-  let value: number;
-  try {
-    value = Number.parseInt(globalThis.localStorage?.getItem(backupIndexKey(projectPath)) ?? '', 10);
-  } catch {
-    value = 0;
-  }
+  const value = Number.parseInt(readStoredText(backupIndexKey(projectPath)) ?? '', 10);
   if (!Number.isFinite(value)) return 0;
   return ((value % BACKUP_COUNT) + BACKUP_COUNT) % BACKUP_COUNT;
 }
@@ -45,7 +41,7 @@ async function writeBackup(): Promise<void> {
   }
   try {
     await saveProjectFile(backupPathOf(path, i + 1), text);
-    globalThis.localStorage?.setItem(backupIndexKey(path), String((i + 1) % BACKUP_COUNT));
+    writeStoredText(backupIndexKey(path), String((i + 1) % BACKUP_COUNT));
   } catch {
     // Backups are silent; the slot is tried again next time.
   }

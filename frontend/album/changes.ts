@@ -1,12 +1,11 @@
-// Counting changes of the album: a new value in one of the fields that the
-// project file holds (`currentIndex`, the selection and the view do not count).
+// Counting changes of the album: a new value in one of the fields of its
+// content (`currentIndex`, the selection and the view do not count).
 // Autosave and the save chain both read them from here.
+import { CONTENT_FIELDS } from './albumState';
 import { useAlbum, type AlbumState } from './store';
 
-export const COUNTING_FIELDS = ['spreads', 'images', 'photoMeta', 'settings', 'size', 'bgColor', 'density'] as const;
-
 export function isCountingChange(next: AlbumState, prev: AlbumState): boolean {
-  return COUNTING_FIELDS.some((field) => next[field] !== prev[field]);
+  return CONTENT_FIELDS.some((field) => next[field] !== prev[field]);
 }
 
 let revision = 0;

@@ -3,6 +3,7 @@
 // the same album exactly when all their fields are the same objects.
 import { colorDragActive, onColorDragEnd } from './colorDrag';
 import { setPreferredSource } from '../templates/lookup';
+import { CONTENT_FIELDS, contentOf, type AlbumContent } from './albumState';
 import type { ImageMeta } from './model';
 import { photoChanges } from './photoActions';
 import { useAlbum, type AlbumState } from './store';
@@ -10,8 +11,8 @@ import { useAlbum, type AlbumState } from './store';
 export const HISTORY_LIMIT = 50;
 export const MERGE_WINDOW_MS = 350;
 
-const SNAPSHOT_FIELDS = ['spreads', 'images', 'photoMeta', 'size', 'settings', 'bgColor', 'density'] as const;
-export type AlbumSnapshot = Pick<AlbumState, (typeof SNAPSHOT_FIELDS)[number]>;
+// A step of the history is the album's content; the spread in view is not undone.
+export type AlbumSnapshot = AlbumContent;
 
 interface AlbumHistory {
   past: AlbumSnapshot[];
@@ -33,19 +34,9 @@ const history: AlbumHistory = (holder.__albumHistory ??= {
   unsub: null,
 });
 
-function snapshotOf(state: AlbumState): AlbumSnapshot {
-  return {
-    spreads: state.spreads,
-    images: state.images,
-    photoMeta: state.photoMeta,
-    size: state.size,
-    settings: state.settings,
-    bgColor: state.bgColor,
-    density: state.density,
-  };
-}
+const snapshotOf = (state: AlbumState): AlbumSnapshot => contentOf(state);
 
-const sameSnapshot = (a: AlbumSnapshot | null, b: AlbumSnapshot) => !!a && SNAPSHOT_FIELDS.every((f) => a[f] === b[f]);
+const sameSnapshot = (a: AlbumSnapshot | null, b: AlbumSnapshot) => !!a && CONTENT_FIELDS.every((f) => a[f] === b[f]);
 
 function pushPast(snapshot: AlbumSnapshot): void {
   history.past.push(snapshot);

@@ -1,4 +1,5 @@
 // The `.album` text of the album in the store.
+import { persistedFieldsOf } from './albumState';
 import { useMissingItems } from './missingItems';
 import { writeAlbumProject } from './projectFormat';
 import { useAlbum } from './store';
@@ -11,17 +12,5 @@ export function albumImagePaths(): string[] {
 }
 
 export function albumContentJson(): string {
-  const s = useAlbum.getState();
-  return writeAlbumProject(
-    {
-      size: s.size,
-      bgColor: s.bgColor,
-      density: s.density,
-      currentIndex: s.currentIndex,
-      spreads: s.spreads,
-      photoMeta: s.photoMeta,
-      settings: s.settings,
-    },
-    albumImagePaths(),
-  );
+  return writeAlbumProject(persistedFieldsOf(useAlbum.getState()), albumImagePaths());
 }

@@ -3,22 +3,16 @@
 // damaged files as far as they still describe an album, and refuses the rest
 // with a message the user can act on.
 import { translate } from '../shared/translate';
-import { DEFAULT_SETTINGS, type AlbumSettings, type Density, type PhotoMeta, type Spread } from './model';
+import { PERSISTED_FIELDS, persistedFieldsOf, type PersistedAlbum } from './albumState';
+import { DEFAULT_SETTINGS, type AlbumSettings, type Density, type PhotoMeta } from './model';
 import { overlaySettings } from './settings';
 import { checkSpreads } from './spreadCheck';
 import { normalizeSpread } from './spreads';
 
 export const PROJECT_VERSION = 1;
 
-export interface ProjectDocument {
-  size: string | null;
-  bgColor: string;
-  density: Density;
-  currentIndex: number;
-  spreads: Spread[];
-  photoMeta: Record<string, PhotoMeta>;
-  settings: AlbumSettings;
-}
+// The album as its file holds it: the persisted fields.
+export type ProjectDocument = PersistedAlbum;
 
 export interface LoadedProject extends ProjectDocument {
   imagePaths: string[];
@@ -40,17 +34,13 @@ export function uniquePaths(...lists: readonly (readonly string[])[]): string[] 
 }
 
 export function writeAlbumProject(doc: ProjectDocument, imagePaths: readonly string[]): string {
-  return JSON.stringify({
-    version: PROJECT_VERSION,
-    size: doc.size,
-    bgColor: doc.bgColor,
-    density: doc.density,
-    currentIndex: doc.currentIndex,
-    imagePaths: uniquePaths(imagePaths),
-    spreads: doc.spreads,
-    photoMeta: doc.photoMeta,
-    settings: doc.settings,
-  });
+  const file: Record<string, unknown> = { version: PROJECT_VERSION };
+  for (const field of PERSISTED_FIELDS) {
+    // The photo paths come just before the spreads, where the format has them.
+    if (field === 'spreads') file.imagePaths = uniquePaths(imagePaths);
+    file[field] = doc[field];
+  }
+  return JSON.stringify(file);
 }
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
@@ -120,13 +110,5 @@ export function projectDocument(project: ProjectDocument): ProjectDocument {
     const { isCover: _cover, pages: _pages, ...rest } = normal;
     return rest;
   });
-  return {
-    size: project.size,
-    bgColor: project.bgColor,
-    density: project.density,
-    currentIndex: project.currentIndex,
-    spreads,
-    photoMeta: project.photoMeta,
-    settings: project.settings,
-  };
+  return { ...persistedFieldsOf(project), spreads };
 }

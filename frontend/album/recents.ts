@@ -1,4 +1,5 @@
 // Recent albums, newest first, in the page's local storage.
+import { readStoredJson, writeStoredJson } from '../shared/pageStorage';
 import { updateRecentMenu } from '../shared/commands';
 import { projectNameOf } from './projectPaths';
 
@@ -15,12 +16,7 @@ export interface RecentEntry {
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 export function loadRecents(): RecentEntry[] {
-  let raw: unknown;
-  try {
-    raw = JSON.parse(globalThis.localStorage?.getItem(RECENTS_KEY) ?? '[]');
-  } catch {
-    return [];
-  }
+  const raw = readStoredJson(RECENTS_KEY);
   if (!Array.isArray(raw)) return [];
   return raw
     .filter((e): e is Record<string, unknown> => isRecord(e) && typeof e.path === 'string' && e.path !== '')
@@ -33,11 +29,8 @@ export function loadRecents(): RecentEntry[] {
 }
 
 function storeRecents(list: readonly RecentEntry[]): void {
-  try {
-    globalThis.localStorage?.setItem(RECENTS_KEY, JSON.stringify(list));
-  } catch {
-    // Not remembered then.
-  }
+  // Not remembered when the storage refuses it.
+  writeStoredJson(RECENTS_KEY, list);
 }
 
 export function syncRecentMenu(): void {

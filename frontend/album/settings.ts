@@ -1,24 +1,9 @@
+import { readStoredJson, writeStoredJson } from '../shared/pageStorage';
 import { CUSTOM_FACTORY_SETTINGS, type AlbumSettings, type LayoutSource } from './model';
 
 const CUSTOM_DEFAULTS_KEY = 'folioforge2.customDefaults';
 const LOUPE_KEY = 'folioforge2.ui.loupe';
 
-function readJson(key: string): unknown {
-  try {
-    const text = globalThis.localStorage?.getItem(key);
-    return text ? JSON.parse(text) : undefined;
-  } catch {
-    return undefined;
-  }
-}
-
-function writeJson(key: string, value: unknown): void {
-  try {
-    globalThis.localStorage?.setItem(key, JSON.stringify(value));
-  } catch {
-    // Not remembered then.
-  }
-}
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
@@ -36,11 +21,12 @@ export function overlaySettings(base: Readonly<AlbumSettings>, raw: unknown): Al
 }
 
 export function loadCustomDefaults(): AlbumSettings {
-  return overlaySettings(CUSTOM_FACTORY_SETTINGS, readJson(CUSTOM_DEFAULTS_KEY));
+  return overlaySettings(CUSTOM_FACTORY_SETTINGS, readStoredJson(CUSTOM_DEFAULTS_KEY));
 }
 
 export function saveCustomDefaults(settings: AlbumSettings): void {
-  writeJson(CUSTOM_DEFAULTS_KEY, settings);
+  // Not remembered when the storage refuses it.
+  writeStoredJson(CUSTOM_DEFAULTS_KEY, settings);
 }
 
 export type LoupeSize = 's' | 'm' | 'l';
@@ -62,5 +48,5 @@ export function overlayLoupe(base: Readonly<LoupeOptions>, raw: unknown): LoupeO
   return out;
 }
 
-export const loadLoupe = (): LoupeOptions => overlayLoupe(DEFAULT_LOUPE, readJson(LOUPE_KEY));
-export const saveLoupe = (loupe: LoupeOptions) => writeJson(LOUPE_KEY, loupe);
+export const loadLoupe = (): LoupeOptions => overlayLoupe(DEFAULT_LOUPE, readStoredJson(LOUPE_KEY));
+export const saveLoupe = (loupe: LoupeOptions) => void writeStoredJson(LOUPE_KEY, loupe);

@@ -1,11 +1,8 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { albumSession, forThisAlbum, isAlbumSession } from '../album/albumSwitch';
 import { openAlbumFile } from './openAlbum';
 import { useAlbum } from '../album/store';
 import { listen } from '../host';
-import { importDroppedFiles, isFileDrag } from '../photos/dropImport';
-import { importCancelled, recordOfImageEvent, type ImportEvent } from '../photos/importRunner';
-import { reportFailedImports } from '../photos/importNotices';
+import { importDroppedPhotos, isFileDrag } from '../photos/dropImport';
 import { startupFile } from '../shared/commands';
 import { installProjectFiles, projectMenuEffects, reportOpenFailure } from './projectCommands';
 import { hubShownOnStartup } from './ResourceHub';
@@ -16,7 +13,6 @@ import { applyZoomCommand, createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
 import { toggleSwapSides, UI_EVENT } from './panelPrefs';
 import { runStartup } from './startup';
-import { translate } from '../shared/translate';
 
 // The frame: start-up, menu commands, keys, drops and closing around the main screen.
 export function App() {
@@ -87,7 +83,7 @@ export function App() {
       if (!isFileDrag(e.dataTransfer?.types)) return;
       e.preventDefault();
       useFrame.getState().setDropOverlay(false);
-      void importDrop();
+      void importDroppedPhotos();
     });
     on('dragend', clearPhotoDrag);
     const unsubscribe = useAlbum.subscribe((s) => document.body.classList.toggle('photo-dragging', s.photoDragging));
@@ -144,36 +140,3 @@ function runAction(id: ShortcutAction, _event: KeyboardEvent, editable: boolean,
   }
 }
 
-// Dropped photos go to the album open when they were dropped, never to one
-// opened while they are read.
-async function importDrop(): Promise<void> {
-  const store = useAlbum.getState();
-  const session = albumSession();
-  const failures: string[] = [];
-  let added = 0;
-  let total = 0;
-  const onEvent = forThisAlbum((event: ImportEvent) => {
-    const s = useAlbum.getState();
-    if (event.kind === 'started') {
-      total = event.total;
-      s.setImportProgress({ phase: 'read', done: 0, total });
-    } else if (event.kind === 'image') {
-      s.addImages([recordOfImageEvent(event)]);
-      added += 1;
-      if (!importCancelled()) s.setImportProgress({ phase: 'read', done: added, total });
-    } else if (event.kind === 'failed') {
-      failures.push(event.path);
-    } else if (event.kind === 'done') {
-      s.setImportProgress(null);
-    }
-  });
-  const onStaging = forThisAlbum((count: number) => store.setImportProgress({ phase: 'stage', done: 0, total: count }));
-  try {
-    await importDroppedFiles(onEvent, onStaging);
-    reportFailedImports(failures);
-  } catch (error) {
-    alert(translate('Import dropped images error:') + ' ' + (error instanceof Error ? error.message : String(error)));
-  } finally {
-    if (isAlbumSession(session)) useAlbum.getState().setImportProgress(null);
-  }
-}

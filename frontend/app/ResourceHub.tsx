@@ -1,3 +1,4 @@
+import { readStoredText, writeStoredText } from '../shared/pageStorage';
 import { useState } from 'react';
 import { opener } from '../host';
 import { translate } from '../shared/translate';
@@ -27,21 +28,9 @@ export const HUB_CARDS: readonly HubCard[] = [
   { id: 'shop', tab: 'MUA NGAY', title: 'Kho tài nguyên', body: 'Mua thêm gói layout / typo / element cao cấp.', image: '', primary: { label: 'Mua ngay', link: '' }, accent: true },
 ];
 
-export function hubShownOnStartup(): boolean {
-  try {
-    return globalThis.localStorage?.getItem(HUB_STARTUP_KEY) !== '0';
-  } catch {
-    return true;
-  }
-}
+export const hubShownOnStartup = () => readStoredText(HUB_STARTUP_KEY) !== '0';
 
-function setHubShownOnStartup(on: boolean): void {
-  try {
-    globalThis.localStorage?.setItem(HUB_STARTUP_KEY, on ? '1' : '0');
-  } catch {
-    // Not remembered then.
-  }
-}
+const setHubShownOnStartup = (on: boolean) => void writeStoredText(HUB_STARTUP_KEY, on ? '1' : '0');
 
 function follow(link: string): void {
   if (!link) return;

@@ -1,5 +1,6 @@
 // The configurable keyboard shortcuts: actions with their default combos, the
 // text form of a key press, the stored map and how combos are shown.
+import { pageStorage, writeStoredJson } from '../shared/pageStorage';
 import { translate } from '../shared/translate';
 
 export const SHORTCUT_ACTIONS = [
@@ -123,23 +124,12 @@ export function loadKeymap(storage: Pick<Storage, 'getItem'> | undefined = pageS
 }
 
 export function saveKeymap(map: Keymap, storage: Pick<Storage, 'setItem'> | undefined = pageStorage()): void {
-  try {
-    storage?.setItem(KEYMAP_STORAGE_KEY, JSON.stringify(map));
-  } catch {
-    // Kept in memory only.
-  }
+  // Kept in memory only when the storage refuses it.
+  writeStoredJson(KEYMAP_STORAGE_KEY, map, storage);
   try {
     window.dispatchEvent(new Event(KEYMAP_EVENT));
   } catch {
     // No window to tell.
-  }
-}
-
-function pageStorage(): Storage | undefined {
-  try {
-    return globalThis.localStorage;
-  } catch {
-    return undefined;
   }
 }
 

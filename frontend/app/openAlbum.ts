@@ -2,7 +2,8 @@
 import { openProjectFile, saveProjectFile } from '../shared/commands';
 import { translate } from '../shared/translate';
 import { dialog } from '../host';
-import { importFiles, recordOfImageEvent, type ImportEvent } from '../photos/importRunner';
+import { importFiles, type ImportEvent } from '../photos/importRunner';
+import { trackImport } from '../photos/importProgress';
 import { albumSession, beginAlbumSession, isAlbumSession } from '../album/albumSwitch';
 import { leaveOpenAlbum } from './leaveAlbum';
 import { albumRevision, quietly } from '../album/changes';
@@ -75,44 +76,31 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
   const noted: string[] = [];
   if (stored.length > 0) {
     const pending = new Set(stored);
-    const reported = new Set<string>();
-    const album = useAlbum.getState();
-    let done = 0;
-    let total = stored.length;
-    album.setImportProgress({ phase: 'read', done, total });
+    // The photos come back as part of the album as it was saved: no change
+    // to save, no step to undo.
+    const progress = trackImport({
+      addPhoto: (record) => {
+        pending.delete(record.path);
+        quietly(() => {
+          addLoadedImages([record]);
+          useMissingItems.getState().setPendingPhotos([...pending]);
+        });
+      },
+    });
+    progress.show('read', stored.length);
     try {
-      await extras.importPhotos(stored, (event) => {
-        // Another album took the store meanwhile: nothing of this one reaches it.
-        if (!isAlbumSession(mine)) return;
-        if (event.kind === 'started') {
-          total = event.total;
-          useAlbum.getState().setImportProgress({ phase: 'read', done, total });
-        } else if (event.kind === 'image') {
-          const record = recordOfImageEvent(event);
-          reported.add(record.path);
-          pending.delete(record.path);
-          quietly(() => {
-            addLoadedImages([record]);
-            useMissingItems.getState().setPendingPhotos([...pending]);
-          });
-          done += 1;
-          useAlbum.getState().setImportProgress({ phase: 'read', done, total });
-        } else if (event.kind === 'failed') {
-          reported.add(event.path);
-          noted.push(event.path);
-          done += 1;
-          useAlbum.getState().setImportProgress({ phase: 'read', done, total });
-        }
-      });
+      await extras.importPhotos(stored, progress.onEvent);
     } catch {
       // The import as a whole failed: what it did not bring back is missing,
       // and the album stays open with its photo list intact.
     } finally {
-      if (isAlbumSession(mine)) useAlbum.getState().setImportProgress(null);
+      progress.end();
     }
     // The rest of the open belongs to this album alone.
     if (!isAlbumSession(mine)) return true;
-    for (const p of stored) if (!reported.has(p)) noted.push(p);
+    // Failed photos are not a notice here: they stay in the album as missing ones.
+    noted.push(...progress.failed);
+    for (const p of stored) if (!progress.loaded.has(p)) noted.push(p);
   }
   clearUndoHistory();
   useMissingItems.setState({ missingPhotos: [...new Set(noted)], missingFonts: [], pendingPhotos: [] });

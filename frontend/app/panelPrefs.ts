@@ -1,4 +1,5 @@
 // The main screen's panel preferences: widths and flags that persist across runs.
+import { pageStorage, readStoredText, writeStoredText } from '../shared/pageStorage';
 
 export const PANEL_KEYS = {
   leftW: 'folioforge2.ui.leftW',
@@ -26,21 +27,7 @@ export interface PanelPrefs {
 type ReadStorage = Pick<Storage, 'getItem'> | undefined;
 type WriteStorage = Pick<Storage, 'setItem'> | undefined;
 
-export function pageStorage(): Storage | undefined {
-  try {
-    return globalThis.localStorage;
-  } catch {
-    return undefined;
-  }
-}
-
-function read(storage: ReadStorage, key: string): string | null {
-  try {
-    return storage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
+const read = (storage: ReadStorage, key: string) => readStoredText(key, storage);
 
 // The integer of the text's leading digits ("250px" → 250, "12.7" → 12).
 export function readStoredInt(key: string, fallback: number, storage: ReadStorage = pageStorage()): number {
@@ -65,11 +52,7 @@ export const readSwapSides = (storage: ReadStorage = pageStorage()) => read(stor
 
 export function savePanelPref<K extends keyof PanelPrefs>(key: K, value: PanelPrefs[K], storage: WriteStorage = pageStorage()) {
   const text = typeof value === 'boolean' ? (value ? '1' : '0') : String(value);
-  try {
-    storage?.setItem(PANEL_KEYS[key], text);
-  } catch {
-    // Not remembered then.
-  }
+  writeStoredText(PANEL_KEYS[key], text, storage);
 }
 
 // Flips the stored swap flag and tells every holder.

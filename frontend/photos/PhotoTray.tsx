@@ -3,12 +3,11 @@ import { MIME_IMAGE_ID, joinImageIds } from '../shared/dragTypes';
 import { isKeyForFocusedControl, isModalOpen } from '../shared/focus';
 import { translate } from '../shared/translate';
 import type { ImageMeta } from '../album/model';
-import { albumSession, forThisAlbum, isAlbumSession } from '../album/albumSwitch';
 import { useAlbum } from '../album/store';
 import { dialog } from '../host';
 import { revealInFolder } from '../shared/photoCommands';
-import { importCancelled, importFiles, importFolder, recordOfImageEvent, type ImportEvent } from './importRunner';
-import { reportFailedImports } from './importNotices';
+import { importFiles, importFolder, type ImportEvent } from './importRunner';
+import { trackImport } from './importProgress';
 import {
   clickSelection,
   gridWindow,
@@ -58,51 +57,30 @@ export function PhotoTray() {
   );
   const rejectedCount = useMemo(() => images.filter((i) => photoMeta[i.id]?.rejected).length, [images, photoMeta]);
 
-  // One handler for both kinds of import; failed photos are told once at the
-  // end. It serves the album the import began for and falls silent once
-  // another album has taken the store.
-  const handlerFor = () => {
-    const failures: string[] = [];
-    return forThisAlbum((event: ImportEvent) => {
-      const store = useAlbum.getState();
-      if (importCancelled() && event.kind !== 'done') {
-        if (event.kind === 'image') store.addImages([recordOfImageEvent(event)]);
-        return;
-      }
-      const step = () => {
-        setProgress((p) => (p ? { ...p, done: p.done + 1 } : p));
-        const ip = useAlbum.getState().importProgress;
-        if (ip) store.setImportProgress({ ...ip, done: ip.done + 1 });
-      };
-      if (event.kind === 'started') {
-        setProgress({ done: 0, total: event.total });
-        store.setImporting(true);
-        store.setImportProgress({ phase: 'read', done: 0, total: event.total });
-      } else if (event.kind === 'image') {
-        store.addImages([recordOfImageEvent(event)]);
-        step();
-      } else if (event.kind === 'failed') {
-        failures.push(event.path);
-        step();
-      } else if (event.kind === 'done') {
+  // Both kinds of import run the same way: the album's progress and flag while
+  // it runs, the tray's own count and button, one notice of the failed photos
+  // at the end. An import that fails as a whole says so instead.
+  const runImport = async (total: number, start: (onEvent: (event: ImportEvent) => void) => Promise<void>, failedText: string) => {
+    setImportingLocal(true);
+    setProgress(null);
+    const progress = trackImport({
+      markImporting: true,
+      onCount: setProgress,
+      onDone: () => {
         setImportingLocal(false);
-        store.setImporting(false);
-        store.setImportProgress(null);
         setFilter((f) => (f === 'used' ? 'all' : f));
-        reportFailedImports(failures);
-      }
+      },
     });
-  };
-
-  // The end of an import however it ended: its "done", the silence rule or
-  // a failure. The store's flags are the album's, and only the album the
-  // import began for has them cleared.
-  const stopImporting = (session: number) => {
-    setImportingLocal(false);
-    if (!isAlbumSession(session)) return;
-    const store = useAlbum.getState();
-    store.setImporting(false);
-    store.setImportProgress(null);
+    progress.show('read', total);
+    try {
+      await start(progress.onEvent);
+      setImportingLocal(false);
+      progress.endAndReport();
+    } catch (error) {
+      setImportingLocal(false);
+      progress.end();
+      alert(failedText + ' ' + errorText(error));
+    }
   };
 
   const pickFiles = async () => {
@@ -120,36 +98,14 @@ export function PhotoTray() {
       files = files.filter((f) => !isHeic(f));
       if (files.length === 0) return;
     }
-    setImportingLocal(true);
-    setProgress(null);
-    useAlbum.getState().setImporting(true);
-    useAlbum.getState().setImportProgress({ phase: 'read', done: 0, total: files.length });
-    const session = albumSession();
-    try {
-      await importFiles(files, handlerFor());
-      stopImporting(session);
-    } catch (error) {
-      stopImporting(session);
-      alert(translate('Import failed:') + ' ' + errorText(error));
-    }
+    await runImport(files.length, (onEvent) => importFiles(files, onEvent), translate('Import failed:'));
   };
 
   const pickFolder = async () => {
     const chosen = await dialog.open({ directory: true, multiple: false });
     const path = Array.isArray(chosen) ? (chosen.length === 1 ? chosen[0] : null) : chosen;
     if (!path) return;
-    setImportingLocal(true);
-    setProgress(null);
-    useAlbum.getState().setImporting(true);
-    useAlbum.getState().setImportProgress({ phase: 'read', done: 0, total: 0 });
-    const session = albumSession();
-    try {
-      await importFolder(path, handlerFor());
-      stopImporting(session);
-    } catch (error) {
-      stopImporting(session);
-      alert(translate('Folder import failed:') + ' ' + errorText(error));
-    }
+    await runImport(0, (onEvent) => importFolder(path, onEvent), translate('Folder import failed:'));
   };
 
   // Keys of the tray: marks on the selection, select all, view, add, remove.

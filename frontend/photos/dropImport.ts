@@ -2,7 +2,9 @@
 // not the files; the program kept their paths and hands them over when asked
 // with "kalemo-drop:<id>", in the event "dropped-paths" {id, paths}.
 import { invoke, listen } from '../host';
+import { translate } from '../shared/translate';
 import { importCancelled, importFiles, markImportStart, type ImportEvent } from './importRunner';
+import { trackImport } from './importProgress';
 import { IMPORT_EXTENSIONS } from './tray';
 
 export const DROP_MESSAGE_PREFIX = 'kalemo-drop:';
@@ -57,4 +59,17 @@ export async function importDroppedFiles(onEvent: (event: ImportEvent) => void, 
   if (photos.length === 0) return;
   onStart(photos.length);
   await importFiles(photos, onEvent);
+}
+
+// Dropped photos go to the album open when they were dropped, never to one
+// opened while they are read.
+export async function importDroppedPhotos(): Promise<void> {
+  const progress = trackImport();
+  try {
+    await importDroppedFiles(progress.onEvent, (count) => progress.show('stage', count));
+    progress.endAndReport();
+  } catch (error) {
+    progress.end();
+    alert(translate('Import dropped images error:') + ' ' + (error instanceof Error ? error.message : String(error)));
+  }
 }

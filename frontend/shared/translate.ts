@@ -1,4 +1,5 @@
 import { MESSAGES_VI } from './messages.vi';
+import { pageStorage, readStoredText } from './pageStorage';
 
 export type Language = 'vi' | 'en';
 
@@ -9,19 +10,7 @@ export type TranslateVars = Readonly<Record<string, string | number>>;
 // Anything but an explicit "en" (nothing stored, another language, a storage
 // that throws) means the default language, Vietnamese.
 export function readLanguage(storage: Pick<Storage, 'getItem'> | undefined): Language {
-  try {
-    return storage?.getItem(LANG_STORAGE_KEY) === 'en' ? 'en' : 'vi';
-  } catch {
-    return 'vi';
-  }
-}
-
-function pageStorage(): Storage | undefined {
-  try {
-    return globalThis.localStorage;
-  } catch {
-    return undefined;
-  }
+  return readStoredText(LANG_STORAGE_KEY, storage) === 'en' ? 'en' : 'vi';
 }
 
 // Read once: screens render with the language fixed at load, so a change takes

@@ -1,6 +1,7 @@
 // Templates that do not come with the program: library templates read from
 // layout template files, and the user's custom layouts.
 
+import { readStoredJson, writeStoredJson } from '../shared/pageStorage';
 import type { Template, TemplateElement, TemplateKind, TemplateSlot, TemplateText } from './model';
 
 // ---- Library registry (insertion order) ----
@@ -127,15 +128,9 @@ function checkedCustomLayout(entry: unknown): Template | null {
 }
 
 function readCustomLayouts(): Template[] {
-  try {
-    const raw = globalThis.localStorage?.getItem(CUSTOM_LAYOUTS_KEY);
-    if (!raw) return [];
-    const list: unknown = JSON.parse(raw);
-    if (!Array.isArray(list)) return [];
-    return list.map(checkedCustomLayout).filter((t): t is Template => t !== null);
-  } catch {
-    return [];
-  }
+  const list = readStoredJson(CUSTOM_LAYOUTS_KEY);
+  if (!Array.isArray(list)) return [];
+  return list.map(checkedCustomLayout).filter((t): t is Template => t !== null);
 }
 
 const customs: Template[] = readCustomLayouts();
@@ -151,11 +146,8 @@ export function customLayout(id: string): Template | undefined {
 }
 
 function writeCustomLayouts(): void {
-  try {
-    globalThis.localStorage.setItem(CUSTOM_LAYOUTS_KEY, JSON.stringify(customs));
-  } catch (error) {
-    reportStoreFailure(error instanceof Error ? error.message : String(error));
-  }
+  const failure = writeStoredJson(CUSTOM_LAYOUTS_KEY, customs);
+  if (failure !== null) reportStoreFailure(failure);
 }
 
 export function customLayouts(): readonly Template[] {

@@ -4,13 +4,17 @@
 #include <vips/vips8>
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <filesystem>
 #include <mutex>
 
 #include <fmt/format.h>
 
+#include "import/jpeg_segments.hpp"
 #include "import/jpeg_uri.hpp"
+#include "import/photo_file.hpp"
+#include "import/jpeg_warnings.hpp"
 #include "lib/files.hpp"
 
 namespace kalemo::import {
@@ -18,6 +22,10 @@ namespace kalemo::import {
 namespace {
 
 enum class Format { jpeg, png, tiff, webp, gif };
+
+// Read before the budget is taken: enough for the format and a JPEG's frame
+// header behind its metadata segments.
+constexpr std::uint64_t header_bytes = 1 << 20;
 
 std::optional<Format> format_of_extension(std::string_view ext) {
     if (ext == "jpg" || ext == "jpeg") return Format::jpeg;
@@ -41,10 +49,7 @@ const char* format_name(Format f) {
 
 enum class Sniffed { jpeg, png, tiff, webp, gif, heif, other };
 
-// libvips recognises content by its bytes; the loader it would pick tells the
-// format. Only the loaders on this list may ever decode a photo.
-Sniffed sniff(std::span<const unsigned char> bytes) {
-    const char* loader = bytes.empty() ? nullptr : vips_foreign_find_load_buffer(bytes.data(), bytes.size());
+Sniffed sniffed_from_loader(const char* loader) {
     if (!loader) {
         vips_error_clear();
         return Sniffed::other;
@@ -58,6 +63,17 @@ Sniffed sniff(std::span<const unsigned char> bytes) {
     if (is("VipsForeignLoadNsgif") || is("VipsForeignLoadGif")) return Sniffed::gif;
     if (is("VipsForeignLoadHeif")) return Sniffed::heif;
     return Sniffed::other;
+}
+
+// libvips recognises content by its bytes; the loader it would pick tells the
+// format. Only the loaders on this list may ever decode a photo. The start of
+// the file tells most formats; a TIFF's directory can sit at its end, so
+// libvips then looks at the file itself.
+Sniffed sniff(std::span<const unsigned char> start, bool whole, const std::string& path) {
+    if (start.empty()) return Sniffed::other;
+    const Sniffed s = sniffed_from_loader(vips_foreign_find_load_buffer(start.data(), start.size()));
+    if (s != Sniffed::other || whole) return s;
+    return sniffed_from_loader(vips_foreign_find_load(path.c_str()));
 }
 
 bool matches(Sniffed s, Format f) {
@@ -75,8 +91,25 @@ std::string too_large(std::uint64_t w, std::uint64_t h) {
     return fmt::format("Image too large: {} × {} needs more than 512 MiB to decode", w, h);
 }
 
-// The bytes an output of fit × fit and its intermediate rows take, roughly.
-std::uint64_t fit_bytes(std::uint32_t fit) { return fit ? static_cast<std::uint64_t>(fit) * fit * 3 : 0; }
+bool contains(std::string_view text, std::string_view lower_needle) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find(lower_needle) != std::string::npos;
+}
+
+// The decoder goes on after a warning; only some leave the pixels whole.
+// Camera files often carry stray bytes between two header segments or before
+// the end marker. Bytes before a restart marker are something else: the
+// entropy data lost its place and the rows after it are garbage.
+bool harmless_jpeg_warning(std::string_view message) {
+    if (contains(message, "unknown jfif revision") || contains(message, "thumbnail image size does not match")) return true;
+    static constexpr std::string_view extraneous = "extraneous bytes before marker 0x";
+    if (!contains(message, extraneous)) return false;
+    std::string lower(message);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string marker = lower.substr(lower.find(extraneous) + extraneous.size(), 2);
+    return !(marker.size() == 2 && marker[0] == 'd' && marker[1] >= '0' && marker[1] <= '7');
+}
 
 struct TjHandle {
     tjhandle handle = nullptr;
@@ -120,8 +153,55 @@ struct Pixels {
     RgbImage image;
     std::uint32_t full_width = 0;
     std::uint32_t full_height = 0;
-    MemoryBudget::Lease lease;
 };
+
+std::uint64_t rgb_bytes(Size s) { return static_cast<std::uint64_t>(s.width) * s.height * 3; }
+
+// What one decode holds at once, at the most. Its stages follow each other:
+// reading (the file's bytes or libvips' source beside the pixels), turning
+// upright (a second copy of the pixels), then for a fit the resample (the
+// pixels, its working rows and the result) and the JPEG of the result (the
+// encoder's buffer, its copy and the base64 text).
+struct DecodeMemory {
+    std::uint64_t file_held = 0;    // bytes of the file read into memory
+    std::uint64_t vips_source = 0;  // libvips' decoded source in its own format
+    Size decoded;                   // the pixels decoded, before turning upright
+    Size full;                      // the photo's size
+    std::uint32_t fit = 0;
+};
+
+// The decoders' and the resampler's own small tables and headers.
+constexpr std::uint64_t small_allocations = 64 << 10;
+
+std::uint64_t peak_bytes(const DecodeMemory& m) {
+    const std::uint64_t decoded = rgb_bytes(m.decoded);
+    std::uint64_t peak = std::max(decoded + std::max(m.file_held, m.vips_source), 2 * decoded);
+    if (m.fit == 0) return peak + small_allocations;
+    const Size out = fit_inside(m.full.width, m.full.height, m.fit);
+    const Size turned{m.decoded.height, m.decoded.width}, out_turned{out.height, out.width};
+    const std::uint64_t work = std::max(resample_work_bytes(m.decoded, out), resample_work_bytes(turned, out_turned));
+    const std::uint64_t jpeg = tjBufSize(static_cast<int>(out.width), static_cast<int>(out.height), TJSAMP_420);
+    const std::uint64_t encoding = rgb_bytes(out) + 2 * jpeg + (jpeg + 2) / 3 * 4 + 64;
+    return std::max({peak, decoded + work + rgb_bytes(out), encoding}) + small_allocations;
+}
+
+// The frame header of a JPEG: its size and number of components.
+struct JpegFrame {
+    std::uint32_t width = 0, height = 0;
+    unsigned components = 0;
+};
+
+std::optional<JpegFrame> jpeg_frame(std::span<const unsigned char> jpeg) {
+    std::optional<JpegFrame> frame;
+    walk_jpeg_segments(jpeg, [&](const JpegSegment& s) {
+        const bool sof = s.marker >= 0xc0 && s.marker <= 0xcf && s.marker != 0xc4 && s.marker != 0xc8 && s.marker != 0xcc;
+        if (sof && s.payload.size() >= 6)
+            frame = JpegFrame{(std::uint32_t(s.payload[3]) << 8) | s.payload[4], (std::uint32_t(s.payload[1]) << 8) | s.payload[2],
+                              s.payload[5]};
+        return !sof;
+    });
+    return frame;
+}
 
 // nothing: the JPEG is CMYK and needs libvips.
 std::expected<std::optional<Pixels>, std::string> decode_jpeg(std::span<const unsigned char> bytes, std::uint32_t fit) {
@@ -129,7 +209,9 @@ std::expected<std::optional<Pixels>, std::string> decode_jpeg(std::span<const un
     if (!tj) return std::unexpected(std::string(tjGetErrorStr2(nullptr)));
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height, &subsamp,
-                            &colorspace) != 0) {
+                            &colorspace) != 0 &&
+        // A warning (stray bytes in the header) still gives the header; the decode judges it.
+        (tjGetErrorCode(tj) != TJERR_WARNING || width <= 0 || height <= 0)) {
         std::string message = tjGetErrorStr2(tj);
         drop_decompressor();
         return std::unexpected(message);
@@ -143,20 +225,20 @@ std::expected<std::optional<Pixels>, std::string> decode_jpeg(std::span<const un
     Pixels px;
     px.full_width = static_cast<std::uint32_t>(width);
     px.full_height = static_cast<std::uint32_t>(height);
-    px.lease = decode_budget().acquire(static_cast<std::uint64_t>(sw) * sh * 3 + fit_bytes(fit));
     px.image = {static_cast<std::uint32_t>(sw), static_cast<std::uint32_t>(sh),
                 std::vector<std::uint8_t>(static_cast<std::size_t>(sw) * sh * 3)};
     if (tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), px.image.pixels.data(), sw, 0, sh,
                       TJPF_RGB, 0) != 0) {
         std::string message = tjGetErrorStr2(tj);
-        // A truncated file decodes to grey with only a warning; that is a
-        // failure. Other warnings (stray bytes between markers) are common in
-        // camera files whose pixels are whole.
-        std::string lower = message;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         const bool fatal = tjGetErrorCode(tj) != TJERR_WARNING;
         drop_decompressor();
-        if (fatal || lower.find("premature end") != std::string::npos) return std::unexpected(message);
+        if (fatal) return std::unexpected(message);
+        // TurboJPEG tells one warning; a harmless one can stand for several.
+        for (const std::string& warning : jpeg_warnings(bytes)) {
+            if (contains(warning, "premature end of jpeg file")) return std::unexpected(warning);
+            if (!harmless_jpeg_warning(warning))
+                return std::unexpected(fmt::format("The photo's JPEG data is damaged ({})", warning));
+        }
     }
     return std::optional<Pixels>(std::move(px));
 }
@@ -168,14 +250,46 @@ std::string vips_failure(const vips::VError& e) {
     return text.empty() ? "libvips could not decode the image" : text;
 }
 
-std::expected<Pixels, std::string> decode_with_vips(std::span<const unsigned char> bytes, std::optional<ExifInfo>& exif,
-                                                    std::uint32_t fit) {
+// Copies the image's pixels out strip by strip, top to bottom, so that only
+// our buffer and a strip of libvips' are ever held.
+std::expected<void, std::string> copy_pixels(const vips::VImage& image, RgbImage& out) {
+    const int w = image.width(), h = image.height();
+    out = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+           std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+    VipsRegion* region = vips_region_new(image.get_image());
+    if (!region) return std::unexpected(std::string("libvips could not decode the image"));
+    const std::size_t row = static_cast<std::size_t>(w) * 3;
+    for (int top = 0; top < h; top += 64) {
+        VipsRect strip{0, top, w, std::min(64, h - top)};
+        if (vips_region_prepare(region, &strip) != 0) {
+            g_object_unref(region);
+            std::string text = vips_error_buffer();
+            vips_error_clear();
+            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+            return std::unexpected(text.empty() ? "libvips could not decode the image" : text);
+        }
+        for (int y = top; y < top + strip.height; ++y)
+            std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * row, VIPS_REGION_ADDR(region, 0, y), row);
+    }
+    g_object_unref(region);
+    return {};
+}
+
+// Straight from the file: libvips reads the header first, so the budget is
+// taken before any pixel is decoded, and the file is never read whole.
+std::expected<Pixels, std::string> decode_with_vips(const std::string& path, const PhotoFile& file, Format format,
+                                                    std::optional<ExifInfo>& exif, std::uint32_t fit,
+                                                    MemoryBudget& budget, MemoryBudget::Lease& lease) {
     try {
         auto options = vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED)->set("access", VIPS_ACCESS_SEQUENTIAL);
-        vips::VImage image = vips::VImage::new_from_buffer(bytes.data(), bytes.size(), "", options);
+        vips::VImage image = vips::VImage::new_from_file(path.c_str(), options);
         const std::uint64_t need = static_cast<std::uint64_t>(image.width()) * image.height() * image.bands() *
                                    vips_format_sizeof(image.format());
         if (need > decode_limit_bytes) return std::unexpected(too_large(image.width(), image.height()));
+        const Size full{static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height())};
+        // A TIFF's own header is EXIF's, read whole after the pixels.
+        const std::uint64_t exif_block = format == Format::tiff ? file.size + 6 : 0;
+        lease = budget.acquire(peak_bytes({exif_block, need, full, full, fit}));
 
         if (image.get_typeof("exif-data") != 0) {
             size_t length = 0;
@@ -183,31 +297,34 @@ std::expected<Pixels, std::string> decode_with_vips(std::span<const unsigned cha
             exif = exif_info_from_jpeg_or_block({static_cast<const unsigned char*>(blob), length});
         }
         Pixels px;
-        px.full_width = static_cast<std::uint32_t>(image.width());
-        px.full_height = static_cast<std::uint32_t>(image.height());
-        px.lease = decode_budget().acquire(need + static_cast<std::uint64_t>(image.width()) * image.height() * 3 +
-                                           fit_bytes(fit));
+        px.full_width = full.width;
+        px.full_height = full.height;
 
         if (image.has_alpha()) image = image.extract_band(0, vips::VImage::option()->set("n", image.bands() - 1));
+        // Ink values need a press profile: the photo's own, else the CMYK
+        // profile libvips carries. Reading C, M, Y as inverted R, G, B would
+        // ignore the black ink and give a paler picture.
+        if (image.interpretation() == VIPS_INTERPRETATION_CMYK)
+            image = image.icc_import(vips::VImage::option()->set("input_profile", "cmyk")->set("embedded", true));
         if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR)
             image = image.colourspace(VIPS_INTERPRETATION_sRGB);
         if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
         if (image.bands() == 1) image = image.bandjoin({image, image});
         if (image.bands() > 3) image = image.extract_band(0, vips::VImage::option()->set("n", 3));
-
-        size_t size = 0;
-        void* memory = image.write_to_memory(&size);
-        px.image.width = static_cast<std::uint32_t>(image.width());
-        px.image.height = static_cast<std::uint32_t>(image.height());
-        auto* data = static_cast<std::uint8_t*>(memory);
-        px.image.pixels.assign(data, data + size);
-        g_free(memory);
-        if (px.image.pixels.size() != static_cast<std::size_t>(px.image.width) * px.image.height * 3)
-            return std::unexpected(std::string("libvips gave an unexpected pixel layout"));
+        if (image.bands() != 3) return std::unexpected(std::string("libvips gave an unexpected pixel layout"));
+        if (auto copied = copy_pixels(image, px.image); !copied) return std::unexpected(copied.error());
         return px;
     } catch (const vips::VError& e) {
         return std::unexpected(vips_failure(e));
     }
+}
+
+// EXIF's block is "Exif\0\0" and a TIFF structure, and a TIFF file is one:
+// the file is read in behind the six bytes, one copy and no more.
+ExifInfo read_tiff_exif(const PhotoFile& file) {
+    std::vector<unsigned char> block = {'E', 'x', 'i', 'f', 0, 0};
+    if (!file.append(block, 0)) return {};
+    return exif_info_from_jpeg_or_block(block);
 }
 
 }  // namespace
@@ -233,7 +350,7 @@ std::string lower_extension(std::string_view path) {
     return ext;
 }
 
-std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, std::uint32_t fit) {
+std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, std::uint32_t fit, MemoryBudget& budget) {
     const std::string ext = lower_extension(path);
     if (ext == "heic" || ext == "heif") return std::unexpected(std::string(heic_refused));
     const auto format = format_of_extension(ext);
@@ -242,9 +359,13 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
                                            : fmt::format("Unsupported image format: .{}", ext));
     ensure_image_library();
 
-    auto bytes = read_file_bytes(path);
+    auto file = PhotoFile::open(path);
+    if (!file) return std::unexpected(file.error());
+    // The start of the file tells the format and, for a JPEG, its size; the
+    // rest is read once the budget holds room for it.
+    auto bytes = file->read(0, std::min<std::uint64_t>(file->size, header_bytes));
     if (!bytes) return std::unexpected(bytes.error());
-    const Sniffed sniffed = sniff(*bytes);
+    const Sniffed sniffed = sniff(*bytes, bytes->size() == file->size, path);
     if (sniffed == Sniffed::heif) return std::unexpected(std::string(heic_refused));
     if (!matches(sniffed, *format))
         return std::unexpected(fmt::format(fmt::runtime(bytes->empty() ? "Not a {} file: the file is empty" : "Not a {} file"),
@@ -252,20 +373,51 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
 
     std::optional<ExifInfo> exif;
     std::optional<Pixels> pixels;
+    MemoryBudget::Lease lease;
     if (*format == Format::jpeg) {
-        exif = exif_info_from_jpeg_or_block(*bytes);
-        auto fast = decode_jpeg(*bytes, fit);
-        if (!fast) return std::unexpected(fast.error());
-        pixels = std::move(*fast);
+        // The room a JPEG of this frame takes, or a refusal when it is too large.
+        auto room = [&](const JpegFrame& frame) -> std::expected<std::uint64_t, std::string> {
+            if (rgb_bytes({frame.width, frame.height}) > decode_limit_bytes)
+                return std::unexpected(too_large(frame.width, frame.height));
+            const Size full{frame.width, frame.height};
+            const tjscalingfactor f = scale_for(int(full.width), int(full.height), fit);
+            const Size decoded{std::uint32_t(TJSCALED(int(full.width), f)), std::uint32_t(TJSCALED(int(full.height), f))};
+            return peak_bytes({file->size, 0, decoded, full, fit});
+        };
+        auto frame = jpeg_frame(*bytes);
+        const bool cmyk = frame && frame->components == 4;  // libvips reads it from the file
+        if (!cmyk) {
+            if (frame) {
+                auto need = room(*frame);
+                if (!need) return std::unexpected(need.error());
+                lease = budget.acquire(*need);
+            } else {
+                lease = budget.acquire(file->size);
+            }
+            if (auto rest = file->append(*bytes, bytes->size()); !rest) return std::unexpected(rest.error());
+            // Metadata segments of over a MiB hid the frame header: the room is
+            // taken again now that the pixels can be counted.
+            if (!frame && (frame = jpeg_frame(*bytes))) {
+                auto need = room(*frame);
+                if (!need) return std::unexpected(need.error());
+                lease.release();
+                lease = budget.acquire(*need);
+            }
+            exif = exif_info_from_jpeg_or_block(*bytes);
+            auto fast = decode_jpeg(*bytes, fit);
+            if (!fast) return std::unexpected(fast.error());
+            pixels = std::move(*fast);
+        }
     }
+    bytes->clear();
+    bytes->shrink_to_fit();
     if (!pixels) {
-        auto slow = decode_with_vips(*bytes, exif, fit);
+        lease.release();
+        auto slow = decode_with_vips(path, *file, *format, exif, fit, budget, lease);
         if (!slow) return std::unexpected(slow.error());
         pixels = std::move(*slow);
     }
-    if (!exif && *format == Format::tiff) exif = exif_info_from_tiff(*bytes);
-    bytes->clear();
-    bytes->shrink_to_fit();
+    if (!exif && *format == Format::tiff) exif = read_tiff_exif(*file);
 
     DecodedPhoto photo;
     photo.exif = exif.value_or(ExifInfo{});
@@ -273,7 +425,7 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
     photo.upright = swaps_axes(o) ? Size{pixels->full_height, pixels->full_width}
                                   : Size{pixels->full_width, pixels->full_height};
     photo.image = orient(std::move(pixels->image), o);
-    photo.lease = std::move(pixels->lease);
+    photo.lease = std::move(lease);
     return photo;
 }
 

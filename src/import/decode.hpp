@@ -32,7 +32,11 @@ struct DecodedPhoto {
 // Decodes the photo upright. With `fit` > 0 the decoder may reduce the image
 // on the way (JPEG DCT scaling) as long as the result still covers a fit
 // inside fit × fit, so the caller's area averaging has the pixels it needs.
-std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, std::uint32_t fit = 0);
+// The decode holds room in `budget` for what it and the fit take at their
+// peak (file bytes, pixels, the copy turning them upright, the resample and
+// the JPEG), taken before the file is read whole.
+std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, std::uint32_t fit = 0,
+                                                      MemoryBudget& budget = decode_budget());
 
 // The decoded photo fitted inside n × n (sized by its full upright size), as a JPEG data URI.
 std::expected<std::string, std::string> fitted_data_uri(DecodedPhoto& photo, std::uint32_t n, int quality);

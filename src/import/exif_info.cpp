@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "lib/files.hpp"
+#include "import/jpeg_segments.hpp"
+#include "import/photo_file.hpp"
 
 namespace kalemo::import {
 
@@ -98,24 +99,29 @@ std::string capture_text(std::string_view raw) {
 }
 
 ExifInfo exif_info_from_jpeg_or_block(std::span<const unsigned char> bytes) {
+    // libexif's own search of a JPEG gives up at segments it does not expect
+    // (a comment, for one), so the EXIF segment is found here and handed over alone.
+    if (bytes.size() >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8) {
+        auto segment = find_exif_segment(bytes);
+        if (!segment) return {};
+        bytes = *segment;
+    }
     if (bytes.size() > 0xffffffffu) return {};
     return info_of(load(bytes).get());
 }
 
-ExifInfo exif_info_from_tiff(std::span<const unsigned char> bytes) {
-    static const unsigned char header[] = {'E', 'x', 'i', 'f', 0, 0};
-    if (bytes.size() < 8 || bytes.size() > 0xfffffff0u) return {};
-    std::vector<unsigned char> block(header, header + sizeof header);
-    block.insert(block.end(), bytes.begin(), bytes.end());
-    return info_of(load(block).get());
-}
-
 ExifInfo read_exif_info(const std::string& path) {
-    auto bytes = read_file_bytes(path);
-    if (!bytes) return {};
-    if (bytes->size() >= 4 && ((*bytes)[0] == 'I' || (*bytes)[0] == 'M') && (*bytes)[1] == (*bytes)[0])
-        return exif_info_from_tiff(*bytes);
-    return exif_info_from_jpeg_or_block(*bytes);
+    auto file = PhotoFile::open(path);
+    if (!file) return {};
+    auto start = file->read(0, 4);
+    if (!start) return {};
+    const std::vector<unsigned char>& s = *start;
+    // A TIFF is read in behind EXIF's six-byte header rather than copied there.
+    const bool tiff = s.size() == 4 && (s[0] == 'I' || s[0] == 'M') && s[1] == s[0];
+    std::vector<unsigned char> bytes;
+    if (tiff) bytes = {'E', 'x', 'i', 'f', 0, 0};
+    if (!file->append(bytes, 0)) return {};
+    return exif_info_from_jpeg_or_block(bytes);
 }
 
 }  // namespace kalemo::import

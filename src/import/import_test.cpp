@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -150,6 +151,85 @@ TEST(Decoding, FormatsByExtensionAndTheirFailures) {
     }
 }
 
+// A noisy picture, so that its entropy data is long enough to damage in the middle.
+RgbImage noise(std::uint32_t w, std::uint32_t h) {
+    RgbImage img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+    std::uint32_t state = 12345;
+    for (auto& v : img.pixels) v = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    return img;
+}
+
+std::size_t find_bytes(const std::vector<unsigned char>& data, std::initializer_list<unsigned char> what, std::size_t from = 0) {
+    auto it = std::search(data.begin() + static_cast<std::ptrdiff_t>(from), data.end(), what.begin(), what.end());
+    return it == data.end() ? std::string::npos : static_cast<std::size_t>(it - data.begin());
+}
+
+// CMYK photos carry ink values: converting them as if C, M, Y were inverted
+// R, G, B ignores black generation and gives a paler picture.
+TEST(Decoding, CmykJpegsAreConvertedThroughAProfile) {
+    auto dir = fresh_dir("cmyk");
+    const Rgb colours[] = {{180, 60, 50}, {40, 90, 160}, {90, 140, 70}, {60, 60, 60}};
+    for (bool tagged : {false, true}) {
+        for (const Rgb& c : colours) {
+            const auto bytes = cmyk_jpeg(solid(32, 32, c), tagged);
+            ASSERT_FALSE(bytes.empty());
+            const auto path = dir / ((tagged ? "tagged-" : "untagged-") + std::to_string(c.r) + ".jpg");
+            write_bytes(path, bytes);
+            auto decoded = load_oriented_image(path.string());
+            ASSERT_TRUE(decoded) << decoded.error();
+            const std::uint8_t* p = decoded->pixels.data() + (16 * 32 + 16) * 3;
+            const int error = std::max({std::abs(p[0] - c.r), std::abs(p[1] - c.g), std::abs(p[2] - c.b)});
+            EXPECT_LE(error, 8) << (tagged ? "tagged" : "untagged") << " (" << int(c.r) << "," << int(c.g) << ","
+                                << int(c.b) << ") came out (" << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << ")";
+        }
+    }
+}
+
+TEST(Decoding, DamagedJpegDataFailsWhileStrayBytesBetweenMarkersPass) {
+    auto dir = fresh_dir("damaged");
+    const auto img = noise(256, 256);
+    const auto sound = jpeg_with_exif(img);
+    const std::size_t scan = find_bytes(sound, {0xff, 0xda});
+    const std::size_t end = sound.size() - 2;  // the EOI marker
+    ASSERT_NE(scan, std::string::npos);
+
+    // A run of stuffed 0xFF bytes in the middle of the scan: all-ones bits are never a Huffman code.
+    auto bad_code = sound;
+    for (std::size_t i = 0; i < 16; i += 2) bad_code[(scan + end) / 2 + i] = 0xff, bad_code[(scan + end) / 2 + i + 1] = 0;
+    // A restart marker lost in transfer.
+    auto restarts = vips_encode(img, ".jpg[restart_interval=2]");
+    ASSERT_FALSE(restarts.empty());
+    const std::size_t rst = find_bytes(restarts, {0xff, 0xd3}, find_bytes(restarts, {0xff, 0xda}));
+    ASSERT_NE(rst, std::string::npos);
+    auto lost_restart = restarts;
+    lost_restart.erase(lost_restart.begin() + static_cast<std::ptrdiff_t>(rst), lost_restart.begin() + static_cast<std::ptrdiff_t>(rst + 2));
+    // Camera files: stray bytes before a header marker and padding before the end marker.
+    auto stray_header = sound;
+    const std::size_t dqt = find_bytes(stray_header, {0xff, 0xdb});
+    stray_header.insert(stray_header.begin() + static_cast<std::ptrdiff_t>(dqt), {0x00, 0x00, 0x00});
+    auto stray_end = sound;
+    stray_end.insert(stray_end.end() - 2, {0x00, 0x00});
+
+    struct Case { const char* name; const std::vector<unsigned char>& bytes; bool damaged; } cases[] = {
+        {"bad-code.jpg", bad_code, true},
+        {"lost-restart.jpg", lost_restart, true},
+        {"restarts.jpg", restarts, false},
+        {"stray-header.jpg", stray_header, false},
+        {"stray-end.jpg", stray_end, false},
+    };
+    for (const Case& c : cases) {
+        write_bytes(dir / c.name, c.bytes);
+        auto decoded = load_oriented_image((dir / c.name).string());
+        if (c.damaged) {
+            ASSERT_FALSE(decoded) << c.name;
+            EXPECT_TRUE(decoded.error().starts_with("The photo's JPEG data is damaged")) << c.name << ": " << decoded.error();
+        } else {
+            ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
+            EXPECT_EQ(decoded->width, 256u) << c.name;
+        }
+    }
+}
+
 // ---- records ----
 
 class Records : public ::testing::Test {
@@ -202,6 +282,38 @@ TEST_F(Records, SizesCaptureTimesThumbnailAndBlackAndWhite) {
     std::strftime(expected, sizeof expected, "%Y-%m-%d %H:%M:%S", &tm);
     EXPECT_EQ(plain->capturedAt, expected);
     EXPECT_TRUE(plain->isBw);  // all black
+}
+
+// GIMP, digiKam and many cameras write comment, JFIF and XMP segments ahead of the EXIF one.
+TEST_F(Records, ExifIsFoundBehindOtherSegments) {
+    const std::string jfif("JFIF\0\x01\x02\0\0\x01\0\x01\0\0", 14);
+    const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    struct Layout {
+        const char* name;
+        std::vector<std::pair<std::uint8_t, std::string>> before_exif;  // outermost last
+    } layouts[] = {
+        {"comment", {{0xfe, "Created with GIMP"}}},
+        {"jfif", {{0xe0, jfif}}},
+        {"xmp", {{0xe1, xmp}}},
+        {"jfif-comment-xmp", {{0xe1, xmp}, {0xfe, "digiKam"}, {0xe0, jfif}}},
+    };
+    const auto source = jpeg_with_exif(quadrants(400, 300, red, green, blue, white),
+                                       {.orientation = 6, .date_time_original = "2021:05:06 07:08:09"});
+    for (const Layout& layout : layouts) {
+        auto bytes = source;
+        for (const auto& [marker, payload] : layout.before_exif) bytes = with_leading_segment(bytes, marker, payload);
+        const auto path = dir / (std::string(layout.name) + ".jpg");
+        write_bytes(path, bytes);
+        set_mtime(path, 1600000000);
+
+        const ExifInfo exif = read_exif_info(path.string());
+        EXPECT_EQ(exif.orientation, 6) << layout.name;
+        EXPECT_EQ(exif.captured, "2021-05-06 07:08:09") << layout.name;
+        auto meta = build_image_meta(path.string());
+        ASSERT_TRUE(meta) << layout.name << ": " << meta.error();
+        EXPECT_EQ(std::make_pair(meta->width, meta->height), std::make_pair(300u, 400u)) << layout.name;
+        EXPECT_EQ(meta->capturedAt, "2021-05-06 07:08:09") << layout.name;
+    }
 }
 
 // A record is rebuilt from its photo, so writing one must not wait for the disk: an import
@@ -299,6 +411,29 @@ CommandResult call(const char* name, Json args, std::shared_ptr<RecordingChannel
     CommandContext ctx;
     ChannelOpener open = [channel](std::uint64_t) -> ChannelPtr { return channel; };
     return table.find(name)->handler(Args(name, std::move(args), open), ctx);
+}
+
+TEST_F(Records, ADamagedPhotoIsReportedAsFailed) {
+    auto sound = jpeg_with_exif(noise(128, 128));
+    auto damaged = sound;
+    const std::size_t middle = (find_bytes(sound, {0xff, 0xda}) + sound.size()) / 2;
+    for (std::size_t i = 0; i < 16; i += 2) damaged[middle + i] = 0xff, damaged[middle + i + 1] = 0;
+    write_bytes(dir / "sound.jpg", sound);
+    write_bytes(dir / "damaged.jpg", damaged);
+    auto channel = std::make_shared<RecordingChannel>();
+    auto answer = call("import_files", {{"paths", {(dir / "damaged.jpg").string(), (dir / "sound.jpg").string()}},
+                                        {"onEvent", {{"__kfChannel", 1}}}}, channel);
+    ASSERT_TRUE(answer);
+    bool reported = false;
+    for (auto& m : channel->messages)
+        if (m["kind"] == "failed") {
+            EXPECT_EQ(m["path"], (dir / "damaged.jpg").string());
+            EXPECT_TRUE(m["error"].get<std::string>().starts_with("The photo's JPEG data is damaged")) << m["error"];
+            reported = true;
+        }
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(channel->messages.back()["ok"], 1);
+    EXPECT_EQ(channel->messages.back()["failed"], 1);
 }
 
 TEST_F(Records, ImportFilesStreamsEventsInOrder) {

@@ -1,5 +1,7 @@
 #include "import/memory_budget.hpp"
 
+#include <algorithm>
+
 namespace kalemo::import {
 
 MemoryBudget::Lease& MemoryBudget::Lease::operator=(Lease&& other) noexcept {
@@ -21,12 +23,18 @@ MemoryBudget::Lease MemoryBudget::acquire(std::uint64_t bytes) {
     std::unique_lock lock(mutex_);
     freed_.wait(lock, [&] { return used_ == 0 || used_ + bytes <= capacity_; });
     used_ += bytes;
+    peak_ = std::max(peak_, used_);
     return Lease(this, bytes);
 }
 
 std::uint64_t MemoryBudget::in_use() const {
     std::lock_guard lock(mutex_);
     return used_;
+}
+
+std::uint64_t MemoryBudget::peak() const {
+    std::lock_guard lock(mutex_);
+    return peak_;
 }
 
 void MemoryBudget::give_back(std::uint64_t bytes) {

@@ -32,6 +32,8 @@ public:
     // whole budget waits until nothing else is held, then runs alone.
     Lease acquire(std::uint64_t bytes);
     std::uint64_t in_use() const;
+    // The most held at once since the budget was made.
+    std::uint64_t peak() const;
 
 private:
     void give_back(std::uint64_t bytes);
@@ -39,6 +41,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable freed_;
     std::uint64_t used_ = 0;
+    std::uint64_t peak_ = 0;
 };
 
 // The budget every photo decode of the process draws from.

@@ -50,17 +50,42 @@ Size fit_inside(std::uint32_t width, std::uint32_t height, std::uint32_t n) {
     return {side(width), side(height)};
 }
 
+namespace {
+
+// Source rows that one output row can cover: its span rounded out, plus one.
+std::uint32_t window_rows(std::uint32_t source, std::uint32_t target) {
+    return static_cast<std::uint32_t>(std::ceil(static_cast<double>(source) / target)) + 1;
+}
+
+}  // namespace
+
+std::uint64_t resample_work_bytes(Size source, Size target) {
+    if (source == target || target.width == 0 || target.height == 0) return 0;
+    const std::uint64_t row = static_cast<std::uint64_t>(target.width) * 3 * sizeof(float);
+    const std::uint64_t rows = std::min<std::uint64_t>(window_rows(source.height, target.height), source.height) + 1;
+    // Per output coordinate: first, count, offset and its weights.
+    auto taps = [](std::uint32_t s, std::uint32_t t) {
+        return static_cast<std::uint64_t>(t) * (3 * sizeof(std::uint32_t) + window_rows(s, t) * sizeof(float));
+    };
+    return rows * row + taps(source.width, target.width) + taps(source.height, target.height);
+}
+
 RgbImage resample_area(const RgbImage& source, Size target) {
     if (source.width == target.width && source.height == target.height) return source;
     const AxisTaps xs = axis_taps(source.width, target.width);
     const AxisTaps ys = axis_taps(source.height, target.height);
 
-    // Horizontal pass into floats, one source row at a time.
+    // The horizontal pass into floats, one source row at a time, kept in a
+    // ring of as many rows as one output row reads: the rows an output row
+    // needs only move forwards, so each source row is passed once and no
+    // float copy of the whole image is ever held.
     const std::size_t row = static_cast<std::size_t>(target.width) * 3;
-    std::vector<float> across(row * source.height);
-    for (std::uint32_t y = 0; y < source.height; ++y) {
+    const std::uint32_t window = *std::max_element(ys.count.begin(), ys.count.end());
+    std::vector<float> ring(row * window);
+    std::uint32_t passed = 0;  // source rows [0, passed) are through the horizontal pass
+    auto pass_row = [&](std::uint32_t y) {
         const std::uint8_t* in = source.pixels.data() + static_cast<std::size_t>(y) * source.width * 3;
-        float* out = across.data() + y * row;
+        float* out = ring.data() + (y % window) * row;
         for (std::uint32_t x = 0; x < target.width; ++x) {
             const std::uint8_t* p = in + static_cast<std::size_t>(xs.first[x]) * 3;
             const float* w = xs.weights.data() + xs.offset[x];
@@ -74,16 +99,17 @@ RgbImage resample_area(const RgbImage& source, Size target) {
             out[x * 3 + 1] = g;
             out[x * 3 + 2] = b;
         }
-    }
+    };
 
     // Vertical pass: weighted sums of whole rows.
     RgbImage result{target.width, target.height, std::vector<std::uint8_t>(row * target.height)};
     std::vector<float> sum(row);
     for (std::uint32_t y = 0; y < target.height; ++y) {
+        for (; passed < ys.first[y] + ys.count[y]; ++passed) pass_row(passed);
         std::fill(sum.begin(), sum.end(), 0.0f);
         const float* w = ys.weights.data() + ys.offset[y];
         for (std::uint32_t k = 0; k < ys.count[y]; ++k) {
-            const float* in = across.data() + static_cast<std::size_t>(ys.first[y] + k) * row;
+            const float* in = ring.data() + static_cast<std::size_t>((ys.first[y] + k) % window) * row;
             const float wk = w[k];
             for (std::size_t i = 0; i < row; ++i) sum[i] += wk * in[i];
         }

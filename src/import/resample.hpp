@@ -2,6 +2,7 @@
 // Pixel buffers and the one resampler every image size goes through.
 
 #include <cstdint>
+#include <cstddef>
 #include <vector>
 
 namespace kalemo::import {
@@ -27,6 +28,10 @@ Size fit_inside(std::uint32_t width, std::uint32_t height, std::uint32_t n);
 // covers, edge pixels weighted by the covered fraction. Enlarging blends
 // neighbouring source pixels by the same fractions.
 RgbImage resample_area(const RgbImage& source, Size target);
+
+// The working memory resample_area takes beside its source and its result
+// (at most; a same-size resample is a copy and takes none).
+std::uint64_t resample_work_bytes(Size source, Size target);
 
 // EXIF orientation 2-8 turned into the upright image; other values are a copy.
 RgbImage orient(RgbImage image, std::uint16_t orientation);

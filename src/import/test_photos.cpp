@@ -102,6 +102,16 @@ std::vector<unsigned char> jpeg_with_exif(const RgbImage& image, const ExifTags&
     return jpeg;
 }
 
+std::vector<unsigned char> with_leading_segment(std::vector<unsigned char> jpeg, std::uint8_t marker,
+                                                const std::string& payload) {
+    const std::size_t length = payload.size() + 2;
+    std::vector<unsigned char> segment = {0xff, marker, static_cast<unsigned char>(length >> 8),
+                                          static_cast<unsigned char>(length & 0xff)};
+    segment.insert(segment.end(), payload.begin(), payload.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
 std::vector<unsigned char> vips_encode(const RgbImage& image, const std::string& suffix, bool cmyk) {
     ensure_image_library();
     try {
@@ -113,6 +123,26 @@ std::vector<unsigned char> vips_encode(const RgbImage& image, const std::string&
         void* buf = nullptr;
         size_t size = 0;
         v.write_to_buffer(suffix.c_str(), &buf, &size);
+        std::vector<unsigned char> out(static_cast<unsigned char*>(buf), static_cast<unsigned char*>(buf) + size);
+        g_free(buf);
+        return out;
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return {};
+    }
+}
+
+std::vector<unsigned char> cmyk_jpeg(const RgbImage& image, bool embed_profile) {
+    ensure_image_library();
+    try {
+        auto v = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(image.pixels.data()), image.pixels.size(),
+                                               static_cast<int>(image.width), static_cast<int>(image.height), 3,
+                                               VIPS_FORMAT_UCHAR);
+        v = v.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        v = v.icc_export(vips::VImage::option()->set("output_profile", "cmyk"));
+        void* buf = nullptr;
+        size_t size = 0;
+        v.write_to_buffer(".jpg", &buf, &size, vips::VImage::option()->set("Q", 95)->set("strip", !embed_profile));
         std::vector<unsigned char> out(static_cast<unsigned char*>(buf), static_cast<unsigned char*>(buf) + size);
         g_free(buf);
         return out;

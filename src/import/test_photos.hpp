@@ -29,8 +29,17 @@ struct ExifTags {
 // A JPEG with an APP1 EXIF segment holding exactly the tags given.
 std::vector<unsigned char> jpeg_with_exif(const RgbImage& image, const ExifTags& tags = {}, int quality = 90);
 
+// The JPEG with one more marker segment right after its SOI, so before every
+// segment it had (its EXIF included).
+std::vector<unsigned char> with_leading_segment(std::vector<unsigned char> jpeg, std::uint8_t marker,
+                                                const std::string& payload);
+
 // Encodes through libvips by the suffix (".png", ".tif", ".webp", ".gif", ".heic"); empty on failure.
 std::vector<unsigned char> vips_encode(const RgbImage& image, const std::string& suffix, bool cmyk = false);
+
+// A CMYK JPEG made through the CMYK profile built into libvips, with that
+// profile embedded or with no profile at all; empty on failure.
+std::vector<unsigned char> cmyk_jpeg(const RgbImage& image, bool embed_profile);
 
 void write_bytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
 

@@ -1,11 +1,15 @@
 #include "psd/composite.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+
+#include "psd/layer_tree.hpp"
 
 namespace kalemo::psd {
 
@@ -34,7 +38,34 @@ struct BlendTables {
     }
 };
 
-template <int Blend>  // 0 normal, 1 multiply, 2 screen
+// The separable blend modes of the W3C Compositing and Blending standard, as
+// the page's canvas draws them: B(backdrop, source) per colour channel.
+template <int Blend>
+inline float blend_channel(float cb, float cs) {
+    auto multiply = [](float b, float s) { return s * b; };
+    auto screen = [](float b, float s) { return s + b - s * b; };
+    auto hard_light = [&](float b, float s) { return s <= 0.5f ? multiply(b, 2.0f * s) : screen(b, 2.0f * s - 1.0f); };
+    switch (Blend) {
+        case BLEND_MULTIPLY: return multiply(cb, cs);
+        case BLEND_SCREEN: return screen(cb, cs);
+        case BLEND_OVERLAY: return hard_light(cs, cb);
+        case BLEND_DARKEN: return std::min(cb, cs);
+        case BLEND_LIGHTEN: return std::max(cb, cs);
+        case BLEND_COLOR_DODGE: return cb == 0.0f ? 0.0f : cs >= 1.0f ? 1.0f : std::min(1.0f, cb / (1.0f - cs));
+        case BLEND_COLOR_BURN: return cb >= 1.0f ? 1.0f : cs == 0.0f ? 0.0f : 1.0f - std::min(1.0f, (1.0f - cb) / cs);
+        case BLEND_HARD_LIGHT: return hard_light(cb, cs);
+        case BLEND_SOFT_LIGHT: {
+            if (cs <= 0.5f) return cb - (1.0f - 2.0f * cs) * cb * (1.0f - cb);
+            const float d = cb <= 0.25f ? ((16.0f * cb - 12.0f) * cb + 4.0f) * cb : std::sqrt(cb);
+            return cb + (2.0f * cs - 1.0f) * (d - cb);
+        }
+        case BLEND_DIFFERENCE: return std::abs(cb - cs);
+        case BLEND_EXCLUSION: return cb + cs - 2.0f * cb * cs;
+        default: return cs;  // normal, and colour drawn as normal
+    }
+}
+
+template <int Blend>
 void composite_row(const BlendTables& t, const std::uint8_t* src, std::uint8_t* dst, std::int64_t n) {
     for (std::int64_t c = 0; c < n; ++c, src += 4, dst += 4) {
         const std::uint8_t* s = src;
@@ -47,19 +78,31 @@ void composite_row(const BlendTables& t, const std::uint8_t* src, std::uint8_t* 
         const float m = std::max(ao, 0.000001f);
         // An opaque normal source, or any source on a transparent pixel, leaves
         // its own colour: the blend's result is within float error of it.
-        if ((Blend == 0 && sa == 1.0f) || (d[3] == 0 && m == sa)) {
+        if ((Blend == BLEND_NORMAL && sa == 1.0f) || (d[3] == 0 && m == sa)) {
             d[0] = s[0], d[1] = s[1], d[2] = s[2];
             d[3] = to_byte(ao);
             continue;
         }
         for (int k = 0; k < 3; ++k) {
             const float sc = t.unit[s[k]], dc = t.unit[d[k]];
-            const float b = Blend == 1 ? sc * dc : Blend == 2 ? sc + dc - sc * dc : sc;
+            const float b = blend_channel<Blend>(dc, sc);
             const float co = (dc * da * (1.0f - sa) + sa * (sc * (1.0f - da) + b * da)) / m;
             d[k] = to_byte(std::min(std::max(co, 0.0f), 1.0f));
         }
         d[3] = to_byte(ao);
     }
+}
+
+using RowFunction = void (*)(const BlendTables&, const std::uint8_t*, std::uint8_t*, std::int64_t);
+
+template <std::size_t... Codes>
+constexpr std::array<RowFunction, sizeof...(Codes)> row_functions(std::index_sequence<Codes...>) {
+    return {composite_row<int(Codes)>...};
+}
+
+RowFunction row_function(std::uint8_t blend) {
+    static constexpr auto table = row_functions(std::make_index_sequence<BLEND_EXCLUSION + 1>());
+    return blend < table.size() ? table[blend] : table[BLEND_NORMAL];
 }
 
 }  // namespace
@@ -74,7 +117,7 @@ void composite_layer(RgbaImage& canvas, const LayerPixels& layer, float opacity,
     const std::int64_t r1 = std::min<std::int64_t>(std::int64_t(layer.h), ch - layer.y);
     if (c1 <= c0 || r1 <= r0) return;
     const BlendTables tables(opacity);
-    auto row_fn = blend == 1 ? composite_row<1> : blend == 2 ? composite_row<2> : composite_row<0>;
+    const RowFunction row_fn = row_function(blend);
     // Each pixel depends only on itself, so rows are blended in parallel.
     auto rows = [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t r = first; r < last; ++r) {

@@ -19,8 +19,9 @@ struct RgbaImage {
     }
 };
 
-// Source-over of straight colours, with multiply and screen mixed in by the
-// canvas alpha; codes 0 and 3 draw as normal. Pixels off the canvas are ignored.
+// Source-over of straight colours, with the separable blend mode of the code
+// (layer_tree.hpp) mixed in by the canvas alpha; normal and colour draw as
+// normal. Pixels off the canvas are ignored.
 void composite_layer(RgbaImage& canvas, const LayerPixels& layer, float opacity, std::uint8_t blend);
 
 // The part of `layer` holding the pixels whose alpha is above 8, or none.

@@ -86,7 +86,7 @@ TEST(Extract, WritesOnePngPerLayerWithPixelsAndTheDescription) {
     EXPECT_EQ(b.png, (folder / "002.png").string()) << "the transparent layer leaves a gap";
     EXPECT_EQ(b.groups, std::vector<std::string>{"Nhóm"});
     EXPECT_DOUBLE_EQ(b.opacity, 0.252);
-    EXPECT_EQ(b.blend, std::nullopt);
+    EXPECT_EQ(b.blend, "difference");
     EXPECT_TRUE(b.isText);
     EXPECT_DOUBLE_EQ(b.x, 0.5);
     EXPECT_DOUBLE_EQ(b.y, 0.2);

@@ -1,23 +1,41 @@
 #include "psd/layer_tree.hpp"
 
 #include <cstring>
+#include <vector>
 
 namespace kalemo::psd {
 
+namespace {
+
+struct BlendMode {
+    char key[5];
+    BlendCode code;
+    std::string_view name;
+};
+
+constexpr BlendMode blend_modes[] = {
+    {"mul ", BLEND_MULTIPLY, "multiply"},       {"scrn", BLEND_SCREEN, "screen"},
+    {"colr", BLEND_COLOR, "color"},             {"over", BLEND_OVERLAY, "overlay"},
+    {"dark", BLEND_DARKEN, "darken"},           {"lite", BLEND_LIGHTEN, "lighten"},
+    {"div ", BLEND_COLOR_DODGE, "color-dodge"}, {"idiv", BLEND_COLOR_BURN, "color-burn"},
+    {"hLit", BLEND_HARD_LIGHT, "hard-light"},   {"sLit", BLEND_SOFT_LIGHT, "soft-light"},
+    {"diff", BLEND_DIFFERENCE, "difference"},   {"smud", BLEND_EXCLUSION, "exclusion"},
+};
+
+bool passes_through(const PsdLayer& group) { return std::memcmp(group.blend_key.data(), "pass", 4) == 0; }
+
+}  // namespace
+
 std::uint8_t blend_code(const std::array<char, 4>& key) {
-    if (std::memcmp(key.data(), "mul ", 4) == 0) return 1;
-    if (std::memcmp(key.data(), "scrn", 4) == 0) return 2;
-    if (std::memcmp(key.data(), "colr", 4) == 0) return 3;
-    return 0;
+    for (const BlendMode& m : blend_modes)
+        if (std::memcmp(key.data(), m.key, 4) == 0) return m.code;
+    return BLEND_NORMAL;
 }
 
 std::string_view blend_name(std::uint8_t code) {
-    switch (code) {
-        case 1: return "multiply";
-        case 2: return "screen";
-        case 3: return "color";
-        default: return {};
-    }
+    for (const BlendMode& m : blend_modes)
+        if (m.code == code) return m.name;
+    return {};
 }
 
 std::vector<LayerNode> build_layer_tree(const std::vector<PsdLayer>& layers) {
@@ -52,19 +70,26 @@ std::vector<LayerNode> build_layer_tree(const std::vector<PsdLayer>& layers) {
     return std::move(stack.front());
 }
 
-void flatten_layers(const PsdDoc& doc, const std::vector<LayerNode>& nodes, std::vector<std::string> path,
-                    float parent_opacity, std::vector<FlatLayer>& out) {
+namespace {
+
+void flatten(const PsdDoc& doc, const std::vector<LayerNode>& nodes, std::vector<std::string> path,
+             float parent_opacity, std::vector<FlatLayer>& out, std::vector<BlendGroup>* groups) {
+    constexpr std::size_t none = std::size_t(-1);
     struct Frame {
         const std::vector<LayerNode>* nodes;
         std::size_t next;
-        float opacity;
-        bool named;  // this frame added a name to `path`
+        float opacity;       // every enclosing group's
+        float draw_opacity;  // the enclosing groups' up to the innermost one drawn on its own
+        std::size_t depth;   // of groups drawn on their own
+        std::size_t group;   // the BlendGroup this level fills, or none
+        bool named;          // this frame added a name to `path`
     };
-    std::vector<Frame> frames{{&nodes, 0, parent_opacity, false}};
+    std::vector<Frame> frames{{&nodes, 0, parent_opacity, parent_opacity, 0, none, false}};
     while (!frames.empty()) {
         Frame& frame = frames.back();
         if (frame.next >= frame.nodes->size()) {
             if (frame.named) path.pop_back();
+            if (frame.group != none) (*groups)[frame.group].last = out.size();
             frames.pop_back();
             continue;
         }
@@ -74,22 +99,47 @@ void flatten_layers(const PsdDoc& doc, const std::vector<LayerNode>& nodes, std:
         if (node.kind == LayerNode::Kind::group) {
             path.push_back(record.name);
             const float opacity = float(record.opacity) * frame.opacity / 255.0f;
-            frames.push_back({&node.children, 0, opacity, true});  // `frame` is invalid from here
+            Frame inner{&node.children, 0, opacity, float(record.opacity) * frame.draw_opacity / 255.0f, frame.depth,
+                        none, true};
+            if (groups && !passes_through(record) && frame.depth < MAX_ISOLATED_DEPTH) {
+                groups->push_back({out.size(), out.size(), inner.draw_opacity, blend_code(record.blend_key)});
+                inner.draw_opacity = 1.0f;
+                inner.depth = frame.depth + 1;
+                inner.group = groups->size() - 1;
+            }
+            frames.push_back(inner);  // `frame` is invalid from here
             continue;
         }
         if (std::int64_t(record.bottom) - record.top <= 0 || std::int64_t(record.right) - record.left <= 0) continue;
-        float a = float(record.opacity) * frame.opacity;
-        a = a / 255.0f;
-        float f = float(record.fill_opacity) * a;
-        f = f / 255.0f;
-        out.push_back({path, node.layer_index, f, blend_code(record.blend_key)});
+        auto effective = [&](float enclosing) {
+            float a = float(record.opacity) * enclosing;
+            a = a / 255.0f;
+            float f = float(record.fill_opacity) * a;
+            return f / 255.0f;
+        };
+        out.push_back({path, node.layer_index, effective(frame.opacity), blend_code(record.blend_key),
+                       effective(frame.draw_opacity)});
     }
+    if (groups) std::erase_if(*groups, [](const BlendGroup& g) { return g.first == g.last; });
+}
+
+}  // namespace
+
+void flatten_layers(const PsdDoc& doc, const std::vector<LayerNode>& nodes, std::vector<std::string> path,
+                    float parent_opacity, std::vector<FlatLayer>& out) {
+    flatten(doc, nodes, std::move(path), parent_opacity, out, nullptr);
 }
 
 std::vector<FlatLayer> draw_list(const PsdDoc& doc) {
     std::vector<FlatLayer> out;
     flatten_layers(doc, build_layer_tree(doc.layers), {}, 1.0f, out);
     return out;
+}
+
+DrawPlan draw_plan(const PsdDoc& doc) {
+    DrawPlan plan;
+    flatten(doc, build_layer_tree(doc.layers), {}, 1.0f, plan.entries, &plan.groups);
+    return plan;
 }
 
 }  // namespace kalemo::psd

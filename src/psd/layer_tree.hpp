@@ -19,12 +19,38 @@ struct LayerNode {
     std::vector<LayerNode> children;  // groups only, bottom-most first
 };
 
+// Blend codes. Colour is a mode of its own only by name: it is drawn as normal.
+enum BlendCode : std::uint8_t {
+    BLEND_NORMAL, BLEND_MULTIPLY, BLEND_SCREEN, BLEND_COLOR, BLEND_OVERLAY, BLEND_DARKEN, BLEND_LIGHTEN,
+    BLEND_COLOR_DODGE, BLEND_COLOR_BURN, BLEND_HARD_LIGHT, BLEND_SOFT_LIGHT, BLEND_DIFFERENCE, BLEND_EXCLUSION,
+};
+
 struct FlatLayer {
     std::vector<std::string> groups;  // enclosing group names, outermost first
     std::size_t layer_index = 0;
-    float opacity = 1.0f;
-    std::uint8_t blend = 0;  // 0 normal, 1 multiply, 2 screen, 3 colour
+    float opacity = 1.0f;       // its own and every enclosing group's, multiplied
+    std::uint8_t blend = 0;     // a BlendCode
+    // What compositing draws it with: its own opacity and those of the
+    // pass-through groups between it and the innermost group drawn on its own.
+    float draw_opacity = 1.0f;
 };
+
+// A group that is composited on its own (any mode but pass-through) and then
+// blended as one picture onto what lies below it.
+struct BlendGroup {
+    std::size_t first = 0, last = 0;  // its draw-list entries, [first, last); never empty
+    float opacity = 1.0f;              // relative to the group it is drawn into, as `draw_opacity`
+    std::uint8_t blend = 0;
+};
+
+struct DrawPlan {
+    std::vector<FlatLayer> entries;
+    std::vector<BlendGroup> groups;  // by `first`, an enclosing group before the groups inside it
+};
+
+// Groups nested deeper than this inside other groups drawn on their own are
+// drawn as pass-through: each level holds a picture of its own while drawing.
+inline constexpr std::size_t MAX_ISOLATED_DEPTH = 4;
 
 // Groups nested deeper than this are taken apart: their members join the
 // level that holds them. It bounds the tree's depth for every later walk.
@@ -41,9 +67,12 @@ void flatten_layers(const PsdDoc& doc, const std::vector<LayerNode>& nodes, std:
 
 // The draw list of a whole document.
 std::vector<FlatLayer> draw_list(const PsdDoc& doc);
+// The draw list with the groups that compositing draws on their own.
+DrawPlan draw_plan(const PsdDoc& doc);
 
 std::uint8_t blend_code(const std::array<char, 4>& blend_key);
-// "multiply", "screen", "color", or empty for normal.
+// The name the page's canvas gives the mode ("multiply", "overlay",
+// "color-dodge", …), or empty for normal.
 std::string_view blend_name(std::uint8_t code);
 
 }  // namespace kalemo::psd

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 #include "psd/composite.hpp"
 #include "psd/layer_tree.hpp"
+#include "psd/render.hpp"
+#include "psd/test_dir.hpp"
 
 namespace kalemo::psd {
 namespace {
+
+using namespace testing;
 
 PsdLayer record(std::uint32_t section, const char* name = "", std::uint8_t opacity = 255, bool hidden = false) {
     PsdLayer l;
@@ -96,12 +104,95 @@ TEST(LayerTree, DrawListVisibilityOpacityAndBlend) {
     EXPECT_TRUE(list[2].groups.empty());
 }
 
+TEST(LayerTree, DrawPlanIsolatesGroupsWithAModeUpToALimitedDepth) {
+    // Six nested normal groups of opacity 128 around one layer, inside a pass-through group of 128.
+    PsdDoc doc;
+    const int depth = 6;
+    for (int i = 0; i <= depth; ++i) doc.layers.push_back(record(3));
+    doc.layers.push_back(record(0, "leaf"));
+    for (int i = 0; i < depth; ++i) {
+        doc.layers.push_back(record(1, "g", 128));
+        doc.layers.back().blend_key = {'n', 'o', 'r', 'm'};
+    }
+    doc.layers.push_back(record(1, "pass", 128));
+    doc.layers.back().blend_key = {'p', 'a', 's', 's'};
+    const DrawPlan plan = draw_plan(doc);
+    ASSERT_EQ(plan.entries.size(), 1u);
+    ASSERT_EQ(plan.groups.size(), MAX_ISOLATED_DEPTH);
+    for (const BlendGroup& g : plan.groups) {
+        EXPECT_EQ(g.first, 0u);
+        EXPECT_EQ(g.last, 1u);
+    }
+    const float half = 128 / 255.0f;
+    EXPECT_NEAR(plan.groups[0].opacity, half * half, 1e-5) << "the pass-through group's opacity goes into the first";
+    EXPECT_NEAR(plan.groups[1].opacity, half, 1e-5);
+    // The two innermost groups are past the limit and pass their opacity on to the layer.
+    EXPECT_NEAR(plan.entries[0].draw_opacity, half * half, 1e-5);
+    EXPECT_NEAR(plan.entries[0].opacity, std::pow(half, depth + 1), 1e-5);
+    EXPECT_EQ(draw_list(doc)[0].opacity, plan.entries[0].opacity);
+}
+
 std::array<std::uint8_t, 4> over(std::array<std::uint8_t, 4> dst, std::array<std::uint8_t, 4> src, float opacity,
                                  std::uint8_t blend) {
     RgbaImage canvas{1, 1, {dst.begin(), dst.end()}};
     LayerPixels layer{{src.begin(), src.end()}, 0, 0, 1, 1};
     composite_layer(canvas, layer, opacity, blend);
     return {canvas.rgba[0], canvas.rgba[1], canvas.rgba[2], canvas.rgba[3]};
+}
+
+TEST(LayerTree, BlendKeysAndTheNamesTheCanvasUses) {
+    struct Case { const char* key; std::string_view name; } cases[] = {
+        {"norm", ""},           {"mul ", "multiply"},    {"scrn", "screen"},     {"colr", "color"},
+        {"over", "overlay"},    {"dark", "darken"},      {"lite", "lighten"},    {"div ", "color-dodge"},
+        {"idiv", "color-burn"}, {"hLit", "hard-light"},  {"sLit", "soft-light"}, {"diff", "difference"},
+        {"smud", "exclusion"},  {"diss", ""},            {"lbrn", ""},           {"pass", ""},
+    };
+    std::set<std::uint8_t> codes;
+    for (const Case& c : cases) {
+        const std::uint8_t code = blend_code({c.key[0], c.key[1], c.key[2], c.key[3]});
+        EXPECT_EQ(blend_name(code), c.name) << c.key;
+        if (!c.name.empty()) EXPECT_TRUE(codes.insert(code).second) << c.key << " shares its code";
+    }
+}
+
+// The W3C Compositing and Blending formulas in double precision, written
+// from the standard rather than from the code under test.
+double reference_blend(std::string_view mode, double cb, double cs) {
+    auto multiply = [](double b, double s) { return b * s; };
+    auto screen = [](double b, double s) { return b + s - b * s; };
+    auto hard_light = [&](double b, double s) { return s <= 0.5 ? multiply(b, 2 * s) : screen(b, 2 * s - 1); };
+    if (mode == "multiply") return multiply(cb, cs);
+    if (mode == "screen") return screen(cb, cs);
+    if (mode == "overlay") return hard_light(cs, cb);
+    if (mode == "darken") return std::min(cb, cs);
+    if (mode == "lighten") return std::max(cb, cs);
+    if (mode == "color-dodge") return cb == 0 ? 0 : cs == 1 ? 1 : std::min(1.0, cb / (1 - cs));
+    if (mode == "color-burn") return cb == 1 ? 1 : cs == 0 ? 0 : 1 - std::min(1.0, (1 - cb) / cs);
+    if (mode == "hard-light") return hard_light(cb, cs);
+    if (mode == "soft-light") {
+        if (cs <= 0.5) return cb - (1 - 2 * cs) * cb * (1 - cb);
+        const double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
+        return cb + (2 * cs - 1) * (d - cb);
+    }
+    if (mode == "difference") return std::abs(cb - cs);
+    if (mode == "exclusion") return cb + cs - 2 * cb * cs;
+    return cs;  // normal
+}
+
+// Source-over with the blend mixed in by the backdrop's alpha, straight colours in and out.
+std::array<std::uint8_t, 4> reference_over(std::string_view mode, std::array<std::uint8_t, 4> dst,
+                                           std::array<std::uint8_t, 4> src, double opacity) {
+    const double as = src[3] / 255.0 * opacity, ab = dst[3] / 255.0;
+    const double ao = as + ab * (1 - as);
+    std::array<std::uint8_t, 4> out{};
+    for (int k = 0; k < 3; ++k) {
+        const double cs = src[k] / 255.0, cb = dst[k] / 255.0;
+        const double mixed = (1 - ab) * cs + ab * reference_blend(mode, cb, cs);
+        const double co = (as * mixed + (1 - as) * ab * cb) / ao;
+        out[k] = std::uint8_t(std::lround(std::clamp(co, 0.0, 1.0) * 255));
+    }
+    out[3] = std::uint8_t(std::lround(ao * 255));
+    return out;
 }
 
 TEST(Composite, BlendArithmetic) {
@@ -122,8 +213,83 @@ TEST(Composite, BlendArithmetic) {
         {{0, 0, 255, 255}, {200, 100, 50, 128}, 1.0f, 3, {100, 50, 152, 255}},
         {{1, 2, 3, 4}, {200, 100, 50, 0}, 1.0f, 0, {1, 2, 3, 4}},
         {{1, 2, 3, 4}, {200, 100, 50, 255}, 0.0f, 0, {1, 2, 3, 4}},
+        // Over a backdrop of alpha 0.6 the blended colour is mixed with the
+        // layer's own by that alpha, so a formula that ignores it is caught.
+        {{250, 50, 100, 153}, {200, 100, 50, 153}, 1.0f, 1, {213, 51, 51, 214}},
+        {{250, 50, 100, 153}, {200, 100, 50, 153}, 1.0f, 2, {237, 99, 99, 214}},
     };
-    for (const Case& c : cases) EXPECT_EQ(over(c.dst, c.src, c.opacity, c.blend), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(over(c.dst, c.src, c.opacity, c.blend), c.expected)
+            << int(c.blend) << " over (" << int(c.dst[0]) << "," << int(c.dst[1]) << "," << int(c.dst[2]) << ")";
+}
+
+// Every separable mode against the standard's formulas, over opaque, partly
+// transparent and nearly clear backdrops, with channel values on both sides
+// of each formula's branches (0, below and above a quarter and a half, 1).
+TEST(Composite, SeparableModesFollowTheStandardFormulas) {
+    using P = std::array<std::uint8_t, 4>;
+    const char* modes[][2] = {{"norm", "normal"},       {"mul ", "multiply"},    {"scrn", "screen"},
+                              {"over", "overlay"},      {"dark", "darken"},      {"lite", "lighten"},
+                              {"div ", "color-dodge"},  {"idiv", "color-burn"},  {"hLit", "hard-light"},
+                              {"sLit", "soft-light"},   {"diff", "difference"},  {"smud", "exclusion"}};
+    const P backdrops[] = {{30, 128, 230, 255}, {0, 255, 64, 153}, {250, 50, 100, 40}, {90, 200, 10, 255}};
+    const P sources[] = {{200, 60, 128, 255}, {255, 0, 140, 128}, {20, 220, 100, 200}};
+    for (const auto& [key, mode] : modes) {
+        const std::uint8_t code = blend_code({key[0], key[1], key[2], key[3]});
+        for (const P& dst : backdrops)
+            for (const P& src : sources)
+                for (float opacity : {1.0f, 0.7f}) {
+                    const P got = over(dst, src, opacity, code), want = reference_over(mode, dst, src, opacity);
+                    for (int k = 0; k < 4; ++k)
+                        EXPECT_NEAR(got[k], want[k], 1) << mode << " channel " << k << " of (" << int(src[0]) << ","
+                                                        << int(src[1]) << "," << int(src[2]) << "," << int(src[3])
+                                                        << ") over (" << int(dst[0]) << "," << int(dst[1]) << ","
+                                                        << int(dst[2]) << "," << int(dst[3]) << ") at " << opacity;
+                }
+    }
+}
+
+// Groups as the editors draw them: a pass-through group's members blend with
+// what lies below it; any other group is drawn on its own and then blended
+// as one picture with its mode and opacity.
+TEST(Composite, GroupsWithAModeAreDrawnOnTheirOwn) {
+    using P = std::array<int, 4>;
+    const Rgba backdrop{200, 100, 50, 255}, ink{100, 150, 200, 255};
+    struct Case {
+        const char* what;
+        const char* group_mode;
+        std::uint8_t group_opacity;
+        std::vector<TestLayer> members;  // bottom first, on a 4 × 1 document
+        int x;                           // the pixel looked at
+        P expected;
+    } cases[] = {
+        {"multiply layer in a pass-through group multiplies the backdrop", "pass", 255,
+         {[&] { auto l = solid_layer(0, 0, 1, 4, ink); l.blend = "mul "; return l; }()}, 1, {78, 59, 39, 255}},
+        {"multiply layer in a normal group only sees the group", "norm", 255,
+         {[&] { auto l = solid_layer(0, 0, 1, 4, ink); l.blend = "mul "; return l; }()}, 1, {100, 150, 200, 255}},
+        {"a multiply group multiplies its picture with the backdrop", "mul ", 255, {solid_layer(0, 0, 1, 4, ink)}, 1,
+         {78, 59, 39, 255}},
+        {"overlapping members of a half-opaque group do not show through each other", "norm", 128,
+         {solid_layer(0, 0, 1, 3, {255, 0, 0, 255}), solid_layer(0, 2, 1, 4, {0, 0, 255, 255})}, 2, {100, 50, 153, 255}},
+        {"the same group passing through shows the lower member", "pass", 128,
+         {solid_layer(0, 0, 1, 3, {255, 0, 0, 255}), solid_layer(0, 2, 1, 4, {0, 0, 255, 255})}, 2, {114, 25, 140, 255}},
+        {"a half-opaque screen group", "scrn", 128, {solid_layer(0, 0, 1, 4, ink)}, 3, {211, 146, 131, 255}},
+    };
+    for (const Case& c : cases) {
+        TestDoc test;
+        test.width = 4, test.height = 1;
+        test.layers.push_back(solid_layer(0, 0, 1, 4, backdrop));
+        test.layers.push_back(divider());
+        for (const TestLayer& m : c.members) test.layers.push_back(m);
+        TestLayer group = group_record("G", 1, c.group_opacity);
+        group.blend = c.group_mode;
+        test.layers.push_back(group);
+        auto p = parsed(test);
+        auto image = render_psd(p->doc, 480);
+        ASSERT_TRUE(image) << c.what;
+        const std::uint8_t* px = image->rgba.data() + c.x * 4;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(px[k], c.expected[k], 1) << c.what << ", channel " << k;
+    }
 }
 
 TEST(Composite, LayerPixelsOffTheCanvasAreIgnored) {

@@ -281,7 +281,9 @@ TestDoc varied_layers(int count) {
 
 TEST(LayerPixels, DrawLayersPaintsWhatDecodingOneByOneDoes) {
     auto p = parsed(varied_layers(60));
-    const std::vector<FlatLayer> entries = draw_list(p->doc);
+    const DrawPlan plan = draw_plan(p->doc);
+    ASSERT_TRUE(plan.groups.empty());  // pass-through groups only, so one by one is the same picture
+    const std::vector<FlatLayer>& entries = plan.entries;
     for (double scale : {1.0, 0.37}) {
         const auto cw = std::uint64_t(std::ceil(64 * scale)), ch = std::uint64_t(std::ceil(48 * scale));
         RgbaImage expected = RgbaImage::transparent(cw, ch);
@@ -296,7 +298,7 @@ TEST(LayerPixels, DrawLayersPaintsWhatDecodingOneByOneDoes) {
             ++drawn;
         }
         RgbaImage canvas = RgbaImage::transparent(cw, ch);
-        auto result = draw_layers(p->doc, entries, scale, canvas);
+        auto result = draw_layers(p->doc, plan, scale, canvas);
         ASSERT_TRUE(result) << result.error();
         EXPECT_EQ(*result, drawn);
         EXPECT_GT(drawn, 30u);
@@ -309,7 +311,7 @@ TEST(LayerPixels, DrawLayersPaintsWhatDecodingOneByOneDoes) {
         test.layers[broken].channels[1].data = {0, 9, 1, 2};
         auto q = parsed(test);
         RgbaImage canvas = RgbaImage::transparent(64, 48);
-        auto result = draw_layers(q->doc, draw_list(q->doc), 1.0, canvas);
+        auto result = draw_layers(q->doc, draw_plan(q->doc), 1.0, canvas);
         ASSERT_FALSE(result) << "layer " << broken;
         EXPECT_EQ(result.error(), MSG_CORRUPT);
     }

@@ -135,14 +135,47 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
 
 namespace {
 
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return !(x1 > x0 && y1 > y0); }
+};
+
+// The layer's box at `scale`, cut to the canvas.
+Box canvas_box(const PsdLayer& layer, double scale, const RgbaImage& canvas) {
+    return {std::max(std::floor(layer.left * scale), 0.0), std::max(std::floor(layer.top * scale), 0.0),
+            std::min(std::ceil(layer.right * scale), double(canvas.w)),
+            std::min(std::ceil(layer.bottom * scale), double(canvas.h))};
+}
+
 // About what decoding the layer at `scale` holds: its box cut to the canvas.
 std::uint64_t decoded_bytes(const PsdLayer& layer, double scale, const RgbaImage& canvas) {
-    const double x0 = std::max(std::floor(layer.left * scale), 0.0);
-    const double y0 = std::max(std::floor(layer.top * scale), 0.0);
-    const double x1 = std::min(std::ceil(layer.right * scale), double(canvas.w));
-    const double y1 = std::min(std::ceil(layer.bottom * scale), double(canvas.h));
-    if (!(x1 > x0 && y1 > y0)) return 0;
-    return std::uint64_t((x1 - x0) * (y1 - y0)) * 4;
+    const Box b = canvas_box(layer, scale, canvas);
+    if (b.empty()) return 0;
+    return std::uint64_t((b.x1 - b.x0) * (b.y1 - b.y0)) * 4;
+}
+
+// A group drawn on its own: its picture, covering its members' boxes, and
+// where that lies on the picture it is blended into.
+struct GroupPicture {
+    RgbaImage image;
+    std::int64_t x = 0, y = 0;  // on the document canvas
+    const BlendGroup* group = nullptr;
+};
+
+GroupPicture group_picture(const PsdDoc& doc, const DrawPlan& plan, const BlendGroup& group, double scale,
+                           const RgbaImage& canvas) {
+    Box all{double(canvas.w), double(canvas.h), 0, 0};
+    for (std::size_t i = group.first; i < group.last; ++i) {
+        const Box b = canvas_box(doc.layers[plan.entries[i].layer_index], scale, canvas);
+        if (b.empty()) continue;
+        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+    }
+    if (all.empty()) return {RgbaImage{}, 0, 0, &group};
+    // A pixel's width of room: the decoder's edges can round outwards.
+    all = {std::max(all.x0 - 1, 0.0), std::max(all.y0 - 1, 0.0), std::min(all.x1 + 1, double(canvas.w)),
+           std::min(all.y1 + 1, double(canvas.h))};
+    return {RgbaImage::transparent(std::uint64_t(all.x1 - all.x0), std::uint64_t(all.y1 - all.y0)),
+            std::int64_t(all.x0), std::int64_t(all.y0), &group};
 }
 
 using Decoded = std::expected<std::optional<LayerPixels>, std::string>;
@@ -185,8 +218,9 @@ private:
 
 }  // namespace
 
-std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const std::vector<FlatLayer>& entries,
-                                                    double scale, RgbaImage& canvas) {
+std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const DrawPlan& plan, double scale,
+                                                    RgbaImage& canvas) {
+    const std::vector<FlatLayer>& entries = plan.entries;
     // Layers are decoded in batches on all cores while the batch before is
     // composited in draw order. Two batches at most are held, each decoding
     // at most half the canvas's bytes (or one layer), so memory stays within
@@ -219,6 +253,14 @@ std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const std
     LayerDecoder decoder{&doc, scale, std::nullopt};
     std::size_t drawn = 0;
     std::optional<std::string> failure;
+    // Groups drawn on their own, innermost last; each holds a picture of its
+    // members' boxes until its last member is in, then is blended down.
+    std::vector<GroupPicture> open_groups;
+    std::size_t next_group = 0;
+    auto target = [&]() -> std::pair<RgbaImage&, std::pair<std::int64_t, std::int64_t>> {
+        if (open_groups.empty()) return {canvas, {0, 0}};
+        return {open_groups.back().image, {open_groups.back().x, open_groups.back().y}};
+    };
     // Finishes and composites one batch in order; false at the first failure.
     auto composite_batch = [&](std::size_t first, std::vector<Decoded>& batch) {
         for (std::size_t k = 0; k < batch.size(); ++k) {
@@ -227,13 +269,27 @@ std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const std
                 failure = batch[k].error();
                 return false;
             }
+            while (next_group < plan.groups.size() && plan.groups[next_group].first == i)
+                open_groups.push_back(group_picture(doc, plan, plan.groups[next_group++], scale, canvas));
             const bool keep = i + 1 < entries.size() && doc.layers[entries[i + 1].layer_index].clipped;
             auto pixels = finish_layer_pixels(decoder, entries[i].layer_index, keep, std::move(*batch[k]));
             batch[k] = std::optional<LayerPixels>{};
-            if (!pixels) continue;
-            composite_layer(canvas, *pixels, entries[i].opacity, entries[i].blend);
-            ++drawn;
-            pool.give(std::move(pixels->rgba));
+            if (pixels) {
+                auto [onto, at] = target();
+                pixels->x = saturate_i32(double(pixels->x - at.first));
+                pixels->y = saturate_i32(double(pixels->y - at.second));
+                composite_layer(onto, *pixels, entries[i].draw_opacity, entries[i].blend);
+                ++drawn;
+                pool.give(std::move(pixels->rgba));
+            }
+            while (!open_groups.empty() && open_groups.back().group->last == i + 1) {
+                GroupPicture done = std::move(open_groups.back());
+                open_groups.pop_back();
+                auto [onto, at] = target();
+                const LayerPixels picture{std::move(done.image.rgba), saturate_i32(double(done.x - at.first)),
+                                          saturate_i32(double(done.y - at.second)), done.image.w, done.image.h};
+                composite_layer(onto, picture, done.group->opacity, done.group->blend);
+            }
         }
         return true;
     };
@@ -261,7 +317,7 @@ std::expected<RgbaImage, std::string> render_psd(const PsdDoc& doc, std::uint32_
     const double f = std::min(double(side) / double(std::max(doc.width, doc.height)), 1.0);
     RgbaImage canvas = RgbaImage::transparent(std::max<std::uint64_t>(1, std::uint64_t(std::ceil(doc.width * f))),
                                               std::max<std::uint64_t>(1, std::uint64_t(std::ceil(doc.height * f))));
-    auto drawn = draw_layers(doc, draw_list(doc), f, canvas);
+    auto drawn = draw_layers(doc, draw_plan(doc), f, canvas);
     if (!drawn) return std::unexpected(drawn.error());
     // A flat single-colour document keeps its colour rather than turning transparent.
     if (merged && merged->uniform) {

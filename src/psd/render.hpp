@@ -14,10 +14,11 @@ namespace kalemo::psd {
 
 // Decodes the draw list's layers at `scale` and composites them onto `canvas`
 // (of the scaled document's size) in order: the picture that decoding and
-// compositing them one by one makes, with several decoded at once. The number
-// of layers drawn; fails with the first damaged layer's message in draw order.
-[[nodiscard]] std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc,
-                                                                 const std::vector<FlatLayer>& entries, double scale,
+// compositing them one by one makes, with several decoded at once. The plan's
+// groups are drawn on their own and blended down as one picture each. The
+// number of layers drawn; fails with the first damaged layer's message in
+// draw order.
+[[nodiscard]] std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const DrawPlan& plan, double scale,
                                                                  RgbaImage& canvas);
 
 // Never larger than the document; `side` is the longest side asked for.

@@ -1,0 +1,59 @@
+#include "import/photo_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "lib/os_error.hpp"
+
+namespace kalemo::import {
+
+std::expected<PhotoFile, std::string> PhotoFile::open(const std::string& path) {
+    auto fd = std::make_unique<UniqueFd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd->valid()) return std::unexpected(last_os_error_text());
+    struct stat st {};
+    if (fstat(fd->get(), &st) != 0) return std::unexpected(last_os_error_text());
+    if (S_ISDIR(st.st_mode)) return std::unexpected(os_error_text(EISDIR));
+    return PhotoFile{std::move(fd), static_cast<std::uint64_t>(st.st_size)};
+}
+
+namespace {
+
+// Appends up to `count` bytes from the file's `offset` on to `out`. Through a
+// small buffer rather than into a resized vector: resizing would first fill
+// the whole file's length with zeros, a second pass over as many pages.
+std::expected<void, std::string> append_from(int fd, std::vector<unsigned char>& out, std::uint64_t offset,
+                                             std::uint64_t count) {
+    out.reserve(out.size() + static_cast<std::size_t>(count));
+    unsigned char buffer[1 << 16];
+    while (count > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, count));
+        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_os_error_text());
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buffer, buffer + n);
+        offset += static_cast<std::uint64_t>(n);
+        count -= static_cast<std::uint64_t>(n);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::vector<unsigned char>, std::string> PhotoFile::read(std::uint64_t offset, std::uint64_t count) const {
+    std::vector<unsigned char> out;
+    if (auto done = append_from(fd->get(), out, offset, count); !done) return std::unexpected(done.error());
+    return out;
+}
+
+std::expected<void, std::string> PhotoFile::append(std::vector<unsigned char>& bytes, std::uint64_t from) const {
+    if (from >= size) return {};
+    return append_from(fd->get(), bytes, from, size - from);
+}
+
+}  // namespace kalemo::import
