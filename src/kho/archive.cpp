@@ -105,20 +105,6 @@ bool is_safe_entry_name(std::string_view name) {
     }
 }
 
-std::string sha256_hex(std::span<const unsigned char> bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
-
 std::optional<std::string> file_sha256_hex(const std::filesystem::path& path) {
     auto bytes = read_file_bytes(path);
     if (!bytes) return std::nullopt;

@@ -15,6 +15,8 @@
 
 #include "kho/catalog.hpp"
 
+#include "lib/encoding.hpp"
+
 namespace kalemo::kho {
 
 using Bytes = std::vector<unsigned char>;
@@ -37,8 +39,6 @@ std::expected<std::vector<ArchiveEntry>, std::string> unpack_store_archive(std::
 // "/" or "\", no ":", and no empty, "." or ".." component between "/" or "\".
 bool is_safe_entry_name(std::string_view name);
 
-// 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::span<const unsigned char> bytes);
 // Nothing when the file cannot be read (missing, a folder, a read error).
 std::optional<std::string> file_sha256_hex(const std::filesystem::path& path);
 

@@ -16,16 +16,11 @@
 #include "lib/command_list.hpp"
 #include "lib/json.hpp"
 #include "lib/record_codec.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo {
 
 using CommandResult = std::expected<JsonText, std::string>;
-
-// Unwraps an expected value into `var`, or returns its error from the enclosing function.
-#define KALEMO_TRY(var, expr)                                         \
-    auto var##_result_ = (expr);                                      \
-    if (!var##_result_) return std::unexpected(std::move(var##_result_.error())); \
-    auto var = std::move(*var##_result_)
 
 // A per-call progress channel. Safe to use from any thread; messages reach
 // the page in the order sent, and before the command's own answer.

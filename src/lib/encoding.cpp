@@ -1,6 +1,7 @@
 #include "lib/encoding.hpp"
 
 #include <fmt/format.h>
+#include <openssl/sha.h>
 
 #include <array>
 
@@ -130,5 +131,28 @@ std::uint64_t siphash13(std::span<const unsigned char> bytes, std::uint64_t k0, 
 }
 
 std::string hex16(std::uint64_t value) { return fmt::format("{:016x}", value); }
+
+void append_hex(std::span<const unsigned char> bytes, std::string& out) {
+    static constexpr char digits[] = "0123456789abcdef";
+    out.reserve(out.size() + 2 * bytes.size());
+    for (unsigned char b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+}
+
+std::string hex(std::span<const unsigned char> bytes) {
+    std::string out;
+    append_hex(bytes, out);
+    return out;
+}
+
+std::array<unsigned char, 32> sha256(std::span<const unsigned char> bytes) {
+    std::array<unsigned char, 32> digest{};
+    SHA256(bytes.data(), bytes.size(), digest.data());
+    return digest;
+}
+
+std::string sha256_hex(std::span<const unsigned char> bytes) { return hex(sha256(bytes)); }
 
 }  // namespace kalemo

@@ -56,6 +56,17 @@ TEST(Encoding, SipHash13WithZeroKey) {
     EXPECT_EQ(hex16(0xabcULL), "0000000000000abc");
 }
 
+TEST(Encoding, HexAndSha256) {
+    std::string out = "#";
+    append_hex(std::vector<unsigned char>{0x0a, 0xff, 0x00}, out);
+    EXPECT_EQ(out, "#0aff00");
+    EXPECT_EQ(hex({}), "");
+    const std::string abc = "abc";
+    EXPECT_EQ(sha256_hex({reinterpret_cast<const unsigned char*>(abc.data()), abc.size()}),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
 TEST(Names, SafeComponents) {
     const std::pair<std::string, bool> page_cases[] = {
         {"photo.jpg", true}, {"Ảnh cưới.png", true}, {"a:b", true}, {"", false}, {".", false}, {"..", false},

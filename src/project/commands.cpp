@@ -16,8 +16,7 @@ CommandResult open_project(const Args& args, CommandContext&) {
 CommandResult save_project(const Args& args, CommandContext&) {
     KALEMO_TRY(path, args.string("path"));
     KALEMO_TRY(content, args.string("content"));
-    auto saved = save_project_file(path, content);
-    if (!saved) return std::unexpected(std::move(saved.error()));
+    KALEMO_TRY_VOID(save_project_file(path, content));
     return JsonText::null();
 }
 

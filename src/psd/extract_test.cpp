@@ -4,6 +4,7 @@
 
 #include "lib/files.hpp"
 #include "lib/record_codec.hpp"
+#include "lib/encoding.hpp"
 #include "psd/cache_key.hpp"
 #include "psd/commands.hpp"
 #include "psd/extract.hpp"
@@ -233,7 +234,7 @@ TEST(CacheKey, StemHashAndTime) {
     EXPECT_EQ(key.size(), 1 + 16 + 2u);
     EXPECT_NE(psd_cache_key("a\\b.psd"), psd_cache_key("a/b.psd"));
     std::string hex;
-    hex_encode(std::vector<std::uint8_t>{10, 255}, hex);
+    append_hex(std::vector<unsigned char>{10, 255}, hex);
     EXPECT_EQ(hex, "0aff");
     // The digest of "" begins e3b0c442 98fc1c14.
     EXPECT_EQ(psd_cache_key(""), "-e3b0c44298fc1c14-0");

@@ -6,21 +6,12 @@
 #include "config/app_config.hpp"
 #include "lib/page_paths.hpp"
 #include "shell/chooser_folder.hpp"
+#include "shell/page_args.hpp"
 #include "shell/shell_impl.hpp"
 
 namespace kalemo::shell {
 
 namespace {
-
-std::string string_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool bool_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_boolean() && it->get<bool>();
-}
 
 void add_filters(GtkFileChooser* chooser, const Json& args) {
     auto it = args.find("filters");

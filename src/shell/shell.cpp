@@ -11,6 +11,7 @@
 #include "lib/paths.hpp"
 #include "lib/shell_ops.hpp"
 #include "shell/main_queue.hpp"
+#include "shell/page_args.hpp"
 #include "shell/shell_impl.hpp"
 #include "shell/zoom_keys.hpp"
 
@@ -24,11 +25,6 @@ constexpr std::string_view page_prefix = "app://localhost/";
 
 bool starts_with(const char* text, std::string_view prefix) {
     return text && std::string_view(text).starts_with(prefix);
-}
-
-std::string string_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 // --- page requests -------------------------------------------------------------
