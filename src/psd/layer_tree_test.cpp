@@ -151,7 +151,9 @@ TEST(LayerTree, BlendKeysAndTheNamesTheCanvasUses) {
     for (const Case& c : cases) {
         const std::uint8_t code = blend_code({c.key[0], c.key[1], c.key[2], c.key[3]});
         EXPECT_EQ(blend_name(code), c.name) << c.key;
-        if (!c.name.empty()) EXPECT_TRUE(codes.insert(code).second) << c.key << " shares its code";
+        if (!c.name.empty()) {
+            EXPECT_TRUE(codes.insert(code).second) << c.key << " shares its code";
+        }
     }
 }
 
