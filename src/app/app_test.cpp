@@ -35,10 +35,13 @@ TEST(Commands, RecentMenuAndCancelImport) {
     CommandContext ctx;
     const Command* recent = table.find("update_recent_menu");
     ASSERT_TRUE(recent);
-    EXPECT_EQ(recent->handler(Args("update_recent_menu", Json::parse(R"({"recents": [["/a.album", "a"]]})")), ctx)->text, "null");
-    EXPECT_EQ(recent->handler(Args("update_recent_menu", Json::object()), ctx).error(),
-              "invalid args `recents` for command `update_recent_menu`: command update_recent_menu missing required key "
-              "recents");
+    EXPECT_EQ(
+        recent->handler(Args("update_recent_menu", Json::parse(R"({"recents": [["/a.album", "a"]]})")), ctx)->text,
+        "null");
+    EXPECT_EQ(
+        recent->handler(Args("update_recent_menu", Json::object()), ctx).error(),
+        "invalid args `recents` for command `update_recent_menu`: command update_recent_menu missing required key "
+        "recents");
 
     const Command* cancel = table.find("cancel_import");
     ASSERT_TRUE(cancel);
@@ -49,10 +52,21 @@ TEST(Commands, RecentMenuAndCancelImport) {
 }
 
 TEST(MenuEvents, PrefixesChooseTheEvent) {
-    struct Case { const char* id; std::optional<std::string> event; };
+    struct Case {
+        const char* id;
+        std::optional<std::string> event;
+    };
     const Case cases[] = {
-        {"zoom_in", "zoom-cmd"}, {"file_save", "menu-cmd"}, {"app_home", "menu-cmd"}, {"app_", "menu-cmd"},
-        {"recent:/home/u/a.album", "menu-cmd"}, {"zoom", {}}, {"recent", {}}, {"app", {}}, {"edit_undo", {}}, {"", {}},
+        {"zoom_in", "zoom-cmd"},
+        {"file_save", "menu-cmd"},
+        {"app_home", "menu-cmd"},
+        {"app_", "menu-cmd"},
+        {"recent:/home/u/a.album", "menu-cmd"},
+        {"zoom", {}},
+        {"recent", {}},
+        {"app", {}},
+        {"edit_undo", {}},
+        {"", {}},
     };
     for (const auto& c : cases) {
         auto e = menu_event_for(c.id);
@@ -121,7 +135,10 @@ std::map<std::string, std::vector<std::set<std::string>>> commands_named_by_the_
 }
 
 TEST(CommandTable, TheWrapperReaderFindsTheKeysOfEachCall) {
-    struct Case { const char* text; std::set<std::string> keys; };
+    struct Case {
+        const char* text;
+        std::set<std::string> keys;
+    };
     const Case cases[] = {
         {"x('n', { path })", {"path"}},
         {"x('n', { path, maxPx: maxPx || null })", {"path", "maxPx"}},
@@ -158,26 +175,39 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
     // How each command the page calls runs. Commands that wait on disks or decoders run off the
     // main thread; the blocking pool takes the long file walks and decodes.
     const std::map<std::string, RunOn> expected = {
-        {"cancel_import", RunOn::main},         {"copy_files", RunOn::main},
-        {"delete_pack_item", RunOn::task},      {"file_mtime_ms", RunOn::main},
-        {"get_display_image", RunOn::task},     {"get_export_image", RunOn::task},
-        {"import_files", RunOn::task},          {"import_folder", RunOn::task},
-        {"list_image_files", RunOn::task},      {"open_folder", RunOn::main},
-        {"open_in_editor", RunOn::main},        {"open_project", RunOn::task},
-        {"path_ids", RunOn::main},              {"psd_extract_layers", RunOn::blocking},
-        {"read_layout_bg", RunOn::task},        {"read_layout_bg_path", RunOn::blocking},
-        {"read_layout_fg_path", RunOn::blocking}, {"read_layout_json", RunOn::task},
-        {"read_layout_sibling", RunOn::blocking}, {"release_export_cache", RunOn::main},
-        {"reload_image", RunOn::task},          {"reveal_in_folder", RunOn::task},
-        {"save_project", RunOn::task},          {"scan_layout_library", RunOn::task},
-        {"scan_layout_pack", RunOn::task},      {"startup_file", RunOn::main},
+        {"cancel_import", RunOn::main},
+        {"copy_files", RunOn::main},
+        {"delete_pack_item", RunOn::task},
+        {"file_mtime_ms", RunOn::main},
+        {"get_display_image", RunOn::task},
+        {"get_export_image", RunOn::task},
+        {"import_files", RunOn::task},
+        {"import_folder", RunOn::task},
+        {"list_image_files", RunOn::task},
+        {"open_folder", RunOn::main},
+        {"open_in_editor", RunOn::main},
+        {"open_project", RunOn::task},
+        {"path_ids", RunOn::main},
+        {"psd_extract_layers", RunOn::blocking},
+        {"read_layout_bg", RunOn::task},
+        {"read_layout_bg_path", RunOn::blocking},
+        {"read_layout_fg_path", RunOn::blocking},
+        {"read_layout_json", RunOn::task},
+        {"read_layout_sibling", RunOn::blocking},
+        {"release_export_cache", RunOn::main},
+        {"reload_image", RunOn::task},
+        {"reveal_in_folder", RunOn::task},
+        {"save_project", RunOn::task},
+        {"scan_layout_library", RunOn::task},
+        {"scan_layout_pack", RunOn::task},
+        {"startup_file", RunOn::main},
         {"update_recent_menu", RunOn::main},
     };
     // Wrappers of commands whose back end is not built yet. A name here must not be
     // registered, and a wrapper's name that is in neither list fails (a typo, say).
     const std::set<std::string> not_built_yet = {
-        "import_psd_layout", "read_design_file", "read_element_image", "read_typo_deco", "scan_design_library",
-        "scan_element_folder", "scan_typo_library", "write_design_file", "write_export", "write_user_element",
+        "import_psd_layout",   "read_design_file",  "read_element_image", "read_typo_deco", "scan_design_library",
+        "scan_element_folder", "scan_typo_library", "write_design_file",  "write_export",   "write_user_element",
     };
     CommandTable table;
     register_all_commands(table);

@@ -64,9 +64,7 @@ CommandResult export_image(const Args& args, CommandContext&) {
     return data_uri_answer(get_export_image(path, max_px));
 }
 
-CommandResult release_export_cache(const Args&, CommandContext&) {
-    return JsonText(Json(clear_export_cache()));
-}
+CommandResult release_export_cache(const Args&, CommandContext&) { return JsonText(Json(clear_export_cache())); }
 
 }  // namespace
 

@@ -33,7 +33,7 @@ inline constexpr std::uint64_t archive_inflate_limit = std::uint64_t{2} << 30;
 // The entries in stored order, or one of the reader's own messages ("Gói hỏng…").
 // Only the first gzip member is read.
 std::expected<std::vector<ArchiveEntry>, std::string> unpack_store_archive(std::span<const unsigned char> bytes,
-                                                                          std::uint64_t limit = archive_inflate_limit);
+                                                                           std::uint64_t limit = archive_inflate_limit);
 
 // Whether a name from an archive or a catalogue may become a path: not empty, no leading
 // "/" or "\", no ":", and no empty, "." or ".." component between "/" or "\".

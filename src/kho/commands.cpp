@@ -23,8 +23,7 @@ void send(const ChannelPtr& channel, JsonText message) {
     // The page may have dropped the channel; progress is best effort.
     try {
         channel->send(std::move(message));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 CommandResult kho_local(const Args& args, KhoStore* store) {
@@ -72,8 +71,12 @@ struct Work {
 class EnsureJob : public std::enable_shared_from_this<EnsureJob> {
 public:
     EnsureJob(KhoStore* store, std::string kind, std::vector<Work> work, ChannelPtr channel, Answer answer)
-        : m_store(store), m_kind(std::move(kind)), m_work(std::move(work)), m_channel(std::move(channel)),
-          m_answer(std::move(answer)), m_errors(m_work.size()) {}
+        : m_store(store),
+          m_kind(std::move(kind)),
+          m_work(std::move(work)),
+          m_channel(std::move(channel)),
+          m_answer(std::move(answer)),
+          m_errors(m_work.size()) {}
 
     void start() {
         send(m_channel, progress(0, m_work.size()));

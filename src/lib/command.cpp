@@ -104,8 +104,8 @@ std::expected<std::vector<std::string>, Args::Failure> Args::strings(std::string
     return out;
 }
 
-std::expected<std::vector<std::pair<std::string, std::string>>, Args::Failure>
-Args::string_pairs(std::string_view key) const {
+std::expected<std::vector<std::pair<std::string, std::string>>, Args::Failure> Args::string_pairs(
+    std::string_view key) const {
     if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
@@ -115,7 +115,8 @@ Args::string_pairs(std::string_view key) const {
     for (const auto& item : *value) {
         if (!item.is_array()) return std::unexpected(invalid(key, invalid_type(item, "a tuple of size 2")));
         if (item.size() != 2)
-            return std::unexpected(invalid(key, fmt::format("invalid length {}, expected a tuple of size 2", item.size())));
+            return std::unexpected(
+                invalid(key, fmt::format("invalid length {}, expected a tuple of size 2", item.size())));
         for (const auto& part : item)
             if (!part.is_string()) return std::unexpected(invalid(key, invalid_type(part, "a string")));
         out.emplace_back(item[0].get<std::string>(), item[1].get<std::string>());
@@ -163,15 +164,21 @@ void Answer::operator()(CommandResult result) const {
 Command command(std::string_view name, Handler handler) {
     const CommandSpec* spec = find_command_spec(name);
     if (!spec || spec->answers_later) return {.name = std::string(name), .spec = spec};
-    return {.name = std::string(name), .run = spec->run, .handler = std::move(handler),
-            .finish_before_exit = spec->finish_before_exit, .spec = spec};
+    return {.name = std::string(name),
+            .run = spec->run,
+            .handler = std::move(handler),
+            .finish_before_exit = spec->finish_before_exit,
+            .spec = spec};
 }
 
 Command command(std::string_view name, LaterHandler later) {
     const CommandSpec* spec = find_command_spec(name);
     if (!spec || !spec->answers_later) return {.name = std::string(name), .spec = spec};
-    return {.name = std::string(name), .run = spec->run, .finish_before_exit = spec->finish_before_exit,
-            .answer_later = std::move(later), .spec = spec};
+    return {.name = std::string(name),
+            .run = spec->run,
+            .finish_before_exit = spec->finish_before_exit,
+            .answer_later = std::move(later),
+            .spec = spec};
 }
 
 bool CommandTable::add(Command command) {

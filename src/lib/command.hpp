@@ -64,8 +64,7 @@ public:
     std::expected<std::optional<std::string>, Failure> optional_string(std::string_view key) const;
     std::expected<std::optional<std::uint32_t>, Failure> optional_u32(std::string_view key) const;
     std::expected<std::vector<std::string>, Failure> strings(std::string_view key) const;
-    std::expected<std::vector<std::pair<std::string, std::string>>, Failure>
-    string_pairs(std::string_view key) const;
+    std::expected<std::vector<std::pair<std::string, std::string>>, Failure> string_pairs(std::string_view key) const;
     std::expected<ChannelPtr, Failure> channel(std::string_view key) const;
     // A list of records (`[record]`), each read strictly; the first element
     // that does not read fails the call with the record reader's error.

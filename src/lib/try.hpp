@@ -12,8 +12,7 @@
     auto var = std::move(*var##_result_)
 
 // For a step without a value (std::expected<void, E>): returns its error, if any.
-#define KALEMO_TRY_VOID(expr)                                                     \
-    do {                                                                          \
-        if (auto kalemo_step_ = (expr); !kalemo_step_)                            \
-            return std::unexpected(std::move(kalemo_step_.error()));              \
+#define KALEMO_TRY_VOID(expr)                                                                                   \
+    do {                                                                                                        \
+        if (auto kalemo_step_ = (expr); !kalemo_step_) return std::unexpected(std::move(kalemo_step_.error())); \
     } while (false)

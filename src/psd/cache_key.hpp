@@ -18,5 +18,4 @@ std::string psd_cache_key(std::string_view path);
 // everything else "_".
 std::string sanitize_key_stem(std::string_view stem, std::size_t limit);
 
-
 }  // namespace kalemo::psd

@@ -28,9 +28,12 @@ std::optional<double> parse_decimal(std::string_view text) {
     if (i < text.size() && text[i] == '-') ++i;
     bool digits = false, point = false;
     for (std::size_t j = i; j < text.size(); ++j) {
-        if (text[j] >= '0' && text[j] <= '9') digits = true;
-        else if (text[j] == '.' && !point) point = true;
-        else return std::nullopt;
+        if (text[j] >= '0' && text[j] <= '9')
+            digits = true;
+        else if (text[j] == '.' && !point)
+            point = true;
+        else
+            return std::nullopt;
     }
     if (!digits) return std::nullopt;
     double value = 0;

@@ -73,11 +73,15 @@ void on_view_close(WebKitWebView*, gpointer data) {
 
 // Keep only editing entries in the native context menu (text fields use it).
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    static constexpr WebKitContextMenuAction kept[] = {
-        WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE,
-        WEBKIT_CONTEXT_MENU_ACTION_DELETE, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
-        WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS, WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING,
-        WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING, WEBKIT_CONTEXT_MENU_ACTION_UNICODE};
+    static constexpr WebKitContextMenuAction kept[] = {WEBKIT_CONTEXT_MENU_ACTION_CUT,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_COPY,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_DELETE,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_UNICODE};
     GList* items = g_list_copy(webkit_context_menu_get_items(menu));
     for (GList* i = items; i; i = i->next) {
         auto* item = WEBKIT_CONTEXT_MENU_ITEM(i->data);
@@ -91,7 +95,8 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 // Files dragged in from the desktop: WebKit asks for the data once, when the
 // drag enters, and GTK sends drag-leave right before drag-drop, so the paths
 // are kept until the next drag brings new ones.
-void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer user) {
+void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                           gpointer user) {
     auto* impl = static_cast<Shell::Impl*>(user);
     gchar** uris = gtk_selection_data_get_uris(data);
     if (!uris) return;
@@ -232,7 +237,8 @@ void Shell::Impl::create_view() {
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
     link = std::make_unique<PageLink>([this](const std::string& js) {
-        if (view) webkit_web_view_evaluate_javascript(view, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (view)
+            webkit_web_view_evaluate_javascript(view, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     });
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -254,7 +260,8 @@ void Shell::Impl::connect_window_signals() {
 void Shell::Impl::activate() {
     if (window) return;
     const auto& cfg = config::main_window;
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", cfg.dark_theme ? TRUE : FALSE, nullptr);
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", cfg.dark_theme ? TRUE : FALSE,
+                 nullptr);
     window = GTK_WINDOW(gtk_application_window_new(app));
     gtk_window_set_title(window, std::string(cfg.title).c_str());
     gtk_window_set_decorated(window, cfg.decorations);
@@ -284,7 +291,8 @@ void Shell::Impl::activate() {
 void Shell::Impl::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     // Only the program's own page, shown in the top frame, may call.
     if (!starts_with(webkit_web_view_get_uri(view), page_prefix)) {
-        webkit_script_message_reply_return_error_message(reply, "Refused: the call did not come from the program's page");
+        webkit_script_message_reply_return_error_message(reply,
+                                                         "Refused: the call did not come from the program's page");
         return;
     }
     Json message;
@@ -488,8 +496,6 @@ void Shell::set_page_message_handler(std::function<void(std::string_view)> handl
     impl_->page_message_handler = std::move(handler);
 }
 
-std::vector<std::string> Shell::take_drop_paths() {
-    return impl_->drops.take();
-}
+std::vector<std::string> Shell::take_drop_paths() { return impl_->drops.take(); }
 
 }  // namespace kalemo::shell
