@@ -59,21 +59,22 @@ std::vector<unsigned char> camera_like_jpeg(int seed) {
     return import::encode_jpeg(img, 92).value();
 }
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double floor_run(const std::vector<std::string>& files) {
     auto start = Clock::now();
-    tbb::parallel_for(std::size_t(0), files.size(), [&](std::size_t i) {
-        auto bytes = read_file_bytes(files[i]).value();
-        thread_local tjhandle tj = tjInitDecompress();
-        int w, h, ss, cs;
-        tjDecompressHeader3(tj, bytes.data(), bytes.size(), &w, &h, &ss, &cs);
-        tjscalingfactor f{1, 8};
-        std::vector<unsigned char> out(static_cast<std::size_t>(TJSCALED(w, f)) * TJSCALED(h, f) * 3);
-        tjDecompress2(tj, bytes.data(), bytes.size(), out.data(), TJSCALED(w, f), 0, TJSCALED(h, f), TJPF_RGB, 0);
-    }, tbb::simple_partitioner());
+    tbb::parallel_for(
+        std::size_t(0), files.size(),
+        [&](std::size_t i) {
+            auto bytes = read_file_bytes(files[i]).value();
+            thread_local tjhandle tj = tjInitDecompress();
+            int w, h, ss, cs;
+            tjDecompressHeader3(tj, bytes.data(), bytes.size(), &w, &h, &ss, &cs);
+            tjscalingfactor f{1, 8};
+            std::vector<unsigned char> out(static_cast<std::size_t>(TJSCALED(w, f)) * TJSCALED(h, f) * 3);
+            tjDecompress2(tj, bytes.data(), bytes.size(), out.data(), TJSCALED(w, f), 0, TJSCALED(h, f), TJPF_RGB, 0);
+        },
+        tbb::simple_partitioner());
     return files.size() / seconds_since(start);
 }
 
@@ -114,7 +115,8 @@ std::vector<unsigned char> bilinear(const std::vector<unsigned char>& in, int w,
             double fx = std::clamp(sx - x0, 0.0, 1.0);
             for (int c = 0; c < 3; ++c) {
                 auto at = [&](int xx, int yy) { return in[(static_cast<std::size_t>(yy) * w + xx) * 3 + c]; };
-                double v = (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) + (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
+                double v = (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) +
+                           (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
                 out[(static_cast<std::size_t>(y) * ow + x) * 3 + c] = static_cast<unsigned char>(v + 0.5);
             }
         }
@@ -124,34 +126,40 @@ std::vector<unsigned char> bilinear(const std::vector<unsigned char>& in, int w,
 
 double direct_display_run(const std::vector<std::string>& files) {
     auto start = Clock::now();
-    tbb::parallel_for(std::size_t(0), files.size(), [&](std::size_t i) {
-        auto bytes = read_file_bytes(files[i]).value();
-        thread_local tjhandle tj = tjInitDecompress();
-        int w, h, ss, cs;
-        tjDecompressHeader3(tj, bytes.data(), bytes.size(), &w, &h, &ss, &cs);
-        tjscalingfactor f{3, 8};
-        const int sw = TJSCALED(w, f), sh = TJSCALED(h, f);
-        std::vector<unsigned char> px(static_cast<std::size_t>(sw) * sh * 3);
-        tjDecompress2(tj, bytes.data(), bytes.size(), px.data(), sw, 0, sh, TJPF_RGB, 0);
-        const int ow = 1600, oh = static_cast<int>(std::lround(1600.0 * h / w));
-        import::RgbImage small{std::uint32_t(ow), std::uint32_t(oh), bilinear(px, sw, sh, ow, oh)};
-        auto jpeg = import::encode_jpeg(small, 85).value();
-        volatile auto size = data_uri("image/jpeg", jpeg).size();
-        (void)size;
-    }, tbb::simple_partitioner());
+    tbb::parallel_for(
+        std::size_t(0), files.size(),
+        [&](std::size_t i) {
+            auto bytes = read_file_bytes(files[i]).value();
+            thread_local tjhandle tj = tjInitDecompress();
+            int w, h, ss, cs;
+            tjDecompressHeader3(tj, bytes.data(), bytes.size(), &w, &h, &ss, &cs);
+            tjscalingfactor f{3, 8};
+            const int sw = TJSCALED(w, f), sh = TJSCALED(h, f);
+            std::vector<unsigned char> px(static_cast<std::size_t>(sw) * sh * 3);
+            tjDecompress2(tj, bytes.data(), bytes.size(), px.data(), sw, 0, sh, TJPF_RGB, 0);
+            const int ow = 1600, oh = static_cast<int>(std::lround(1600.0 * h / w));
+            import::RgbImage small{std::uint32_t(ow), std::uint32_t(oh), bilinear(px, sw, sh, ow, oh)};
+            auto jpeg = import::encode_jpeg(small, 85).value();
+            volatile auto size = data_uri("image/jpeg", jpeg).size();
+            (void)size;
+        },
+        tbb::simple_partitioner());
     return files.size() / seconds_since(start);
 }
 
 double display_run(const std::vector<std::string>& files) {
     auto start = Clock::now();
-    tbb::parallel_for(std::size_t(0), files.size(), [&](std::size_t i) {
-        if (!import::get_display_image(files[i])) std::fprintf(stderr, "display failed: %s\n", files[i].c_str());
-    }, tbb::simple_partitioner());
+    tbb::parallel_for(
+        std::size_t(0), files.size(),
+        [&](std::size_t i) {
+            if (!import::get_display_image(files[i])) std::fprintf(stderr, "display failed: %s\n", files[i].c_str());
+        },
+        tbb::simple_partitioner());
     return files.size() / seconds_since(start);
 }
 
 long peak_rss_mb() {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }
@@ -173,7 +181,8 @@ int main(int argc, char** argv) {
 
     const int count = argc > 1 ? std::atoi(argv[1]) : 48;
     const char* base = std::getenv("KALEMO_BENCH_DIR");
-    fs::path dir = base ? fs::path(base) : fs::temp_directory_path() / ("kalemo-bench-import-" + std::to_string(getpid()));
+    fs::path dir =
+        base ? fs::path(base) : fs::temp_directory_path() / ("kalemo-bench-import-" + std::to_string(getpid()));
     fs::create_directories(dir / "photos");
     std::printf("generating %d 24-megapixel JPEGs in %s …\n", count, dir.c_str());
     const int distinct = 4;
@@ -216,8 +225,10 @@ int main(int argc, char** argv) {
         std::printf("import_files: %.1f photos/s   vipsthumbnail -s 320: %.1f photos/s   ratio %.2f\n", ours, vips,
                     vips > 0 ? ours / vips : 0.0);
         std::printf("re-import from the record cache: %.1f photos/s\n", cached);
-        std::printf("get_display_image: %.1f images/s   direct TurboJPEG 3/8 + resize + encode: %.1f images/s   "
-                    "time ratio %.2f\n", display, direct, direct / display);
+        std::printf(
+            "get_display_image: %.1f images/s   direct TurboJPEG 3/8 + resize + encode: %.1f images/s   "
+            "time ratio %.2f\n",
+            display, direct, direct / display);
     }
     std::printf("\npeak memory of this process so far: %ld MB\n", peak_rss_mb());
     std::string cmd = std::string("'") + argv[0] + "' --peak '" + dir.string() + "'";

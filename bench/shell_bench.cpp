@@ -43,11 +43,13 @@ int main() {
                    first_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                    return JsonText::null();
                }});
-    table.add({"bench_ping", RunOn::main, [](const Args&, CommandContext&) -> CommandResult { return JsonText::null(); }});
+    table.add(
+        {"bench_ping", RunOn::main, [](const Args&, CommandContext&) -> CommandResult { return JsonText::null(); }});
     shell::Shell* window_ptr = nullptr;
     table.add({"bench_report", RunOn::main, [&](const Args& args, CommandContext&) -> CommandResult {
                    double per_call = args.find("perCallUs")->get<double>();
-                   std::printf("kalemo shell: first answered command %.1f ms, round trip %.1f us\n", first_ms, per_call);
+                   std::printf("kalemo shell: first answered command %.1f ms, round trip %.1f us\n", first_ms,
+                               per_call);
                    std::fflush(stdout);
                    std::exit(0);
                }});

@@ -4,11 +4,11 @@
 #include <array>
 #include <string_view>
 
+#include "config/version.hpp"
+
 namespace kalemo::config {
 
 inline constexpr std::string_view product_name = "Kalemo Folio";
-inline constexpr std::string_view version = "0.162.0";
-inline constexpr std::string_view identifier = "com.orvak.folioforge2";
 inline constexpr std::string_view authors = "Kalemo";
 
 struct WindowConfig {
@@ -33,13 +33,24 @@ inline constexpr std::string_view content_security_policy =
 
 // The framework operations the page of "main" may call; everything else is refused.
 inline constexpr std::array<std::string_view, 19> permitted_operations{
-    "plugin:app|ready", "plugin:app|post_message",
-    "plugin:window|minimize", "plugin:window|maximize", "plugin:window|unmaximize",
-    "plugin:window|toggle_maximize", "plugin:window|is_maximized", "plugin:window|close",
-    "plugin:window|destroy", "plugin:window|start_dragging", "plugin:window|start_resize_dragging",
+    "plugin:app|ready",
+    "plugin:app|post_message",
+    "plugin:window|minimize",
+    "plugin:window|maximize",
+    "plugin:window|unmaximize",
+    "plugin:window|toggle_maximize",
+    "plugin:window|is_maximized",
+    "plugin:window|close",
+    "plugin:window|destroy",
+    "plugin:window|start_dragging",
+    "plugin:window|start_resize_dragging",
     "plugin:window|keep_open",
-    "plugin:dialog|open", "plugin:dialog|save", "plugin:dialog|message", "plugin:dialog|ask",
-    "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
+    "plugin:dialog|open",
+    "plugin:dialog|save",
+    "plugin:dialog|message",
+    "plugin:dialog|ask",
+    "plugin:opener|open_url",
+    "plugin:opener|reveal_item_in_dir",
     "plugin:path|resolve_directory",
 };
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every test suite: back end (ctest, also under the sanitizers), the page's lint (ESLint
+# Every test suite: the back end's format and lint (clang-format, clang-tidy), back end (ctest, also under the sanitizers), the page's lint (ESLint
 # with its import ladder), page unit tests (jsdom), page browser tests (WebKitGTK) and
 # end-to-end tests of the real window.
 set -uo pipefail
@@ -8,6 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 status=0
 step() { echo; echo "== $1"; }
+
+step "back end: format and lint"
+scripts/lint-cpp.sh "$build" || status=1
 
 step "back end"
 mkdir -p "$build/test-tmp"

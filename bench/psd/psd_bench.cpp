@@ -145,9 +145,12 @@ TestLayer make_layer(const DocSpec& spec, int index) {
     const auto left = std::int32_t(-double(w) / 4 + rng.unit() * (spec.width - w / 2.0));
     const auto top = std::int32_t(-double(h) / 4 + rng.unit() * (spec.height - h / 2.0));
     const Buffer rgba = paint(kind, w, h, rng);
-    TestLayer layer = named(image_layer(top, left, w, h, rgba, Compression::packbits), "Layer " + std::to_string(index));
-    if (index % 7 == 0) layer.blend = "mul ";
-    else if (index % 11 == 0) layer.blend = "scrn";
+    TestLayer layer =
+        named(image_layer(top, left, w, h, rgba, Compression::packbits), "Layer " + std::to_string(index));
+    if (index % 7 == 0)
+        layer.blend = "mul ";
+    else if (index % 11 == 0)
+        layer.blend = "scrn";
     if (index % 4 == 0) layer.opacity = 180;
     return layer;
 }
@@ -216,7 +219,8 @@ Buffer merged_photo(const DocSpec& spec) {
         Buffer plane(spec.width);
         for (int c = 0; c < 3; ++c)
             for (std::uint32_t y = 0; y < h; ++y) {
-                for (std::uint32_t x = 0; x < spec.width; ++x) plane[x] = rgba[(std::size_t(y) * spec.width + x) * 4 + c];
+                for (std::uint32_t x = 0; x < spec.width; ++x)
+                    plane[x] = rgba[(std::size_t(y) * spec.width + x) * 4 + c];
                 rows[std::size_t(c) * spec.height + y0 + y] = packbits_row(plane.data(), plane.size());
             }
     });
@@ -231,7 +235,8 @@ int generate(const fs::path& dir) {
     for (const DocSpec& spec : DOCS) {
         const auto start = Clock::now();
         std::vector<Record> pixel_layers(std::size_t(spec.pixel_layers));
-        parallel_for(spec.pixel_layers, [&](int i) { pixel_layers[std::size_t(i)] = split_record(make_layer(spec, i)); });
+        parallel_for(spec.pixel_layers,
+                     [&](int i) { pixel_layers[std::size_t(i)] = split_record(make_layer(spec, i)); });
 
         // Bottom first: the background, then runs of eight layers, every other
         // run inside a group (a divider below its members, the record above).
@@ -243,7 +248,8 @@ int generate(const fs::path& dir) {
             if (grouped) records.push_back(split_record(divider()));
             for (int i = first; i < last; ++i) records.push_back(std::move(pixel_layers[std::size_t(i)]));
             if (grouped)
-                records.push_back(split_record(group_record("Group " + std::to_string(run), 1, run % 4 == 1 ? 255 : 204)));
+                records.push_back(
+                    split_record(group_record("Group " + std::to_string(run), 1, run % 4 == 1 ? 255 : 204)));
         }
         const Buffer merged = merged_photo(spec);
 

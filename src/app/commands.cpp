@@ -29,8 +29,8 @@ CommandResult cancel_import(const Args&, CommandContext&) {
 }  // namespace
 
 void register_all_commands(CommandTable& table) {
-    table.add({"update_recent_menu", RunOn::main, update_recent_menu});
-    table.add({"cancel_import", RunOn::main, cancel_import});
+    table.add(command("update_recent_menu", update_recent_menu));
+    table.add(command("cancel_import", cancel_import));
     register_shell_commands(table);
     import::register_import_commands(table);
     cache::register_cache_commands(table);

@@ -31,12 +31,12 @@ TEST(CacheUsage, CountsThenClearsWithoutFollowingLinks) {
     write(data / "photo-thumbs" / "b.json", 50);
     write(data / "design-thumbs" / "nested" / "d.jpg", 30);
     write(data / "psd-thumbs" / "p.png", 20);
-    write(data / "dropped-imports" / "keep.jpg", 1000);   // not a cache
+    write(data / "dropped-imports" / "keep.jpg", 1000);  // not a cache
     write(root / "outside" / "precious.jpg", 7);
     fs::create_directory_symlink(root / "outside", data / "photo-thumbs" / "link");
     write(tmp / "kalemo-psd-thumbs-old" / "x.png", 5);
     write(tmp / "kalemo-design-thumbs", 3);
-    write(tmp / "kalemo-kho3" / "catalog.json", 9);       // not a cache
+    write(tmp / "kalemo-kho3" / "catalog.json", 9);  // not a cache
     write(tmp / "other", 11);
     fs::create_directory_symlink(root / "outside", tmp / "kalemo-heic-1");
 

@@ -14,7 +14,8 @@ namespace kalemo::cache {
 
 struct CacheFolders {
     std::optional<std::filesystem::path> data_dir;  // holds "design-thumbs", "psd-thumbs", "photo-thumbs"
-    std::optional<std::filesystem::path> temp_dir;  // entries named "kalemo-heic-…", "kalemo-psd-thumbs…", "kalemo-design-thumbs…"
+    std::optional<std::filesystem::path>
+        temp_dir;  // entries named "kalemo-heic-…", "kalemo-psd-thumbs…", "kalemo-design-thumbs…"
 };
 
 // The per-user data folder and the private temporary folder of this run.

@@ -25,8 +25,8 @@ CommandResult clear_cache(const Args&, CommandContext&) {
 }  // namespace
 
 void register_cache_commands(CommandTable& table) {
-    table.add({"cache_info", RunOn::blocking, cache_info});
-    table.add({"clear_cache", RunOn::blocking, clear_cache});
+    table.add(command("cache_info", cache_info));
+    table.add(command("clear_cache", clear_cache));
 }
 
 }  // namespace kalemo::cache

@@ -35,8 +35,6 @@ CommandResult stage_dropped(const Args& args, CommandContext&) {
 
 }  // namespace
 
-void register_dropfiles_commands(CommandTable& table) {
-    table.add({"stage_dropped", RunOn::main, stage_dropped});
-}
+void register_dropfiles_commands(CommandTable& table) { table.add(command("stage_dropped", stage_dropped)); }
 
 }  // namespace kalemo

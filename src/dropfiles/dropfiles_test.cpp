@@ -62,8 +62,7 @@ TEST_F(DropFilesTest, StagedNamesKeepSafeStemsAndShortPlainExtensions) {
         {"shot.abcdefghijklmn", "shot.abcdefghij"},
         {"../../etc/passwd", "passwd.jpg"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(staged_stem(c.name) + "." + staged_extension(c.name), c.file) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(staged_stem(c.name) + "." + staged_extension(c.name), c.file) << c.name;
 }
 
 TEST_F(DropFilesTest, SameBytesAreFoundAgainAndOtherBytesGetTheHashName) {
@@ -88,8 +87,8 @@ TEST_F(DropFilesTest, SameBytesAreFoundAgainAndOtherBytesGetTheHashName) {
 }
 
 TEST_F(DropFilesTest, BadBase64FailsTheCallAndKeepsEarlierFiles) {
-    auto result = stage(Json::array({{{"name", "ok.png"}, {"data", base64_encode(bytes("png"))}},
-                                     {{"name", "bad.png"}, {"data", "@@@"}}}));
+    auto result = stage(Json::array(
+        {{{"name", "ok.png"}, {"data", base64_encode(bytes("png"))}}, {{"name", "bad.png"}, {"data", "@@@"}}}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Invalid base64 data in bad.png");
     EXPECT_TRUE(fs::exists(staging() / "ok.png"));
@@ -112,11 +111,14 @@ TEST_F(DropFilesTest, BridgeAnswersEveryPrefixedMessageAndStagesTemporaryFiles) 
     std::function<void(std::string_view)> page;
     install_drop_bridge({
         .on_page_message = [&](auto handler) { page = handler; },
-        .latest_drop_paths = [&] {
-            return std::vector<std::string>{(root / "photos" / "one.jpg").string(), "",
-                                            (root / "tmp" / "two.jpg").string(), (root / "tmp" / "gone.jpg").string()};
-        },
-        .emit = [&](std::string_view event, JsonText payload) { events.emplace_back(event, Json::parse(payload.text)); },
+        .latest_drop_paths =
+            [&] {
+                return std::vector<std::string>{(root / "photos" / "one.jpg").string(), "",
+                                                (root / "tmp" / "two.jpg").string(),
+                                                (root / "tmp" / "gone.jpg").string()};
+            },
+        .emit = [&](std::string_view event,
+                    JsonText payload) { events.emplace_back(event, Json::parse(payload.text)); },
     });
     ASSERT_TRUE(page);
     page("hello");

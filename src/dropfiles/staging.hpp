@@ -25,7 +25,8 @@ std::string staged_extension(std::string_view name);
 // Writes `bytes` into `folder` under the staged name; the same bytes under the
 // same name are found again instead of written twice, other bytes under a taken
 // name get "<stem>-<hash>.<ext>". Answers the path of the staged file.
-std::expected<std::filesystem::path, std::string> stage_bytes(const std::filesystem::path& folder, std::string_view name,
+std::expected<std::filesystem::path, std::string> stage_bytes(const std::filesystem::path& folder,
+                                                              std::string_view name,
                                                               std::span<const unsigned char> bytes);
 
 // Whether a path lies in the system temporary folder (whole components).

@@ -55,16 +55,20 @@ TEST(DecodeBudget, ReservesWhatTheDecodeAndItsFitHold) {
         std::vector<unsigned char> bytes;
         std::uint32_t fit;
     } cases[] = {
-        {"camera.jpg", jpeg_with_exif(quadrants(3000, 2000, {200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {90, 90, 90})), 1600},
+        {"camera.jpg", jpeg_with_exif(quadrants(3000, 2000, {200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {90, 90, 90})),
+         1600},
         {"turned.jpg", jpeg_with_exif(solid(1200, 800, {10, 120, 200}), {.orientation = 6}), 0},
         {"small-export.jpg", jpeg_with_exif(solid(400, 300, {10, 120, 200})), 3200},
-        {"late-frame.jpg", [] {
+        {"late-frame.jpg",
+         [] {
              // Comment segments of over a MiB ahead of the frame header.
              auto jpeg = jpeg_with_exif(solid(3000, 2000, {10, 120, 200}));
              for (int i = 0; i < 20; ++i) jpeg = with_leading_segment(jpeg, 0xfe, std::string(65000, 'c'));
              return jpeg;
-         }(), 1600},
-        {"scan.tif", vips_encode(quadrants(2400, 1600, {200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {90, 90, 90}), ".tif"), 1600},
+         }(),
+         1600},
+        {"scan.tif",
+         vips_encode(quadrants(2400, 1600, {200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {90, 90, 90}), ".tif"), 1600},
         {"graphic.png", vips_encode(solid(1200, 900, {250, 200, 10}), ".png"), 320},
     };
     for (const Case& c : cases) {

@@ -64,21 +64,19 @@ CommandResult export_image(const Args& args, CommandContext&) {
     return data_uri_answer(get_export_image(path, max_px));
 }
 
-CommandResult release_export_cache(const Args&, CommandContext&) {
-    return JsonText(Json(clear_export_cache()));
-}
+CommandResult release_export_cache(const Args&, CommandContext&) { return JsonText(Json(clear_export_cache())); }
 
 }  // namespace
 
 void register_import_commands(CommandTable& table) {
-    table.add({"import_files", RunOn::task, import_files});
-    table.add({"import_folder", RunOn::task, import_folder});
-    table.add({"list_image_files", RunOn::task, list_image_files_command});
-    table.add({"reload_image", RunOn::task, reload_image});
-    table.add({"path_ids", RunOn::main, path_ids});
-    table.add({"get_display_image", RunOn::task, display_image});
-    table.add({"get_export_image", RunOn::task, export_image});
-    table.add({"release_export_cache", RunOn::main, release_export_cache});
+    table.add(command("import_files", import_files));
+    table.add(command("import_folder", import_folder));
+    table.add(command("list_image_files", list_image_files_command));
+    table.add(command("reload_image", reload_image));
+    table.add(command("path_ids", path_ids));
+    table.add(command("get_display_image", display_image));
+    table.add(command("get_export_image", export_image));
+    table.add(command("release_export_cache", release_export_cache));
 }
 
 }  // namespace kalemo::import

@@ -102,7 +102,8 @@ bool contains(std::string_view text, std::string_view lower_needle) {
 // the end marker. Bytes before a restart marker are something else: the
 // entropy data lost its place and the rows after it are garbage.
 bool harmless_jpeg_warning(std::string_view message) {
-    if (contains(message, "unknown jfif revision") || contains(message, "thumbnail image size does not match")) return true;
+    if (contains(message, "unknown jfif revision") || contains(message, "thumbnail image size does not match"))
+        return true;
     static constexpr std::string_view extraneous = "extraneous bytes before marker 0x";
     if (!contains(message, extraneous)) return false;
     std::string lower(message);
@@ -113,7 +114,9 @@ bool harmless_jpeg_warning(std::string_view message) {
 
 struct TjHandle {
     tjhandle handle = nullptr;
-    ~TjHandle() { if (handle) tjDestroy(handle); }
+    ~TjHandle() {
+        if (handle) tjDestroy(handle);
+    }
 };
 
 thread_local TjHandle thread_decompressor;
@@ -141,7 +144,8 @@ tjscalingfactor scale_for(int width, int height, std::uint32_t fit) {
         const auto f = factors[i];
         const double value = static_cast<double>(f.num) / f.denom;
         if (value > 1.0 || value >= best_value) continue;
-        if (TJSCALED(width, f) >= static_cast<int>(target.width) && TJSCALED(height, f) >= static_cast<int>(target.height)) {
+        if (TJSCALED(width, f) >= static_cast<int>(target.width) &&
+            TJSCALED(height, f) >= static_cast<int>(target.height)) {
             best = f;
             best_value = value;
         }
@@ -194,10 +198,11 @@ struct JpegFrame {
 std::optional<JpegFrame> jpeg_frame(std::span<const unsigned char> jpeg) {
     std::optional<JpegFrame> frame;
     walk_jpeg_segments(jpeg, [&](const JpegSegment& s) {
-        const bool sof = s.marker >= 0xc0 && s.marker <= 0xcf && s.marker != 0xc4 && s.marker != 0xc8 && s.marker != 0xcc;
+        const bool sof =
+            s.marker >= 0xc0 && s.marker <= 0xcf && s.marker != 0xc4 && s.marker != 0xc8 && s.marker != 0xcc;
         if (sof && s.payload.size() >= 6)
-            frame = JpegFrame{(std::uint32_t(s.payload[3]) << 8) | s.payload[4], (std::uint32_t(s.payload[1]) << 8) | s.payload[2],
-                              s.payload[5]};
+            frame = JpegFrame{(std::uint32_t(s.payload[3]) << 8) | s.payload[4],
+                              (std::uint32_t(s.payload[1]) << 8) | s.payload[2], s.payload[5]};
         return !sof;
     });
     return frame;
@@ -281,7 +286,8 @@ std::expected<Pixels, std::string> decode_with_vips(const std::string& path, con
                                                     std::optional<ExifInfo>& exif, std::uint32_t fit,
                                                     MemoryBudget& budget, MemoryBudget::Lease& lease) {
     try {
-        auto options = vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED)->set("access", VIPS_ACCESS_SEQUENTIAL);
+        auto options =
+            vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED)->set("access", VIPS_ACCESS_SEQUENTIAL);
         vips::VImage image = vips::VImage::new_from_file(path.c_str(), options);
         const std::uint64_t need = static_cast<std::uint64_t>(image.width()) * image.height() * image.bands() *
                                    vips_format_sizeof(image.format());
@@ -350,7 +356,8 @@ std::string lower_extension(std::string_view path) {
     return ext;
 }
 
-std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, std::uint32_t fit, MemoryBudget& budget) {
+std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, std::uint32_t fit,
+                                                      MemoryBudget& budget) {
     const std::string ext = lower_extension(path);
     if (ext == "heic" || ext == "heif") return std::unexpected(std::string(heic_refused));
     const auto format = format_of_extension(ext);
@@ -368,8 +375,8 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
     const Sniffed sniffed = sniff(*bytes, bytes->size() == file->size, path);
     if (sniffed == Sniffed::heif) return std::unexpected(std::string(heic_refused));
     if (!matches(sniffed, *format))
-        return std::unexpected(fmt::format(fmt::runtime(bytes->empty() ? "Not a {} file: the file is empty" : "Not a {} file"),
-                                           format_name(*format)));
+        return std::unexpected(fmt::format(
+            fmt::runtime(bytes->empty() ? "Not a {} file: the file is empty" : "Not a {} file"), format_name(*format)));
 
     std::optional<ExifInfo> exif;
     std::optional<Pixels> pixels;
@@ -381,7 +388,8 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
                 return std::unexpected(too_large(frame.width, frame.height));
             const Size full{frame.width, frame.height};
             const tjscalingfactor f = scale_for(int(full.width), int(full.height), fit);
-            const Size decoded{std::uint32_t(TJSCALED(int(full.width), f)), std::uint32_t(TJSCALED(int(full.height), f))};
+            const Size decoded{std::uint32_t(TJSCALED(int(full.width), f)),
+                               std::uint32_t(TJSCALED(int(full.height), f))};
             return peak_bytes({file->size, 0, decoded, full, fit});
         };
         auto frame = jpeg_frame(*bytes);
@@ -422,8 +430,8 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
     DecodedPhoto photo;
     photo.exif = exif.value_or(ExifInfo{});
     const std::uint16_t o = photo.exif.orientation;
-    photo.upright = swaps_axes(o) ? Size{pixels->full_height, pixels->full_width}
-                                  : Size{pixels->full_width, pixels->full_height};
+    photo.upright =
+        swaps_axes(o) ? Size{pixels->full_height, pixels->full_width} : Size{pixels->full_width, pixels->full_height};
     photo.image = orient(std::move(pixels->image), o);
     photo.lease = std::move(lease);
     return photo;

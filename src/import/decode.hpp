@@ -23,8 +23,8 @@ inline constexpr std::uint64_t decode_limit_bytes = 512ull << 20;
 std::string lower_extension(std::string_view path);
 
 struct DecodedPhoto {
-    Size upright;        // the full photo's size after EXIF orientation
-    RgbImage image;      // upright pixels; with a fit, possibly reduced but still covering it
+    Size upright;    // the full photo's size after EXIF orientation
+    RgbImage image;  // upright pixels; with a fit, possibly reduced but still covering it
     ExifInfo exif;
     MemoryBudget::Lease lease;  // the decode budget its buffers hold
 };

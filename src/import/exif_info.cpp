@@ -72,9 +72,12 @@ std::string capture_text(std::string_view raw) {
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     bool ok = raw.size() >= 19;
     for (std::size_t i = 0; ok && i < 19; ++i) {
-        if (i == 4 || i == 7 || i == 13 || i == 16) ok = raw[i] == ':';
-        else if (i == 10) ok = raw[i] == ' ';
-        else ok = digit(raw[i]);
+        if (i == 4 || i == 7 || i == 13 || i == 16)
+            ok = raw[i] == ':';
+        else if (i == 10)
+            ok = raw[i] == ' ';
+        else
+            ok = digit(raw[i]);
     }
     if (ok) {
         std::string t(raw.substr(0, 19));
@@ -86,13 +89,15 @@ std::string capture_text(std::string_view raw) {
     std::string quoted = "\"";
     for (char c : raw) {
         auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') quoted += std::string("\\") + c;
+        if (c == '"' || c == '\\')
+            quoted += std::string("\\") + c;
         else if (u < 0x20 || u == 0x7f) {
             static const char hex[] = "0123456789abcdef";
             quoted += "\\x";
             quoted += hex[u >> 4];
             quoted += hex[u & 15];
-        } else quoted += c;
+        } else
+            quoted += c;
     }
     quoted += '"';
     return trim(quoted);

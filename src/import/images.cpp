@@ -41,7 +41,8 @@ std::expected<std::string, std::string> render(const std::string& path, std::uin
 std::uint64_t file_mtime_ms_or_zero(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000 + static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 1000000;
+    return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 1000000;
 }
 
 std::expected<std::string, std::string> get_display_image(const std::string& path) {

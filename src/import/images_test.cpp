@@ -13,8 +13,12 @@ namespace fs = std::filesystem;
 using namespace kalemo::import::testing;
 
 TEST(ExportImages, SizeIsClampedAndDefaulted) {
-    struct Case { std::optional<std::uint32_t> asked; std::uint32_t n; };
-    const Case cases[] = {{std::nullopt, 3200}, {100, 512}, {0, 512}, {512, 512}, {12000, 12000}, {20000, 12000}, {2400, 2400}};
+    struct Case {
+        std::optional<std::uint32_t> asked;
+        std::uint32_t n;
+    };
+    const Case cases[] = {{std::nullopt, 3200}, {100, 512},     {0, 512},    {512, 512},
+                          {12000, 12000},       {20000, 12000}, {2400, 2400}};
     for (const auto& c : cases) EXPECT_EQ(export_size_for(c.asked), c.n);
 }
 

@@ -21,8 +21,7 @@ void send(Channel& channel, const ImportEvent& event) {
     // A page that stopped listening must not stop the batch.
     try {
         channel.send(JsonText::raw(to_json(event)));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 bool walk(const std::filesystem::path& folder, const std::function<bool()>& keep_going, std::vector<std::string>& out) {

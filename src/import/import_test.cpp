@@ -44,7 +44,10 @@ std::size_t files_in(const fs::path& dir) {
 // SipHash-1-3 with the key 00 01 … 0f over the messages 00 01 … (n-1), as
 // published with the Rust standard library's hasher tests (bytes little-endian).
 TEST(PathHash, MatchesPublishedSipHash13Vectors) {
-    struct Vector { std::size_t length; std::uint64_t hash; };
+    struct Vector {
+        std::size_t length;
+        std::uint64_t hash;
+    };
     const Vector vectors[] = {
         {0, 0xabac0158050fc4dcULL},  {1, 0xc9f49bf37d57ca93ULL},  {7, 0xd3927d989bb11140ULL},
         {8, 0x369095118d299a8eULL},  {15, 0xd320d86d2a519956ULL}, {16, 0xcc4fdd1a7d908b66ULL},
@@ -76,8 +79,11 @@ TEST(PathHash, IdsAreTheHashOfThePathAndOneFFByte) {
 
 TEST(Decoding, EveryOrientationComesOutUpright) {
     auto dir = fresh_dir("orient");
-    struct Case { std::uint16_t o; Rgb tl, tr; };
-    const Case cases[] = {{1, red, green}, {2, green, red}, {3, white, blue}, {4, blue, white},
+    struct Case {
+        std::uint16_t o;
+        Rgb tl, tr;
+    };
+    const Case cases[] = {{1, red, green}, {2, green, red}, {3, white, blue},  {4, blue, white},
                           {5, red, blue},  {6, blue, red},  {7, white, green}, {8, green, white}};
     const auto source = quadrants(64, 32, red, green, blue, white);
     for (const auto& c : cases) {
@@ -92,7 +98,8 @@ TEST(Decoding, EveryOrientationComesOutUpright) {
             return std::abs(p[0] - e.r) < 40 && std::abs(p[1] - e.g) < 40 && std::abs(p[2] - e.b) < 40;
         };
         EXPECT_TRUE(near(img->pixels.data() + 3 * 2 * img->width + 6, c.tl)) << "top-left, orientation " << c.o;
-        EXPECT_TRUE(near(img->pixels.data() + 3 * (2 * img->width + img->width - 3), c.tr)) << "top-right, orientation " << c.o;
+        EXPECT_TRUE(near(img->pixels.data() + 3 * (2 * img->width + img->width - 3), c.tr))
+            << "top-right, orientation " << c.o;
     }
 }
 
@@ -118,8 +125,10 @@ TEST(Decoding, FormatsByExtensionAndTheirFailures) {
     auto huge = jpeg;
     for (std::size_t i = 2; i + 8 < huge.size(); ++i)
         if (huge[i] == 0xff && huge[i + 1] == 0xc0) {
-            huge[i + 5] = 10000 >> 8; huge[i + 6] = 10000 & 0xff;
-            huge[i + 7] = 20000 >> 8; huge[i + 8] = 20000 & 0xff;
+            huge[i + 5] = 10000 >> 8;
+            huge[i + 6] = 10000 & 0xff;
+            huge[i + 7] = 20000 >> 8;
+            huge[i + 8] = 20000 & 0xff;
             break;
         }
     write_bytes(dir / "huge.jpg", huge);
@@ -132,7 +141,10 @@ TEST(Decoding, FormatsByExtensionAndTheirFailures) {
         EXPECT_EQ(decoded->pixels.size(), 60u * 40u * 3u) << name;
     }
     ASSERT_FALSE(heif.empty()) << "libvips here cannot write HEIF";
-    struct Failure { const char* name; std::string text; };
+    struct Failure {
+        const char* name;
+        std::string text;
+    };
     const Failure failures[] = {
         {"real.HEIC", std::string(heic_refused)},
         {"missing.heif", std::string(heic_refused)},  // refused without opening
@@ -159,7 +171,8 @@ RgbImage noise(std::uint32_t w, std::uint32_t h) {
     return img;
 }
 
-std::size_t find_bytes(const std::vector<unsigned char>& data, std::initializer_list<unsigned char> what, std::size_t from = 0) {
+std::size_t find_bytes(const std::vector<unsigned char>& data, std::initializer_list<unsigned char> what,
+                       std::size_t from = 0) {
     auto it = std::search(data.begin() + static_cast<std::ptrdiff_t>(from), data.end(), what.begin(), what.end());
     return it == data.end() ? std::string::npos : static_cast<std::size_t>(it - data.begin());
 }
@@ -180,7 +193,8 @@ TEST(Decoding, CmykJpegsAreConvertedThroughAProfile) {
             const std::uint8_t* p = decoded->pixels.data() + (16 * 32 + 16) * 3;
             const int error = std::max({std::abs(p[0] - c.r), std::abs(p[1] - c.g), std::abs(p[2] - c.b)});
             EXPECT_LE(error, 8) << (tagged ? "tagged" : "untagged") << " (" << int(c.r) << "," << int(c.g) << ","
-                                << int(c.b) << ") came out (" << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << ")";
+                                << int(c.b) << ") came out (" << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+                                << ")";
         }
     }
 }
@@ -195,14 +209,16 @@ TEST(Decoding, DamagedJpegDataFailsWhileStrayBytesBetweenMarkersPass) {
 
     // A run of stuffed 0xFF bytes in the middle of the scan: all-ones bits are never a Huffman code.
     auto bad_code = sound;
-    for (std::size_t i = 0; i < 16; i += 2) bad_code[(scan + end) / 2 + i] = 0xff, bad_code[(scan + end) / 2 + i + 1] = 0;
+    for (std::size_t i = 0; i < 16; i += 2)
+        bad_code[(scan + end) / 2 + i] = 0xff, bad_code[(scan + end) / 2 + i + 1] = 0;
     // A restart marker lost in transfer.
     auto restarts = vips_encode(img, ".jpg[restart_interval=2]");
     ASSERT_FALSE(restarts.empty());
     const std::size_t rst = find_bytes(restarts, {0xff, 0xd3}, find_bytes(restarts, {0xff, 0xda}));
     ASSERT_NE(rst, std::string::npos);
     auto lost_restart = restarts;
-    lost_restart.erase(lost_restart.begin() + static_cast<std::ptrdiff_t>(rst), lost_restart.begin() + static_cast<std::ptrdiff_t>(rst + 2));
+    lost_restart.erase(lost_restart.begin() + static_cast<std::ptrdiff_t>(rst),
+                       lost_restart.begin() + static_cast<std::ptrdiff_t>(rst + 2));
     // Camera files: stray bytes before a header marker and padding before the end marker.
     auto stray_header = sound;
     const std::size_t dqt = find_bytes(stray_header, {0xff, 0xdb});
@@ -210,11 +226,13 @@ TEST(Decoding, DamagedJpegDataFailsWhileStrayBytesBetweenMarkersPass) {
     auto stray_end = sound;
     stray_end.insert(stray_end.end() - 2, {0x00, 0x00});
 
-    struct Case { const char* name; const std::vector<unsigned char>& bytes; bool damaged; } cases[] = {
-        {"bad-code.jpg", bad_code, true},
-        {"lost-restart.jpg", lost_restart, true},
-        {"restarts.jpg", restarts, false},
-        {"stray-header.jpg", stray_header, false},
+    struct Case {
+        const char* name;
+        const std::vector<unsigned char>& bytes;
+        bool damaged;
+    } cases[] = {
+        {"bad-code.jpg", bad_code, true},    {"lost-restart.jpg", lost_restart, true},
+        {"restarts.jpg", restarts, false},   {"stray-header.jpg", stray_header, false},
         {"stray-end.jpg", stray_end, false},
     };
     for (const Case& c : cases) {
@@ -222,7 +240,8 @@ TEST(Decoding, DamagedJpegDataFailsWhileStrayBytesBetweenMarkersPass) {
         auto decoded = load_oriented_image((dir / c.name).string());
         if (c.damaged) {
             ASSERT_FALSE(decoded) << c.name;
-            EXPECT_TRUE(decoded.error().starts_with("The photo's JPEG data is damaged")) << c.name << ": " << decoded.error();
+            EXPECT_TRUE(decoded.error().starts_with("The photo's JPEG data is damaged"))
+                << c.name << ": " << decoded.error();
         } else {
             ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
             EXPECT_EQ(decoded->width, 256u) << c.name;
@@ -244,10 +263,12 @@ protected:
 
 TEST_F(Records, SizesCaptureTimesThumbnailAndBlackAndWhite) {
     write_bytes(dir / "turned.jpg", jpeg_with_exif(quadrants(400, 300, red, green, blue, white),
-                                                   {.orientation = 6, .date_time_original = "2021:05:06 07:08:09",
+                                                   {.orientation = 6,
+                                                    .date_time_original = "2021:05:06 07:08:09",
                                                     .date_time = "2000:01:01 00:00:00"}));
     write_bytes(dir / "small.jpg", jpeg_with_exif(solid(200, 100, red), {.date_time = "2019:12:31 23:59:58"}));
-    write_bytes(dir / "grey.jpg", jpeg_with_exif(solid(50, 50, {128, 128, 128}), {.date_time_original = "2021/05/06 7:8:9"}));
+    write_bytes(dir / "grey.jpg",
+                jpeg_with_exif(solid(50, 50, {128, 128, 128}), {.date_time_original = "2021/05/06 7:8:9"}));
     write_bytes(dir / "plain.jpg", jpeg_with_exif(solid(50, 50, {0, 0, 0})));
     set_mtime(dir / "plain.jpg", 1600000000);
 
@@ -264,7 +285,7 @@ TEST_F(Records, SizesCaptureTimesThumbnailAndBlackAndWhite) {
 
     auto small = build_image_meta((dir / "small.jpg").string());
     ASSERT_TRUE(small) << small.error();
-    EXPECT_EQ(small->capturedAt, "2019-12-31 23:59:58");  // DateTime when DateTimeOriginal is missing
+    EXPECT_EQ(small->capturedAt, "2019-12-31 23:59:58");                    // DateTime when DateTimeOriginal is missing
     EXPECT_EQ(data_uri_jpeg_size(small->thumb), std::make_pair(320, 160));  // enlarged
     EXPECT_EQ(small->ratio, 2.0f);
 
@@ -276,7 +297,7 @@ TEST_F(Records, SizesCaptureTimesThumbnailAndBlackAndWhite) {
     auto plain = build_image_meta((dir / "plain.jpg").string());
     ASSERT_TRUE(plain);
     std::time_t t = 1600000000;
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&t, &tm);
     char expected[32];
     std::strftime(expected, sizeof expected, "%Y-%m-%d %H:%M:%S", &tm);
@@ -287,7 +308,8 @@ TEST_F(Records, SizesCaptureTimesThumbnailAndBlackAndWhite) {
 // GIMP, digiKam and many cameras write comment, JFIF and XMP segments ahead of the EXIF one.
 TEST_F(Records, ExifIsFoundBehindOtherSegments) {
     const std::string jfif("JFIF\0\x01\x02\0\0\x01\0\x01\0\0", 14);
-    const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    const std::string xmp =
+        std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
     struct Layout {
         const char* name;
         std::vector<std::pair<std::uint8_t, std::string>> before_exif;  // outermost last
@@ -356,12 +378,18 @@ TEST_F(Records, CacheHitsMissesAndForeignRecords) {
     // A record file of another path, or one that does not parse, is a miss and is replaced.
     struct stat st {};
     ASSERT_EQ(stat(photo.c_str(), &st), 0);
-    auto key_file = thumbs / (hex16(record_key(photo.string(), static_cast<std::uint64_t>(st.st_size),
-                                               static_cast<unsigned __int128>(st.st_mtim.tv_sec) * 1000000000u +
-                                                   st.st_mtim.tv_nsec)) + ".json");
+    auto key_file =
+        thumbs /
+        (hex16(record_key(photo.string(), static_cast<std::uint64_t>(st.st_size),
+                          static_cast<unsigned __int128>(st.st_mtim.tv_sec) * 1000000000u + st.st_mtim.tv_nsec)) +
+         ".json");
     ASSERT_TRUE(fs::exists(key_file));
-    for (std::string stored : {[&] { ImageMeta other = *first; other.path = "/elsewhere/p.jpg"; other.width = 1;
-                                      return to_json(other); }(),
+    for (std::string stored : {[&] {
+                                   ImageMeta other = *first;
+                                   other.path = "/elsewhere/p.jpg";
+                                   other.width = 1;
+                                   return to_json(other);
+                               }(),
                                std::string("{not json")}) {
         write_bytes(key_file, std::vector<unsigned char>(stored.begin(), stored.end()));
         auto fresh = build_image_meta(photo.string());
@@ -421,8 +449,10 @@ TEST_F(Records, ADamagedPhotoIsReportedAsFailed) {
     write_bytes(dir / "sound.jpg", sound);
     write_bytes(dir / "damaged.jpg", damaged);
     auto channel = std::make_shared<RecordingChannel>();
-    auto answer = call("import_files", {{"paths", {(dir / "damaged.jpg").string(), (dir / "sound.jpg").string()}},
-                                        {"onEvent", {{"__kfChannel", 1}}}}, channel);
+    auto answer = call(
+        "import_files",
+        {{"paths", {(dir / "damaged.jpg").string(), (dir / "sound.jpg").string()}}, {"onEvent", {{"__kfChannel", 1}}}},
+        channel);
     ASSERT_TRUE(answer);
     bool reported = false;
     for (auto& m : channel->messages)

@@ -28,7 +28,8 @@ std::optional<std::span<const unsigned char>> find_exif_segment(std::span<const 
     static const unsigned char header[] = {'E', 'x', 'i', 'f', 0, 0};
     std::optional<std::span<const unsigned char>> found;
     walk_jpeg_segments(jpeg, [&](const JpegSegment& s) {
-        if (s.marker == 0xe1 && s.payload.size() >= sizeof header && std::memcmp(s.payload.data(), header, sizeof header) == 0)
+        if (s.marker == 0xe1 && s.payload.size() >= sizeof header &&
+            std::memcmp(s.payload.data(), header, sizeof header) == 0)
             found = s.payload;
         return !found;
     });

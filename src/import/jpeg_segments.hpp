@@ -9,8 +9,8 @@
 namespace kalemo::import {
 
 struct JpegSegment {
-    std::uint8_t marker = 0;                  // the byte after 0xFF (0xE1 for APP1, 0xC0 for SOF0, …)
-    std::span<const unsigned char> payload;   // the bytes after the length field, cut at the end of the data
+    std::uint8_t marker = 0;                 // the byte after 0xFF (0xE1 for APP1, 0xC0 for SOF0, …)
+    std::span<const unsigned char> payload;  // the bytes after the length field, cut at the end of the data
 };
 
 // Calls `visit` for each segment before the first scan, in file order, until

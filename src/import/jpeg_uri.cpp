@@ -11,7 +11,9 @@ namespace {
 struct TjCompressor {
     tjhandle handle;
     TjCompressor() : handle(tjInitCompress()) {}
-    ~TjCompressor() { if (handle) tjDestroy(handle); }
+    ~TjCompressor() {
+        if (handle) tjDestroy(handle);
+    }
 };
 
 }  // namespace

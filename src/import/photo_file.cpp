@@ -45,7 +45,8 @@ std::expected<void, std::string> append_from(int fd, std::vector<unsigned char>&
 
 }  // namespace
 
-std::expected<std::vector<unsigned char>, std::string> PhotoFile::read(std::uint64_t offset, std::uint64_t count) const {
+std::expected<std::vector<unsigned char>, std::string> PhotoFile::read(std::uint64_t offset,
+                                                                       std::uint64_t count) const {
     std::vector<unsigned char> out;
     if (auto done = append_from(fd->get(), out, offset, count); !done) return std::unexpected(done.error());
     return out;

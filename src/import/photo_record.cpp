@@ -43,7 +43,7 @@ std::optional<FileStamp> stamp_of(const std::string& path) {
 }
 
 std::string local_time_text(std::time_t t) {
-    std::tm tm {};
+    std::tm tm{};
     if (!localtime_r(&t, &tm)) return "0000-00-00 00:00:00";
     char buffer[32];
     if (std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm) == 0) return "0000-00-00 00:00:00";
@@ -132,9 +132,12 @@ std::expected<ImageMeta, std::string> build_image_meta(const std::string& path) 
     meta.width = photo->upright.width;
     meta.height = photo->upright.height;
     meta.ratio = static_cast<float>(meta.width) / static_cast<float>(std::max<std::uint32_t>(meta.height, 1));
-    if (photo->exif.captured) meta.capturedAt = *photo->exif.captured;
-    else if (stamp) meta.capturedAt = local_time_text(stamp->mtime_seconds);
-    else meta.capturedAt = "0000-00-00 00:00:00";
+    if (photo->exif.captured)
+        meta.capturedAt = *photo->exif.captured;
+    else if (stamp)
+        meta.capturedAt = local_time_text(stamp->mtime_seconds);
+    else
+        meta.capturedAt = "0000-00-00 00:00:00";
 
     const RgbImage thumb = resample_area(photo->image, fit_inside(meta.width, meta.height, thumb_size));
     photo->image = {};

@@ -44,9 +44,7 @@ AxisTaps axis_taps(std::uint32_t source, std::uint32_t target) {
 Size fit_inside(std::uint32_t width, std::uint32_t height, std::uint32_t n) {
     if (width == 0 || height == 0) return {1, 1};
     const double s = std::min(static_cast<double>(n) / width, static_cast<double>(n) / height);
-    auto side = [&](std::uint32_t v) {
-        return static_cast<std::uint32_t>(std::max(1.0, std::round(v * s)));
-    };
+    auto side = [&](std::uint32_t v) { return static_cast<std::uint32_t>(std::max(1.0, std::round(v * s))); };
     return {side(width), side(height)};
 }
 
@@ -114,7 +112,8 @@ RgbImage resample_area(const RgbImage& source, Size target) {
             for (std::size_t i = 0; i < row; ++i) sum[i] += wk * in[i];
         }
         std::uint8_t* out = result.pixels.data() + y * row;
-        for (std::size_t i = 0; i < row; ++i) out[i] = static_cast<std::uint8_t>(std::clamp(sum[i] + 0.5f, 0.0f, 255.0f));
+        for (std::size_t i = 0; i < row; ++i)
+            out[i] = static_cast<std::uint8_t>(std::clamp(sum[i] + 0.5f, 0.0f, 255.0f));
     }
     return result;
 }
@@ -131,13 +130,34 @@ RgbImage orient(RgbImage image, std::uint16_t orientation) {
         for (std::uint32_t x = 0; x < out.width; ++x) {
             std::uint32_t sx = 0, sy = 0;
             switch (orientation) {
-                case 2: sx = w - 1 - x; sy = y; break;          // mirror left-right
-                case 3: sx = w - 1 - x; sy = h - 1 - y; break;  // 180°
-                case 4: sx = x; sy = h - 1 - y; break;          // mirror top-bottom
-                case 5: sx = y; sy = x; break;                  // 90° clockwise, then mirror left-right
-                case 6: sx = y; sy = h - 1 - x; break;          // 90° clockwise
-                case 7: sx = w - 1 - y; sy = h - 1 - x; break;  // 270° clockwise, then mirror left-right
-                case 8: sx = w - 1 - y; sy = x; break;          // 270° clockwise
+                case 2:
+                    sx = w - 1 - x;
+                    sy = y;
+                    break;  // mirror left-right
+                case 3:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;  // 180°
+                case 4:
+                    sx = x;
+                    sy = h - 1 - y;
+                    break;  // mirror top-bottom
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;  // 90° clockwise, then mirror left-right
+                case 6:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;  // 90° clockwise
+                case 7:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;  // 270° clockwise, then mirror left-right
+                case 8:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;  // 270° clockwise
             }
             const std::uint8_t* s = image.pixels.data() + (static_cast<std::size_t>(sy) * w + sx) * 3;
             std::uint8_t* d = out.pixels.data() + (static_cast<std::size_t>(y) * out.width + x) * 3;

@@ -35,9 +35,16 @@ namespace {
 // A little-endian TIFF structure as EXIF stores it.
 struct TiffWriter {
     std::vector<unsigned char> out;
-    void u16(std::uint16_t v) { out.push_back(v & 0xff); out.push_back(v >> 8); }
-    void u32(std::uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xff); }
-    void put_u32(std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) out[at + i] = (v >> (8 * i)) & 0xff; }
+    void u16(std::uint16_t v) {
+        out.push_back(v & 0xff);
+        out.push_back(v >> 8);
+    }
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xff);
+    }
+    void put_u32(std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = (v >> (8 * i)) & 0xff;
+    }
 };
 
 struct Entry {
@@ -66,8 +73,11 @@ std::vector<std::size_t> write_ifd(TiffWriter& w, const std::vector<Entry>& entr
         } else {
             w.u32(1);
             value_at.push_back(w.out.size());
-            if (e.type == 3) { w.u16(static_cast<std::uint16_t>(e.number)); w.u16(0); }
-            else w.u32(e.number);
+            if (e.type == 3) {
+                w.u16(static_cast<std::uint16_t>(e.number));
+                w.u16(0);
+            } else
+                w.u32(e.number);
         }
     }
     w.u32(0);

@@ -61,7 +61,7 @@ std::uint64_t read_le(const unsigned char* p, int width) {
 }  // namespace
 
 std::expected<std::vector<ArchiveEntry>, std::string> unpack_store_archive(std::span<const unsigned char> bytes,
-                                                                          std::uint64_t limit) {
+                                                                           std::uint64_t limit) {
     auto inflated = inflate_gzip(bytes, limit);
     if (!inflated) return std::unexpected(inflated.error());
     const Bytes& data = *inflated;
@@ -97,26 +97,13 @@ bool is_safe_entry_name(std::string_view name) {
     std::size_t start = 0;
     for (;;) {
         std::size_t stop = name.find_first_of("/\\", start);
-        std::string_view part = name.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start);
+        std::string_view part =
+            name.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start);
         // Each part is one safe data name: no NUL or control characters, valid UTF-8.
         if (!is_safe_component(part, NameSource::data)) return false;
         if (stop == std::string_view::npos) return true;
         start = stop + 1;
     }
-}
-
-std::string sha256_hex(std::span<const unsigned char> bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
 }
 
 std::optional<std::string> file_sha256_hex(const std::filesystem::path& path) {

@@ -15,6 +15,8 @@
 
 #include "kho/catalog.hpp"
 
+#include "lib/encoding.hpp"
+
 namespace kalemo::kho {
 
 using Bytes = std::vector<unsigned char>;
@@ -31,14 +33,12 @@ inline constexpr std::uint64_t archive_inflate_limit = std::uint64_t{2} << 30;
 // The entries in stored order, or one of the reader's own messages ("Gói hỏng…").
 // Only the first gzip member is read.
 std::expected<std::vector<ArchiveEntry>, std::string> unpack_store_archive(std::span<const unsigned char> bytes,
-                                                                          std::uint64_t limit = archive_inflate_limit);
+                                                                           std::uint64_t limit = archive_inflate_limit);
 
 // Whether a name from an archive or a catalogue may become a path: not empty, no leading
 // "/" or "\", no ":", and no empty, "." or ".." component between "/" or "\".
 bool is_safe_entry_name(std::string_view name);
 
-// 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::span<const unsigned char> bytes);
 // Nothing when the file cannot be read (missing, a folder, a read error).
 std::optional<std::string> file_sha256_hex(const std::filesystem::path& path);
 

@@ -71,12 +71,13 @@ TEST(StoreArchive, InflatingPastTheLimitIsRefused) {
 }
 
 TEST(StoreArchive, EntryNameRule) {
-    for (const char* safe : {"thumbs/a.png", "a\\b.png", "..a", "a.b", "tên ảnh.png"}) EXPECT_TRUE(is_safe_entry_name(safe)) << safe;
+    for (const char* safe : {"thumbs/a.png", "a\\b.png", "..a", "a.b", "tên ảnh.png"})
+        EXPECT_TRUE(is_safe_entry_name(safe)) << safe;
     for (const char* unsafe : {"", "/a", "\\a", "C:a", "a:b", "a//b", "a/", "./a", "a/../b", ".", "..", "a\\..\\b"})
         EXPECT_FALSE(is_safe_entry_name(unsafe)) << unsafe;
     using namespace std::string_view_literals;
-    for (std::string_view unsafe : {"a\0.png"sv, "a/b\0c"sv, "line\nbreak.png"sv, "tab\t.png"sv, "esc\x1b.png"sv,
-                                    "bad\xff.png"sv})
+    for (std::string_view unsafe :
+         {"a\0.png"sv, "a/b\0c"sv, "line\nbreak.png"sv, "tab\t.png"sv, "esc\x1b.png"sv, "bad\xff.png"sv})
         EXPECT_FALSE(is_safe_entry_name(unsafe)) << unsafe;
 }
 

@@ -1,6 +1,5 @@
 #include "kho/catalog.hpp"
 
-
 namespace kalemo::kho {
 
 std::expected<Catalog, std::string> read_catalog(std::span<const unsigned char> bytes) {

@@ -23,8 +23,7 @@ void send(const ChannelPtr& channel, JsonText message) {
     // The page may have dropped the channel; progress is best effort.
     try {
         channel->send(std::move(message));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 CommandResult kho_local(const Args& args, KhoStore* store) {
@@ -72,8 +71,12 @@ struct Work {
 class EnsureJob : public std::enable_shared_from_this<EnsureJob> {
 public:
     EnsureJob(KhoStore* store, std::string kind, std::vector<Work> work, ChannelPtr channel, Answer answer)
-        : m_store(store), m_kind(std::move(kind)), m_work(std::move(work)), m_channel(std::move(channel)),
-          m_answer(std::move(answer)), m_errors(m_work.size()) {}
+        : m_store(store),
+          m_kind(std::move(kind)),
+          m_work(std::move(work)),
+          m_channel(std::move(channel)),
+          m_answer(std::move(answer)),
+          m_errors(m_work.size()) {}
 
     void start() {
         send(m_channel, progress(0, m_work.size()));
@@ -224,35 +227,26 @@ void register_kho_commands(CommandTable& table, std::function<KhoStore*()> acces
     auto bind = [access](auto body) {
         return [access, body](const Args& args, CommandContext&) -> CommandResult { return body(args, access()); };
     };
-    table.add({.name = "kho_local", .run = RunOn::main, .handler = bind(kho_local)});
-    table.add({.name = "kho_set_legacy", .run = RunOn::main, .handler = bind(kho_set_legacy)});
-    table.add({.name = "kho_font_catalog",
-               .run = RunOn::main,
-               .handler = bind([](const Args&, KhoStore* store) { return kho_font_catalog(store); })});
-    // A sync waits on its kind's lock and on the network for minutes at worst: on a thread of
-    // its own, so that no pool is held by it.
-    table.add({.name = "kho_sync",
-               .run = RunOn::task,
-               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
-                   auto text = args.string("kind");
-                   auto kind = text ? parse_kind(*text) : std::unexpected(text.error());
-                   if (!kind) return answer(std::unexpected(kind.error()));
-                   start_own_thread([store = access(), kind = std::move(*kind), answer] { answer(kho_sync(kind, store)); });
-               }});
-    // Its waits (item locks, downloads) hold no pool thread: it answers when the last item is in.
-    table.add({.name = "kho_ensure",
-               .run = RunOn::task,
-               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
-                   kho_ensure(args, access(), std::move(answer));
-               }});
-    // Waits for its item's lock and download on a thread of its own, never on a pool thread.
-    table.add({.name = "kho_font_data",
-               .run = RunOn::task,
-               .answer_later = [access](const Args& args, CommandContext&, Answer answer) {
-                   auto file = args.string("file");
-                   if (!file) return answer(std::unexpected(file.error()));
-                   start_own_thread([store = access(), file = std::move(*file), answer] { answer(font_data(file, store)); });
-               }});
+    table.add(command("kho_local", Handler(bind(kho_local))));
+    table.add(command("kho_set_legacy", Handler(bind(kho_set_legacy))));
+    table.add(command("kho_font_catalog",
+                      Handler(bind([](const Args&, KhoStore* store) { return kho_font_catalog(store); }))));
+    table.add(command("kho_sync", LaterHandler([access](const Args& args, CommandContext&, Answer answer) {
+                          auto text = args.string("kind");
+                          auto kind = text ? parse_kind(*text) : std::unexpected(text.error());
+                          if (!kind) return answer(std::unexpected(kind.error()));
+                          start_own_thread(
+                              [store = access(), kind = std::move(*kind), answer] { answer(kho_sync(kind, store)); });
+                      })));
+    table.add(command("kho_ensure", LaterHandler([access](const Args& args, CommandContext&, Answer answer) {
+                          kho_ensure(args, access(), std::move(answer));
+                      })));
+    table.add(command("kho_font_data", LaterHandler([access](const Args& args, CommandContext&, Answer answer) {
+                          auto file = args.string("file");
+                          if (!file) return answer(std::unexpected(file.error()));
+                          start_own_thread(
+                              [store = access(), file = std::move(*file), answer] { answer(font_data(file, store)); });
+                      })));
 }
 
 void register_kho_commands(CommandTable& table) {

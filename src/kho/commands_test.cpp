@@ -64,13 +64,15 @@ struct Commands : ::testing::Test {
                        return Json("pong");
                    }});
         // Stands for the blocking-pool commands (layer extraction, cache walks, layout reads).
-        table.add({.name = "blocking_ping", .run = RunOn::blocking,
+        table.add({.name = "blocking_ping",
+                   .run = RunOn::blocking,
                    .handler = [](const Args&, CommandContext&) -> CommandResult { return Json("pong"); }});
     }
     std::shared_ptr<TestReply> start(std::string name, Json args) {
         auto reply = std::make_shared<TestReply>();
         auto ch = channel;
-        dispatcher.dispatch_command(Request{std::move(name), std::move(args), reply, [ch](std::uint64_t) { return ch; }});
+        dispatcher.dispatch_command(
+            Request{std::move(name), std::move(args), reply, [ch](std::uint64_t) { return ch; }});
         return reply;
     }
     std::shared_ptr<TestReply> call(std::string name, Json args = Json::object()) {
@@ -101,18 +103,17 @@ TEST_F(Commands, EnsureRunsBatchesOfFourAndStopsReachingOutWhenOffline) {
     });
     std::vector<std::string> ids;
     for (int n = 1; n <= 10; ++n) ids.push_back("c/i" + std::to_string(n));
-    ids.insert(ids.begin() + 2, "c/i1");       // a repeat
-    ids.insert(ids.begin(), "c/unknown");      // not in the catalogue
+    ids.insert(ids.begin() + 2, "c/i1");   // a repeat
+    ids.insert(ids.begin(), "c/unknown");  // not in the catalogue
     auto reply = call("kho_ensure", ensure_args("layout", ids));
     ASSERT_TRUE(reply->ok) << reply->text;
     EXPECT_EQ(reply->text,
               R"([{"id":"c/i3","error":"OFFLINE"},{"id":"c/i5","error":"OFFLINE"},{"id":"c/i6","error":"OFFLINE"},)"
               R"({"id":"c/i7","error":"OFFLINE"},{"id":"c/i8","error":"OFFLINE"},{"id":"c/i9","error":"OFFLINE"},)"
               R"({"id":"c/i10","error":"OFFLINE"}])");
-    std::vector<std::string> expected = {R"({"done":0,"total":10})", R"({"done":1,"total":10})",
-                                         R"({"done":2,"total":10})", R"({"done":3,"total":10})",
-                                         R"({"done":4,"total":10})", R"({"done":8,"total":10})",
-                                         R"({"done":10,"total":10})"};
+    std::vector<std::string> expected = {
+        R"({"done":0,"total":10})", R"({"done":1,"total":10})", R"({"done":2,"total":10})", R"({"done":3,"total":10})",
+        R"({"done":4,"total":10})", R"({"done":8,"total":10})", R"({"done":10,"total":10})"};
     EXPECT_EQ(channel->messages, expected);
     for (int n : {5, 6, 9}) EXPECT_EQ(server.count("/v3/kho/item", "obj", "o" + std::to_string(n)), 0u);
     EXPECT_EQ(server.count("/v3/kho/item", "obj", "o1"), 1u);
@@ -137,13 +138,17 @@ TEST_F(Commands, ManyConcurrentEnsuresFinishWithoutStarvingOtherCommands) {
                 return HttpResponse{.body = item.payload(), .mode = HttpResponse::Mode::stall};
         return std::nullopt;
     });
-    store = store_for(server, root, {.connect = std::chrono::milliseconds(5000), .catalog = std::chrono::milliseconds(3000),
-                                     .index = std::chrono::milliseconds(3000), .item = std::chrono::milliseconds(60000)});
+    store = store_for(server, root,
+                      {.connect = std::chrono::milliseconds(5000),
+                       .catalog = std::chrono::milliseconds(3000),
+                       .index = std::chrono::milliseconds(3000),
+                       .item = std::chrono::milliseconds(60000)});
     std::vector<std::shared_ptr<TestReply>> ensures;
     // More ensures than either pool has threads, all waiting on item locks or the network.
     const std::size_t many = std::max<std::size_t>(64, 2 * (Runtime::task_threads() + Runtime::blocking_threads()));
     for (std::size_t n = 0; n < many; ++n)
-        ensures.push_back(start("kho_ensure", ensure_args("element", {"c/i1", "c/i2", "c/i" + std::to_string(3 + n % 4)})));
+        ensures.push_back(
+            start("kho_ensure", ensure_args("element", {"c/i1", "c/i2", "c/i" + std::to_string(3 + n % 4)})));
     // Commands of both pools and of the main thread still answer while every ensure waits.
     for (const char* name : {"ping", "blocking_ping", "ping", "blocking_ping"}) {
         auto answer = call(name);
@@ -170,7 +175,8 @@ TEST_F(Commands, ManyConcurrentEnsuresFinishWithoutStarvingOtherCommands) {
 }
 
 TEST_F(Commands, LocalStatusLegacyAndFonts) {
-    EXPECT_EQ(call("kho_local", {{"kind", "layout"}})->text, R"({"enabled":true,"ready":false,"version":"","count":0})");
+    EXPECT_EQ(call("kho_local", {{"kind", "layout"}})->text,
+              R"({"enabled":true,"ready":false,"version":"","count":0})");
     EXPECT_EQ(call("kho_local", {{"kind", "Layout"}})->text, "BAD_REQUEST");
     EXPECT_EQ(call("kho_font_catalog")->text, "null");
     EXPECT_EQ(call("kho_font_data", {{"file", "x.otf"}})->text, "KHO_EMPTY");
@@ -181,9 +187,11 @@ TEST_F(Commands, LocalStatusLegacyAndFonts) {
     catalog["names"] = {{"Serif", {{"file", "Serif.OTF"}, {"status", "ok"}}}};
     server.set_catalog("font", catalog);
     EXPECT_EQ(call("kho_sync", {{"kind", "font"}})->text, R"({"version":"f-v1","changed":true,"count":1})");
-    EXPECT_EQ(call("kho_local", {{"kind", "font"}})->text, R"({"enabled":true,"ready":true,"version":"f-v1","count":1})");
-    EXPECT_EQ(call("kho_font_catalog")->text,
-              R"({"files":[{"id":"Serif.OTF"}],"lookup":null,"names":{"Serif":{"file":"Serif.OTF","status":"ok"}},"version":"f-v1"})");
+    EXPECT_EQ(call("kho_local", {{"kind", "font"}})->text,
+              R"({"enabled":true,"ready":true,"version":"f-v1","count":1})");
+    EXPECT_EQ(
+        call("kho_font_catalog")->text,
+        R"({"files":[{"id":"Serif.OTF"}],"lookup":null,"names":{"Serif":{"file":"Serif.OTF","status":"ok"}},"version":"f-v1"})");
     EXPECT_EQ(call("kho_font_data", {{"file", "Serif.OTF"}})->text, "\"data:font/otf;base64,T1RUTw==\"");
     EXPECT_EQ(call("kho_font_data", {{"file", "nope.ttf"}})->text, "NOT_FOUND");
 

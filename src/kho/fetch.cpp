@@ -238,7 +238,9 @@ std::expected<Bytes, StoreReadError> read_store_file(KhoStore* store, const fs::
     return std::unexpected(StoreReadError{StoreReadError::Kind::other, outcome.error()});
 }
 
-std::expected<Bytes, StoreReadError> read_store_file(const fs::path& path) { return read_store_file(kho_store(), path); }
+std::expected<Bytes, StoreReadError> read_store_file(const fs::path& path) {
+    return read_store_file(kho_store(), path);
+}
 
 bool store_file_present(KhoStore* store, const fs::path& path) {
     std::error_code ec;

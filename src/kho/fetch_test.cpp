@@ -14,12 +14,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const TestItem rose{.cat = "flowers", .id = "rose", .obj = "o-rose", .ph = "ph1",
+const TestItem rose{.cat = "flowers",
+                    .id = "rose",
+                    .obj = "o-rose",
+                    .ph = "ph1",
                     .files = {{"flowers/rose.bg.jpg", "BG-rose"}, {"flowers/rose.fg.png", "FG-rose"}}};
-const TestItem tulip{.cat = "flowers", .id = "tulip", .obj = "o-tulip", .ph = "ph2",
-                     .files = {{"flowers/tulip.bg.jpg", "BG-tulip"}}};
+const TestItem tulip{
+    .cat = "flowers", .id = "tulip", .obj = "o-tulip", .ph = "ph2", .files = {{"flowers/tulip.bg.jpg", "BG-tulip"}}};
 const std::vector<std::pair<std::string, std::string>> index_files = {{"flowers/rose.json", "{\"r\":1}"},
-                                                                       {"flowers/tulip.json", "{\"t\":1}"}};
+                                                                      {"flowers/tulip.json", "{\"t\":1}"}};
 
 struct StoreFixture : ::testing::Test {
     FakeStore server;
@@ -113,16 +116,29 @@ TEST_F(StoreFixture, RefusedCataloguesLeaveThePreviousStateWhole) {
     } cases[] = {
         {"kind in other letter case", [&] { server.set_catalog("layout", wrong_kind); }, "KHO_BAD"},
         {"item without obj", [&] { server.set_catalog("layout", no_obj); }, "KHO_BAD"},
-        {"a member given twice", [&] { server.set_hook([&](const HttpRequest&) { return HttpResponse{.body = dup}; }); }, "KHO_BAD"},
-        {"index entry escaping idx", [&] { server.set_catalog("layout", hostile); server.set_index("layout", hostile_index); }, "KHO_BAD"},
-        {"index hash in upper case", [&] { server.set_catalog("layout", upper); server.set_index("layout", upper_index); }, "KHO_STALE"},
-        {"index request offline", [&] {
+        {"a member given twice",
+         [&] { server.set_hook([&](const HttpRequest&) { return HttpResponse{.body = dup}; }); }, "KHO_BAD"},
+        {"index entry escaping idx",
+         [&] {
+             server.set_catalog("layout", hostile);
+             server.set_index("layout", hostile_index);
+         },
+         "KHO_BAD"},
+        {"index hash in upper case",
+         [&] {
+             server.set_catalog("layout", upper);
+             server.set_index("layout", upper_index);
+         },
+         "KHO_STALE"},
+        {"index request offline",
+         [&] {
              server.set_catalog("layout", upper);
              server.set_hook([](const HttpRequest& r) -> std::optional<HttpResponse> {
                  if (r.json.contains("part")) return HttpResponse{.mode = HttpResponse::Mode::drop};
                  return std::nullopt;
              });
-         }, "OFFLINE"},
+         },
+         "OFFLINE"},
     };
     for (auto& c : cases) {
         server.set_hook(nullptr);
@@ -201,7 +217,8 @@ TEST_F(StoreFixture, StoreReadsFetchAnItemOnceForManyReaders) {
     publish(server, "layout", "v1", {rose, tulip}, index_files);
     ASSERT_TRUE(sync_catalog(store.get(), "layout"));
     server.set_hook([](const HttpRequest& r) -> std::optional<HttpResponse> {
-        if (r.path == "/v3/kho/item") std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let readers pile up
+        if (r.path == "/v3/kho/item")
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let readers pile up
         return std::nullopt;
     });
     const fs::path bg = root / "layout" / "idx" / "flowers" / "rose.bg.jpg";
@@ -304,8 +321,9 @@ TEST(StoreSettingsFile, OnlyAPrivateFileOwnedByTheUserIsTrusted) {
     EXPECT_EQ(ok.settings->base, "https://kho.example");
     ::chmod(file.c_str(), 0644);
     EXPECT_FALSE(read_store_config(dir).enabled);
-    for (const char* text : {R"({"base":"http://kho.example","token":"t"})", R"({"base":"https://k","token":"t","enabled":false})",
-                             R"({"base":"https://k"})", "not json"}) {
+    for (const char* text :
+         {R"({"base":"http://kho.example","token":"t"})", R"({"base":"https://k","token":"t","enabled":false})",
+          R"({"base":"https://k"})", "not json"}) {
         kalemo::atomic_write(file, std::string_view(text));
         ::chmod(file.c_str(), 0600);
         EXPECT_FALSE(read_store_config(dir).enabled) << text;
@@ -323,8 +341,8 @@ TEST_F(StoreFixture, PruneRemovesTemporaryLeftoversButNotPayloadsThatLookLikeThe
     Catalog catalog;
     catalog.kind = "layout";
     for (const char* obj : {"plain", "x.kqi.tmp7", "y.kqi.tmp.1.2"}) catalog.items.push_back(KItem{.obj = obj});
-    for (const char* name : {"plain.kqi", "x.kqi.tmp7.kqi", "y.kqi.tmp.1.2.kqi", "plain.kqi.tmp.4242.1",
-                             "gone.kqi.tmp.1.9"})
+    for (const char* name :
+         {"plain.kqi", "x.kqi.tmp7.kqi", "y.kqi.tmp.1.2.kqi", "plain.kqi.tmp.4242.1", "gone.kqi.tmp.1.9"})
         kalemo::atomic_write(dir / name, std::string_view("payload"));
     prune_item_payloads(store.get(), "layout", catalog);
     EXPECT_EQ(files_under(dir), (std::set<std::string>{"plain.kqi", "x.kqi.tmp7.kqi", "y.kqi.tmp.1.2.kqi"}));

@@ -9,9 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/version.hpp"
+
 namespace kalemo::kho {
 
-inline constexpr const char* user_agent = "KalemoFolio/0.162.0";
+inline constexpr const char* user_agent = config::user_agent;
 
 struct StoreResponse {
     std::vector<unsigned char> body;

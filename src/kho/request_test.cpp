@@ -38,18 +38,29 @@ TEST(StoreRequest, FailuresAreJudgedAsTheProtocolSays) {
         std::size_t attempts;
     } cases[] = {
         {"429 is answered at once", {{.status = 429, .body = R"({"reason":"RATE_LIMIT"})"}}, "RATE_LIMIT", 1},
-        {"503 is retried three times", {{.status = 503, .body = R"({"error":"KHO_UNAVAILABLE"})"}}, "KHO_UNAVAILABLE", 3},
+        {"503 is retried three times",
+         {{.status = 503, .body = R"({"error":"KHO_UNAVAILABLE"})"}},
+         "KHO_UNAVAILABLE",
+         3},
         {"500 then no answer keeps the 500's reason",
-         {{.status = 500, .body = "oops"}, {.mode = Mode::drop}}, "SERVER_ERROR", 3},
+         {{.status = 500, .body = "oops"}, {.mode = Mode::drop}},
+         "SERVER_ERROR",
+         3},
         {"404 with a body that is not JSON", {{.status = 404, .body = "<html>"}}, "SERVER_ERROR", 1},
         {"a reason that is not a text is not replaced by error",
-         {{.status = 400, .body = R"({"reason":42,"error":"KHO_QUOTA"})"}}, "SERVER_ERROR", 1},
+         {{.status = 400, .body = R"({"reason":42,"error":"KHO_QUOTA"})"}},
+         "SERVER_ERROR",
+         1},
         {"an empty reason", {{.status = 400, .body = R"({"reason":""})"}}, "", 1},
         {"an array body", {{.status = 400, .body = R"(["KHO_QUOTA"])"}}, "SERVER_ERROR", 1},
         {"a 400 whose body breaks off is retried",
-         {{.status = 400, .body = R"({"reason":"X")", .mode = Mode::broken_body}}, "OFFLINE", 3},
+         {{.status = 400, .body = R"({"reason":"X")", .mode = Mode::broken_body}},
+         "OFFLINE",
+         3},
         {"a redirect is retried, not followed",
-         {{.status = 302, .headers = {{"Location", "http://127.0.0.1:1/"}}, .body = "{}"}}, "SERVER_ERROR", 3},
+         {{.status = 302, .headers = {{"Location", "http://127.0.0.1:1/"}}, .body = "{}"}},
+         "SERVER_ERROR",
+         3},
         {"no answer at all", {{.mode = Mode::drop}}, "OFFLINE", 3},
         {"a stall is cut off by the time limit", {{.mode = Mode::stall}}, "OFFLINE", 3},
     };
@@ -64,7 +75,10 @@ TEST(StoreRequest, FailuresAreJudgedAsTheProtocolSays) {
 
 TEST(StoreRequest, SuccessReturnsTheBodyAndOnlyStoreHeaders) {
     Scripted s({{.status = 200,
-                 .headers = {{"X-KQ-PH", "Abc123"}, {"x-kq-bad", "caf\xc3\xa9"}, {"x-other", "1"}, {"X-Kq-Two", "a"},
+                 .headers = {{"X-KQ-PH", "Abc123"},
+                             {"x-kq-bad", "caf\xc3\xa9"},
+                             {"x-other", "1"},
+                             {"X-Kq-Two", "a"},
                              {"x-kq-two", "b"}},
                  .body = "payload"}});
     auto result = post_json({{"kind", "layout"}}, s.server.base(), "/v3/kho/item", quick());
@@ -93,7 +107,7 @@ TEST(StoreRequest, RequestCarriesCompactSortedBodyAndFixedHeaders) {
     EXPECT_EQ(seen.path, "/v3/kho/item");
     EXPECT_EQ(seen.body, R"({"kind":"typo","obj":"o1","token":"t"})");
     EXPECT_EQ(seen.headers["content-type"], "application/json");
-    EXPECT_EQ(seen.headers["user-agent"], "KalemoFolio/0.162.0");
+    EXPECT_EQ(seen.headers["user-agent"], "KalemoFolio/" + std::string(kalemo::config::version));
     EXPECT_FALSE(seen.headers.contains("expect"));
 }
 
@@ -114,9 +128,11 @@ TEST(StoreRequest, AReasonThatEchoesTheTokenIsNotPassedOn) {
 // minutes its time limit allows.
 TEST(StoreRequest, CancellingStopsARunningRequestAndRefusesLaterOnes) {
     Scripted s({{.mode = Mode::stall}});
-    const PostLimits patient{.connect = std::chrono::milliseconds(600'000), .total = std::chrono::milliseconds(600'000)};
-    auto running = std::async(std::launch::async,
-                              [&] { return post_json({{"kind", "layout"}}, s.server.base(), "/v3/kho/item", patient); });
+    const PostLimits patient{.connect = std::chrono::milliseconds(600'000),
+                             .total = std::chrono::milliseconds(600'000)};
+    auto running = std::async(std::launch::async, [&] {
+        return post_json({{"kind", "layout"}}, s.server.base(), "/v3/kho/item", patient);
+    });
     while (s.attempts.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     cancel_all_requests();
     // A hang guard only: without cancelling, the request waits out its ten-minute limit.

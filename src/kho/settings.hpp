@@ -14,7 +14,7 @@ struct StoreSettings {
 };
 
 struct StoreConfig {
-    bool enabled = false;                 // switched on and usable
+    bool enabled = false;                   // switched on and usable
     std::optional<StoreSettings> settings;  // present when enabled
 };
 

@@ -64,8 +64,7 @@ std::optional<HttpRequest> read_request(int fd) {
         request.headers[name] = value;
     }
     std::size_t length = 0;
-    if (auto it = request.headers.find("content-length"); it != request.headers.end())
-        length = std::stoul(it->second);
+    if (auto it = request.headers.find("content-length"); it != request.headers.end()) length = std::stoul(it->second);
     if (length > (1u << 20)) return std::nullopt;
     request.body = data.substr(header_end + 4);
     while (request.body.size() < length) {
@@ -245,7 +244,9 @@ HttpResponse FakeStore::handle(const HttpRequest& request) {
     if (hook)
         if (auto answer = hook(request)) return *answer;
     const auto& j = request.json;
-    auto text = [&](const char* key) { return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string(); };
+    auto text = [&](const char* key) {
+        return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+    };
     if (text("token") != token) return {.status = 401, .body = R"({"reason":"BAD_TOKEN"})"};
     std::lock_guard lock(m_mutex);
     if (request.path == "/v3/kho/catalog") {

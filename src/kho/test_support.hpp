@@ -35,7 +35,10 @@ inline std::unique_ptr<KhoStore> store_for(FakeStore& server, const std::filesys
     std::string base = server.base(), token = server.token;
     return std::make_unique<KhoStore>(KhoOptions{
         .root = root,
-        .config = [base, token] { return StoreConfig{.enabled = true, .settings = StoreSettings{base, token}}; },
+        .config =
+            [base, token] {
+                return StoreConfig{.enabled = true, .settings = StoreSettings{base, token}};
+            },
         .limits = limits,
     });
 }
@@ -50,8 +53,9 @@ inline nlohmann::json item_json(const TestItem& item, bool with_size = true) {
     nlohmann::json files = nlohmann::json::array();
     for (const auto& [name, data] : item.files)
         files.push_back({{"path", name}, {"size", data.size()}, {"sha256", sha256_of(data)}});
-    nlohmann::json j = {{"cat", item.cat}, {"id", item.id}, {"obj", item.obj}, {"ph", item.ph},
-                        {"sha256", sha256_of(item.payload())}, {"files", files}};
+    nlohmann::json j = {
+        {"cat", item.cat}, {"id", item.id}, {"obj", item.obj}, {"ph", item.ph}, {"sha256", sha256_of(item.payload())},
+        {"files", files}};
     if (with_size) j["size"] = item.payload().size();
     return j;
 }

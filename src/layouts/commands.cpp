@@ -65,15 +65,14 @@ CommandResult delete_pack_item_command(const Args& args, CommandContext&) {
 }  // namespace
 
 void register_layouts_commands(CommandTable& table) {
-    table.add({"scan_layout_library", RunOn::task, scan_layout_library_command});
-    table.add({"read_layout_json", RunOn::task, read_layout_json_command});
-    // These reads may wait on a store download, so they run on the blocking pool.
-    table.add({"read_layout_bg_path", RunOn::blocking, read_layout_bg_path_command});
-    table.add({"read_layout_fg_path", RunOn::blocking, read_layout_fg_path_command});
-    table.add({"read_layout_sibling", RunOn::blocking, read_layout_sibling_command});
-    table.add({"read_layout_bg", RunOn::task, read_layout_bg_command});
-    table.add({"scan_layout_pack", RunOn::task, scan_layout_pack_command});
-    table.add({"delete_pack_item", RunOn::task, delete_pack_item_command});
+    table.add(command("scan_layout_library", scan_layout_library_command));
+    table.add(command("read_layout_json", read_layout_json_command));
+    table.add(command("read_layout_bg_path", read_layout_bg_path_command));
+    table.add(command("read_layout_fg_path", read_layout_fg_path_command));
+    table.add(command("read_layout_sibling", read_layout_sibling_command));
+    table.add(command("read_layout_bg", read_layout_bg_command));
+    table.add(command("scan_layout_pack", scan_layout_pack_command));
+    table.add(command("delete_pack_item", delete_pack_item_command));
 }
 
 }  // namespace kalemo

@@ -19,13 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_digits(std::string_view s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
+bool is_digits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 
 // "<prefix><digits><suffix>"
 bool is_numbered(std::string_view name, std::string_view prefix, std::string_view suffix) {
-    if (!name.starts_with(prefix) || !name.ends_with(suffix) || name.size() < prefix.size() + suffix.size()) return false;
+    if (!name.starts_with(prefix) || !name.ends_with(suffix) || name.size() < prefix.size() + suffix.size())
+        return false;
     return is_digits(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
 }
 
@@ -81,8 +80,8 @@ std::expected<std::uint64_t, std::string> delete_pack_item(const std::string& pa
         if (base.empty()) return std::unexpected(std::string("Empty stem"));
         named = named_images(path);
         belongs = [base, &named](std::string_view n) {
-            static constexpr std::string_view fixed[] = {".json", ".bg.jpg", ".fg.png", ".thumb.jpg", ".thumb.png",
-                                                         ".preview.jpg", ".text-bg.png", ".text-fg.png"};
+            static constexpr std::string_view fixed[] = {".json",      ".bg.jpg",      ".fg.png",      ".thumb.jpg",
+                                                         ".thumb.png", ".preview.jpg", ".text-bg.png", ".text-fg.png"};
             for (auto suffix : fixed)
                 if (n.size() == base.size() + suffix.size() && n.starts_with(base) && n.ends_with(suffix)) return true;
             if (is_numbered(n, base + ".t", ".png") || is_numbered(n, base + "__e", ".png")) return true;

@@ -38,15 +38,28 @@ std::vector<std::string> ids(const std::vector<LayoutEntry>& entries) {
 }
 
 TEST(ItemStem, GroupsTheFilesOfOneItem) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"rose-01.thumb.jpg", "rose-01"}, {"rose-01.bg.jpg", "rose-01"},     {"rose-01.fg.png", "rose-01"},
-        {"rose-01.text-fg.png", "rose-01"}, {"rose-01.text-bg.png", "rose-01"}, {"rose-01.t3.png", "rose-01"},
-        {"rose-01.json", "rose-01"},       {"rose-01__e2.png", "rose-01__e2"}, {"cover-01.t12.png", "cover-01"},
-        {"cover-01.tx.png", "cover-01.tx"}, {"a.text.png", "a"},               {"r.e0.png", "r"},
-        {"r.preview.jpg", "r"},            {"r.deco.png", "r"},               {"r.mask.png", "r"},
-        {"a.json.tmp", "a"},               {"noext", "noext"},                {".bg.jpg", ""},
-        {"a.thumb.bg.jpg", "a.thumb"},     // one suffix only
-        {"v1.2", "v1"},                    {"x.t.png", "x.t"},                {"x.T1.png", "x.T1"}};
+    const std::pair<const char*, const char*> cases[] = {{"rose-01.thumb.jpg", "rose-01"},
+                                                         {"rose-01.bg.jpg", "rose-01"},
+                                                         {"rose-01.fg.png", "rose-01"},
+                                                         {"rose-01.text-fg.png", "rose-01"},
+                                                         {"rose-01.text-bg.png", "rose-01"},
+                                                         {"rose-01.t3.png", "rose-01"},
+                                                         {"rose-01.json", "rose-01"},
+                                                         {"rose-01__e2.png", "rose-01__e2"},
+                                                         {"cover-01.t12.png", "cover-01"},
+                                                         {"cover-01.tx.png", "cover-01.tx"},
+                                                         {"a.text.png", "a"},
+                                                         {"r.e0.png", "r"},
+                                                         {"r.preview.jpg", "r"},
+                                                         {"r.deco.png", "r"},
+                                                         {"r.mask.png", "r"},
+                                                         {"a.json.tmp", "a"},
+                                                         {"noext", "noext"},
+                                                         {".bg.jpg", ""},
+                                                         {"a.thumb.bg.jpg", "a.thumb"},  // one suffix only
+                                                         {"v1.2", "v1"},
+                                                         {"x.t.png", "x.t"},
+                                                         {"x.T1.png", "x.T1"}};
     for (const auto& [name, stem] : cases) EXPECT_EQ(item_stem(name), stem) << name;
 }
 
@@ -57,7 +70,8 @@ TEST(LayoutScan, OrderNaturalWithDatedFirst) {
     write(root / "lib" / "new.json", R"({"added":"2025-01-02T10:00"})");
     auto entries = scan_layout_folder((root / "lib").string());
     ASSERT_TRUE(entries) << entries.error();
-    EXPECT_EQ(ids(*entries), (std::vector<std::string>{"lib/new", "lib/old", "lib/P1", "lib/p09", "lib/p9", "lib/p10"}));
+    EXPECT_EQ(ids(*entries),
+              (std::vector<std::string>{"lib/new", "lib/old", "lib/P1", "lib/p09", "lib/p9", "lib/p10"}));
 }
 
 TEST(LayoutScan, FieldsFromTheJsonAndItsSiblings) {
@@ -74,7 +88,7 @@ TEST(LayoutScan, FieldsFromTheJsonAndItsSiblings) {
     write(root / "wed" / "b.bg.jpg");
     write(root / "wed" / "c.json", R"({"canvas":{"ratioWH":-1.5}})");
     write(root / "wed" / "d.json", R"({"canvas":{"ratioWH":"2"},"photoSlots":[1)");  // does not parse
-    write(root / "wed" / "e.json", std::string(200000, '[') );                        // deep, unterminated
+    write(root / "wed" / "e.json", std::string(200000, '['));                        // deep, unterminated
     auto entries = scan_layout_folder(root.string());
     ASSERT_TRUE(entries) << entries.error();
     ASSERT_EQ(entries->size(), 5u);
@@ -100,11 +114,9 @@ TEST(LayoutScan, FieldsFromTheJsonAndItsSiblings) {
         EXPECT_EQ((*entries)[i].slotCount, 0u);
         EXPECT_EQ((*entries)[i].thumbPath, std::nullopt);
     }
-    EXPECT_EQ(to_json(b),
-              R"({"id":"wed/b","category":"wed","name":"b","jsonPath":")" + b.jsonPath +
-                  R"(","thumbPath":")" + *b.thumbPath +
-                  R"(","bgPath":")" + *b.bgPath +
-                  R"(","fgPath":null,"slotCount":0,"added":null,"ratioWH":null,"sourcePath":null})");
+    EXPECT_EQ(to_json(b), R"({"id":"wed/b","category":"wed","name":"b","jsonPath":")" + b.jsonPath +
+                              R"(","thumbPath":")" + *b.thumbPath + R"(","bgPath":")" + *b.bgPath +
+                              R"(","fgPath":null,"slotCount":0,"added":null,"ratioWH":null,"sourcePath":null})");
 }
 
 TEST(LayoutScan, WhatIsListedAndWhatIsNot) {
@@ -131,7 +143,8 @@ TEST(LayoutScan, RootMustBeAFolder) {
     auto scanned = scan_layout_folder((root / "file.txt").string());
     ASSERT_FALSE(scanned);
     EXPECT_EQ(scanned.error(), "Không phải thư mục: " + (root / "file.txt").string());
-    EXPECT_EQ(scan_layout_folder((root / "missing").string()).error(), "Không phải thư mục: " + (root / "missing").string());
+    EXPECT_EQ(scan_layout_folder((root / "missing").string()).error(),
+              "Không phải thư mục: " + (root / "missing").string());
     fs::create_directories(root / "empty");
     auto empty = scan_layout_folder((root / "empty").string());
     ASSERT_TRUE(empty);
@@ -182,10 +195,11 @@ std::vector<std::string> names_in(const fs::path& dir) {
 
 TEST(DeleteItem, RemovesALayoutsOwnFilesOnly) {
     auto root = fresh_dir("delete-layout");
-    write(root / "a.json", R"({"photoSlots":[{"mask":"a.m1.png"},{"mask":"shared.png"}],"elements":[{"src":"a__e3.png"}]})");
-    for (const char* n : {"a.bg.jpg", "a.fg.png", "a.thumb.jpg", "a.t0.png", "a.t12.png", "a.text-bg.png", "a__e3.png",
-                          "a__e10.png", "a.m1.png", "shared.png", "ab.json", "a-2.bg.jpg", "a.psd", "a.tx.png",
-                          "a__notes.txt"})
+    write(root / "a.json",
+          R"({"photoSlots":[{"mask":"a.m1.png"},{"mask":"shared.png"}],"elements":[{"src":"a__e3.png"}]})");
+    for (const char* n :
+         {"a.bg.jpg", "a.fg.png", "a.thumb.jpg", "a.t0.png", "a.t12.png", "a.text-bg.png", "a__e3.png", "a__e10.png",
+          "a.m1.png", "shared.png", "ab.json", "a-2.bg.jpg", "a.psd", "a.tx.png", "a__notes.txt"})
         write(root / n);
     fs::create_directories(root / "a.t1.png");  // a folder is never removed
     auto removed = delete_pack_item((root / "a.json").string());
@@ -197,14 +211,15 @@ TEST(DeleteItem, RemovesALayoutsOwnFilesOnly) {
 
 TEST(DeleteItem, TypoAndSingleFiles) {
     auto root = fresh_dir("delete-typo");
-    for (const char* n : {"typos.json", "r.preview.png", "r.preview.jpg", "r.deco.png", "r.text.png", "r.base.png",
-                          "r.e0.png", "r.t4.png", "r.json", "r2.e0.png", "logo.png", "logo.psd", "Wedding.kqmau",
-                          "Wedding.album"})
+    for (const char* n :
+         {"typos.json", "r.preview.png", "r.preview.jpg", "r.deco.png", "r.text.png", "r.base.png", "r.e0.png",
+          "r.t4.png", "r.json", "r2.e0.png", "logo.png", "logo.psd", "Wedding.kqmau", "Wedding.album"})
         write(root / n);
     EXPECT_EQ(delete_pack_item((root / "r.preview.png").string()).value(), 7u);
     EXPECT_EQ(delete_pack_item((root / "logo.png").string()).value(), 1u);
     EXPECT_EQ(delete_pack_item((root / "Wedding.kqmau").string()).value(), 1u);
-    EXPECT_EQ(names_in(root), (std::vector<std::string>{"Wedding.album", "logo.psd", "r.json", "r2.e0.png", "typos.json"}));
+    EXPECT_EQ(names_in(root),
+              (std::vector<std::string>{"Wedding.album", "logo.psd", "r.json", "r2.e0.png", "typos.json"}));
     // Outside a typo folder (Mine's typos, an element folder) a preview image is its own item.
     auto mine = fresh_dir("delete-typo-mine");
     for (const char* n : {"r.preview.png", "r.preview.jpg", "r.deco.png", "r.e0.png"}) write(mine / n);
@@ -217,16 +232,15 @@ TEST(DeleteItem, RefusesPathsOutsideTheRules) {
     write(root / "target.png");
     fs::create_symlink(root / "target.png", root / "link.png");
     write(root / ".bg.jpg");
-    const std::pair<std::string, std::string> cases[] = {
-        {"relative/a.json", "Bad path"},
-        {(root / "x" / ".." / "target.png").string(), "Bad path"},
-        {(root / "link.png").string(), "Bad path"},
-        {(root / "missing.json").string(), "Bad path"},
-        {root.string(), "Bad path"},
-        {root.string() + "/", "Bad filename"},
-        {(root / "bad\xff.png").string(), "Bad filename"},
-        {(root / ".bg.jpg").string(), "Empty stem"},
-        {"/", "Bad path"}};
+    const std::pair<std::string, std::string> cases[] = {{"relative/a.json", "Bad path"},
+                                                         {(root / "x" / ".." / "target.png").string(), "Bad path"},
+                                                         {(root / "link.png").string(), "Bad path"},
+                                                         {(root / "missing.json").string(), "Bad path"},
+                                                         {root.string(), "Bad path"},
+                                                         {root.string() + "/", "Bad filename"},
+                                                         {(root / "bad\xff.png").string(), "Bad filename"},
+                                                         {(root / ".bg.jpg").string(), "Empty stem"},
+                                                         {"/", "Bad path"}};
     for (const auto& [path, error] : cases) {
         auto result = delete_pack_item(path);
         ASSERT_FALSE(result) << path;
@@ -242,10 +256,10 @@ TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
     EXPECT_EQ(table.size(), 8u);
     // Reads that can go through the store wait on downloads, so they use the blocking pool.
     const std::pair<const char*, RunOn> modes[] = {
-        {"scan_layout_library", RunOn::task}, {"read_layout_json", RunOn::task},
+        {"scan_layout_library", RunOn::task},     {"read_layout_json", RunOn::task},
         {"read_layout_bg_path", RunOn::blocking}, {"read_layout_fg_path", RunOn::blocking},
         {"read_layout_sibling", RunOn::blocking}, {"read_layout_bg", RunOn::task},
-        {"scan_layout_pack", RunOn::task}, {"delete_pack_item", RunOn::task}};
+        {"scan_layout_pack", RunOn::task},        {"delete_pack_item", RunOn::task}};
     for (const auto& [name, run] : modes) {
         const Command* command = table.find(name);
         ASSERT_NE(command, nullptr) << name;
@@ -254,7 +268,9 @@ TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
     auto root = fresh_dir("commands");
     write(root / "a.json", "{\"t\":\"ä\"}");
     CommandContext context;
-    auto call = [&](const char* name, Json args) { return table.find(name)->handler(Args(name, std::move(args)), context); };
+    auto call = [&](const char* name, Json args) {
+        return table.find(name)->handler(Args(name, std::move(args)), context);
+    };
     EXPECT_EQ(call("read_layout_json", {{"path", (root / "a.json").string()}})->text, R"("{\"t\":\"ä\"}")");
     EXPECT_EQ(call("read_layout_sibling", {{"path", (root / "a.json").string()}, {"name", "none.png"}})->text, "null");
     EXPECT_EQ(call("delete_pack_item", {{"path", (root / "a.json").string()}})->text, "1");

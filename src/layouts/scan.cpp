@@ -96,8 +96,9 @@ void walk(const fs::path& folder, const std::string& relative, int depth, const 
     if (!entries) return;  // unreadable folders are skipped silently
     for (const auto& e : *entries) {
         if (e.type == EntryType::directory) {
-            if (depth < max_depth) walk(folder / e.name, relative.empty() ? e.name : relative + "/" + e.name,
-                                        depth + 1, root_category, out);
+            if (depth < max_depth)
+                walk(folder / e.name, relative.empty() ? e.name : relative + "/" + e.name, depth + 1, root_category,
+                     out);
             continue;
         }
         if (e.type != EntryType::regular || !e.name.ends_with(".json")) continue;
@@ -120,7 +121,8 @@ int natural_name_cmp(const std::optional<std::string>& added_a, std::string_view
 
 std::expected<std::vector<LayoutEntry>, std::string> scan_layout_folder(const std::string& root) {
     std::error_code ec;
-    if (root.empty() || !fs::is_directory(root, ec)) return std::unexpected(fmt::format("Không phải thư mục: {}", root));
+    if (root.empty() || !fs::is_directory(root, ec))
+        return std::unexpected(fmt::format("Không phải thư mục: {}", root));
     std::vector<LayoutEntry> entries;
     walk(root, "", 1, root_name(root), entries);
     std::ranges::stable_sort(entries, [](const LayoutEntry& a, const LayoutEntry& b) {

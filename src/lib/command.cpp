@@ -33,8 +33,13 @@ std::string describe_json_value(const Json& value) {
     }
 }
 
-Args::Args(std::string command, Json object, ChannelOpener open_channel)
-    : command_(std::move(command)), object_(std::move(object)), open_channel_(std::move(open_channel)) {}
+Args::Args(std::string command, Json object, ChannelOpener open_channel, const CommandSpec* spec)
+    : command_(std::move(command)), object_(std::move(object)), open_channel_(std::move(open_channel)), spec_(spec) {}
+
+std::optional<Args::Failure> Args::undeclared(std::string_view key) const {
+    if (!spec_ || std::ranges::any_of(spec_->args, [&](const ArgKey& k) { return k.key == key; })) return std::nullopt;
+    return invalid(key, "the command's argument record has no such key");
+}
 
 const Json* Args::find(std::string_view key) const {
     if (!object_.is_object()) return nullptr;
@@ -51,6 +56,7 @@ std::string Args::missing(std::string_view key) const {
 }
 
 std::expected<std::string, Args::Failure> Args::string(std::string_view key) const {
+    if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
     if (!value->is_string()) return std::unexpected(invalid(key, invalid_type(*value, "a string")));
@@ -58,6 +64,7 @@ std::expected<std::string, Args::Failure> Args::string(std::string_view key) con
 }
 
 std::expected<std::optional<std::string>, Args::Failure> Args::optional_string(std::string_view key) const {
+    if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value || value->is_null()) return std::optional<std::string>{};
     if (!value->is_string()) return std::unexpected(invalid(key, invalid_type(*value, "a string")));
@@ -65,6 +72,7 @@ std::expected<std::optional<std::string>, Args::Failure> Args::optional_string(s
 }
 
 std::expected<std::optional<std::uint32_t>, Args::Failure> Args::optional_u32(std::string_view key) const {
+    if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value || value->is_null()) return std::optional<std::uint32_t>{};
     constexpr auto max = std::numeric_limits<std::uint32_t>::max();
@@ -83,6 +91,7 @@ std::expected<std::optional<std::uint32_t>, Args::Failure> Args::optional_u32(st
 }
 
 std::expected<std::vector<std::string>, Args::Failure> Args::strings(std::string_view key) const {
+    if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
     if (!value->is_array()) return std::unexpected(invalid(key, invalid_type(*value, "a sequence")));
@@ -95,8 +104,9 @@ std::expected<std::vector<std::string>, Args::Failure> Args::strings(std::string
     return out;
 }
 
-std::expected<std::vector<std::pair<std::string, std::string>>, Args::Failure>
-Args::string_pairs(std::string_view key) const {
+std::expected<std::vector<std::pair<std::string, std::string>>, Args::Failure> Args::string_pairs(
+    std::string_view key) const {
+    if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
     if (!value->is_array()) return std::unexpected(invalid(key, invalid_type(*value, "a sequence")));
@@ -105,7 +115,8 @@ Args::string_pairs(std::string_view key) const {
     for (const auto& item : *value) {
         if (!item.is_array()) return std::unexpected(invalid(key, invalid_type(item, "a tuple of size 2")));
         if (item.size() != 2)
-            return std::unexpected(invalid(key, fmt::format("invalid length {}, expected a tuple of size 2", item.size())));
+            return std::unexpected(
+                invalid(key, fmt::format("invalid length {}, expected a tuple of size 2", item.size())));
         for (const auto& part : item)
             if (!part.is_string()) return std::unexpected(invalid(key, invalid_type(part, "a string")));
         out.emplace_back(item[0].get<std::string>(), item[1].get<std::string>());
@@ -114,6 +125,7 @@ Args::string_pairs(std::string_view key) const {
 }
 
 std::expected<ChannelPtr, Args::Failure> Args::channel(std::string_view key) const {
+    if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
     std::optional<std::uint64_t> id;
@@ -149,9 +161,31 @@ void Answer::operator()(CommandResult result) const {
     state_->keep.reset();
 }
 
-void CommandTable::add(Command command) {
+Command command(std::string_view name, Handler handler) {
+    const CommandSpec* spec = find_command_spec(name);
+    if (!spec || spec->answers_later) return {.name = std::string(name), .spec = spec};
+    return {.name = std::string(name),
+            .run = spec->run,
+            .handler = std::move(handler),
+            .finish_before_exit = spec->finish_before_exit,
+            .spec = spec};
+}
+
+Command command(std::string_view name, LaterHandler later) {
+    const CommandSpec* spec = find_command_spec(name);
+    if (!spec || !spec->answers_later) return {.name = std::string(name), .spec = spec};
+    return {.name = std::string(name),
+            .run = spec->run,
+            .finish_before_exit = spec->finish_before_exit,
+            .answer_later = std::move(later),
+            .spec = spec};
+}
+
+bool CommandTable::add(Command command) {
+    if (!command.handler && !command.answer_later) return false;
     auto name = command.name;
     commands_.insert_or_assign(std::move(name), std::move(command));
+    return true;
 }
 
 const Command* CommandTable::find(std::string_view name) const {

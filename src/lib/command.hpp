@@ -13,18 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "lib/command_list.hpp"
 #include "lib/json.hpp"
 #include "lib/record_codec.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo {
 
 using CommandResult = std::expected<JsonText, std::string>;
-
-// Unwraps an expected value into `var`, or returns its error from the enclosing function.
-#define KALEMO_TRY(var, expr)                                         \
-    auto var##_result_ = (expr);                                      \
-    if (!var##_result_) return std::unexpected(std::move(var##_result_.error())); \
-    auto var = std::move(*var##_result_)
 
 // A per-call progress channel. Safe to use from any thread; messages reach
 // the page in the order sent, and before the command's own answer.
@@ -60,15 +56,15 @@ using ChannelOpener = std::function<ChannelPtr(std::uint64_t id)>;
 // page relies on.
 class Args {
 public:
-    Args(std::string command, Json object, ChannelOpener open_channel = {});
+    // With `spec`, a read of a key its argument record does not list fails the call.
+    Args(std::string command, Json object, ChannelOpener open_channel = {}, const CommandSpec* spec = nullptr);
 
     using Failure = std::string;
     std::expected<std::string, Failure> string(std::string_view key) const;
     std::expected<std::optional<std::string>, Failure> optional_string(std::string_view key) const;
     std::expected<std::optional<std::uint32_t>, Failure> optional_u32(std::string_view key) const;
     std::expected<std::vector<std::string>, Failure> strings(std::string_view key) const;
-    std::expected<std::vector<std::pair<std::string, std::string>>, Failure>
-    string_pairs(std::string_view key) const;
+    std::expected<std::vector<std::pair<std::string, std::string>>, Failure> string_pairs(std::string_view key) const;
     std::expected<ChannelPtr, Failure> channel(std::string_view key) const;
     // A list of records (`[record]`), each read strictly; the first element
     // that does not read fails the call with the record reader's error.
@@ -83,16 +79,13 @@ public:
     const std::string& command() const { return command_; }
 
 private:
+    // The key's failure when the argument record does not list it.
+    std::optional<Failure> undeclared(std::string_view key) const;
+
     std::string command_;
     Json object_;
     ChannelOpener open_channel_;
-};
-
-// How a command runs.
-enum class RunOn {
-    main,      // on the main thread, before dispatch returns
-    task,      // on the task pool
-    blocking,  // on the task pool, its work on the blocking pool
+    const CommandSpec* spec_ = nullptr;
 };
 
 struct CommandContext {
@@ -121,7 +114,7 @@ private:
 using LaterHandler = std::function<void(const Args&, CommandContext&, Answer)>;
 
 // One row of the command table. A command has either `handler` (answers when it returns)
-// or `answer_later`.
+// or `answer_later`. The program's commands are made by `command()` from the command list.
 struct Command {
     std::string name;
     RunOn run = RunOn::main;
@@ -129,11 +122,21 @@ struct Command {
     // The process waits for running calls of this command before it exits.
     bool finish_before_exit = false;
     LaterHandler answer_later;
+    // Its row in the command list (nullptr for a command made by hand, as tests do).
+    const CommandSpec* spec = nullptr;
 };
+
+// The command of `name` as the command list describes it, answered by `handler` (or, for a
+// row that answers later, by `later`). A name the list lacks gives a row without handlers,
+// which CommandTable::add refuses.
+Command command(std::string_view name, Handler handler);
+Command command(std::string_view name, LaterHandler later);
 
 class CommandTable {
 public:
-    void add(Command command);
+    // Refuses (returns false for) a row with no handler, or whose handler does not fit its
+    // list row (an answering-later row needs `answer_later`).
+    bool add(Command command);
     const Command* find(std::string_view name) const;
     std::size_t size() const { return commands_.size(); }
     std::vector<std::string> names() const;
@@ -148,6 +151,7 @@ std::string describe_json_value(const Json& value);
 
 template <Record R>
 std::expected<std::vector<R>, Args::Failure> Args::records(std::string_view key) const {
+    if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
     if (!value->is_array())

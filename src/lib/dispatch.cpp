@@ -14,7 +14,7 @@ Dispatcher::Dispatcher(const CommandTable& table, Runtime& runtime, AppHandle* a
 namespace {
 
 void run(const Command& command, const Request& request, AppHandle* app, std::shared_ptr<void> guard) {
-    Args args(request.name, request.args, request.open_channel);
+    Args args(request.name, request.args, request.open_channel, command.spec);
     CommandContext context{app};
     if (command.answer_later) {
         Answer answer(request.reply, std::move(guard));
@@ -51,13 +51,13 @@ bool Dispatcher::dispatch_command(Request request) {
         return true;
     }
     switch (command->run) {
-        case RunOn::main:
-            run(*command, request, app_, nullptr);
-            break;
+        case RunOn::main: run(*command, request, app_, nullptr); break;
         case RunOn::task:
         case RunOn::blocking: {
             auto guard = command->finish_before_exit ? std::make_shared<Runtime::Guard>(runtime_) : nullptr;
-            auto work = [command, request = std::move(request), app = app_, guard] { run(*command, request, app, guard); };
+            auto work = [command, request = std::move(request), app = app_, guard] {
+                run(*command, request, app, guard);
+            };
             // A blocking command's whole body runs on the blocking pool, so the
             // task pool never has a thread parked waiting for it.
             if (command->run == RunOn::blocking)

@@ -71,17 +71,21 @@ TEST_F(Fixture, NamesMatchExactly) {
 
 TEST_F(Fixture, ArgumentFailuresNameTheFirstBadKey) {
     table.add({"save_project", RunOn::task, echo_path});
-    struct Case { Json args; bool ok; std::string text; };
+    struct Case {
+        Json args;
+        bool ok;
+        std::string text;
+    };
     const Case cases[] = {
         {Json{{"path", "/a"}, {"content", "x"}}, true, "\"/a|x\""},
-        {Json{{"path", "/a"}},
-         false, "invalid args `content` for command `save_project`: command save_project missing required key content"},
-        {Json::object(),
-         false, "invalid args `path` for command `save_project`: command save_project missing required key path"},
-        {Json{{"path", 5}, {"content", "x"}},
-         false, "invalid args `path` for command `save_project`: invalid type: integer `5`, expected a string"},
-        {Json{{"path", nullptr}, {"content", "x"}},
-         false, "invalid args `path` for command `save_project`: invalid type: null, expected a string"},
+        {Json{{"path", "/a"}}, false,
+         "invalid args `content` for command `save_project`: command save_project missing required key content"},
+        {Json::object(), false,
+         "invalid args `path` for command `save_project`: command save_project missing required key path"},
+        {Json{{"path", 5}, {"content", "x"}}, false,
+         "invalid args `path` for command `save_project`: invalid type: integer `5`, expected a string"},
+        {Json{{"path", nullptr}, {"content", "x"}}, false,
+         "invalid args `path` for command `save_project`: invalid type: null, expected a string"},
     };
     for (const auto& c : cases) {
         auto reply = call("save_project", c.args);
@@ -115,10 +119,41 @@ TEST(Args, ArgumentKinds) {
     EXPECT_FALSE(args.channel("t").has_value());
 }
 
+TEST_F(Fixture, AListedCommandReadsOnlyTheKeysOfItsArgumentRecord) {
+    // save_project's record lists `path` and `content`; a handler reading anything else is a
+    // fault of the handler, reported as the call's failure.
+    table.add(command("save_project", [](const Args& args, CommandContext&) -> CommandResult {
+        KALEMO_TRY(path, args.string("path"));
+        KALEMO_TRY(other, args.optional_string("title"));
+        return Json(path + (other ? *other : ""));
+    }));
+    auto reply = call("save_project", Json{{"path", "/a"}, {"content", "x"}, {"title", "t"}});
+    EXPECT_FALSE(reply->ok);
+    EXPECT_EQ(reply->text,
+              "invalid args `title` for command `save_project`: the command's argument record has no such key");
+}
+
+TEST(CommandList, RowsGiveRunModesAndHandlersMustFitThem) {
+    const Command save = command("save_project", [](const Args&, CommandContext&) -> CommandResult { return Json(1); });
+    EXPECT_EQ(save.run, RunOn::task);
+    EXPECT_TRUE(save.finish_before_exit);
+    ASSERT_NE(save.spec, nullptr);
+    EXPECT_EQ(save.spec->answer, "null");
+    CommandTable table;
+    // A name the list lacks, and a handler of the wrong kind for its row, are refused.
+    EXPECT_FALSE(
+        table.add(command("no_such_command", [](const Args&, CommandContext&) -> CommandResult { return Json(1); })));
+    EXPECT_FALSE(table.add(command("kho_sync", [](const Args&, CommandContext&) -> CommandResult { return Json(1); })));
+    EXPECT_FALSE(table.add(command("save_project", LaterHandler([](const Args&, CommandContext&, Answer) {}))));
+    EXPECT_TRUE(table.add(save));
+    EXPECT_EQ(table.names(), std::vector<std::string>{"save_project"});
+    EXPECT_EQ(find_command_spec("save_projec"), nullptr);
+    for (const CommandSpec& spec : command_list()) EXPECT_EQ(find_command_spec(spec.name), &spec);
+}
+
 TEST_F(Fixture, HandlerExceptionsBecomeFailureTexts) {
-    table.add({"boom", RunOn::main, [](const Args&, CommandContext&) -> CommandResult {
-                   throw std::runtime_error("disk on fire");
-               }});
+    table.add({"boom", RunOn::main,
+               [](const Args&, CommandContext&) -> CommandResult { throw std::runtime_error("disk on fire"); }});
     auto reply = call("boom", Json::object());
     EXPECT_FALSE(reply->ok);
     EXPECT_EQ(reply->text, "disk on fire");
@@ -212,16 +247,15 @@ TEST_F(Fixture, ACommandAnswersLaterFromAnotherThread) {
     auto lock = AsyncLock::make();
     auto held = std::make_shared<AsyncLock::Held>(lock->acquire_blocking());
     std::atomic<int> handlers_returned{0};
-    table.add({.name = "wait_for_lock", .run = RunOn::task,
-               .answer_later = [&](const Args&, CommandContext&, Answer answer) {
-                   lock->acquire([answer](AsyncLock::Held) {
-                       answer(Json("got it"));
-                       answer(std::unexpected(std::string("a second answer is ignored")));
-                   });
-                   ++handlers_returned;
-               }});
-    table.add({.name = "forgets", .run = RunOn::main,
-               .answer_later = [](const Args&, CommandContext&, Answer) {}});
+    table.add(
+        {.name = "wait_for_lock", .run = RunOn::task, .answer_later = [&](const Args&, CommandContext&, Answer answer) {
+             lock->acquire([answer](AsyncLock::Held) {
+                 answer(Json("got it"));
+                 answer(std::unexpected(std::string("a second answer is ignored")));
+             });
+             ++handlers_returned;
+         }});
+    table.add({.name = "forgets", .run = RunOn::main, .answer_later = [](const Args&, CommandContext&, Answer) {}});
     // More waiters than the task pool has threads: none of them holds one.
     std::vector<std::shared_ptr<TestReply>> waiting;
     for (std::size_t n = 0; n < 2 * Runtime::task_threads(); ++n) {

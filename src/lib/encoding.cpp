@@ -1,6 +1,7 @@
 #include "lib/encoding.hpp"
 
 #include <fmt/format.h>
+#include <openssl/sha.h>
 
 #include <array>
 
@@ -21,10 +22,20 @@ constexpr auto decode_table = make_decode_table();
 constexpr std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
 void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {
-    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
 }
 
 }  // namespace
@@ -130,5 +141,28 @@ std::uint64_t siphash13(std::span<const unsigned char> bytes, std::uint64_t k0, 
 }
 
 std::string hex16(std::uint64_t value) { return fmt::format("{:016x}", value); }
+
+void append_hex(std::span<const unsigned char> bytes, std::string& out) {
+    static constexpr char digits[] = "0123456789abcdef";
+    out.reserve(out.size() + 2 * bytes.size());
+    for (unsigned char b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+}
+
+std::string hex(std::span<const unsigned char> bytes) {
+    std::string out;
+    append_hex(bytes, out);
+    return out;
+}
+
+std::array<unsigned char, 32> sha256(std::span<const unsigned char> bytes) {
+    std::array<unsigned char, 32> digest{};
+    SHA256(bytes.data(), bytes.size(), digest.data());
+    return digest;
+}
+
+std::string sha256_hex(std::span<const unsigned char> bytes) { return hex(sha256(bytes)); }
 
 }  // namespace kalemo

@@ -1,6 +1,7 @@
 #pragma once
 // Byte encodings used across modules: base64, data URIs, the 64-bit path hash.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,6 +21,13 @@ std::string data_uri(std::string_view mime, std::span<const unsigned char> bytes
 std::uint64_t siphash13(std::span<const unsigned char> bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
 // 16 zero-padded lower-case hexadecimal digits.
 std::string hex16(std::uint64_t value);
+// Two lower-case hexadecimal digits per byte, appended to `out`.
+void append_hex(std::span<const unsigned char> bytes, std::string& out);
+std::string hex(std::span<const unsigned char> bytes);
+
+// The SHA-256 digest (32 bytes), and the same as 64 lower-case hexadecimal digits.
+std::array<unsigned char, 32> sha256(std::span<const unsigned char> bytes);
+std::string sha256_hex(std::span<const unsigned char> bytes);
 
 // Incremental SipHash-1-3, for hashing several fields in a row.
 class SipHasher13 {

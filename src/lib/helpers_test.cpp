@@ -56,11 +56,23 @@ TEST(Encoding, SipHash13WithZeroKey) {
     EXPECT_EQ(hex16(0xabcULL), "0000000000000abc");
 }
 
+TEST(Encoding, HexAndSha256) {
+    std::string out = "#";
+    append_hex(std::vector<unsigned char>{0x0a, 0xff, 0x00}, out);
+    EXPECT_EQ(out, "#0aff00");
+    EXPECT_EQ(hex({}), "");
+    const std::string abc = "abc";
+    EXPECT_EQ(sha256_hex({reinterpret_cast<const unsigned char*>(abc.data()), abc.size()}),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
 TEST(Names, SafeComponents) {
     const std::pair<std::string, bool> page_cases[] = {
-        {"photo.jpg", true}, {"Ảnh cưới.png", true}, {"a:b", true}, {"", false}, {".", false}, {"..", false},
-        {"a/b", false}, {"a\\b", false}, {std::string("a\0b", 3), false}, {"tab\there", false},
-        {"\xff\xfe", false}, {"...", true}};
+        {"photo.jpg", true},  {"Ảnh cưới.png", true}, {"a:b", true},
+        {"", false},          {".", false},           {"..", false},
+        {"a/b", false},       {"a\\b", false},        {std::string("a\0b", 3), false},
+        {"tab\there", false}, {"\xff\xfe", false},    {"...", true}};
     for (const auto& [name, safe] : page_cases) EXPECT_EQ(is_safe_component(name), safe) << name;
     EXPECT_FALSE(is_safe_component("a:b", NameSource::data));
 }
@@ -73,8 +85,8 @@ TEST(Names, NaturalOrder) {
     // {a, b, sign of compare(a, b)}
     const std::tuple<const char*, const char*, int> cases[] = {
         {"p9", "p10", -1}, {"p09", "p9", -1}, {"a01", "a1", -1}, {"B", "a", -1},
-        {"a1", "a!", -1},   // the run "a" is a prefix of "a!", whatever follows
-        {"a1", "a1b", -1}, {"a", "a", 0}, {"0", "00", -1}, {"x2y", "x10", -1}};
+        {"a1", "a!", -1},  // the run "a" is a prefix of "a!", whatever follows
+        {"a1", "a1b", -1}, {"a", "a", 0},     {"0", "00", -1},   {"x2y", "x10", -1}};
     for (const auto& [a, b, expected] : cases) {
         EXPECT_EQ(natural_compare(a, b), expected) << a << " vs " << b;
         EXPECT_EQ(natural_compare(b, a), -expected) << b << " vs " << a;
@@ -87,9 +99,7 @@ TEST(Utf8, RefusesMalformedSequences) {
         EXPECT_FALSE(is_valid_utf8(bad)) << bad;
 }
 
-TEST(OsError, MessageAndNumber) {
-    EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
-}
+TEST(OsError, MessageAndNumber) { EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)"); }
 
 TEST(Files, AtomicWriteReplacesOrRefusesAndLeavesNoTemporaryFile) {
     auto dir = fresh_dir("atomic");
@@ -113,7 +123,7 @@ TEST(Files, AtomicWriteThroughALinkWritesItsTargetAndKeepsTheMode) {
     const auto file = dir / "real" / "album.album";
     ASSERT_TRUE(atomic_write(file, std::string_view("one")));
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-    fs::create_symlink("real/album.album", dir / "link.album");  // relative, as users make them
+    fs::create_symlink("real/album.album", dir / "link.album");   // relative, as users make them
     fs::create_symlink(dir / "link.album", dir / "link2.album");  // a link to a link
     for (const char* name : {"link.album", "link2.album"}) {
         ASSERT_TRUE(atomic_write(dir / name, std::string_view(name)));

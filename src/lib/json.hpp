@@ -13,9 +13,7 @@ using Json = nlohmann::ordered_json;
 // valid UTF-8 (a file name from a native dialog, a server's text) gets U+FFFD
 // in place of its bad bytes, so answers built from outside data always go out.
 // Every value that crosses to the page or the network is written by this.
-inline std::string dump_json(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+inline std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 inline std::string dump_json(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

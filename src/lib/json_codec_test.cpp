@@ -16,19 +16,35 @@ namespace {
 TEST(ShortestFloat, FormsOfDoubles) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, const char*> cases[] = {
-        {0.5, "0.5"},       {1.0, "1.0"},         {0.0, "0.0"},       {-0.0, "-0.0"},
-        {0.1, "0.1"},       {-2.5, "-2.5"},       {100.0, "100.0"},   {123456.789, "123456.789"},
-        {1e15, "1000000000000000.0"},             {1e16, "1e16"},     {1.5e20, "1.5e20"},
-        {0.0001, "0.0001"}, {1e-7, "1e-7"},       {1.25e-9, "1.25e-9"},
-        {inf, "null"},      {-inf, "null"},       {std::nan(""), "null"},
+        {0.5, "0.5"},
+        {1.0, "1.0"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {100.0, "100.0"},
+        {123456.789, "123456.789"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e16"},
+        {1.5e20, "1.5e20"},
+        {0.0001, "0.0001"},
+        {1e-7, "1e-7"},
+        {1.25e-9, "1.25e-9"},
+        {inf, "null"},
+        {-inf, "null"},
+        {std::nan(""), "null"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(shortest_text(value), text) << value;
 }
 
 TEST(ShortestFloat, FloatsPrintTheirOwnShortestForm) {
     const std::pair<float, const char*> cases[] = {
-        {4000.0f / 3000.0f, "1.3333334"}, {1.0f, "1.0"}, {0.1f, "0.1"}, {1.1f, "1.1"},
-        {16777216.0f, "16777216.0"},      {3.4028235e38f, "3.4028235e38"},
+        {4000.0f / 3000.0f, "1.3333334"},
+        {1.0f, "1.0"},
+        {0.1f, "0.1"},
+        {1.1f, "1.1"},
+        {16777216.0f, "16777216.0"},
+        {3.4028235e38f, "3.4028235e38"},
         {std::numeric_limits<float>::infinity(), "null"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(shortest_text(value), text) << value;
@@ -100,13 +116,13 @@ std::string nested(int levels) { return std::string(levels, '[') + std::string(l
 
 TEST(JsonParse, RefusesBadText) {
     const char* bad[] = {
-        R"({"a":1)",          // unterminated
-        R"({"a":1} x)",       // trailing bytes
-        R"({"a":"\q"})",      // invalid escape
-        "{\"a\":\"\xff\"}",   // invalid UTF-8
-        R"({"a":1,})",        // trailing comma
-        "",                   // nothing
-        R"({"a":1e400})",     // out of range
+        R"({"a":1)",         // unterminated
+        R"({"a":1} x)",      // trailing bytes
+        R"({"a":"\q"})",     // invalid escape
+        "{\"a\":\"\xff\"}",  // invalid UTF-8
+        R"({"a":1,})",       // trailing comma
+        "",                  // nothing
+        R"({"a":1e400})",    // out of range
     };
     for (const char* text : bad) EXPECT_FALSE(parse_json_node(text).has_value()) << text;
     EXPECT_TRUE(parse_json_node(" {\"a\":1} \n\t").has_value());
@@ -143,7 +159,7 @@ TEST(JsonTextOfValues, BytesThatAreNotUtf8AreReplacedNotThrown) {
     JsonText text;
     ASSERT_NO_THROW(text = JsonText(value));
     EXPECT_EQ(text.text, "[\"/photos/caf\xef\xbf\xbd.jpg\",\"ok\"]");
-    EXPECT_NO_THROW((void)Json::parse(text.text));
+    EXPECT_NO_THROW(EXPECT_TRUE(Json::parse(text.text).is_array()));
 }
 
 }  // namespace

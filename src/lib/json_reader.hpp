@@ -20,7 +20,16 @@ inline constexpr int json_max_depth = 127;
 struct JsonMember;
 
 struct JsonNode {
-    enum class Type : std::uint8_t { null, boolean, unsigned_integer, negative_integer, floating, string, array, object };
+    enum class Type : std::uint8_t {
+        null,
+        boolean,
+        unsigned_integer,
+        negative_integer,
+        floating,
+        string,
+        array,
+        object
+    };
 
     Type type = Type::null;
     bool boolean = false;

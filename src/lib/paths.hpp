@@ -3,10 +3,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
+
+#include "config/version.hpp"
 
 namespace kalemo {
 
-inline constexpr const char* app_identifier = "com.orvak.folioforge2";
+inline constexpr std::string_view app_identifier = config::identifier;
 
 // $XDG_DATA_HOME (default ~/.local/share) joined with the identifier; not created here.
 std::optional<std::filesystem::path> local_data_dir();

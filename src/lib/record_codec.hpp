@@ -67,7 +67,10 @@ template <class R>
 struct RecordFields;  // specialised per record
 
 template <class R>
-concept Record = requires { RecordFields<R>::fields; RecordFields<R>::name; };
+concept Record = requires {
+    RecordFields<R>::fields;
+    RecordFields<R>::name;
+};
 
 template <class R>
 concept KeepsExtras = Record<R> && requires(R r) {
@@ -76,10 +79,14 @@ concept KeepsExtras = Record<R> && requires(R r) {
 
 namespace codec {
 
-template <class T> struct is_optional : std::false_type {};
-template <class T> struct is_optional<std::optional<T>> : std::true_type {};
-template <class T> struct is_vector : std::false_type {};
-template <class T> struct is_vector<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {};
 
 // ---- writing ----
 
@@ -96,19 +103,27 @@ void write_fields(JsonWriter& w, const R& record) {
 
 template <class T>
 void write_value(JsonWriter& w, const T& value) {
-    if constexpr (std::is_same_v<T, std::string>) w.string(value);
-    else if constexpr (std::is_same_v<T, bool>) w.boolean(value);
-    else if constexpr (std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::uint64_t>) w.u64(value);
-    else if constexpr (std::is_same_v<T, float>) w.f32(value);
-    else if constexpr (std::is_same_v<T, double>) w.f64(value);
-    else if constexpr (std::is_same_v<T, Json>) w.json(value);
+    if constexpr (std::is_same_v<T, std::string>)
+        w.string(value);
+    else if constexpr (std::is_same_v<T, bool>)
+        w.boolean(value);
+    else if constexpr (std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::uint64_t>)
+        w.u64(value);
+    else if constexpr (std::is_same_v<T, float>)
+        w.f32(value);
+    else if constexpr (std::is_same_v<T, double>)
+        w.f64(value);
+    else if constexpr (std::is_same_v<T, Json>)
+        w.json(value);
     else if constexpr (std::is_same_v<T, StringMap>) {
         w.begin_object();
         for (const auto& [key, text] : value) w.key(key).string(text);
         w.end_object();
     } else if constexpr (is_optional<T>::value) {
-        if (value) write_value(w, *value);
-        else w.null();
+        if (value)
+            write_value(w, *value);
+        else
+            w.null();
     } else if constexpr (is_vector<T>::value) {
         w.begin_array();
         for (const auto& item : value) write_value(w, item);
@@ -234,20 +249,23 @@ std::expected<R, Error> read_object(const JsonNode& node) {
         bool known = false;
         std::expected<void, Error> result;
         std::size_t index = 0;
-        std::apply([&](const auto&... f) {
-            (([&] {
-                 if (!known && f.key == key) {
-                     known = true;
-                     if (seen[index]) result = std::unexpected(fmt::format("duplicate field `{}`", f.key));
-                     else {
-                         seen[index] = true;
-                         result = read_value(value, record.*(f.member));
+        std::apply(
+            [&](const auto&... f) {
+                (([&] {
+                     if (!known && f.key == key) {
+                         known = true;
+                         if (seen[index])
+                             result = std::unexpected(fmt::format("duplicate field `{}`", f.key));
+                         else {
+                             seen[index] = true;
+                             result = read_value(value, record.*(f.member));
+                         }
                      }
-                 }
-                 ++index;
-             }()),
-             ...);
-        }, RecordFields<R>::fields);
+                     ++index;
+                 }()),
+                 ...);
+            },
+            RecordFields<R>::fields);
         if (!result) return std::unexpected(std::move(result.error()));
         if constexpr (KeepsExtras<R>)
             if (!known) record.extra.insert_or_assign(key, node_to_json(value));
@@ -255,9 +273,11 @@ std::expected<R, Error> read_object(const JsonNode& node) {
     // The first absent required field, in field order.
     std::optional<std::string_view> missing;
     std::size_t index = 0;
-    std::apply([&](const auto&... f) {
-        ((!missing && !seen[index] && f.read == Read::required ? (missing = f.key, 0) : 0, ++index), ...);
-    }, RecordFields<R>::fields);
+    std::apply(
+        [&](const auto&... f) {
+            ((!missing && !seen[index] && f.read == Read::required ? (missing = f.key, 0) : 0, ++index), ...);
+        },
+        RecordFields<R>::fields);
     if (missing) return std::unexpected(fmt::format("missing field `{}`", *missing));
     return record;
 }
@@ -271,19 +291,21 @@ std::expected<R, Error> read_array_form(const JsonNode& node) {
     R record{};
     std::expected<void, Error> result;
     std::size_t index = 0;
-    std::apply([&](const auto&... f) {
-        (([&] {
-             if (!result) return;
-             if (index < node.items.size()) {
-                 result = read_value(node.items[index], record.*(f.member));
-             } else if (f.read != Read::defaulted && f.read != Read::nullable_defaulted) {
-                 result = std::unexpected(fmt::format("invalid length {}, expected struct {} with {} elements",
-                                                      node.items.size(), name, count));
-             }
-             ++index;
-         }()),
-         ...);
-    }, RecordFields<R>::fields);
+    std::apply(
+        [&](const auto&... f) {
+            (([&] {
+                 if (!result) return;
+                 if (index < node.items.size()) {
+                     result = read_value(node.items[index], record.*(f.member));
+                 } else if (f.read != Read::defaulted && f.read != Read::nullable_defaulted) {
+                     result = std::unexpected(fmt::format("invalid length {}, expected struct {} with {} elements",
+                                                          node.items.size(), name, count));
+                 }
+                 ++index;
+             }()),
+             ...);
+        },
+        RecordFields<R>::fields);
     if (!result) return std::unexpected(std::move(result.error()));
     return record;
 }

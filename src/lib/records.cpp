@@ -21,9 +21,7 @@ std::string write_tagged(const Variant& event, const std::array<std::string_view
 
 std::string serialize_catalog(const Catalog& catalog) { return to_json(catalog); }
 
-std::expected<Catalog, std::string> deserialize_catalog(std::string_view bytes) {
-    return parse_record<Catalog>(bytes);
-}
+std::expected<Catalog, std::string> deserialize_catalog(std::string_view bytes) { return parse_record<Catalog>(bytes); }
 
 std::string to_json(const ImportEvent& event) {
     return write_tagged(event, std::array<std::string_view, 4>{"started", "image", "failed", "done"});

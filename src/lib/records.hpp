@@ -275,18 +275,17 @@ std::string to_json(const PackSyncEvent& event);
 
 // ---- field tables ----
 
-#define KALEMO_RECORD(Type, ...)                                     \
-    template <>                                                      \
-    struct RecordFields<Type> {                                      \
-        static constexpr std::string_view name = #Type;              \
-        static constexpr auto fields = std::tuple{__VA_ARGS__};      \
+#define KALEMO_RECORD(Type, ...)                                \
+    template <>                                                 \
+    struct RecordFields<Type> {                                 \
+        static constexpr std::string_view name = #Type;         \
+        static constexpr auto fields = std::tuple{__VA_ARGS__}; \
     }
 
 KALEMO_RECORD(ExportFile, field("name", &ExportFile::name), field("b64", &ExportFile::b64));
 KALEMO_RECORD(DroppedFile, field("name", &DroppedFile::name), field("data", &DroppedFile::data));
-KALEMO_RECORD(ImageMeta, field("id", &ImageMeta::id), field("path", &ImageMeta::path),
-              field("name", &ImageMeta::name), field("width", &ImageMeta::width),
-              field("height", &ImageMeta::height), field("ratio", &ImageMeta::ratio),
+KALEMO_RECORD(ImageMeta, field("id", &ImageMeta::id), field("path", &ImageMeta::path), field("name", &ImageMeta::name),
+              field("width", &ImageMeta::width), field("height", &ImageMeta::height), field("ratio", &ImageMeta::ratio),
               field("capturedAt", &ImageMeta::capturedAt), field("thumb", &ImageMeta::thumb),
               field("isBw", &ImageMeta::isBw));
 KALEMO_RECORD(ImportStarted, field("total", &ImportStarted::total));
@@ -303,8 +302,8 @@ KALEMO_RECORD(LayoutEntry, field("id", &LayoutEntry::id), field("category", &Lay
               field("sourcePath", &LayoutEntry::sourcePath, Read::nullable));
 KALEMO_RECORD(DesignEntry, field("id", &DesignEntry::id), field("category", &DesignEntry::category),
               field("name", &DesignEntry::name), field("kind", &DesignEntry::kind), field("path", &DesignEntry::path),
-              field("thumbPath", &DesignEntry::thumbPath, Read::nullable),
-              field("modified", &DesignEntry::modified), field("size", &DesignEntry::size, Read::nullable));
+              field("thumbPath", &DesignEntry::thumbPath, Read::nullable), field("modified", &DesignEntry::modified),
+              field("size", &DesignEntry::size, Read::nullable));
 KALEMO_RECORD(ElementEntry, field("id", &ElementEntry::id), field("category", &ElementEntry::category),
               field("name", &ElementEntry::name), field("ratioWH", &ElementEntry::ratioWH),
               field("path", &ElementEntry::path), field("isPsd", &ElementEntry::isPsd),
@@ -354,8 +353,8 @@ KALEMO_RECORD(PackSyncFile, field("done", &PackSyncFile::done), field("total", &
 KALEMO_RECORD(PackSyncDone, field("downloaded", &PackSyncDone::downloaded), field("removed", &PackSyncDone::removed),
               field("kept", &PackSyncDone::kept), field("version", &PackSyncDone::version),
               field("pack_kind", &PackSyncDone::pack_kind));
-KALEMO_RECORD(OutLayer, field("name", &OutLayer::name), field("groups", &OutLayer::groups),
-              field("x", &OutLayer::x), field("y", &OutLayer::y), field("w", &OutLayer::w), field("h", &OutLayer::h),
+KALEMO_RECORD(OutLayer, field("name", &OutLayer::name), field("groups", &OutLayer::groups), field("x", &OutLayer::x),
+              field("y", &OutLayer::y), field("w", &OutLayer::w), field("h", &OutLayer::h),
               field("ratioWH", &OutLayer::ratioWH), field("opacity", &OutLayer::opacity),
               field("blend", &OutLayer::blend, Read::nullable), field("png", &OutLayer::png),
               field("isText", &OutLayer::isText));

@@ -20,7 +20,7 @@ TEST(RecordReader, ReadRules) {
         {R"({"name":"a","b64":"x"})", nullptr},
         {R"({"b64":"x","name":"a"})", nullptr},
         {R"({"name":"a","size":{"deep":[1,{"x":[]}]},"b64":"x","size":2})", nullptr},  // unknown keys skipped
-        {R"(["a","x"])", nullptr},                                                      // array form
+        {R"(["a","x"])", nullptr},                                                     // array form
         {R"({"name":"a"})", "missing field `b64`"},
         {R"({})", "missing field `name`"},
         {R"({"name":"a","b64":null})", "invalid type: null, expected a string"},
@@ -41,8 +41,10 @@ TEST(RecordReader, ReadRules) {
             EXPECT_EQ(file->b64, "x");
         } else {
             ASSERT_FALSE(file.has_value()) << c.json;
-            if (std::string(c.error) != "*") EXPECT_EQ(file.error(), c.error) << c.json;
-            else EXPECT_FALSE(file.error().empty());
+            if (std::string(c.error) != "*")
+                EXPECT_EQ(file.error(), c.error) << c.json;
+            else
+                EXPECT_FALSE(file.error().empty());
         }
     }
 }
@@ -91,15 +93,17 @@ TEST(RecordReader, FloatsReadAnyNumber) {
 }
 
 ImageMeta sample_photo() {
-    return {"img_00000000000000ff", "/p/a b.jpg", "a b.jpg", 4000, 3000, 4000.0f / 3000.0f,
-            "2024-05-01 10:20:30", "data:image/jpeg;base64,AA==", false};
+    return {
+        "img_00000000000000ff",        "/p/a b.jpg", "a b.jpg", 4000, 3000, 4000.0f / 3000.0f, "2024-05-01 10:20:30",
+        "data:image/jpeg;base64,AA==", false};
 }
 
 TEST(ImageMetaRecord, WritesAndReadsItsCacheForm) {
     const std::string text = to_json(sample_photo());
-    EXPECT_EQ(text,
-              R"({"id":"img_00000000000000ff","path":"/p/a b.jpg","name":"a b.jpg","width":4000,"height":3000,)"
-              R"("ratio":1.3333334,"capturedAt":"2024-05-01 10:20:30","thumb":"data:image/jpeg;base64,AA==","isBw":false})");
+    EXPECT_EQ(
+        text,
+        R"({"id":"img_00000000000000ff","path":"/p/a b.jpg","name":"a b.jpg","width":4000,"height":3000,)"
+        R"("ratio":1.3333334,"capturedAt":"2024-05-01 10:20:30","thumb":"data:image/jpeg;base64,AA==","isBw":false})");
     auto back = parse_record<ImageMeta>(text);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->ratio, 4000.0f / 3000.0f);  // rounded from the text, not through a double
@@ -119,8 +123,9 @@ TEST(ImageMetaRecord, WritesAndReadsItsCacheForm) {
 TEST(KItemRecord, DefaultsAndNulls) {
     auto item = parse_record<KItem>(R"({"id":"i","obj":"o","ph":"p","sha256":"s"})");
     ASSERT_TRUE(item.has_value());
-    EXPECT_EQ(to_json(*item),
-              R"({"cat":"","id":"i","added":null,"free":false,"obj":"o","thumb":null,"ph":"p","size":0,"sha256":"s","files":[]})");
+    EXPECT_EQ(
+        to_json(*item),
+        R"({"cat":"","id":"i","added":null,"free":false,"obj":"o","thumb":null,"ph":"p","size":0,"sha256":"s","files":[]})");
     EXPECT_EQ(parse_record<KItem>(R"({"id":"i","obj":"o","ph":"p","sha256":"s","free":null})").error(),
               "invalid type: null, expected a boolean");
     EXPECT_FALSE(parse_record<KItem>(R"({"id":"i","obj":"o","ph":"p","sha256":"s","size":null})").has_value());
@@ -137,7 +142,8 @@ TEST(KItemRecord, DefaultsAndNulls) {
     EXPECT_TRUE(short_form->files.empty());
     EXPECT_FALSE(parse_record<KItem>(R"(["c","i",null,true,"o","t","p"])").has_value());
 
-    auto files = parse_record<KItem>(R"({"id":"i","obj":"o","ph":"p","sha256":"s","files":[{"path":"a","sha256":"h","x":1},["b",2,"h2"]]})");
+    auto files = parse_record<KItem>(
+        R"({"id":"i","obj":"o","ph":"p","sha256":"s","files":[{"path":"a","sha256":"h","x":1},["b",2,"h2"]]})");
     ASSERT_TRUE(files.has_value()) << files.error();
     ASSERT_EQ(files->files.size(), 2u);
     EXPECT_EQ(files->files[1].path, "b");
@@ -147,10 +153,12 @@ TEST(KItemRecord, DefaultsAndNulls) {
 }
 
 TEST(CatalogRecord, KeepsItsOtherKeys) {
-    auto catalog = deserialize_catalog(R"({"kind":"layout","version":"v1","items":[],"zeta":1,"alpha":{"b":1,"a":[2.0]}})");
+    auto catalog =
+        deserialize_catalog(R"({"kind":"layout","version":"v1","items":[],"zeta":1,"alpha":{"b":1,"a":[2.0]}})");
     ASSERT_TRUE(catalog.has_value()) << catalog.error();
-    EXPECT_EQ(serialize_catalog(*catalog),
-              R"({"format":0,"kind":"layout","version":"v1","cats":[],"index":null,"items":[],"alpha":{"a":[2.0],"b":1},"zeta":1})");
+    EXPECT_EQ(
+        serialize_catalog(*catalog),
+        R"({"format":0,"kind":"layout","version":"v1","cats":[],"index":null,"items":[],"alpha":{"a":[2.0],"b":1},"zeta":1})");
 
     EXPECT_EQ(deserialize_catalog(R"({"kind":"k","version":"v"})").error(), "missing field `items`");
     EXPECT_EQ(deserialize_catalog(R"({"items":[]})").error(), "missing field `kind`");
@@ -177,7 +185,9 @@ TEST(OtherFileRecords, ManifestAndFontIndex) {
 
     FontIndexCache index{1, {{"Be Vietnam", "BeVietnam-Regular", "/f/a.ttf", true}}};
     const std::string text = to_json(index);
-    EXPECT_EQ(text, R"({"count":1,"fonts":[{"family":"Be Vietnam","postscript":"BeVietnam-Regular","path":"/f/a.ttf","hasVietnamese":true}]})");
+    EXPECT_EQ(
+        text,
+        R"({"count":1,"fonts":[{"family":"Be Vietnam","postscript":"BeVietnam-Regular","path":"/f/a.ttf","hasVietnamese":true}]})");
     auto back = parse_record<FontIndexCache>(text);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(to_json(*back), text);
@@ -190,7 +200,8 @@ TEST(RecordWriter, ResultForms) {
               R"("fgPath":null,"slotCount":3,"added":null,"ratioWH":null,"sourcePath":null})");
 
     ElementEntry element{"e", "c", "n", std::numeric_limits<double>::infinity(), "/e.png", false, {}};
-    EXPECT_EQ(to_json(element), R"({"id":"e","category":"c","name":"n","ratioWH":null,"path":"/e.png","isPsd":false,"thumbPath":null})");
+    EXPECT_EQ(to_json(element),
+              R"({"id":"e","category":"c","name":"n","ratioWH":null,"path":"/e.png","isPsd":false,"thumbPath":null})");
 
     TypoEntry typo;
     typo.id = "t";
@@ -202,7 +213,8 @@ TEST(RecordWriter, ResultForms) {
               R"("decoPath":null,"textPath":null,"added":null,"parts":false,"base":false,"elements":null,"slots":null,)"
               R"("partPaths":{"a":"/a","b":"/b","c":"/c"},"sourcePath":null})");
 
-    EXPECT_EQ(to_json(PackSyncEvent{PackSyncFile{3, 10, "a.png"}}), R"({"kind":"file","done":3,"total":10,"name":"a.png"})");
+    EXPECT_EQ(to_json(PackSyncEvent{PackSyncFile{3, 10, "a.png"}}),
+              R"({"kind":"file","done":3,"total":10,"name":"a.png"})");
     EXPECT_EQ(to_json(PackSyncEvent{PackSyncDone{1, 2, 3, "v", "typo"}}),
               R"({"kind":"done","downloaded":1,"removed":2,"kept":3,"version":"v","pack_kind":"typo"})");
     EXPECT_EQ(to_json(ImportEvent{ImportStarted{4}}), R"({"kind":"started","total":4})");
@@ -211,11 +223,13 @@ TEST(RecordWriter, ResultForms) {
     EXPECT_EQ(to_json(EnsureProgress{2, 5}), R"({"done":2,"total":5})");
     EXPECT_EQ(to_json(std::vector<EnsureFailure>{}), "[]");
     EXPECT_EQ(to_json(std::vector<CacheInfo>{{1, 2}, {3, 4}}), R"([{"bytes":1,"files":2},{"bytes":3,"files":4}])");
-    EXPECT_EQ(to_json(KhoLocalStatus{true, false, "v", 7}), R"({"enabled":true,"ready":false,"version":"v","count":7})");
+    EXPECT_EQ(to_json(KhoLocalStatus{true, false, "v", 7}),
+              R"({"enabled":true,"ready":false,"version":"v","count":7})");
 }
 
 TEST(RecordArguments, ReaderErrorsNameTheArgument) {
-    Args args("write_export", Json::parse(R"({"files":[{"name":"a","b64":"x"},["b","y"]],"bad":[{"name":"a"}],"map":{}})"));
+    Args args("write_export",
+              Json::parse(R"({"files":[{"name":"a","b64":"x"},["b","y"]],"bad":[{"name":"a"}],"map":{}})"));
     auto files = args.records<ExportFile>("files");
     ASSERT_TRUE(files.has_value());
     ASSERT_EQ(files->size(), 2u);

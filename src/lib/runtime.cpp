@@ -11,14 +11,10 @@ namespace kalemo {
 Runtime::Runtime() = default;
 Runtime::~Runtime() { shutdown(); }
 
-std::size_t Runtime::task_threads() {
-    return std::max<std::size_t>(4, std::thread::hardware_concurrency());
-}
+std::size_t Runtime::task_threads() { return std::max<std::size_t>(4, std::thread::hardware_concurrency()); }
 
 // Blocking work waits on disks and on other tasks, so this pool is wider than the cores.
-std::size_t Runtime::blocking_threads() {
-    return std::max<std::size_t>(16, 2 * std::thread::hardware_concurrency());
-}
+std::size_t Runtime::blocking_threads() { return std::max<std::size_t>(16, 2 * std::thread::hardware_concurrency()); }
 
 asio::thread_pool& Runtime::tasks() {
     std::lock_guard lock(pools_mutex_);

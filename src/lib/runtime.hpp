@@ -10,7 +10,9 @@
 #include <memory>
 #include <mutex>
 
-namespace asio { class thread_pool; }
+namespace asio {
+class thread_pool;
+}
 
 namespace kalemo {
 
@@ -31,6 +33,7 @@ public:
         ~Guard();
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
+
     private:
         Runtime& runtime_;
     };

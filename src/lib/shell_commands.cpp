@@ -42,13 +42,11 @@ CommandResult file_mtime_ms(const Args& args, CommandContext&) {
 }  // namespace
 
 void register_shell_commands(CommandTable& table) {
-    table.add({"open_folder", RunOn::main, open_folder});
-    // The file manager is asked over D-Bus and may take seconds to answer (or time out):
-    // that wait belongs on the task pool, not on the thread that draws the window.
-    table.add({"reveal_in_folder", RunOn::task, reveal_in_folder});
-    table.add({"open_in_editor", RunOn::main, open_in_editor});
-    table.add({"copy_files", RunOn::main, copy_files});
-    table.add({"file_mtime_ms", RunOn::main, file_mtime_ms});
+    table.add(command("open_folder", open_folder));
+    table.add(command("reveal_in_folder", reveal_in_folder));
+    table.add(command("open_in_editor", open_in_editor));
+    table.add(command("copy_files", copy_files));
+    table.add(command("file_mtime_ms", file_mtime_ms));
 }
 
 }  // namespace kalemo

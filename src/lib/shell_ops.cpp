@@ -30,7 +30,9 @@ namespace fs = std::filesystem;
 
 struct GErrorHolder {
     GError* error = nullptr;
-    ~GErrorHolder() { if (error) g_error_free(error); }
+    ~GErrorHolder() {
+        if (error) g_error_free(error);
+    }
     std::string text() const { return error ? std::string(error->message) : std::string("unknown error"); }
 };
 
@@ -38,7 +40,9 @@ template <class T>
 struct GObjectPtr {
     T* ptr = nullptr;
     explicit GObjectPtr(T* p) : ptr(p) {}
-    ~GObjectPtr() { if (ptr) g_object_unref(ptr); }
+    ~GObjectPtr() {
+        if (ptr) g_object_unref(ptr);
+    }
     GObjectPtr(const GObjectPtr&) = delete;
     GObjectPtr& operator=(const GObjectPtr&) = delete;
 };
@@ -90,8 +94,8 @@ std::string lower_extension(const std::string& path) {
 }
 
 bool is_image_extension(const std::string& ext) {
-    static constexpr std::array<std::string_view, 14> known{"jpg", "jpeg", "jpe", "png", "tif", "tiff", "webp",
-                                                            "gif", "bmp", "heic", "heif", "avif", "psd", "psb"};
+    static constexpr std::array<std::string_view, 14> known{"jpg", "jpeg", "jpe",  "png",  "tif",  "tiff", "webp",
+                                                            "gif", "bmp",  "heic", "heif", "avif", "psd",  "psb"};
     return std::ranges::find(known, ext) != known.end();
 }
 
@@ -126,7 +130,8 @@ bool same_contents(const std::string& a, const std::string& b) {
 }
 
 bool already_there(const std::string& source, const std::string& destination) {
-    struct stat s {}, d {};
+    struct stat s {
+    }, d{};
     if (::stat(source.c_str(), &s) != 0 || ::stat(destination.c_str(), &d) != 0) return false;
     if (s.st_dev == d.st_dev && s.st_ino == d.st_ino) return true;
     if (!S_ISREG(s.st_mode) || !S_ISREG(d.st_mode) || s.st_size != d.st_size) return false;
@@ -192,7 +197,8 @@ std::string file_uri(const std::string& path) {
 std::expected<void, std::string> open_folder_in_explorer(const std::string& path, ShellLauncher& launcher) {
     // Launching a file's default handler would open (or run) the file itself.
     std::error_code ec;
-    if (path.empty() || !fs::is_directory(path, ec)) return std::unexpected(fmt::format("Không thấy thư mục: {}", path));
+    if (path.empty() || !fs::is_directory(path, ec))
+        return std::unexpected(fmt::format("Không thấy thư mục: {}", path));
     if (auto opened = launcher.open_uri(file_uri(path)); !opened)
         return std::unexpected(fmt::format("Mở thư mục lỗi: {}", opened.error()));
     return {};
@@ -200,7 +206,8 @@ std::expected<void, std::string> open_folder_in_explorer(const std::string& path
 
 std::expected<void, std::string> reveal_in_explorer(const std::string& path, ShellLauncher& launcher) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::unexpected(fmt::format("Không thấy file: {}", path));
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::unexpected(fmt::format("Không thấy file: {}", path));
     if (launcher.show_items({file_uri(path)})) return {};
     // No file manager answered: show the folder that holds the item.
     std::error_code ec;
@@ -234,7 +241,8 @@ std::vector<std::string> copy_file_pairs(const std::vector<std::pair<std::string
 std::expected<double, std::string> file_mtime_millis(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::unexpected(last_os_error_text());
-    if (st.st_mtim.tv_sec < 0) return std::unexpected(std::string("modification time is before 1970-01-01 00:00:00 UTC"));
+    if (st.st_mtim.tv_sec < 0)
+        return std::unexpected(std::string("modification time is before 1970-01-01 00:00:00 UTC"));
     const double seconds = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
     return seconds * 1000.0;
 }

@@ -25,9 +25,7 @@ namespace fs = std::filesystem;
 
 fs::path fresh_dir(const std::string& name) { return testing::fresh_test_dir(name); }
 
-void write(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void write(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -96,7 +94,8 @@ TEST(ShellOps, RevealShowsTheItemElseItsFolder) {
     EXPECT_EQ(reveal_in_explorer(file, launcher).error(), "Mở thư mục lỗi: no handler");
 
     launcher.calls.clear();
-    EXPECT_EQ(reveal_in_explorer((dir / "nope").string(), launcher).error(), "Không thấy file: " + (dir / "nope").string());
+    EXPECT_EQ(reveal_in_explorer((dir / "nope").string(), launcher).error(),
+              "Không thấy file: " + (dir / "nope").string());
     EXPECT_TRUE(launcher.calls.empty());
 }
 
@@ -185,8 +184,8 @@ TEST(ShellOps, FailedCopyLeavesTheOldDestinationWhole) {
     write(dir / "dst-folder/keep.txt", "k");
 
     auto failed = copy_file_pairs({
-        {(dir / "a-folder").string(), (dir / "dst.txt").string()},     // source is no file
-        {(dir / "src.txt").string(), (dir / "dst-folder").string()},   // destination is a folder
+        {(dir / "a-folder").string(), (dir / "dst.txt").string()},    // source is no file
+        {(dir / "src.txt").string(), (dir / "dst-folder").string()},  // destination is a folder
     });
     EXPECT_EQ(failed, (std::vector<std::string>{(dir / "dst.txt").string(), (dir / "dst-folder").string()}));
     EXPECT_EQ(read(dir / "dst.txt"), "old content");
@@ -219,8 +218,8 @@ TEST(DirWalkTest, SortedByBytesSkippingNonUtf8AndNotFollowingLinks) {
         seen.emplace_back(entry->name, entry->type);
     }
     const std::vector<std::pair<std::string, EntryType>> expected{
-        {"10", EntryType::regular}, {"2", EntryType::regular},        {"B", EntryType::regular},
-        {"a", EntryType::regular},  {"b", EntryType::regular},        {"link", EntryType::symlink},
+        {"10", EntryType::regular},    {"2", EntryType::regular}, {"B", EntryType::regular},
+        {"a", EntryType::regular},     {"b", EntryType::regular}, {"link", EntryType::symlink},
         {"sub", EntryType::directory}, {"é", EntryType::regular},
     };
     EXPECT_EQ(seen, expected);

@@ -16,8 +16,7 @@ CommandResult open_project(const Args& args, CommandContext&) {
 CommandResult save_project(const Args& args, CommandContext&) {
     KALEMO_TRY(path, args.string("path"));
     KALEMO_TRY(content, args.string("content"));
-    auto saved = save_project_file(path, content);
-    if (!saved) return std::unexpected(std::move(saved.error()));
+    KALEMO_TRY_VOID(save_project_file(path, content));
     return JsonText::null();
 }
 
@@ -29,9 +28,9 @@ CommandResult startup_file(const Args&, CommandContext&) {
 }  // namespace
 
 void register_project_commands(CommandTable& table) {
-    table.add({"open_project", RunOn::task, open_project});
-    table.add({"save_project", RunOn::task, save_project, /*finish_before_exit=*/true});
-    table.add({"startup_file", RunOn::main, startup_file});
+    table.add(command("open_project", open_project));
+    table.add(command("save_project", save_project));
+    table.add(command("startup_file", startup_file));
 }
 
 }  // namespace kalemo::project

@@ -66,7 +66,10 @@ TEST(ProjectFiles, StartupProjectFromTheCommandLine) {
     std::ofstream(dir / "x.albums") << "x";
     fs::create_directory(dir / "folder.album");
     const std::string d = dir.string() + "/";
-    struct Case { std::vector<std::string> args; std::optional<std::string> found; };
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> found;
+    };
     const Case cases[] = {
         {{"kalemo-folio", d + "Photo.ALBUM"}, d + "Photo.ALBUM"},
         {{"kalemo-folio", d + "missing.album", d + "Trip.Album.Backup-5"}, d + "Trip.Album.Backup-5"},

@@ -35,11 +35,12 @@ fs::path fresh(const std::string& name) {
 std::string album_text(int generation) {
     Json spreads = Json::array();
     for (int i = 0; i < 400; ++i)
-        spreads.push_back({{"id", "sp_" + std::to_string(generation) + "_" + std::to_string(i)},
-                           {"templateId", "tpl/Cưới " + std::to_string(i % 7)},
-                           {"margin", 0.01},
-                           {"imageIds", Json::array({"img_" + std::to_string(i), "img_" + std::to_string(i + 1)})},
-                           {"addedTexts", Json::array({{{"id", "at_1"}, {"content", std::string(600, 'a' + generation)}}})}});
+        spreads.push_back(
+            {{"id", "sp_" + std::to_string(generation) + "_" + std::to_string(i)},
+             {"templateId", "tpl/Cưới " + std::to_string(i % 7)},
+             {"margin", 0.01},
+             {"imageIds", Json::array({"img_" + std::to_string(i), "img_" + std::to_string(i + 1)})},
+             {"addedTexts", Json::array({{{"id", "at_1"}, {"content", std::string(600, 'a' + generation)}}})}});
     return Json{{"version", 1}, {"size", "30x30"}, {"generation", generation}, {"spreads", spreads}}.dump();
 }
 

@@ -51,7 +51,7 @@ std::expected<std::uint64_t, std::string> ByteCursor::read_len(bool is_psb) {
 }
 
 std::expected<std::vector<std::uint64_t>, std::string> read_row_counts(ByteCursor& cursor, std::uint64_t count,
-                                                                      bool is_psb) {
+                                                                       bool is_psb) {
     // Check the whole table first so that a huge count never sizes an allocation.
     const std::uint64_t width = is_psb ? 4 : 2;
     if (count > cursor.remaining() / width) return std::unexpected(std::string(MSG_CORRUPT));

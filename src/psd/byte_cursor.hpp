@@ -37,7 +37,7 @@ private:
 
 // `count` PackBits row byte counts: u16 each, u32 in a PSB.
 [[nodiscard]] std::expected<std::vector<std::uint64_t>, std::string> read_row_counts(ByteCursor& cursor,
-                                                                                    std::uint64_t count, bool is_psb);
+                                                                                     std::uint64_t count, bool is_psb);
 
 // Big-endian UTF-16 to UTF-8; a last odd byte is ignored and every unpaired
 // surrogate becomes U+FFFD.

@@ -1,11 +1,12 @@
 #include "psd/cache_key.hpp"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <filesystem>
+
+#include "lib/encoding.hpp"
 
 namespace kalemo::psd {
 
@@ -25,14 +26,6 @@ bool kept_in_stem(UChar32 c) {
 }
 
 }  // namespace
-
-void hex_encode(std::span<const std::uint8_t> bytes, std::string& out) {
-    static constexpr char digits[] = "0123456789abcdef";
-    for (std::uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-}
 
 std::string sanitize_key_stem(std::string_view stem, std::size_t limit) {
     std::string out;
@@ -55,13 +48,11 @@ std::string sanitize_key_stem(std::string_view stem, std::size_t limit) {
 
 std::string psd_cache_key(std::string_view path) {
     const std::string text(path);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digest_length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &digest_length, EVP_sha256(), nullptr);
+    const auto digest = sha256({reinterpret_cast<const unsigned char*>(text.data()), text.size()});
     const std::string stem = std::filesystem::path(text).stem().string();
     std::string key = sanitize_key_stem(stem, 40);
     key.push_back('-');
-    hex_encode(std::span<const std::uint8_t>(digest, 8), key);
+    append_hex(std::span(digest).first(8), key);
     key.push_back('-');
     key += std::to_string(modified_ms(text));
     return key;

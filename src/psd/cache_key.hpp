@@ -18,7 +18,4 @@ std::string psd_cache_key(std::string_view path);
 // everything else "_".
 std::string sanitize_key_stem(std::string_view stem, std::size_t limit);
 
-// Two lower-case hexadecimal digits per byte, appended to `out`.
-void hex_encode(std::span<const std::uint8_t> bytes, std::string& out);
-
 }  // namespace kalemo::psd

@@ -26,7 +26,7 @@ ChannelRows& ChannelRows::operator=(ChannelRows&&) noexcept = default;
 ChannelRows::~ChannelRows() = default;
 
 std::expected<ChannelRows, std::string> ChannelRows::create(Bytes data, std::uint64_t width, std::uint64_t height,
-                                                           bool is_psb) {
+                                                            bool is_psb) {
     ChannelRows rows;
     rows.m_width = width;
     rows.m_height = height;
@@ -35,9 +35,7 @@ std::expected<ChannelRows, std::string> ChannelRows::create(Bytes data, std::uin
     const unsigned code = (unsigned(data[0]) << 8) | data[1];
     rows.m_body = data.subspan(2);
     switch (code) {
-        case 0:
-            rows.m_kind = Kind::raw;
-            break;
+        case 0: rows.m_kind = Kind::raw; break;
         case 1: {
             rows.m_kind = Kind::packbits;
             const std::uint64_t table = height * (is_psb ? 4 : 2);
@@ -57,8 +55,7 @@ std::expected<ChannelRows, std::string> ChannelRows::create(Bytes data, std::uin
             z.avail_in = 0;
             break;
         }
-        default:
-            return corrupt();
+        default: return corrupt();
     }
     return rows;
 }
@@ -70,12 +67,11 @@ std::expected<void, std::string> ChannelRows::next_row(std::span<std::uint8_t> r
         return {};
     }
     switch (m_kind) {
-        case Kind::zeros:
-            std::fill(row.begin(), row.end(), 0);
-            return {};
+        case Kind::zeros: std::fill(row.begin(), row.end(), 0); return {};
         case Kind::raw: {
             const std::uint64_t start = r * m_width;
-            const std::uint64_t have = start < m_body.size() ? std::min<std::uint64_t>(m_width, m_body.size() - start) : 0;
+            const std::uint64_t have =
+                start < m_body.size() ? std::min<std::uint64_t>(m_width, m_body.size() - start) : 0;
             if (have) std::memcpy(row.data(), m_body.data() + start, have);
             std::fill(row.begin() + have, row.end(), 0);
             return {};
@@ -85,16 +81,15 @@ std::expected<void, std::string> ChannelRows::next_row(std::span<std::uint8_t> r
             std::uint64_t count = 0;
             for (unsigned i = 0; i < (m_is_psb ? 4u : 2u); ++i) count = (count << 8) | m_body[at + i];
             const std::uint64_t start = m_packed_position;
-            const std::uint64_t have = start < m_body.size() ? std::min<std::uint64_t>(count, m_body.size() - start) : 0;
+            const std::uint64_t have =
+                start < m_body.size() ? std::min<std::uint64_t>(count, m_body.size() - start) : 0;
             m_packed_position = start + have;
-            unpack_bits_into(have ? m_body.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(have))
-                                  : Bytes{},
-                             row);
+            unpack_bits_into(
+                have ? m_body.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(have)) : Bytes{}, row);
             return {};
         }
         case Kind::zlib:
-        case Kind::zlib_predicted:
-            break;
+        case Kind::zlib_predicted: break;
     }
     // Inflate exactly one row; a stream that ends early leaves zeros.
     z_stream& z = m_inflater->stream;
@@ -145,28 +140,25 @@ bool channel_can_fill(Bytes data, std::uint64_t width, std::uint64_t height, boo
     const unsigned code = (unsigned(data[0]) << 8) | data[1];
     const std::uint64_t body = data.size() - 2;
     switch (code) {
-        case 0:
-            return body / width >= height;
+        case 0: return body / width >= height;
         case 1: {
             const std::uint64_t least_row = (is_psb ? 4 : 2) + 2 * ((width + 127) / 128);
             return body / least_row >= height;
         }
         case 2:
-        case 3:
-            return body >= width * height / 1032;
-        default:
-            return true;  // the decoder refuses the code itself
+        case 3: return body >= width * height / 1032;
+        default: return true;  // the decoder refuses the code itself
     }
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_channel(Bytes data, std::uint64_t width,
-                                                                  std::uint64_t height, bool is_psb) {
+                                                                   std::uint64_t height, bool is_psb) {
     auto rows = ChannelRows::create(data, width, height, is_psb);
     if (!rows) return std::unexpected(rows.error());
     std::vector<std::uint8_t> plane(static_cast<std::size_t>(width * height));
     for (std::uint64_t r = 0; r < height; ++r) {
-        auto ok = rows->next_row(std::span(plane).subspan(static_cast<std::size_t>(r * width),
-                                                          static_cast<std::size_t>(width)));
+        auto ok = rows->next_row(
+            std::span(plane).subspan(static_cast<std::size_t>(r * width), static_cast<std::size_t>(width)));
         if (!ok) return std::unexpected(ok.error());
     }
     return plane;

@@ -20,7 +20,7 @@ namespace kalemo::psd {
 class ChannelRows {
 public:
     [[nodiscard]] static std::expected<ChannelRows, std::string> create(Bytes data, std::uint64_t width,
-                                                                       std::uint64_t height, bool is_psb);
+                                                                        std::uint64_t height, bool is_psb);
     ChannelRows(ChannelRows&&) noexcept;
     ChannelRows& operator=(ChannelRows&&) noexcept;
     ~ChannelRows();
@@ -54,7 +54,7 @@ private:
 bool channel_can_fill(Bytes data, std::uint64_t width, std::uint64_t height, bool is_psb);
 
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read_channel(Bytes data, std::uint64_t width,
-                                                                                std::uint64_t height, bool is_psb);
+                                                                                 std::uint64_t height, bool is_psb);
 
 // Appends the PackBits decoding of `packed` to `out` until it is `target_len`
 // bytes long, and leaves it exactly that long (cut or zero-filled).

@@ -17,8 +17,6 @@ CommandResult psd_extract_layers(const Args& args, CommandContext&) {
 
 }  // namespace
 
-void register_psd_commands(CommandTable& table) {
-    table.add({"psd_extract_layers", RunOn::blocking, psd_extract_layers});
-}
+void register_psd_commands(CommandTable& table) { table.add(command("psd_extract_layers", psd_extract_layers)); }
 
 }  // namespace kalemo

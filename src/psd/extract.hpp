@@ -20,6 +20,6 @@ double working_scale(std::uint32_t width, std::uint32_t height);
 // Calls for the same key are serialised in this process. A failed run keeps
 // the PNGs it wrote and writes no "layers.json".
 [[nodiscard]] std::expected<OutPsd, std::string> extract_psd_layers(const std::string& path,
-                                                                   const std::string& out_dir);
+                                                                    const std::string& out_dir);
 
 }  // namespace kalemo::psd

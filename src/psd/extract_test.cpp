@@ -4,6 +4,7 @@
 
 #include "lib/files.hpp"
 #include "lib/record_codec.hpp"
+#include "lib/encoding.hpp"
 #include "psd/cache_key.hpp"
 #include "psd/commands.hpp"
 #include "psd/extract.hpp"
@@ -93,14 +94,16 @@ TEST(Extract, WritesOnePngPerLayerWithPixelsAndTheDescription) {
     EXPECT_DOUBLE_EQ(b.h, 0.4);
     EXPECT_EQ(out->layers[2].name, "Layer 4");
     EXPECT_FALSE(out->layers[2].isText);
-    for (const char* name : {"000.png", "002.png", "003.png", "layers.json"}) EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+    for (const char* name : {"000.png", "002.png", "003.png", "layers.json"})
+        EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
     EXPECT_FALSE(fs::exists(folder / "001.png"));
 
     auto json = read_file_text(folder / "layers.json");
     ASSERT_TRUE(json);
     EXPECT_EQ(*json, to_json(*out));
-    EXPECT_TRUE(json->starts_with(R"({"w":10,"h":5,"layers":[{"name":"Nền","groups":[],"x":0.0,"y":0.0,"w":0.5,"h":1.0,)"
-                                  R"("ratioWH":1.0,"opacity":1.0,"blend":"multiply","png":)"))
+    EXPECT_TRUE(
+        json->starts_with(R"({"w":10,"h":5,"layers":[{"name":"Nền","groups":[],"x":0.0,"y":0.0,"w":0.5,"h":1.0,)"
+                          R"("ratioWH":1.0,"opacity":1.0,"blend":"multiply","png":)"))
         << *json;
 }
 
@@ -133,8 +136,13 @@ TEST(Extract, ReusesTheCacheAndRepairsIt) {
     } cases[] = {
         {"empty layers", R"({"w":1,"h":2,"layers":[]})", true},
         {"extra key", R"({"h":2,"w":1,"x":true,"layers":[]})", true},
-        {"no blend", R"({"w":1,"h":2,"layers":[{"name":"n","groups":[],"x":0,"y":0,"w":1,"h":1,"ratioWH":1,"opacity":1,"png":")" + png + R"(","isText":false}]})", true},
-        {"no png", R"({"w":1,"h":2,"layers":[{"name":"n","groups":[],"x":0,"y":0,"w":1,"h":1,"ratioWH":1,"opacity":1,"blend":null,"isText":false}]})", false},
+        {"no blend",
+         R"({"w":1,"h":2,"layers":[{"name":"n","groups":[],"x":0,"y":0,"w":1,"h":1,"ratioWH":1,"opacity":1,"png":")" +
+             png + R"(","isText":false}]})",
+         true},
+        {"no png",
+         R"({"w":1,"h":2,"layers":[{"name":"n","groups":[],"x":0,"y":0,"w":1,"h":1,"ratioWH":1,"opacity":1,"blend":null,"isText":false}]})",
+         false},
         {"repeated key", R"({"w":1,"w":1,"h":2,"layers":[]})", false},
     };
     for (const Case& c : cases) {
@@ -233,7 +241,7 @@ TEST(CacheKey, StemHashAndTime) {
     EXPECT_EQ(key.size(), 1 + 16 + 2u);
     EXPECT_NE(psd_cache_key("a\\b.psd"), psd_cache_key("a/b.psd"));
     std::string hex;
-    hex_encode(std::vector<std::uint8_t>{10, 255}, hex);
+    append_hex(std::vector<unsigned char>{10, 255}, hex);
     EXPECT_EQ(hex, "0aff");
     // The digest of "" begins e3b0c442 98fc1c14.
     EXPECT_EQ(psd_cache_key(""), "-e3b0c44298fc1c14-0");

@@ -19,9 +19,12 @@ namespace fs = std::filesystem;
 TEST(ForeignWriter, ImageMagickLayeredDocument) {
     const fs::path dir = testing::fresh_test_dir();
     const fs::path psd = dir / "magick.psd";
-    // A light 20 × 10 background (not grey, so the file is RGB), a red 8 × 4 layer at (2, 3), a half-transparent blue 6 × 6 layer at (10, 1).
-    const std::string command = "convert-im6.q16 -size 20x10 xc:'#f0e0d0' \\( -size 8x4 xc:red -repage +2+3 \\) "
-                                "\\( -size 6x6 xc:'rgba(0,0,255,0.5)' -repage +10+1 \\) -depth 8 '" + psd.string() + "'";
+    // A light 20 × 10 background (not grey, so the file is RGB), a red 8 × 4 layer at (2, 3), a half-transparent blue 6
+    // × 6 layer at (10, 1).
+    const std::string command =
+        "convert-im6.q16 -size 20x10 xc:'#f0e0d0' \\( -size 8x4 xc:red -repage +2+3 \\) "
+        "\\( -size 6x6 xc:'rgba(0,0,255,0.5)' -repage +10+1 \\) -depth 8 '" +
+        psd.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     auto bytes = read_file_bytes(psd);
     ASSERT_TRUE(bytes);
@@ -42,7 +45,9 @@ TEST(ForeignWriter, ImageMagickLayeredDocument) {
     auto image = render_psd(layers_only, 480);
     ASSERT_TRUE(image);
     ASSERT_EQ(image->w, 20u);
-    auto at = [&](int x, int y) { return std::vector<int>(image->rgba.begin() + (y * 20 + x) * 4, image->rgba.begin() + (y * 20 + x) * 4 + 4); };
+    auto at = [&](int x, int y) {
+        return std::vector<int>(image->rgba.begin() + (y * 20 + x) * 4, image->rgba.begin() + (y * 20 + x) * 4 + 4);
+    };
     EXPECT_EQ(at(3, 4), (std::vector<int>{255, 0, 0, 255}));
     // ImageMagick stores the first image as the merged one only, so the layers
     // alone leave the blue half-transparent there.

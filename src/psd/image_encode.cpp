@@ -52,15 +52,14 @@ bool png_encode(PngState& state, const std::uint8_t* rgba, std::uint32_t w, std:
     png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (std::uint32_t r = 0; r < h; ++r)
-        png_write_row(png, const_cast<png_bytep>(rgba + std::size_t(r) * w * 4));
+    for (std::uint32_t r = 0; r < h; ++r) png_write_row(png, const_cast<png_bytep>(rgba + std::size_t(r) * w * 4));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_rgba(const std::uint8_t* rgba, std::uint64_t w,
-                                                                 std::uint64_t h) {
+                                                                  std::uint64_t h) {
     if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return std::unexpected(std::string("Invalid image size"));
     PngState state;
     if (!png_encode(state, rgba, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)))

@@ -15,7 +15,6 @@ namespace kalemo::psd {
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> encode_png(const LayerPixels& pixels);
 
 // A baseline JPEG of the colour channels (alpha dropped), 4:2:0 below quality 90.
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const RgbaImage& image,
-                                                                               int quality);
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const RgbaImage& image, int quality);
 
 }  // namespace kalemo::psd

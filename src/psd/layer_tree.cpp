@@ -14,12 +14,18 @@ struct BlendMode {
 };
 
 constexpr BlendMode blend_modes[] = {
-    {"mul ", BLEND_MULTIPLY, "multiply"},       {"scrn", BLEND_SCREEN, "screen"},
-    {"colr", BLEND_COLOR, "color"},             {"over", BLEND_OVERLAY, "overlay"},
-    {"dark", BLEND_DARKEN, "darken"},           {"lite", BLEND_LIGHTEN, "lighten"},
-    {"div ", BLEND_COLOR_DODGE, "color-dodge"}, {"idiv", BLEND_COLOR_BURN, "color-burn"},
-    {"hLit", BLEND_HARD_LIGHT, "hard-light"},   {"sLit", BLEND_SOFT_LIGHT, "soft-light"},
-    {"diff", BLEND_DIFFERENCE, "difference"},   {"smud", BLEND_EXCLUSION, "exclusion"},
+    {"mul ", BLEND_MULTIPLY, "multiply"},
+    {"scrn", BLEND_SCREEN, "screen"},
+    {"colr", BLEND_COLOR, "color"},
+    {"over", BLEND_OVERLAY, "overlay"},
+    {"dark", BLEND_DARKEN, "darken"},
+    {"lite", BLEND_LIGHTEN, "lighten"},
+    {"div ", BLEND_COLOR_DODGE, "color-dodge"},
+    {"idiv", BLEND_COLOR_BURN, "color-burn"},
+    {"hLit", BLEND_HARD_LIGHT, "hard-light"},
+    {"sLit", BLEND_SOFT_LIGHT, "soft-light"},
+    {"diff", BLEND_DIFFERENCE, "difference"},
+    {"smud", BLEND_EXCLUSION, "exclusion"},
 };
 
 bool passes_through(const PsdLayer& group) { return std::memcmp(group.blend_key.data(), "pass", 4) == 0; }
@@ -46,8 +52,10 @@ std::vector<LayerNode> build_layer_tree(const std::vector<PsdLayer>& layers) {
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const std::uint32_t type = layers[i].section_type;
         if (type == 3) {
-            if (stack.size() > MAX_GROUP_DEPTH) ++flattened;
-            else stack.emplace_back();
+            if (stack.size() > MAX_GROUP_DEPTH)
+                ++flattened;
+            else
+                stack.emplace_back();
         } else if (type == 1 || type == 2) {
             if (flattened > 0) {
                 --flattened;
@@ -99,8 +107,8 @@ void flatten(const PsdDoc& doc, const std::vector<LayerNode>& nodes, std::vector
         if (node.kind == LayerNode::Kind::group) {
             path.push_back(record.name);
             const float opacity = float(record.opacity) * frame.opacity / 255.0f;
-            Frame inner{&node.children, 0, opacity, float(record.opacity) * frame.draw_opacity / 255.0f, frame.depth,
-                        none, true};
+            Frame inner{&node.children, 0,    opacity, float(record.opacity) * frame.draw_opacity / 255.0f,
+                        frame.depth,    none, true};
             if (groups && !passes_through(record) && frame.depth < MAX_ISOLATED_DEPTH) {
                 groups->push_back({out.size(), out.size(), inner.draw_opacity, blend_code(record.blend_key)});
                 inner.draw_opacity = 1.0f;

@@ -15,21 +15,32 @@ namespace kalemo::psd {
 struct LayerNode {
     enum class Kind { layer, group };
     Kind kind = Kind::layer;
-    std::size_t layer_index = 0;     // the layer, or the group's own record
+    std::size_t layer_index = 0;      // the layer, or the group's own record
     std::vector<LayerNode> children;  // groups only, bottom-most first
 };
 
 // Blend codes. Colour is a mode of its own only by name: it is drawn as normal.
 enum BlendCode : std::uint8_t {
-    BLEND_NORMAL, BLEND_MULTIPLY, BLEND_SCREEN, BLEND_COLOR, BLEND_OVERLAY, BLEND_DARKEN, BLEND_LIGHTEN,
-    BLEND_COLOR_DODGE, BLEND_COLOR_BURN, BLEND_HARD_LIGHT, BLEND_SOFT_LIGHT, BLEND_DIFFERENCE, BLEND_EXCLUSION,
+    BLEND_NORMAL,
+    BLEND_MULTIPLY,
+    BLEND_SCREEN,
+    BLEND_COLOR,
+    BLEND_OVERLAY,
+    BLEND_DARKEN,
+    BLEND_LIGHTEN,
+    BLEND_COLOR_DODGE,
+    BLEND_COLOR_BURN,
+    BLEND_HARD_LIGHT,
+    BLEND_SOFT_LIGHT,
+    BLEND_DIFFERENCE,
+    BLEND_EXCLUSION,
 };
 
 struct FlatLayer {
     std::vector<std::string> groups;  // enclosing group names, outermost first
     std::size_t layer_index = 0;
-    float opacity = 1.0f;       // its own and every enclosing group's, multiplied
-    std::uint8_t blend = 0;     // a BlendCode
+    float opacity = 1.0f;    // its own and every enclosing group's, multiplied
+    std::uint8_t blend = 0;  // a BlendCode
     // What compositing draws it with: its own opacity and those of the
     // pass-through groups between it and the innermost group drawn on its own.
     float draw_opacity = 1.0f;
@@ -39,7 +50,7 @@ struct FlatLayer {
 // blended as one picture onto what lies below it.
 struct BlendGroup {
     std::size_t first = 0, last = 0;  // its draw-list entries, [first, last); never empty
-    float opacity = 1.0f;              // relative to the group it is drawn into, as `draw_opacity`
+    float opacity = 1.0f;             // relative to the group it is drawn into, as `draw_opacity`
     std::uint8_t blend = 0;
 };
 

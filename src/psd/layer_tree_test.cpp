@@ -81,9 +81,19 @@ TEST(LayerTree, DeepNestingNeitherOverflowsNorRecurses) {
 
 TEST(LayerTree, DrawListVisibilityOpacityAndBlend) {
     PsdDoc doc;
-    doc.layers = {record(0, "a"), record(3), record(0, "b", 128), record(1, "G", 128), record(3),
-                  record(0, "hidden inside"), record(3), record(0, "inner"), record(1, "visible in hidden"),
-                  record(1, "H", 255, true), record(0, "c"), record(0, "empty"), record(0, "hidden", 255, true)};
+    doc.layers = {record(0, "a"),
+                  record(3),
+                  record(0, "b", 128),
+                  record(1, "G", 128),
+                  record(3),
+                  record(0, "hidden inside"),
+                  record(3),
+                  record(0, "inner"),
+                  record(1, "visible in hidden"),
+                  record(1, "H", 255, true),
+                  record(0, "c"),
+                  record(0, "empty"),
+                  record(0, "hidden", 255, true)};
     doc.layers[0].fill_opacity = 128;
     doc.layers[0].blend_key = {'m', 'u', 'l', ' '};
     doc.layers[2].blend_key = {'s', 'c', 'r', 'n'};
@@ -141,17 +151,22 @@ std::array<std::uint8_t, 4> over(std::array<std::uint8_t, 4> dst, std::array<std
 }
 
 TEST(LayerTree, BlendKeysAndTheNamesTheCanvasUses) {
-    struct Case { const char* key; std::string_view name; } cases[] = {
-        {"norm", ""},           {"mul ", "multiply"},    {"scrn", "screen"},     {"colr", "color"},
-        {"over", "overlay"},    {"dark", "darken"},      {"lite", "lighten"},    {"div ", "color-dodge"},
-        {"idiv", "color-burn"}, {"hLit", "hard-light"},  {"sLit", "soft-light"}, {"diff", "difference"},
-        {"smud", "exclusion"},  {"diss", ""},            {"lbrn", ""},           {"pass", ""},
+    struct Case {
+        const char* key;
+        std::string_view name;
+    } cases[] = {
+        {"norm", ""},           {"mul ", "multiply"},   {"scrn", "screen"},     {"colr", "color"},
+        {"over", "overlay"},    {"dark", "darken"},     {"lite", "lighten"},    {"div ", "color-dodge"},
+        {"idiv", "color-burn"}, {"hLit", "hard-light"}, {"sLit", "soft-light"}, {"diff", "difference"},
+        {"smud", "exclusion"},  {"diss", ""},           {"lbrn", ""},           {"pass", ""},
     };
     std::set<std::uint8_t> codes;
     for (const Case& c : cases) {
         const std::uint8_t code = blend_code({c.key[0], c.key[1], c.key[2], c.key[3]});
         EXPECT_EQ(blend_name(code), c.name) << c.key;
-        if (!c.name.empty()) EXPECT_TRUE(codes.insert(code).second) << c.key << " shares its code";
+        if (!c.name.empty()) {
+            EXPECT_TRUE(codes.insert(code).second) << c.key << " shares its code";
+        }
     }
 }
 
@@ -228,10 +243,10 @@ TEST(Composite, BlendArithmetic) {
 // of each formula's branches (0, below and above a quarter and a half, 1).
 TEST(Composite, SeparableModesFollowTheStandardFormulas) {
     using P = std::array<std::uint8_t, 4>;
-    const char* modes[][2] = {{"norm", "normal"},       {"mul ", "multiply"},    {"scrn", "screen"},
-                              {"over", "overlay"},      {"dark", "darken"},      {"lite", "lighten"},
-                              {"div ", "color-dodge"},  {"idiv", "color-burn"},  {"hLit", "hard-light"},
-                              {"sLit", "soft-light"},   {"diff", "difference"},  {"smud", "exclusion"}};
+    const char* modes[][2] = {{"norm", "normal"},      {"mul ", "multiply"},   {"scrn", "screen"},
+                              {"over", "overlay"},     {"dark", "darken"},     {"lite", "lighten"},
+                              {"div ", "color-dodge"}, {"idiv", "color-burn"}, {"hLit", "hard-light"},
+                              {"sLit", "soft-light"},  {"diff", "difference"}, {"smud", "exclusion"}};
     const P backdrops[] = {{30, 128, 230, 255}, {0, 255, 64, 153}, {250, 50, 100, 40}, {90, 200, 10, 255}};
     const P sources[] = {{200, 60, 128, 255}, {255, 0, 140, 128}, {20, 220, 100, 200}};
     for (const auto& [key, mode] : modes) {
@@ -241,10 +256,10 @@ TEST(Composite, SeparableModesFollowTheStandardFormulas) {
                 for (float opacity : {1.0f, 0.7f}) {
                     const P got = over(dst, src, opacity, code), want = reference_over(mode, dst, src, opacity);
                     for (int k = 0; k < 4; ++k)
-                        EXPECT_NEAR(got[k], want[k], 1) << mode << " channel " << k << " of (" << int(src[0]) << ","
-                                                        << int(src[1]) << "," << int(src[2]) << "," << int(src[3])
-                                                        << ") over (" << int(dst[0]) << "," << int(dst[1]) << ","
-                                                        << int(dst[2]) << "," << int(dst[3]) << ") at " << opacity;
+                        EXPECT_NEAR(got[k], want[k], 1)
+                            << mode << " channel " << k << " of (" << int(src[0]) << "," << int(src[1]) << ","
+                            << int(src[2]) << "," << int(src[3]) << ") over (" << int(dst[0]) << "," << int(dst[1])
+                            << "," << int(dst[2]) << "," << int(dst[3]) << ") at " << opacity;
                 }
     }
 }
@@ -263,16 +278,44 @@ TEST(Composite, GroupsWithAModeAreDrawnOnTheirOwn) {
         int x;                           // the pixel looked at
         P expected;
     } cases[] = {
-        {"multiply layer in a pass-through group multiplies the backdrop", "pass", 255,
-         {[&] { auto l = solid_layer(0, 0, 1, 4, ink); l.blend = "mul "; return l; }()}, 1, {78, 59, 39, 255}},
-        {"multiply layer in a normal group only sees the group", "norm", 255,
-         {[&] { auto l = solid_layer(0, 0, 1, 4, ink); l.blend = "mul "; return l; }()}, 1, {100, 150, 200, 255}},
-        {"a multiply group multiplies its picture with the backdrop", "mul ", 255, {solid_layer(0, 0, 1, 4, ink)}, 1,
+        {"multiply layer in a pass-through group multiplies the backdrop",
+         "pass",
+         255,
+         {[&] {
+             auto l = solid_layer(0, 0, 1, 4, ink);
+             l.blend = "mul ";
+             return l;
+         }()},
+         1,
          {78, 59, 39, 255}},
-        {"overlapping members of a half-opaque group do not show through each other", "norm", 128,
-         {solid_layer(0, 0, 1, 3, {255, 0, 0, 255}), solid_layer(0, 2, 1, 4, {0, 0, 255, 255})}, 2, {100, 50, 153, 255}},
-        {"the same group passing through shows the lower member", "pass", 128,
-         {solid_layer(0, 0, 1, 3, {255, 0, 0, 255}), solid_layer(0, 2, 1, 4, {0, 0, 255, 255})}, 2, {114, 25, 140, 255}},
+        {"multiply layer in a normal group only sees the group",
+         "norm",
+         255,
+         {[&] {
+             auto l = solid_layer(0, 0, 1, 4, ink);
+             l.blend = "mul ";
+             return l;
+         }()},
+         1,
+         {100, 150, 200, 255}},
+        {"a multiply group multiplies its picture with the backdrop",
+         "mul ",
+         255,
+         {solid_layer(0, 0, 1, 4, ink)},
+         1,
+         {78, 59, 39, 255}},
+        {"overlapping members of a half-opaque group do not show through each other",
+         "norm",
+         128,
+         {solid_layer(0, 0, 1, 3, {255, 0, 0, 255}), solid_layer(0, 2, 1, 4, {0, 0, 255, 255})},
+         2,
+         {100, 50, 153, 255}},
+        {"the same group passing through shows the lower member",
+         "pass",
+         128,
+         {solid_layer(0, 0, 1, 3, {255, 0, 0, 255}), solid_layer(0, 2, 1, 4, {0, 0, 255, 255})},
+         2,
+         {114, 25, 140, 255}},
         {"a half-opaque screen group", "scrn", 128, {solid_layer(0, 0, 1, 4, ink)}, 3, {211, 146, 131, 255}},
     };
     for (const Case& c : cases) {

@@ -178,8 +178,10 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
     const bool copy_through = scale == 1.0;
     out.rgba = std::move(storage);
     reserve_bytes(out.rgba, static_cast<std::size_t>(vw * vh * 4));
-    if (copy_through) out.rgba.resize(static_cast<std::size_t>(vw * vh * 4));
-    else out.rgba.assign(static_cast<std::size_t>(vw * vh * 4), 0);
+    if (copy_through)
+        out.rgba.resize(static_cast<std::size_t>(vw * vh * 4));
+    else
+        out.rgba.assign(static_cast<std::size_t>(vw * vh * 4), 0);
 
     std::vector<std::uint64_t> alpha_sum(static_cast<std::size_t>(vw)), count(static_cast<std::size_t>(vw));
     std::vector<std::uint64_t> colour_sum(static_cast<std::size_t>(vw * 3));
@@ -235,8 +237,10 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
             const std::uint8_t* c2 = colour_rows[plane_of[2]].data();
             for (std::int64_t c = c_first; c < c_last; ++c, dst += 4) {
                 const std::uint32_t a = masked_alpha(c);
-                if (a) dst[0] = c0[c], dst[1] = c1[c], dst[2] = c2[c], dst[3] = std::uint8_t(a);
-                else dst[0] = dst[1] = dst[2] = dst[3] = 0;
+                if (a)
+                    dst[0] = c0[c], dst[1] = c1[c], dst[2] = c2[c], dst[3] = std::uint8_t(a);
+                else
+                    dst[0] = dst[1] = dst[2] = dst[3] = 0;
             }
             continue;
         }
@@ -277,8 +281,7 @@ bool all_transparent(const LayerPixels& p) {
 
 }  // namespace
 
-Result decode_layer_alone(const PsdDoc& doc, std::size_t layer_index, double scale,
-                          std::vector<std::uint8_t> storage) {
+Result decode_layer_alone(const PsdDoc& doc, std::size_t layer_index, double scale, std::vector<std::uint8_t> storage) {
     const PsdLayer& layer = doc.layers[layer_index];
     const std::int64_t w = std::int64_t(layer.right) - layer.left;
     const std::int64_t h = std::int64_t(layer.bottom) - layer.top;

@@ -41,8 +41,8 @@ inline constexpr std::int64_t MAX_LAYER_PIXELS = 900000000;
 // the clip base as it was. Memory: the result plus a few source rows; no
 // channel plane is ever held whole.
 [[nodiscard]] std::expected<std::optional<LayerPixels>, std::string> decode_layer_pixels(LayerDecoder& decoder,
-                                                                                       std::size_t layer_index,
-                                                                                       bool keep_as_clip_base);
+                                                                                         std::size_t layer_index,
+                                                                                         bool keep_as_clip_base);
 
 // decode_layer_pixels in two steps, so that layers can be decoded at once on
 // several threads and finished in draw order. The first touches nothing
@@ -55,8 +55,7 @@ std::optional<LayerPixels> finish_layer_pixels(LayerDecoder& decoder, std::size_
                                                std::optional<LayerPixels> pixels);
 
 // For i in [first, last): min(i × dst / src, dst − 1); `src` must not be 0.
-std::vector<std::uint64_t> bin_index_map(std::uint64_t src, std::uint64_t dst, std::uint64_t first,
-                                         std::uint64_t last);
+std::vector<std::uint64_t> bin_index_map(std::uint64_t src, std::uint64_t dst, std::uint64_t first, std::uint64_t last);
 
 // Saturating conversion used for canvas geometry; NaN gives 0.
 std::int32_t saturate_i32(double value);

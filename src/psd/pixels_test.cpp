@@ -45,7 +45,8 @@ TEST(LayerPixels, ScalingAveragesColourByAlphaAndMapsColumnsWithTheLeftFraction)
 TEST(LayerPixels, EveryCompressionAndGreyscaleDecodeTheSamePixels) {
     const Buffer rgba = row_rgba({{1, 2, 3, 255}, {40, 50, 60, 128}, {7, 7, 7, 7}, {250, 0, 9, 255}});
     for (bool psb : {false, true})
-        for (Compression c : {Compression::raw, Compression::packbits, Compression::zlib, Compression::zlib_predicted}) {
+        for (Compression c :
+             {Compression::raw, Compression::packbits, Compression::zlib, Compression::zlib_predicted}) {
             TestDoc test;
             test.version = psb ? 2 : 1;
             test.width = 2, test.height = 2;
@@ -69,7 +70,7 @@ TEST(LayerPixels, SizeLimitsEdgesAndMissingChannels) {
     test.width = 4, test.height = 4;
     TestLayer opaque = solid_layer(0, 0, 1, 1, {5, 6, 7, 0});
     opaque.channels.erase(opaque.channels.begin());  // no transparency channel: opaque
-    TestLayer wide;  // no channels at all: black and opaque
+    TestLayer wide;                                  // no channels at all: black and opaque
     wide.top = 0, wide.left = 0, wide.bottom = 1, wide.right = 300000;
     TestLayer too_wide = wide;
     too_wide.right = 300001;
@@ -132,9 +133,12 @@ TEST(LayerPixels, ScalingAveragesSeveralSourceRows) {
     TestDoc test;
     test.width = 2, test.height = 10;
     // Rows 2..7 of the document; at scale 0.5 rows 2,3 → 1, rows 4,5 → 2, rows 6,7 → 3.
-    const Buffer rgba = row_rgba({{10, 0, 0, 255}, {30, 0, 0, 255},    // → 20, opaque
-                                  {100, 0, 0, 255}, {0, 0, 0, 0},      // → 100 (only the opaque one counts), half alpha
-                                  {200, 40, 0, 128}, {100, 20, 0, 128}});  // → 150, 30, alpha 128
+    const Buffer rgba = row_rgba({{10, 0, 0, 255},
+                                  {30, 0, 0, 255},  // → 20, opaque
+                                  {100, 0, 0, 255},
+                                  {0, 0, 0, 0},  // → 100 (only the opaque one counts), half alpha
+                                  {200, 40, 0, 128},
+                                  {100, 20, 0, 128}});  // → 150, 30, alpha 128
     test.layers.push_back(image_layer(2, 0, 1, 6, rgba));
     auto p = parsed(test);
     auto pixels = decode(p->doc, 0, 0.5);
@@ -173,10 +177,10 @@ TEST(LayerPixels, UserMasks) {
         return l;
     };
     test.layers = {
-        masked({0, 0, 1, 2, 0, 0, 20}, 255),        // covers the left half; outside is 0
-        masked({0, 0, 1, 2, 0, 2, 20}, 255),        // the same, disabled
-        masked({0, 0, 1, 4, 0, 0, 20}, 128),        // half-transparent everywhere
-        masked({0, 0, 1, 300001, 0, 0, 20}, 0),     // larger than a layer may be: ignored
+        masked({0, 0, 1, 2, 0, 0, 20}, 255),     // covers the left half; outside is 0
+        masked({0, 0, 1, 2, 0, 2, 20}, 255),     // the same, disabled
+        masked({0, 0, 1, 4, 0, 0, 20}, 128),     // half-transparent everywhere
+        masked({0, 0, 1, 300001, 0, 0, 20}, 0),  // larger than a layer may be: ignored
     };
     auto p = parsed(test);
     auto alphas = [](const std::optional<LayerPixels>& px) {
@@ -269,8 +273,10 @@ TestDoc varied_layers(int count) {
     for (int i = 0; i < count; ++i) {
         const std::uint32_t w = 1 + next(70), h = 1 + next(50);
         Buffer rgba(std::size_t(w) * h * 4);
-        for (std::size_t k = 0; k < rgba.size(); ++k) rgba[k] = std::uint8_t(k % 4 == 3 && next(4) == 0 ? 255 : next(256));
-        TestLayer layer = image_layer(std::int32_t(next(60)) - 10, std::int32_t(next(80)) - 10, w, h, rgba, kinds[i % 4]);
+        for (std::size_t k = 0; k < rgba.size(); ++k)
+            rgba[k] = std::uint8_t(k % 4 == 3 && next(4) == 0 ? 255 : next(256));
+        TestLayer layer =
+            image_layer(std::int32_t(next(60)) - 10, std::int32_t(next(80)) - 10, w, h, rgba, kinds[i % 4]);
         layer.clipping = i % 5 == 3 || i % 5 == 4;
         layer.blend = i % 3 == 1 ? "mul " : i % 7 == 2 ? "scrn" : "norm";
         layer.opacity = std::uint8_t(i % 2 ? 255 : 90 + next(160));

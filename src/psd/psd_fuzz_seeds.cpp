@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     };
     for (std::uint16_t version : {1, 2})
-        for (Compression c : {Compression::raw, Compression::packbits, Compression::zlib, Compression::zlib_predicted}) {
+        for (Compression c :
+             {Compression::raw, Compression::packbits, Compression::zlib, Compression::zlib_predicted}) {
             TestDoc doc;
             doc.version = version;
             doc.width = 12, doc.height = 9;
@@ -30,7 +31,9 @@ int main(int argc, char** argv) {
             TestLayer b = solid_layer(-2, 3, 9, 14, {1, 2, 3, 255}, c, version == 2);
             b.clipping = 1;
             b.blend = "mul ";
-            b.blocks.push_back(type_block(u"Xin chào", "/FontSet [ << /Name (\xFE\xFF\0A) >> ] /StyleRun /Font 0 /FontSize 12 /FillColor << /Values [ 1 0 0 1 ] >> /Justification 2"));
+            b.blocks.push_back(type_block(u"Xin chào",
+                                          "/FontSet [ << /Name (\xFE\xFF\0A) >> ] /StyleRun /Font 0 /FontSize 12 "
+                                          "/FillColor << /Values [ 1 0 0 1 ] >> /Justification 2"));
             doc.layers = {divider(), a, b, group_record("G", 1, 200)};
             doc.negative_count = c == Compression::raw;
             doc.channels = 4;

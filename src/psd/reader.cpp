@@ -10,8 +10,8 @@ namespace kalemo::psd {
 
 namespace {
 
-#define PSD_TRY(var, expr)                                          \
-    auto var##_r = (expr);                                          \
+#define PSD_TRY(var, expr)                                            \
+    auto var##_r = (expr);                                            \
     if (!var##_r) return std::unexpected(std::move(var##_r.error())); \
     auto var = *var##_r
 
@@ -26,16 +26,24 @@ bool has_long_length(std::string_view key) {
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Decodes one code point of well-formed UTF-8 (our own output) at `i`.
 char32_t utf8_at(const std::string& s, std::size_t i, std::size_t& len) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) { len = 1; return c; }
-    if (c < 0xE0) { len = 2; return ((c & 0x1F) << 6) | (s[i + 1] & 0x3F); }
-    if (c < 0xF0) { len = 3; return ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F); }
+    if (c < 0x80) {
+        len = 1;
+        return c;
+    }
+    if (c < 0xE0) {
+        len = 2;
+        return ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+    }
+    if (c < 0xF0) {
+        len = 3;
+        return ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+    }
     len = 4;
     return ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
 }

@@ -16,7 +16,7 @@
 namespace kalemo::psd {
 
 struct PsdChannel {
-    std::int16_t id = 0;  // 0..2 colour (0 grey), -1 transparency, -2 user mask
+    std::int16_t id = 0;       // 0..2 colour (0 grey), -1 transparency, -2 user mask
     std::uint64_t offset = 0;  // compression code first
     std::uint64_t length = 0;
 };

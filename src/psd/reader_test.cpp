@@ -77,8 +77,7 @@ TEST(PsdHeader, AbsurdSectionLengthsAndTruncationFailWithoutReadingPastTheEnd) {
         } else if (!parsed) {
             EXPECT_EQ(parsed.error(), MSG_CORRUPT) << n;
         } else {
-            for (const auto& channel : parsed->layers[0].channels)
-                EXPECT_LE(channel.offset + channel.length, n) << n;
+            for (const auto& channel : parsed->layers[0].channels) EXPECT_LE(channel.offset + channel.length, n) << n;
         }
     }
     EXPECT_EQ(refused, records_end - 4);
@@ -161,8 +160,7 @@ TEST(PsdLayers, RecordFieldsAreReadInPsdAndPsb) {
                 EXPECT_EQ(c.offset, expected_offset);
                 expected_offset += c.length;
             }
-        auto red = read_channel(Bytes(bytes).subspan(l.channels[1].offset, l.channels[1].length), 7, 4,
-                                version == 2);
+        auto red = read_channel(Bytes(bytes).subspan(l.channels[1].offset, l.channels[1].length), 7, 4, version == 2);
         ASSERT_TRUE(red);
         EXPECT_EQ(*red, Buffer(28, 10));
     }
@@ -179,9 +177,19 @@ TEST(PsdLayers, MasksNamesAndBlocksFollowTheirLengths) {
         layer_with([](TestLayer& l) { l.mask = TestMask{0, 0, 1, 1, 0, 0, 17}; }),
         layer_with([](TestLayer& l) { l.mask = TestMask{1, 2, 3, 4, 200, 2, 18}; }),
         layer_with([](TestLayer& l) { l.mask = TestMask{5, 6, 7, 8, 9, 0, 36}; }),
-        layer_with([](TestLayer& l) { l.name = "abc"; l.blocks.push_back(luni_block(u"Ảnh cưới", 5)); }),
-        layer_with([](TestLayer& l) { l.name = "abcd"; l.blocks.push_back(luni_block(u"0123456789", 10)); l.blocks.back().data.resize(4 + 7); }),
-        layer_with([](TestLayer& l) { l.name = "pascal"; l.blocks.push_back(luni_block(std::u16string(3, u'\0'))); }),
+        layer_with([](TestLayer& l) {
+            l.name = "abc";
+            l.blocks.push_back(luni_block(u"Ảnh cưới", 5));
+        }),
+        layer_with([](TestLayer& l) {
+            l.name = "abcd";
+            l.blocks.push_back(luni_block(u"0123456789", 10));
+            l.blocks.back().data.resize(4 + 7);
+        }),
+        layer_with([](TestLayer& l) {
+            l.name = "pascal";
+            l.blocks.push_back(luni_block(std::u16string(3, u'\0')));
+        }),
         layer_with([](TestLayer& l) {
             l.blocks.push_back(u32_block("lsct", 1));
             l.blocks.push_back({"8BIM", "lsdk", Buffer{0, 0, 0, 3}, std::nullopt});
@@ -229,7 +237,8 @@ TEST(PsdChannels, EachCompressionDecodesToThePlane) {
     for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = std::uint8_t(i * 37 % 251);
     plane[3] = plane[4] = plane[5] = 9;  // a run for PackBits
     for (bool psb : {false, true})
-        for (Compression c : {Compression::raw, Compression::packbits, Compression::zlib, Compression::zlib_predicted}) {
+        for (Compression c :
+             {Compression::raw, Compression::packbits, Compression::zlib, Compression::zlib_predicted}) {
             const Buffer data = encode_channel(plane, 7, 5, c, psb);
             auto decoded = read_channel(Bytes(data), 7, 5, psb);
             ASSERT_TRUE(decoded) << int(c);

@@ -73,7 +73,8 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
         } else {
             const std::uint64_t n = row_count(std::uint64_t(c) * H + y);
             if (position > bytes.size() || bytes.size() - position < n) return false;
-            if (wanted) unpack_bits_into(bytes.subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(n)), row);
+            if (wanted)
+                unpack_bits_into(bytes.subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(n)), row);
             position += n;
         }
         return true;
@@ -244,8 +245,8 @@ std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const Dra
         std::vector<Decoded> out(last - first, std::optional<LayerPixels>{});
         tbb::parallel_for(std::size_t(first), last, [&](std::size_t i) {
             const PsdLayer& layer = doc.layers[entries[i].layer_index];
-            out[i - first] = decode_layer_alone(doc, entries[i].layer_index, scale,
-                                                pool.take(decoded_bytes(layer, scale, canvas)));
+            out[i - first] =
+                decode_layer_alone(doc, entries[i].layer_index, scale, pool.take(decoded_bytes(layer, scale, canvas)));
         });
         return out;
     };

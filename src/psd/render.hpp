@@ -19,7 +19,7 @@ namespace kalemo::psd {
 // number of layers drawn; fails with the first damaged layer's message in
 // draw order.
 [[nodiscard]] std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const DrawPlan& plan, double scale,
-                                                                 RgbaImage& canvas);
+                                                                  RgbaImage& canvas);
 
 // Never larger than the document; `side` is the longest side asked for.
 // Fails only when a layer cannot be decoded.

@@ -22,8 +22,8 @@ struct Out {
 };
 
 bool long_key(const std::string& key) {
-    for (const char* k : {"LMsk", "Lr16", "Lr32", "Layr", "Mt16", "Mt32", "Mtrn", "Alph", "FMsk", "lnk2", "FEid",
-                          "FXid", "PxSD"})
+    for (const char* k :
+         {"LMsk", "Lr16", "Lr32", "Layr", "Mt16", "Mt32", "Mtrn", "Alph", "FMsk", "lnk2", "FEid", "FXid", "PxSD"})
         if (key == k) return true;
     return false;
 }
@@ -63,8 +63,10 @@ Buffer layer_record(const TestLayer& layer, bool psb) {
         extra.text(block.signature);
         extra.text(block.key);
         const std::uint64_t length = block.length.value_or(block.data.size());
-        if (psb && long_key(block.key)) extra.u64(length);
-        else extra.u32(std::uint32_t(length));
+        if (psb && long_key(block.key))
+            extra.u64(length);
+        else
+            extra.u32(std::uint32_t(length));
         extra.bytes(block.data);
     }
     o.u32(layer.extra_length.value_or(std::uint32_t(extra.b.size())));
@@ -107,9 +109,7 @@ Buffer encode_channel(const Buffer& plane, std::uint32_t w, std::uint32_t h, Com
     Out o;
     o.u16(std::uint16_t(compression));
     switch (compression) {
-        case Compression::raw:
-            o.bytes(plane);
-            break;
+        case Compression::raw: o.bytes(plane); break;
         case Compression::packbits: {
             std::vector<Buffer> rows;
             for (std::uint32_t r = 0; r < h; ++r) rows.push_back(packbits_row(plane.data() + std::size_t(r) * w, w));
@@ -117,9 +117,7 @@ Buffer encode_channel(const Buffer& plane, std::uint32_t w, std::uint32_t h, Com
             for (const Buffer& row : rows) o.bytes(row);
             break;
         }
-        case Compression::zlib:
-            o.bytes(zlib_compress(plane));
-            break;
+        case Compression::zlib: o.bytes(zlib_compress(plane)); break;
         case Compression::zlib_predicted: {
             Buffer delta = plane;
             for (std::uint32_t r = 0; r < h; ++r)
@@ -190,7 +188,8 @@ TestLayer solid_layer(std::int32_t top, std::int32_t left, std::int32_t bottom, 
         return layer;
     }
     Buffer rgba;
-    for (std::size_t i = 0; i < std::size_t(w) * h; ++i) rgba.insert(rgba.end(), {colour.r, colour.g, colour.b, colour.a});
+    for (std::size_t i = 0; i < std::size_t(w) * h; ++i)
+        rgba.insert(rgba.end(), {colour.r, colour.g, colour.b, colour.a});
     return image_layer(top, left, w, h, rgba, compression, psb);
 }
 

@@ -27,8 +27,8 @@ struct TestChannel {
 struct TestMask {
     std::int32_t top = 0, left = 0, bottom = 0, right = 0;
     std::uint8_t default_color = 0;
-    std::uint8_t flags = 0;            // 2 = disabled
-    std::uint32_t length = 20;         // mask data length as written (18 bytes used, rest zeros)
+    std::uint8_t flags = 0;     // 2 = disabled
+    std::uint32_t length = 20;  // mask data length as written (18 bytes used, rest zeros)
 };
 
 struct TestBlock {
@@ -44,9 +44,9 @@ struct TestLayer {
     std::string blend = "norm";
     std::uint8_t opacity = 255;
     std::uint8_t clipping = 0;
-    std::uint8_t flags = 0;   // 2 = hidden
+    std::uint8_t flags = 0;  // 2 = hidden
     std::optional<TestMask> mask;
-    std::string name;         // bytes of the Pascal name
+    std::string name;  // bytes of the Pascal name
     std::vector<TestBlock> blocks;
     std::optional<std::uint32_t> extra_length;  // overrides the computed one
 };
@@ -58,8 +58,8 @@ struct TestDoc {
     std::uint16_t depth = 8, mode = 3;
     std::vector<TestLayer> layers;
     bool negative_count = false;
-    bool layer_section = true;          // false: a layer and mask section of length 0
-    std::optional<Buffer> merged;       // merged image data, compression code first
+    bool layer_section = true;     // false: a layer and mask section of length 0
+    std::optional<Buffer> merged;  // merged image data, compression code first
 
     bool is_psb() const { return version == 2; }
 };

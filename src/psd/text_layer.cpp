@@ -1,11 +1,14 @@
 #include "psd/text_layer.hpp"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "lib/encoding.hpp"
 
 namespace kalemo::psd {
 
@@ -25,9 +28,12 @@ std::optional<double> parse_decimal(std::string_view text) {
     if (i < text.size() && text[i] == '-') ++i;
     bool digits = false, point = false;
     for (std::size_t j = i; j < text.size(); ++j) {
-        if (text[j] >= '0' && text[j] <= '9') digits = true;
-        else if (text[j] == '.' && !point) point = true;
-        else return std::nullopt;
+        if (text[j] >= '0' && text[j] <= '9')
+            digits = true;
+        else if (text[j] == '.' && !point)
+            point = true;
+        else
+            return std::nullopt;
     }
     if (!digits) return std::nullopt;
     double value = 0;
@@ -121,15 +127,14 @@ std::optional<std::string> fill_color(Bytes data, std::size_t from) {
         i = j;
     }
     if (numbers.size() < 4) return std::nullopt;
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string color = "#";
+    std::array<unsigned char, 3> channels{};
     for (int k = 1; k <= 3; ++k) {
         double f = numbers[k];
         f = std::isnan(f) ? 0.0 : std::min(std::max(f, 0.0), 1.0);
-        const int byte = static_cast<int>(std::round(f * 255.0));
-        color.push_back(hex[byte >> 4]);
-        color.push_back(hex[byte & 15]);
+        channels[k - 1] = static_cast<unsigned char>(std::round(f * 255.0));
     }
+    std::string color = "#";
+    append_hex(channels, color);
     return color;
 }
 

@@ -27,7 +27,8 @@ TEST(TextLayer, ContentFontSizeColourAndAlignment) {
     const std::string run =
         "/RunArray [ << /StyleSheet << /StyleSheetData << /Font 1 /FontSize 12.5\n/FillColor << /Type 1 /Values [ "
         "1.0 0.2 0.5 1.0 ] >> >> >> >> ] /Justification 2 ";
-    auto text = parse_block(type_block(std::u16string(u"Hi\r\u1EA2nh\0\0", 8), engine({"AdobeInvisFont", "ArialMT"}, run), -2.0));
+    auto text = parse_block(
+        type_block(std::u16string(u"Hi\r\u1EA2nh\0\0", 8), engine({"AdobeInvisFont", "ArialMT"}, run), -2.0));
     ASSERT_TRUE(text);
     EXPECT_EQ(text->content, "Hi\nẢnh");
     EXPECT_EQ(text->font, "ArialMT");

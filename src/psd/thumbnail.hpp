@@ -21,7 +21,6 @@ std::optional<std::filesystem::path> psd_thumbs_dir();
 // through a temporary file, then renamed). None, without a message, when the
 // document cannot be read or rendered or the file cannot be written.
 // Safe from any thread; two calls for one document both write the same picture.
-std::optional<std::string> psd_element_thumbnail(const std::string& psd_path,
-                                                 const std::filesystem::path& thumbs_dir);
+std::optional<std::string> psd_element_thumbnail(const std::string& psd_path, const std::filesystem::path& thumbs_dir);
 
 }  // namespace kalemo::psd

@@ -13,10 +13,10 @@ namespace kalemo::shell {
 namespace {
 
 bool is_allowed_extension(std::string_view ext) {
-    static constexpr std::array<std::string_view, 16> allowed{
-        "jpg", "jpeg", "png", "gif", "webp", "svg", "bmp", "tif", "tiff",  // images
-        "ttf", "otf", "ttc", "woff", "woff2",                              // fonts
-        "psd", "psb"};
+    static constexpr std::array<std::string_view, 16> allowed{"jpg", "jpeg", "png", "gif",  "webp",
+                                                              "svg", "bmp",  "tif", "tiff",           // images
+                                                              "ttf", "otf",  "ttc", "woff", "woff2",  // fonts
+                                                              "psd", "psb"};
     for (auto a : allowed)
         if (a == ext) return true;
     return false;

@@ -22,7 +22,8 @@ std::shared_ptr<const std::vector<unsigned char>> load_asset(const AssetTable& t
         if (path != a.path) continue;
         auto bytes = std::make_shared<std::vector<unsigned char>>(a.size);
         std::size_t out_size = a.size;
-        if (BrotliDecoderDecompress(a.compressed_size, a.data, &out_size, bytes->data()) != BROTLI_DECODER_RESULT_SUCCESS ||
+        if (BrotliDecoderDecompress(a.compressed_size, a.data, &out_size, bytes->data()) !=
+                BROTLI_DECODER_RESULT_SUCCESS ||
             out_size != a.size)
             return nullptr;
         cache.emplace(std::move(key), bytes);

@@ -26,7 +26,8 @@ CloseWatchdog::~CloseWatchdog() { disarm(); }
 
 void CloseWatchdog::arm() {
     auto* timer = new Timer{this};
-    timer->id = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(timeout_ms_), Timer::fire, timer, Timer::free);
+    timer->id =
+        g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(timeout_ms_), Timer::fire, timer, Timer::free);
     timers_.push_back(timer->id);
 }
 

@@ -6,21 +6,12 @@
 #include "config/app_config.hpp"
 #include "lib/page_paths.hpp"
 #include "shell/chooser_folder.hpp"
+#include "shell/page_args.hpp"
 #include "shell/shell_impl.hpp"
 
 namespace kalemo::shell {
 
 namespace {
-
-std::string string_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool bool_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_boolean() && it->get<bool>();
-}
 
 void add_filters(GtkFileChooser* chooser, const Json& args) {
     auto it = args.find("filters");
@@ -82,8 +73,8 @@ void chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 void show_chooser(Shell::Impl& impl, GtkFileChooserAction action, const Json& args, const ReplyPtr& reply) {
     std::string title = string_arg(args, "title");
     bool save = action == GTK_FILE_CHOOSER_ACTION_SAVE;
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.empty() ? nullptr : title.c_str(), impl.window, action, save ? "_Save" : "_Open", "_Cancel");
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(), impl.window,
+                                                               action, save ? "_Save" : "_Open", "_Cancel");
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     bool multiple = !save && bool_arg(args, "multiple");
     gtk_file_chooser_set_select_multiple(chooser, multiple);
@@ -150,7 +141,8 @@ void show_message(Shell::Impl& impl, const Json& args, const ReplyPtr& reply, bo
 
 void add_dialog_operations(Shell::Impl& impl) {
     impl.operations["plugin:dialog|open"] = [&impl](const Json& args, const ReplyPtr& reply) {
-        show_chooser(impl, bool_arg(args, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        show_chooser(impl,
+                     bool_arg(args, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
                      args, reply);
     };
     impl.operations["plugin:dialog|save"] = [&impl](const Json& args, const ReplyPtr& reply) {

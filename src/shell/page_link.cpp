@@ -12,7 +12,11 @@ class PageChannel : public Channel {
 public:
     PageChannel(std::shared_ptr<PageLink*> link, std::uint64_t id, std::uint64_t generation,
                 std::function<bool(std::uint64_t)> still_current, PageLink::ScriptRunner* run)
-        : link_(std::move(link)), id_(id), generation_(generation), still_current_(std::move(still_current)), run_(run) {}
+        : link_(std::move(link)),
+          id_(id),
+          generation_(generation),
+          still_current_(std::move(still_current)),
+          run_(run) {}
 
     void send(JsonText message) override {
         post_to_main([link = link_, id = id_, generation = generation_, still_current = still_current_, run = run_,

@@ -65,8 +65,8 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
     // The GBytes keeps the shared buffer alive for as long as WebKit reads it.
     auto* keep = new std::shared_ptr<const std::vector<unsigned char>>(bytes);
     GBytes* gbytes = g_bytes_new_with_free_func(
-        bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::shared_ptr<const std::vector<unsigned char>>*>(p); },
-        keep);
+        bytes->data(), bytes->size(),
+        [](gpointer p) { delete static_cast<std::shared_ptr<const std::vector<unsigned char>>*>(p); }, keep);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
     respond(request, 200, std::string(mime_for_extension(extension_of(asset_path))), stream,
             static_cast<gint64>(bytes->size()), headers);

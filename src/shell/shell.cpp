@@ -11,6 +11,7 @@
 #include "lib/paths.hpp"
 #include "lib/shell_ops.hpp"
 #include "shell/main_queue.hpp"
+#include "shell/page_args.hpp"
 #include "shell/shell_impl.hpp"
 #include "shell/zoom_keys.hpp"
 
@@ -24,11 +25,6 @@ constexpr std::string_view page_prefix = "app://localhost/";
 
 bool starts_with(const char* text, std::string_view prefix) {
     return text && std::string_view(text).starts_with(prefix);
-}
-
-std::string string_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 // --- page requests -------------------------------------------------------------
@@ -77,11 +73,15 @@ void on_view_close(WebKitWebView*, gpointer data) {
 
 // Keep only editing entries in the native context menu (text fields use it).
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    static constexpr WebKitContextMenuAction kept[] = {
-        WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE,
-        WEBKIT_CONTEXT_MENU_ACTION_DELETE, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
-        WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS, WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING,
-        WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING, WEBKIT_CONTEXT_MENU_ACTION_UNICODE};
+    static constexpr WebKitContextMenuAction kept[] = {WEBKIT_CONTEXT_MENU_ACTION_CUT,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_COPY,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_DELETE,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING,
+                                                       WEBKIT_CONTEXT_MENU_ACTION_UNICODE};
     GList* items = g_list_copy(webkit_context_menu_get_items(menu));
     for (GList* i = items; i; i = i->next) {
         auto* item = WEBKIT_CONTEXT_MENU_ITEM(i->data);
@@ -95,7 +95,8 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 // Files dragged in from the desktop: WebKit asks for the data once, when the
 // drag enters, and GTK sends drag-leave right before drag-drop, so the paths
 // are kept until the next drag brings new ones.
-void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer user) {
+void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                           gpointer user) {
     auto* impl = static_cast<Shell::Impl*>(user);
     gchar** uris = gtk_selection_data_get_uris(data);
     if (!uris) return;
@@ -157,7 +158,7 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "kalemo-folio");
-    webkit_application_info_set_version(info, 0, 162, 0);
+    webkit_application_info_set_version(info, config::version_major, config::version_minor, config::version_patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
@@ -236,7 +237,8 @@ void Shell::Impl::create_view() {
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
     link = std::make_unique<PageLink>([this](const std::string& js) {
-        if (view) webkit_web_view_evaluate_javascript(view, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (view)
+            webkit_web_view_evaluate_javascript(view, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     });
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -258,7 +260,8 @@ void Shell::Impl::connect_window_signals() {
 void Shell::Impl::activate() {
     if (window) return;
     const auto& cfg = config::main_window;
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", cfg.dark_theme ? TRUE : FALSE, nullptr);
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", cfg.dark_theme ? TRUE : FALSE,
+                 nullptr);
     window = GTK_WINDOW(gtk_application_window_new(app));
     gtk_window_set_title(window, std::string(cfg.title).c_str());
     gtk_window_set_decorated(window, cfg.decorations);
@@ -288,7 +291,8 @@ void Shell::Impl::activate() {
 void Shell::Impl::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     // Only the program's own page, shown in the top frame, may call.
     if (!starts_with(webkit_web_view_get_uri(view), page_prefix)) {
-        webkit_script_message_reply_return_error_message(reply, "Refused: the call did not come from the program's page");
+        webkit_script_message_reply_return_error_message(reply,
+                                                         "Refused: the call did not come from the program's page");
         return;
     }
     Json message;
@@ -492,8 +496,6 @@ void Shell::set_page_message_handler(std::function<void(std::string_view)> handl
     impl_->page_message_handler = std::move(handler);
 }
 
-std::vector<std::string> Shell::take_drop_paths() {
-    return impl_->drops.take();
-}
+std::vector<std::string> Shell::take_drop_paths() { return impl_->drops.take(); }
 
 }  // namespace kalemo::shell

@@ -74,7 +74,8 @@ TEST(PageLink, WorkerMessagesArriveInOrderAndBeforeTheAnswer) {
             EXPECT_EQ(page.scripts[k], "window.__kf&&window.__kf._emit(\"progress\",10)");
             ++k;
         }
-        EXPECT_EQ(page.scripts[k], "window.__kf&&window.__kf._ch(7,{\"kind\":\"image\",\"n\":" + std::to_string(i) + "})");
+        EXPECT_EQ(page.scripts[k],
+                  "window.__kf&&window.__kf._ch(7,{\"kind\":\"image\",\"n\":" + std::to_string(i) + "})");
     }
     EXPECT_EQ(page.scripts.back(), "answer:\"done\"");
 }
@@ -134,7 +135,12 @@ TEST(CloseWatchdog, DestroysAfterTheTimeoutUnlessDisarmed) {
 TEST(ZoomKeys, CtrlWithTheFourKeysOfEveryLayoutAndTheKeypad) {
     // Hardware codes of the US keys "1", "0", "-", "=", "2" and of the US "/" and "]" keys.
     constexpr unsigned k1 = 10, k0 = 19, kminus = 20, kequal = 21, k2 = 11, kslash = 61, kbracket = 35, kz = 52;
-    struct Case { const char* what; unsigned key, code; bool ctrl, shift, alt; std::optional<std::string_view> id; };
+    struct Case {
+        const char* what;
+        unsigned key, code;
+        bool ctrl, shift, alt;
+        std::optional<std::string_view> id;
+    };
     const Case cases[] = {
         {"US =", GDK_KEY_equal, kequal, true, false, false, "zoom_in"},
         {"US + (Shift+=)", GDK_KEY_plus, kequal, true, true, false, "zoom_in"},
@@ -203,7 +209,11 @@ TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
         g_free(escaped);
         return s;
     };
-    struct Case { std::string method, path; int status; std::string mime; };
+    struct Case {
+        std::string method, path;
+        int status;
+        std::string mime;
+    };
     const Case cases[] = {
         {"GET", url("a b.JPG"), 200, "image/jpeg"},
         {"GET", url("font.woff2"), 200, "font/woff2"},
@@ -220,7 +230,9 @@ TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
     for (const auto& c : cases) {
         auto d = decide_asset(c.method, c.path);
         EXPECT_EQ(d.status, c.status) << c.method << " " << c.path;
-        if (c.status == 200) EXPECT_EQ(d.mime, c.mime) << c.path;
+        if (c.status == 200) {
+            EXPECT_EQ(d.mime, c.mime) << c.path;
+        }
     }
     // A ".." that climbs out is resolved before the extension check, never served as another file.
     auto climbed = decide_asset("GET", url("x") + "/../../../../../../../etc/passwd");

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The back end's format and lint: clang-format (.clang-format) over src/ bench/ fuzz/ config/
+# must leave every file as it is, and clang-tidy (.clang-tidy) must find nothing in the
+# sources of the compilation database of build directory $1.
+# KALEMO_TIDY_ALL=1 lints every source; otherwise the sources that differ from main (and,
+# when none do, every source), so a change is checked in seconds rather than minutes.
+set -uo pipefail
+build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+status=0
+
+mapfile -t sources < <(git ls-files -co --exclude-standard 'src/**' 'bench/**' 'fuzz/**' 'config/**' |
+  grep -E '\.(c|cc|cpp|h|hpp)$')
+if ! clang-format-14 --dry-run -Werror "${sources[@]}"; then
+  echo "clang-format: the files above differ from .clang-format; run clang-format-14 -i on them" >&2
+  status=1
+fi
+
+if [[ ! -f $build/compile_commands.json ]]; then
+  echo "clang-tidy: $build/compile_commands.json is missing (configure with CMAKE_EXPORT_COMPILE_COMMANDS=ON)" >&2
+  exit 1
+fi
+units=()
+if [[ -z ${KALEMO_TIDY_ALL:-} ]] && base=$(git merge-base HEAD main 2>/dev/null); then
+  mapfile -t units < <({ git diff --name-only "$base"; git ls-files -o --exclude-standard; } |
+    grep -E '^(src|bench|fuzz)/.*\.cpp$' | sort -u | while read -r f; do [[ -f $f ]] && echo "$root/$f"; done)
+fi
+if ((${#units[@]} == 0)); then units=("$root/(src|bench|fuzz)/.*\.cpp$"); fi
+# Clang parses the GCC build's flags: C++23 under its own name, and the concepts level that
+# libstdc++'s <expected> asks for (as the fuzz build does).
+if ! run-clang-tidy-16 -quiet -clang-tidy-binary=clang-tidy-16 -clang-apply-replacements-binary=clang-apply-replacements-16 -p "$build" -j "$(nproc)" \
+    -extra-arg=-std=c++2b -extra-arg=-D__cpp_concepts=202002L -extra-arg=-Wno-unknown-warning-option \
+    "${units[@]}" > "$build/clang-tidy.log" 2>&1; then
+  grep -E 'error:|warning:' "$build/clang-tidy.log" | grep -v '^Suppressed' | sort -u >&2
+  echo "clang-tidy: findings above (whole log: $build/clang-tidy.log)" >&2
+  status=1
+fi
+exit $status

@@ -1,0 +1,98 @@
+#include "lib/command_list.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace kalemo {
+
+namespace {
+
+// Argument records shared by several commands.
+constexpr ArgKey none[] = {{"__none"}};
+constexpr std::span<const ArgKey> no_args{none, 0};
+constexpr ArgKey path[] = {{"path"}};
+constexpr ArgKey path_name[] = {{"path"}, {"name"}};
+constexpr ArgKey folder[] = {{"folder"}};
+constexpr ArgKey folder_name[] = {{"folder"}, {"name"}};
+constexpr ArgKey root[] = {{"root"}};
+constexpr ArgKey paths[] = {{"paths"}};
+constexpr ArgKey kind[] = {{"kind"}};
+
+constexpr ArgKey copy_files_args[] = {{"pairs"}};
+constexpr ArgKey export_image_args[] = {{"path"}, {"maxPx", true}};
+constexpr ArgKey import_files_args[] = {{"paths"}, {"onEvent"}};
+constexpr ArgKey import_folder_args[] = {{"path"}, {"onEvent"}};
+constexpr ArgKey kho_ensure_args[] = {{"kind"}, {"ids"}, {"onEvent"}};
+constexpr ArgKey kho_font_data_args[] = {{"file"}};
+constexpr ArgKey kho_set_legacy_args[] = {{"kind"}, {"dir", true}};
+constexpr ArgKey psd_extract_args[] = {{"path"}, {"outDir"}};
+constexpr ArgKey recent_menu_args[] = {{"recents"}};
+constexpr ArgKey save_project_args[] = {{"path"}, {"content"}};
+constexpr ArgKey stage_dropped_args[] = {{"files"}};
+
+using enum RunOn;
+
+// Commands that wait on disks, decoders or the network run off the main thread; the blocking
+// pool takes the long file walks, decodes and reads that may wait on a store download.
+constexpr auto rows = std::to_array<CommandSpec>({
+    {"cache_info", blocking, no_args, "CacheInfo"},
+    {"cancel_import", main, no_args, "null"},
+    {"clear_cache", blocking, no_args, "CacheInfo"},
+    {"copy_files", main, copy_files_args, "[string]"},
+    {"delete_pack_item", task, path, "u64"},
+    {"file_mtime_ms", main, path, "f64"},
+    {"get_display_image", task, path, "string"},
+    {"get_export_image", task, export_image_args, "string"},
+    {"import_files", task, import_files_args, "null"},
+    {"import_folder", task, import_folder_args, "null"},
+    // Its waits (item locks, downloads) hold no pool thread: it answers when the last item is in.
+    {"kho_ensure", task, kho_ensure_args, "[EnsureFailure]", false, true},
+    {"kho_font_catalog", main, no_args, "{files: [{id}]} | null"},
+    // Waits for its item's lock and download on a thread of its own, never on a pool thread.
+    {"kho_font_data", task, kho_font_data_args, "string", false, true},
+    {"kho_local", main, kind, "KhoLocalStatus"},
+    {"kho_set_legacy", main, kho_set_legacy_args, "null"},
+    // A sync waits on its kind's lock and on the network for minutes at worst: on a thread of
+    // its own, so that no pool is held by it.
+    {"kho_sync", task, kind, "KhoSyncResult", false, true},
+    {"list_image_files", task, path, "[string]"},
+    {"open_folder", main, path, "null"},
+    {"open_in_editor", main, path, "null"},
+    {"open_project", task, path, "string"},
+    {"path_ids", main, paths, "[string]"},
+    {"psd_extract_layers", blocking, psd_extract_args, "OutPsd"},
+    {"read_layout_bg", task, folder_name, "string | null"},
+    {"read_layout_bg_path", blocking, path, "string | null"},
+    {"read_layout_fg_path", blocking, path, "string | null"},
+    {"read_layout_json", task, path, "string"},
+    {"read_layout_sibling", blocking, path_name, "string | null"},
+    {"release_export_cache", main, no_args, "u64"},
+    {"reload_image", task, path, "ImageMeta"},
+    // The file manager is asked over D-Bus and may take seconds to answer (or time out):
+    // that wait belongs on the task pool, not on the thread that draws the window.
+    {"reveal_in_folder", task, path, "null"},
+    {"save_project", task, save_project_args, "null", true},
+    {"scan_layout_library", task, root, "[LayoutEntry]"},
+    {"scan_layout_pack", task, folder, "u64"},
+    {"stage_dropped", main, stage_dropped_args, "[string]"},
+    {"startup_file", main, no_args, "string | null"},
+    {"update_recent_menu", main, recent_menu_args, "null"},
+});
+
+constexpr bool sorted_and_unique() {
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (!(rows[i - 1].name < rows[i].name)) return false;
+    return true;
+}
+static_assert(sorted_and_unique(), "keep the command list sorted by name, each name once");
+
+}  // namespace
+
+std::span<const CommandSpec> command_list() { return rows; }
+
+const CommandSpec* find_command_spec(std::string_view name) {
+    auto it = std::ranges::lower_bound(rows, name, {}, &CommandSpec::name);
+    return it != rows.end() && it->name == name ? &*it : nullptr;
+}
+
+}  // namespace kalemo
