@@ -22,7 +22,10 @@ const zones = LADDER.flatMap((rung, level) =>
       target: `./${folder}`,
       from: forbidden.map((other) => `./${other}`),
       message: `${folder}/ may import only ${
-        LADDER.slice(0, level).flat().map((f) => `${f}/`).join(', ') || 'nothing outside itself'
+        LADDER.slice(0, level)
+          .flat()
+          .map((f) => `${f}/`)
+          .join(', ') || 'nothing outside itself'
       } (the page's ladder, frontend/README.md).`,
     };
   }),

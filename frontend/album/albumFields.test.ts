@@ -28,7 +28,12 @@ beforeEach(() => {
   vi.useFakeTimers();
   localStorage.clear();
   useMissingItems.getState().clear();
-  useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState(), size: '30x30', spreads: [testSpread('sp_a'), testSpread('sp_b')] });
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '30x30',
+    spreads: [testSpread('sp_a'), testSpread('sp_b')],
+  });
   stop = installUndoHistory();
   clearUndoHistory();
 });

@@ -43,7 +43,10 @@ export const CONTENT_FIELDS: readonly ContentField[] = [
 export type AlbumContent = Pick<AlbumDocument, ContentField>;
 
 // Those fields of a state, the same objects.
-export function pickFields<K extends keyof AlbumDocument>(state: Pick<AlbumDocument, K>, fields: readonly K[]): Pick<AlbumDocument, K> {
+export function pickFields<K extends keyof AlbumDocument>(
+  state: Pick<AlbumDocument, K>,
+  fields: readonly K[],
+): Pick<AlbumDocument, K> {
   const out: Partial<Pick<AlbumDocument, K>> = {};
   for (const field of fields) out[field] = state[field];
   return out as Pick<AlbumDocument, K>;

@@ -71,7 +71,8 @@ export function frameThrottle<A extends unknown[]>(fn: (...args: A) => void): Th
   let frame: number | null = null;
   const raf = (cb: () => void) =>
     typeof requestAnimationFrame === 'function' ? requestAnimationFrame(cb) : (setTimeout(cb, 16) as unknown as number);
-  const caf = (id: number) => (typeof cancelAnimationFrame === 'function' ? cancelAnimationFrame(id) : clearTimeout(id));
+  const caf = (id: number) =>
+    typeof cancelAnimationFrame === 'function' ? cancelAnimationFrame(id) : clearTimeout(id);
   const run = () => {
     frame = null;
     const args = pending;

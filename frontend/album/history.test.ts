@@ -16,7 +16,12 @@ const later = (ms = 400) => vi.advanceTimersByTime(ms);
 beforeEach(() => {
   vi.useFakeTimers();
   localStorage.clear();
-  useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState(), size: '30x30', spreads: [spread('sp_a'), spread('sp_b')] });
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '30x30',
+    spreads: [spread('sp_a'), spread('sp_b')],
+  });
   stop = installUndoHistory();
   clearUndoHistory();
 });
@@ -30,11 +35,38 @@ const actions: [string, keyof AlbumStore, () => void][] = [
   ['setBgColor', 'bgColor', () => state().setBgColor('#101010')],
   ['setDensity', 'density', () => state().setDensity('day')],
   ['setLayerLock', 'spreads', () => state().setLayerLock(['s0'], 'position', true)],
-  ['a spread edit', 'spreads', () => updateAlbum((s) => ({ spreads: [{ ...s.spreads[0], imageIds: ['img_1'] }, s.spreads[1]] }))],
+  [
+    'a spread edit',
+    'spreads',
+    () => updateAlbum((s) => ({ spreads: [{ ...s.spreads[0], imageIds: ['img_1'] }, s.spreads[1]] })),
+  ],
   ['removing a spread', 'spreads', () => updateAlbum((s) => ({ spreads: s.spreads.slice(1) }))],
-  ['adding photos', 'images', () => updateAlbum({ images: [{ id: 'img_1', path: '/p.jpg', name: 'p.jpg', width: 1, height: 1, ratio: 1, capturedAt: '', thumb: '', isBw: false }] })],
+  [
+    'adding photos',
+    'images',
+    () =>
+      updateAlbum({
+        images: [
+          {
+            id: 'img_1',
+            path: '/p.jpg',
+            name: 'p.jpg',
+            width: 1,
+            height: 1,
+            ratio: 1,
+            capturedAt: '',
+            thumb: '',
+            isBw: false,
+          },
+        ],
+      }),
+  ],
   ['rating a photo', 'photoMeta', () => updateAlbum({ photoMeta: { img_1: { rating: 4 } } })],
-  ['changing the settings', 'settings', () => updateAlbum({ settings: { ...DEFAULT_SETTINGS, gapPt: 2, layoutSource: 'custom' } })],
+  [
+    'changing the settings',
+    'settings',
+    () => updateAlbum({ settings: { ...DEFAULT_SETTINGS, gapPt: 2, layoutSource: 'custom' } }),
+  ],
   ['changing the size', 'size', () => updateAlbum({ size: '25x35' })],
 ];
 

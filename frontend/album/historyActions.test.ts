@@ -8,7 +8,17 @@ import { clearShuffleHistory } from './spreadActions';
 import { initialAlbumDocument, initialEditorState, useAlbum } from './store';
 import { itUndoesEach, itWalksBackAndForth, type ActionCase } from './testHistory';
 
-const photo = (n: number): ImageMeta => ({ id: `img_${n}`, path: `/p/${n}.jpg`, name: `${n}.jpg`, width: 3000, height: 2000, ratio: 1.5, capturedAt: '', thumb: '', isBw: false });
+const photo = (n: number): ImageMeta => ({
+  id: `img_${n}`,
+  path: `/p/${n}.jpg`,
+  name: `${n}.jpg`,
+  width: 3000,
+  height: 2000,
+  ratio: 1.5,
+  capturedAt: '',
+  thumb: '',
+  isBw: false,
+});
 const album = () => useAlbum.getState();
 
 let stop: () => void;

@@ -25,7 +25,11 @@ export function setKeysOrClear<V>(
   return Object.keys(next).length ? next : undefined;
 }
 
-export function renameMapKey<V>(map: Record<string, V> | undefined, from: string, to: string): Record<string, V> | undefined {
+export function renameMapKey<V>(
+  map: Record<string, V> | undefined,
+  from: string,
+  to: string,
+): Record<string, V> | undefined {
   if (!map || !Object.prototype.hasOwnProperty.call(map, from)) return map;
   const { [from]: value, ...rest } = map;
   return { ...rest, [to]: value };

@@ -1,6 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
-import { isDesignedTemplate, letterboxedTemplateFor, letterboxFor, letterboxRect, letterboxTemplate } from './letterbox';
+import {
+  isDesignedTemplate,
+  letterboxedTemplateFor,
+  letterboxFor,
+  letterboxRect,
+  letterboxTemplate,
+} from './letterbox';
 import type { TemplateGeometry } from './templateTypes';
 
 const designed = (over: Partial<TemplateGeometry> = {}): TemplateGeometry => ({
@@ -8,7 +14,17 @@ const designed = (over: Partial<TemplateGeometry> = {}): TemplateGeometry => ({
   ratioWH: 2,
   source: 'kalemo',
   slots: [{ x: 0, y: 0, w: 0.5, h: 1 }],
-  texts: [{ x: 0.1, y: 0.2, w: 0.4, h: 0.2, fontSizeFrac: 0.1, img: { x: 0, y: 0, w: 1, h: 1 }, runs: [{ text: 'a', sizeFrac: 0.2 }, { text: 'b' }] }],
+  texts: [
+    {
+      x: 0.1,
+      y: 0.2,
+      w: 0.4,
+      h: 0.2,
+      fontSizeFrac: 0.1,
+      img: { x: 0, y: 0, w: 1, h: 1 },
+      runs: [{ text: 'a', sizeFrac: 0.2 }, { text: 'b' }],
+    },
+  ],
   ...over,
 });
 
@@ -46,7 +62,14 @@ describe('letterboxing a template', () => {
     const fitted = letterboxedTemplateFor(t, '30x30', 1)!;
     expect(fitted.slots).toEqual([{ x: 0, y: 0.25, w: 0.5, h: 0.5 }]);
     const text = fitted.texts![0];
-    expect(text).toMatchObject({ x: 0.1, y: 0.35, w: 0.4, h: 0.1, fontSizeFrac: 0.05, img: { x: 0, y: 0.25, w: 1, h: 0.5 } });
+    expect(text).toMatchObject({
+      x: 0.1,
+      y: 0.35,
+      w: 0.4,
+      h: 0.1,
+      fontSizeFrac: 0.05,
+      img: { x: 0, y: 0.25, w: 1, h: 0.5 },
+    });
     expect(text.runs).toEqual([{ text: 'a', sizeFrac: 0.1 }, { text: 'b' }]);
     expect(t.texts![0].fontSizeFrac).toBe(0.1);
   });

@@ -29,7 +29,11 @@ export function letterboxRect(templateRatio: number, targetRatio: number): Rect 
   return { x: 0, y: (1 - e) / 2, w: 1, h: e };
 }
 
-export function spreadAspectFor(template: TemplateGeometry, size: string | null | undefined, pages?: number): number | null {
+export function spreadAspectFor(
+  template: TemplateGeometry,
+  size: string | null | undefined,
+  pages?: number,
+): number | null {
   if (pages !== undefined && size) {
     const page = parseSizeCm(size);
     if (page && page.h > 0) return (page.w * pages) / page.h;
@@ -38,14 +42,24 @@ export function spreadAspectFor(template: TemplateGeometry, size: string | null 
   return spread && spread.h > 0 ? spread.w / spread.h : null;
 }
 
-export function letterboxFor(template: TemplateGeometry | null | undefined, size: string | null | undefined, pages?: number): Rect | null {
+export function letterboxFor(
+  template: TemplateGeometry | null | undefined,
+  size: string | null | undefined,
+  pages?: number,
+): Rect | null {
   if (!template || !isDesignedTemplate(template)) return null;
   const aspect = spreadAspectFor(template, size, pages);
   if (aspect === null) return null;
   return letterboxRect(isPositive(template.ratioWH) ? template.ratioWH : aspect, aspect);
 }
 
-const mapRect = <T extends Rect>(q: T, r: Rect): T => ({ ...q, x: r.x + q.x * r.w, y: r.y + q.y * r.h, w: q.w * r.w, h: q.h * r.h });
+const mapRect = <T extends Rect>(q: T, r: Rect): T => ({
+  ...q,
+  x: r.x + q.x * r.w,
+  y: r.y + q.y * r.h,
+  w: q.w * r.w,
+  h: q.h * r.h,
+});
 
 // The mapped copies are kept per template object and rectangle, so the same
 // inputs give the identical object and identity-based memoisation stays stable.
@@ -64,7 +78,13 @@ export function letterboxTemplate<T extends TemplateGeometry>(template: T, rect:
       ...mapRect(t, rect),
       ...(t.img ? { img: mapRect(t.img, rect) } : {}),
       ...(typeof t.fontSizeFrac === 'number' ? { fontSizeFrac: t.fontSizeFrac * rect.h } : {}),
-      ...(t.runs ? { runs: t.runs.map((run) => (typeof run.sizeFrac === 'number' ? { ...run, sizeFrac: run.sizeFrac * rect.h } : run)) } : {}),
+      ...(t.runs
+        ? {
+            runs: t.runs.map((run) =>
+              typeof run.sizeFrac === 'number' ? { ...run, sizeFrac: run.sizeFrac * rect.h } : run,
+            ),
+          }
+        : {}),
     })),
     elements: template.elements?.map((e) => mapRect(e, rect)),
   };

@@ -21,4 +21,5 @@ export function removeAt<T>(list: readonly T[], index: number): T[] {
 
 export const clamp = (value: number, low: number, high: number) => Math.min(high, Math.max(low, value));
 
-export const isIndexOf = (list: readonly unknown[], index: number) => Number.isInteger(index) && index >= 0 && index < list.length;
+export const isIndexOf = (list: readonly unknown[], index: number) =>
+  Number.isInteger(index) && index >= 0 && index < list.length;

@@ -7,7 +7,8 @@ export const typoGeometryKeys = ['x', 'y', 'w', 'rotDeg', 'scaleX', 'scaleY'] as
 export const elementGeometryKeys = ['x', 'y', 'w', 'ratioWH', 'rotDeg', 'scaleX', 'scaleY'] as const;
 export const elementContentKeys = ['vector', 'elementId', 'src', 'srcPath'] as const;
 
-const lockOf = (spread: Pick<Spread, 'locks'> | null | undefined, key: string): LayerLock | undefined => spread?.locks?.[key];
+const lockOf = (spread: Pick<Spread, 'locks'> | null | undefined, key: string): LayerLock | undefined =>
+  spread?.locks?.[key];
 
 export const isPositionLocked = (spread: Pick<Spread, 'locks'> | null | undefined, key: string) => {
   const l = lockOf(spread, key);
@@ -58,7 +59,11 @@ function copyAllBut<T extends object>(onto: T, from: object, keep: readonly stri
   return out as T;
 }
 
-function withEntry<V>(map: Readonly<Record<number, V>> | undefined, index: number, value: V | undefined): Record<number, V> {
+function withEntry<V>(
+  map: Readonly<Record<number, V>> | undefined,
+  index: number,
+  value: V | undefined,
+): Record<number, V> {
   const out: Record<number, V> = { ...map };
   if (value === undefined) delete out[index];
   else out[index] = value;
@@ -66,7 +71,10 @@ function withEntry<V>(map: Readonly<Record<number, V>> | undefined, index: numbe
 }
 
 type ItemList = 'addedTexts' | 'typos' | 'elements';
-const ITEM_KINDS: Record<string, { list: ItemList; geometry: readonly string[]; content: (o: object, p: object) => object }> = {
+const ITEM_KINDS: Record<
+  string,
+  { list: ItemList; geometry: readonly string[]; content: (o: object, p: object) => object }
+> = {
   a: { list: 'addedTexts', geometry: textGeometryKeys, content: (o, p) => copyAllBut(o, p, textGeometryKeys) },
   y: { list: 'typos', geometry: typoGeometryKeys, content: (o, p) => copyAllBut(o, p, typoGeometryKeys) },
   e: { list: 'elements', geometry: elementGeometryKeys, content: (o, p) => copyFields(o, p, elementContentKeys) },
@@ -88,14 +96,16 @@ export function restoreLockedLayers(prev: Spread, next: Spread): Spread {
 
     if (kind === 's' && /^\d+$/.test(rest)) {
       const i = Number(rest);
-      if (pos && prev.slotRects?.[i] !== out.slotRects?.[i]) edit({ slotRects: withEntry(out.slotRects, i, prev.slotRects?.[i]) });
+      if (pos && prev.slotRects?.[i] !== out.slotRects?.[i])
+        edit({ slotRects: withEntry(out.slotRects, i, prev.slotRects?.[i]) });
       if (con && (prev.imageIds[i] ?? '') !== (out.imageIds[i] ?? '')) {
         const ids = [...out.imageIds];
         while (ids.length < i) ids.push('');
         ids[i] = prev.imageIds[i] ?? '';
         edit({ imageIds: ids });
       }
-      if (con && prev.transforms?.[i] !== out.transforms?.[i]) edit({ transforms: withEntry(out.transforms, i, prev.transforms?.[i]) });
+      if (con && prev.transforms?.[i] !== out.transforms?.[i])
+        edit({ transforms: withEntry(out.transforms, i, prev.transforms?.[i]) });
       if (all && !(prev.deletedSlots ?? []).includes(i) && (out.deletedSlots ?? []).includes(i)) {
         edit({ deletedSlots: (out.deletedSlots ?? []).filter((d) => d !== i) });
       }

@@ -11,7 +11,16 @@ const spread = (id: string, over: Partial<Spread> = {}): Spread => testSpread(id
 const onTemplate = (id: string, templateId: string, imageIds: string[], over: Partial<Spread> = {}) =>
   spread(id, { templateId, elementsFrom: templateId, imageIds, ...over });
 const photo = (id: string, over: Partial<ImageMeta> = {}): ImageMeta => ({
-  id, path: `/photos/${id}.jpg`, name: `${id}.jpg`, width: 300, height: 200, ratio: 1.5, capturedAt: '2024-01-01 10:00:00', thumb: 'data:,', isBw: false, ...over,
+  id,
+  path: `/photos/${id}.jpg`,
+  name: `${id}.jpg`,
+  width: 300,
+  height: 200,
+  ratio: 1.5,
+  capturedAt: '2024-01-01 10:00:00',
+  thumb: 'data:,',
+  isBw: false,
+  ...over,
 });
 const album = () => useAlbum.getState();
 const slotsOf = (s: Spread) => getTemplate(s.templateId)?.slotCount;
@@ -45,14 +54,21 @@ describe('photo records', () => {
     const untouched = spread('u', { imageIds: ['c'] });
     load({
       images: [photo('a'), photo('b'), photo('c')],
-      spreads: [spread('s', { imageIds: ['a', 'c', 'b'], transforms: { 0: { zoom: 2 }, 1: { zoom: 3 } }, bgImageId: 'b' }), untouched],
+      spreads: [
+        spread('s', { imageIds: ['a', 'c', 'b'], transforms: { 0: { zoom: 2 }, 1: { zoom: 3 } }, bgImageId: 'b' }),
+        untouched,
+      ],
       photoMeta: { a: { rating: 3 }, c: { label: 1 } },
       selectedPhotos: ['c'],
       selectedSlot: 1,
     });
     album().removeImages(['a', 'b']);
     expect(album().images.map((m) => m.id)).toEqual(['c']);
-    expect(album().spreads[0]).toMatchObject({ imageIds: ['', 'c', ''], transforms: { 1: { zoom: 3 } }, bgImageId: null });
+    expect(album().spreads[0]).toMatchObject({
+      imageIds: ['', 'c', ''],
+      transforms: { 1: { zoom: 3 } },
+      bgImageId: null,
+    });
     expect(album().spreads[1]).toBe(untouched);
     expect(album()).toMatchObject({ photoMeta: { c: { label: 1 } }, selectedPhotos: [], selectedSlot: null });
   });
@@ -80,9 +96,19 @@ describe('photo records', () => {
 
   // [case, map, marks before, marks after]: a map renames all its ids at once.
   const renames: [string, Record<string, string>, Record<string, PhotoMeta>, Record<string, PhotoMeta>][] = [
-    ['a chain moves each photo\'s marks one step', { a: 'b', b: 'c' }, { a: { rating: 5 }, b: { rating: 2 } }, { b: { rating: 5 }, c: { rating: 2 } }],
+    [
+      "a chain moves each photo's marks one step",
+      { a: 'b', b: 'c' },
+      { a: { rating: 5 }, b: { rating: 2 } },
+      { b: { rating: 5 }, c: { rating: 2 } },
+    ],
     ['a chain whose middle photo has no marks', { a: 'b', b: 'c' }, { a: { label: 1 } }, { b: { label: 1 } }],
-    ['the same chain listed the other way round', { b: 'c', a: 'b' }, { a: { rating: 5 }, b: { rating: 2 } }, { b: { rating: 5 }, c: { rating: 2 } }],
+    [
+      'the same chain listed the other way round',
+      { b: 'c', a: 'b' },
+      { a: { rating: 5 }, b: { rating: 2 } },
+      { b: { rating: 5 }, c: { rating: 2 } },
+    ],
     ['a target keeping its own marks', { a: 'b' }, { a: { rating: 5 }, b: { rating: 2 } }, { b: { rating: 2 } }],
     ['a swap', { a: 'b', b: 'a' }, { a: { rating: 5 }, b: { label: 2 } }, { a: { label: 2 }, b: { rating: 5 } }],
   ];
@@ -94,12 +120,37 @@ describe('photo records', () => {
 
   // [action, ids, before marks, after marks]
   const marks: [string, (ids: string[]) => void, Record<string, PhotoMeta>, Record<string, PhotoMeta>][] = [
-    ['rate', (ids) => album().ratePhotos(ids, 4), { a: { label: 1 } }, { a: { label: 1, rating: 4 }, b: { rating: 4 } }],
-    ['rate 0 removes', (ids) => album().ratePhotos(ids, 0), { a: { rating: 2, label: 1 }, b: { rating: 5 } }, { a: { label: 1 } }],
-    ['reject one accepted and one rejected', (ids) => album().toggleRejected(ids), { a: { rejected: true } }, { a: { rejected: true }, b: { rejected: true } }],
-    ['accept two rejected', (ids) => album().toggleRejected(ids), { a: { rejected: true }, b: { rejected: true, rating: 1 } }, { b: { rating: 1 } }],
+    [
+      'rate',
+      (ids) => album().ratePhotos(ids, 4),
+      { a: { label: 1 } },
+      { a: { label: 1, rating: 4 }, b: { rating: 4 } },
+    ],
+    [
+      'rate 0 removes',
+      (ids) => album().ratePhotos(ids, 0),
+      { a: { rating: 2, label: 1 }, b: { rating: 5 } },
+      { a: { label: 1 } },
+    ],
+    [
+      'reject one accepted and one rejected',
+      (ids) => album().toggleRejected(ids),
+      { a: { rejected: true } },
+      { a: { rejected: true }, b: { rejected: true } },
+    ],
+    [
+      'accept two rejected',
+      (ids) => album().toggleRejected(ids),
+      { a: { rejected: true }, b: { rejected: true, rating: 1 } },
+      { b: { rating: 1 } },
+    ],
     ['label 2 on all-2 removes it', (ids) => album().labelPhotos(ids, 2), { a: { label: 2 }, b: { label: 2 } }, {}],
-    ['label 2 when one has 3', (ids) => album().labelPhotos(ids, 2), { a: { label: 2 }, b: { label: 3 } }, { a: { label: 2 }, b: { label: 2 } }],
+    [
+      'label 2 when one has 3',
+      (ids) => album().labelPhotos(ids, 2),
+      { a: { label: 2 }, b: { label: 3 } },
+      { a: { label: 2 }, b: { label: 2 } },
+    ],
   ];
   it.each(marks)('marks: %s', (_what, act, before, after) => {
     const other = { rating: 1 };
@@ -110,16 +161,22 @@ describe('photo records', () => {
   });
 
   it('relinks element files through the map, keeping other spreads', () => {
-    const plain = spread('p', { elements: [{ id: 'e2', elementId: 'lib/star', x: 0, y: 0, w: 0.1, srcPath: '/keep.png' }] });
+    const plain = spread('p', {
+      elements: [{ id: 'e2', elementId: 'lib/star', x: 0, y: 0, w: 0.1, srcPath: '/keep.png' }],
+    });
     load({ spreads: [spread('s', { elements: [{ id: 'e1', elementId: 'lib/heart', x: 0, y: 0, w: 0.1 }] }), plain] });
-    album().relinkElementFiles({ '/old/heart.png': '/new/heart.png' }, (id) => (id === 'lib/heart' ? '/old/heart.png' : undefined));
+    album().relinkElementFiles({ '/old/heart.png': '/new/heart.png' }, (id) =>
+      id === 'lib/heart' ? '/old/heart.png' : undefined,
+    );
     expect(album().spreads[0].elements?.[0].srcPath).toBe('/new/heart.png');
     expect(album().spreads[1]).toBe(plain);
   });
 
   it('reloads a changed photo: new record, new version, display image forgotten', async () => {
     const fresh = photo('a', { width: 999 });
-    host.handle('reload_image', ({ path }) => (path === fresh.path ? fresh : Promise.reject(new Error('File not found'))));
+    host.handle('reload_image', ({ path }) =>
+      path === fresh.path ? fresh : Promise.reject(new Error('File not found')),
+    );
     host.handle('get_display_image', ({ path }) => `data:${path}`);
     load({ images: [photo('a'), photo('b')] });
     await getDisplayImage(fresh.path);
@@ -145,7 +202,10 @@ describe('placing photos', () => {
   });
 
   it('adds further photos as smaller frames after the existing ones', () => {
-    load({ images: [photo('p'), photo('q', { ratio: 0.5 })], spreads: [spread('s', { imageIds: ['p'], slotRects: { 0: { x: 0, y: 0, w: 1, h: 1 } } })] });
+    load({
+      images: [photo('p'), photo('q', { ratio: 0.5 })],
+      spreads: [spread('s', { imageIds: ['p'], slotRects: { 0: { x: 0, y: 0, w: 1, h: 1 } } })],
+    });
     album().addToSpread(['p', 'q']);
     const s = album().spreads[0];
     expect(s.imageIds).toEqual(['p', 'q']);
@@ -181,7 +241,12 @@ describe('placing photos', () => {
   });
 
   it('moves a photo to another spread, refitting the target', () => {
-    load({ spreads: [onTemplate('s', 'sm/30x30/12', ['x', 'y'], { transforms: { 1: { zoom: 2 } } }), onTemplate('t', 'sm/30x30/12', ['a', 'b'])] });
+    load({
+      spreads: [
+        onTemplate('s', 'sm/30x30/12', ['x', 'y'], { transforms: { 1: { zoom: 2 } } }),
+        onTemplate('t', 'sm/30x30/12', ['a', 'b']),
+      ],
+    });
     album().moveImageToSpread(0, 1, 1);
     const [s, t] = album().spreads;
     expect(s).toMatchObject({ imageIds: ['x', ''], transforms: {} });
@@ -212,10 +277,29 @@ describe('placing photos', () => {
   it.each([
     ['within a spread, forwards', [0, 0, 0, 3], [['b', 'c', 'a'], ['x']]],
     ['within a spread, backwards', [0, 2, 0, 0], [['c', 'a', 'b'], ['x']]],
-    ['to another spread', [0, 0, 1, 0], [['b', 'c'], ['a', 'x']]],
-    ['to another spread, past its end', [0, 1, 1, 9], [['a', 'c'], ['x', 'b']]],
+    [
+      'to another spread',
+      [0, 0, 1, 0],
+      [
+        ['b', 'c'],
+        ['a', 'x'],
+      ],
+    ],
+    [
+      'to another spread, past its end',
+      [0, 1, 1, 9],
+      [
+        ['a', 'c'],
+        ['x', 'b'],
+      ],
+    ],
   ] as const)('moves a photo %s', (_what, [fs, slot, ts, pos], lists) => {
-    load({ spreads: [onTemplate('s', 'sm/30x30/136', ['a', 'b', 'c'], { transforms: { 0: { zoom: 2 } } }), onTemplate('t', 'sm/30x30/1', ['x'])] });
+    load({
+      spreads: [
+        onTemplate('s', 'sm/30x30/136', ['a', 'b', 'c'], { transforms: { 0: { zoom: 2 } } }),
+        onTemplate('t', 'sm/30x30/1', ['x']),
+      ],
+    });
     album().moveSpreadPhoto(fs, slot, ts, pos);
     expect(album().spreads.map((s) => s.imageIds)).toEqual(lists);
     expect(album().spreads[fs].transforms).toEqual({});
@@ -224,7 +308,12 @@ describe('placing photos', () => {
 
   it('swaps photos and their crops across spreads, padding short lists', () => {
     const crop = { zoom: 2 };
-    load({ spreads: [onTemplate('s', 'sm/30x30/12', ['a', 'b'], { transforms: { 0: crop } }), onTemplate('t', 'sm/30x30/1', [])] });
+    load({
+      spreads: [
+        onTemplate('s', 'sm/30x30/12', ['a', 'b'], { transforms: { 0: crop } }),
+        onTemplate('t', 'sm/30x30/1', []),
+      ],
+    });
     album().swapSpreadPhoto(0, 0, 1, 2);
     const [s, t] = album().spreads;
     expect(s).toMatchObject({ imageIds: ['', 'b'], transforms: {} });
@@ -236,7 +325,10 @@ describe('placing photos', () => {
   it('always swaps two photos when shuffling them', () => {
     for (const r of [0, 0.99]) {
       vi.spyOn(Math, 'random').mockReturnValue(r);
-      load({ spreads: [onTemplate('s', 'sm/30x30/136', ['a', '', 'b'], { slotRects: { 0: { x: 0 } } })], selectedSlot: 0 });
+      load({
+        spreads: [onTemplate('s', 'sm/30x30/136', ['a', '', 'b'], { slotRects: { 0: { x: 0 } } })],
+        selectedSlot: 0,
+      });
       album().shuffleImages();
       expect(album().spreads[0]).toMatchObject({ imageIds: ['b', '', 'a'], slotRects: {}, transforms: {} });
       expect(album().selectedSlot).toBeNull();

@@ -8,14 +8,7 @@ import { extraFrameIndices } from './layerKeys';
 import { clamp, insertAt, isIndexOf, replaceAt } from './lists';
 import type { ImageMeta, PhotoMeta, SlotRect, SlotTransform, Spread } from './model';
 import { blankSpread, stageAspectOf, visibleImageIds } from './spreads';
-import {
-  CLEAR_SELECTION,
-  photosOf,
-  resetLayout,
-  slotCountOf,
-  templateOf,
-  withoutHiddenSlots,
-} from './spreadActions';
+import { CLEAR_SELECTION, photosOf, resetLayout, slotCountOf, templateOf, withoutHiddenSlots } from './spreadActions';
 import type { AlbumResult, AlbumState } from './albumState';
 
 export type IdMap = Readonly<Record<string, string>>;
@@ -27,7 +20,11 @@ function withoutKeys<T>(map: Readonly<Record<number, T>>, keys: Iterable<number>
 }
 
 // A photo's marks with some fields set or removed; an entry left empty goes.
-function markPhotos(meta: Readonly<Record<string, PhotoMeta>>, ids: readonly string[], mark: (m: PhotoMeta) => PhotoMeta): Record<string, PhotoMeta> {
+function markPhotos(
+  meta: Readonly<Record<string, PhotoMeta>>,
+  ids: readonly string[],
+  mark: (m: PhotoMeta) => PhotoMeta,
+): Record<string, PhotoMeta> {
   const out = { ...meta };
   for (const id of new Set(ids)) {
     const next = mark(meta[id] ?? {});
@@ -57,13 +54,18 @@ function slotFitter(size: string, cover: boolean) {
 
 // The spread refilled with the ids: a template with a fitting slot count and
 // a fresh layout; answers the ids that did not fit.
-export function refillSpread(size: string, spread: Spread, ids: readonly string[]): { spread: Spread; overflow: string[] } {
+export function refillSpread(
+  size: string,
+  spread: Spread,
+  ids: readonly string[],
+): { spread: Spread; overflow: string[] } {
   const cover = !!spread.isCover;
   const { counts, largest } = slotFitter(size, cover);
   const max = counts.length ? largest : ids.length;
   const n = counts.find((c) => c >= Math.min(ids.length, max)) ?? (max || ids.length);
   let templateId = spread.templateId;
-  if (n > 0 && slotCountOf(templateOf(spread)) !== n) templateId = randomTemplate(size, n, null, cover)?.id ?? templateId;
+  if (n > 0 && slotCountOf(templateOf(spread)) !== n)
+    templateId = randomTemplate(size, n, null, cover)?.id ?? templateId;
   const kept = n > 0 ? ids.slice(0, n) : ids.slice();
   const next = withoutHiddenSlots(resetLayout({ ...spread, templateId, imageIds: kept, deletedSlots: [] }));
   return { spread: next, overflow: n > 0 ? ids.slice(n) : [] };
@@ -92,7 +94,13 @@ function freeFrame(ratio: number, aspect: number, k: number, fullHeight: boolean
   return { x: 0.5 - w / 2 + o, y: 0.5 - h / 2 + o, w, h };
 }
 
-function placeFreely(s: AlbumState, size: string, spread: Spread, ids: readonly string[], allowDuplicates: boolean): AlbumResult {
+function placeFreely(
+  s: AlbumState,
+  size: string,
+  spread: Spread,
+  ids: readonly string[],
+  allowDuplicates: boolean,
+): AlbumResult {
   const template = templateOf(spread);
   const photos = photosOf(spread);
   const cover = !!spread.isCover;
@@ -100,7 +108,12 @@ function placeFreely(s: AlbumState, size: string, spread: Spread, ids: readonly 
   if (!template && photos.length === 0 && fresh.length > 1) {
     const even = equalTemplate(size, fresh.length, cover);
     if (even) {
-      const next = resetLayout({ ...spread, templateId: even.id, imageIds: fresh.slice(0, slotCountOf(even)), deletedSlots: [] });
+      const next = resetLayout({
+        ...spread,
+        templateId: even.id,
+        imageIds: fresh.slice(0, slotCountOf(even)),
+        deletedSlots: [],
+      });
       return { spreads: replaceAt(s.spreads, s.currentIndex, next), selectedSlot: null, selectedPhotos: [] };
     }
   }
@@ -126,7 +139,13 @@ function placeFreely(s: AlbumState, size: string, spread: Spread, ids: readonly 
   };
 }
 
-function placeOnTemplate(s: AlbumState, size: string, spread: Spread, ids: readonly string[], allowDuplicates: boolean): AlbumResult {
+function placeOnTemplate(
+  s: AlbumState,
+  size: string,
+  spread: Spread,
+  ids: readonly string[],
+  allowDuplicates: boolean,
+): AlbumResult {
   const photos = photosOf(spread);
   const fresh = allowDuplicates ? ids.slice() : [...new Set(ids)].filter((id) => !photos.includes(id));
   if (fresh.length === 0) return null;
@@ -164,7 +183,12 @@ function shuffled<T>(list: readonly T[]): T[] {
 }
 
 // A template for this many photos when the spread's own does not have it.
-function retemplated(size: string | null, spread: Spread, photos: number, keepWhen: (slots: number) => boolean): Spread {
+function retemplated(
+  size: string | null,
+  spread: Spread,
+  photos: number,
+  keepWhen: (slots: number) => boolean,
+): Spread {
   if (!size || photos <= 0) return spread;
   const template = templateOf(spread);
   const wanted = nearestSlotCount(size, photos, !!spread.isCover);
@@ -207,7 +231,13 @@ export const photoChanges = {
     });
     const photoMeta = { ...s.photoMeta };
     for (const id of gone) delete photoMeta[id];
-    return { images: s.images.filter((m) => !gone.has(m.id)), spreads, photoMeta, selectedPhotos: [], selectedSlot: null };
+    return {
+      images: s.images.filter((m) => !gone.has(m.id)),
+      spreads,
+      photoMeta,
+      selectedPhotos: [],
+      selectedSlot: null,
+    };
   },
 
   remapImageIds(s: AlbumState, map: IdMap): AlbumResult {
@@ -237,7 +267,11 @@ export const photoChanges = {
     };
   },
 
-  relinkElementFiles(s: AlbumState, map: Readonly<Record<string, string>>, pathOfElement: (elementId: string) => string | undefined): AlbumResult {
+  relinkElementFiles(
+    s: AlbumState,
+    map: Readonly<Record<string, string>>,
+    pathOfElement: (elementId: string) => string | undefined,
+  ): AlbumResult {
     const spreads = s.spreads.map((spread) => {
       let changed = false;
       const elements = (spread.elements ?? []).map((e) => {
@@ -260,7 +294,9 @@ export const photoChanges = {
   toggleRejected(s: AlbumState, ids: readonly string[]): AlbumResult {
     if (!ids.length) return null;
     const reject = ids.some((id) => !s.photoMeta[id]?.rejected);
-    return { photoMeta: markPhotos(s.photoMeta, ids, (m) => (reject ? { ...m, rejected: true } : omit(m, 'rejected'))) };
+    return {
+      photoMeta: markPhotos(s.photoMeta, ids, (m) => (reject ? { ...m, rejected: true } : omit(m, 'rejected'))),
+    };
   },
 
   labelPhotos(s: AlbumState, ids: readonly string[], label: number): AlbumResult {
@@ -315,12 +351,20 @@ export const photoChanges = {
       list.splice(fromSlot, 1);
       const at = clamp(Math.trunc(toPos > fromSlot ? toPos - 1 : toPos), 0, list.length);
       list.splice(at, 0, id);
-      return { spreads: replaceAt(s.spreads, fromSpread, { ...source, imageIds: list, transforms: {} }), selectedSlot: null };
+      return {
+        spreads: replaceAt(s.spreads, fromSpread, { ...source, imageIds: list, transforms: {} }),
+        selectedSlot: null,
+      };
     }
     const sourceList = source.imageIds.slice();
     sourceList.splice(fromSlot, 1);
     const left = photosOf({ imageIds: sourceList }).length;
-    const movedFrom = retemplated(s.size, { ...source, imageIds: sourceList }, left, (slots) => slots === nearestSlotCount(s.size!, left, !!source.isCover));
+    const movedFrom = retemplated(
+      s.size,
+      { ...source, imageIds: sourceList },
+      left,
+      (slots) => slots === nearestSlotCount(s.size!, left, !!source.isCover),
+    );
     const targetList = insertAt(target.imageIds, clamp(Math.trunc(toPos), 0, target.imageIds.length), id);
     const held = photosOf({ imageIds: targetList }).length;
     const movedTo = retemplated(s.size, { ...target, imageIds: targetList }, held, (slots) => slots >= held);
@@ -345,7 +389,11 @@ export const photoChanges = {
     };
     const a = listOf(spreadA);
     const b = listOf(spreadB);
-    for (const [entry, slot] of [[a, slotA], [b, slotB]] as const) while (entry.imageIds.length <= slot) entry.imageIds.push('');
+    for (const [entry, slot] of [
+      [a, slotA],
+      [b, slotB],
+    ] as const)
+      while (entry.imageIds.length <= slot) entry.imageIds.push('');
     const idA = a.imageIds[slotA];
     const trA = a.transforms[slotA];
     const trB = b.transforms[slotB];
@@ -365,13 +413,22 @@ export const photoChanges = {
   moveImageToSpread(s: AlbumState, from: number, slot: number, to: number): AlbumResult {
     const source = s.spreads[from];
     const target = s.spreads[to];
-    if (!s.size || from === to || !isIndexOf(s.spreads, from) || !isIndexOf(s.spreads, to) || !source || !target) return null;
+    if (!s.size || from === to || !isIndexOf(s.spreads, from) || !isIndexOf(s.spreads, to) || !source || !target)
+      return null;
     const id = source.imageIds[slot];
     if (!id) return null;
     const visible = visibleImageIds(target);
-    const { spread: filled, overflow } = refillSpread(s.size, target, visible.includes(id) ? visible : [...visible, id]);
+    const { spread: filled, overflow } = refillSpread(
+      s.size,
+      target,
+      visible.includes(id) ? visible : [...visible, id],
+    );
     if (overflow.length) return null;
-    const emptied: Spread = { ...source, imageIds: replaceAt(source.imageIds, slot, ''), transforms: withoutKeys(source.transforms, [slot]) };
+    const emptied: Spread = {
+      ...source,
+      imageIds: replaceAt(source.imageIds, slot, ''),
+      transforms: withoutKeys(source.transforms, [slot]),
+    };
     return { spreads: replaceAt(replaceAt(s.spreads, from, emptied), to, filled), selectedSlot: null };
   },
 
@@ -409,7 +466,10 @@ function replaceImageRecord(s: AlbumState, path: string, record: ImageMeta): Alb
 
 // A photo file changed on disk: its record is built again and its display image
 // forgotten, so every view shows the new file; a failed reload changes nothing.
-export async function refreshImageInAlbum(path: string, update: (change: (state: AlbumState) => AlbumResult) => void): Promise<void> {
+export async function refreshImageInAlbum(
+  path: string,
+  update: (change: (state: AlbumState) => AlbumResult) => void,
+): Promise<void> {
   let record: ImageMeta;
   try {
     record = await reloadImage(path);
@@ -419,4 +479,3 @@ export async function refreshImageInAlbum(path: string, update: (change: (state:
   forgetDisplayImage(path);
   update((s) => replaceImageRecord(s, path, record));
 }
-

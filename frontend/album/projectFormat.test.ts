@@ -13,7 +13,17 @@ import { testSpread } from './testSpreads';
 const base = (over: Partial<Spread> = {}): Spread =>
   testSpread('sp_1', { elements: [], hidden: [], deletedSlots: [], ...over });
 
-const photo = (n: number): ImageMeta => ({ id: `img_${n}`, path: `/photos/p${n}.jpg`, name: `p${n}.jpg`, width: 4000, height: 3000, ratio: 4 / 3, capturedAt: '', thumb: '', isBw: false });
+const photo = (n: number): ImageMeta => ({
+  id: `img_${n}`,
+  path: `/photos/p${n}.jpg`,
+  name: `p${n}.jpg`,
+  width: 4000,
+  height: 3000,
+  ratio: 4 / 3,
+  capturedAt: '',
+  thumb: '',
+  isBw: false,
+});
 
 // A spread with one layer of every kind the album knows, and every sub-record.
 const everyLayer: Spread = base({
@@ -27,27 +37,95 @@ const everyLayer: Spread = base({
   imageIds: ['img_1', '', 'img_2'],
   transforms: {
     0: {
-      zoom: 1.5, panX: -0.2, panY: 0.3, rot: 90, flipH: true, flipV: false, fit: 'contain', borderPt: 2, borderColor: '#112233', radiusPt: 4, opacity: 0.8,
-      blur: 0.3, grain: { amount: 0.5, size: 0.25, rough: 0.5 }, bw: { on: true, red: 10, yellow: 0, green: -20, cyan: 0, blue: 30, magenta: 0 },
-      gradient: { dir: 'radial', start: 0.4, end: 1 }, brightness: 0.1, contrast: -10,
+      zoom: 1.5,
+      panX: -0.2,
+      panY: 0.3,
+      rot: 90,
+      flipH: true,
+      flipV: false,
+      fit: 'contain',
+      borderPt: 2,
+      borderColor: '#112233',
+      radiusPt: 4,
+      opacity: 0.8,
+      blur: 0.3,
+      grain: { amount: 0.5, size: 0.25, rough: 0.5 },
+      bw: { on: true, red: 10, yellow: 0, green: -20, cyan: 0, blue: 30, magenta: 0 },
+      gradient: { dir: 'radial', start: 0.4, end: 1 },
+      brightness: 0.1,
+      contrast: -10,
     },
   },
-  slotRects: { 0: { x: 0.1, y: 0.1, w: 0.3, h: 0.4, rotDeg: 5, shape: 'heart' }, 3: { x: 0.6, y: 0.6, w: 0.2, h: 0.2 } },
+  slotRects: {
+    0: { x: 0.1, y: 0.1, w: 0.3, h: 0.4, rotDeg: 5, shape: 'heart' },
+    3: { x: 0.6, y: 0.6, w: 0.2, h: 0.2 },
+  },
   deletedSlots: [1],
   bgImageId: 'img_2',
   bgTransform: { zoom: 1.2, x: 0.1, y: -0.1 },
   bg: { color: '#000000', colorB: '#ffffff', split: true, opacity: 0.5, noise: 0.1 },
   textEdits: {
-    0: { content: 'Anh & Em', font: 'EB Garamond', color: '#ff0000', sizeScale: 1.2, caps: 'all', runs: [{ text: 'Anh', bold: true }], warp: { style: 'arc', bend: 30 }, dx: 0.01, deleted: false },
+    0: {
+      content: 'Anh & Em',
+      font: 'EB Garamond',
+      color: '#ff0000',
+      sizeScale: 1.2,
+      caps: 'all',
+      runs: [{ text: 'Anh', bold: true }],
+      warp: { style: 'arc', bend: 30 },
+      dx: 0.01,
+      deleted: false,
+    },
     1: { deleted: true },
   },
   addedTexts: [
-    { id: 'at_1', content: 'Hello', font: 'Inter', color: '#333333', sizeFrac: 0.04, align: 'left', valign: 'top', tracking: 50, lineHeight: 1.3, caps: 'none', opacity: 1, boxW: 0.4, wrap: true, warp: null, rotDeg: 10, scaleX: 1, scaleY: 1, x: 0.2, y: 0.8 },
+    {
+      id: 'at_1',
+      content: 'Hello',
+      font: 'Inter',
+      color: '#333333',
+      sizeFrac: 0.04,
+      align: 'left',
+      valign: 'top',
+      tracking: 50,
+      lineHeight: 1.3,
+      caps: 'none',
+      opacity: 1,
+      boxW: 0.4,
+      wrap: true,
+      warp: null,
+      rotDeg: 10,
+      scaleX: 1,
+      scaleY: 1,
+      x: 0.2,
+      y: 0.8,
+    },
   ],
-  typos: [{ id: 'ty_1', typoId: 'typo/love', x: 0.5, y: 0.5, w: 0.3, color: null, rotDeg: 0, part: 'deco', editText: true }],
+  typos: [
+    { id: 'ty_1', typoId: 'typo/love', x: 0.5, y: 0.5, w: 0.3, color: null, rotDeg: 0, part: 'deco', editText: true },
+  ],
   elements: [
-    { id: 'el_1', elementId: 'shape', x: 0.1, y: 0.2, w: 0.2, ratioWH: 1, vector: { shape: 'ellipse', fill: '#abcdef', stroke: null, strokeFrac: 0, radiusFrac: 0 } },
-    { id: 'el_2', elementId: 'pack/leaf', x: 0.7, y: 0.2, w: 0.1, src: 'data:image/png;base64,AA==', srcPath: '/lib/leaf.png', fromTemplate: 'tpl/a', underPhotos: true, opacity: 0.9 },
+    {
+      id: 'el_1',
+      elementId: 'shape',
+      x: 0.1,
+      y: 0.2,
+      w: 0.2,
+      ratioWH: 1,
+      vector: { shape: 'ellipse', fill: '#abcdef', stroke: null, strokeFrac: 0, radiusFrac: 0 },
+    },
+    {
+      id: 'el_2',
+      elementId: 'pack/leaf',
+      x: 0.7,
+      y: 0.2,
+      w: 0.1,
+      src: 'data:image/png;base64,AA==',
+      srcPath: '/lib/leaf.png',
+      fromTemplate: 'tpl/a',
+      underPhotos: true,
+      opacity: 0.9,
+    },
   ],
   zOrder: ['eel_2', 's0', 's2', 't0', 'aat_1', 'yty_1', 'eel_1'],
   hidden: ['s2'],
@@ -74,7 +152,15 @@ function loadText(text: string) {
 describe('the .album format', () => {
   it.each([
     ['an empty album', { size: null, spreads: [], images: [] }],
-    ['an album with photos', { size: '30x30', spreads: [base({ imageIds: ['img_1', 'img_2'] })], images: [photo(1), photo(2)], photoMeta: { img_1: { rating: 5, label: 2 }, img_2: { rejected: true } } }],
+    [
+      'an album with photos',
+      {
+        size: '30x30',
+        spreads: [base({ imageIds: ['img_1', 'img_2'] })],
+        images: [photo(1), photo(2)],
+        photoMeta: { img_1: { rating: 5, label: 2 }, img_2: { rejected: true } },
+      },
+    ],
     [
       'an album with every layer kind',
       {
@@ -91,7 +177,17 @@ describe('the .album format', () => {
     updateAlbum(album as never);
     const first = albumContentJson();
     const parsed = JSON.parse(first);
-    expect(Object.keys(parsed)).toEqual(['version', 'size', 'bgColor', 'density', 'currentIndex', 'imagePaths', 'spreads', 'photoMeta', 'settings']);
+    expect(Object.keys(parsed)).toEqual([
+      'version',
+      'size',
+      'bgColor',
+      'density',
+      'currentIndex',
+      'imagePaths',
+      'spreads',
+      'photoMeta',
+      'settings',
+    ]);
     expect(parsed.version).toBe(1);
     expect(parsed.imagePaths).toEqual(album.images.map((i) => i.path));
     expect(first).not.toContain('data:image/jpeg');
@@ -107,7 +203,12 @@ describe('the .album format', () => {
     updateAlbum({ images: [photo(1), photo(2)] });
     useMissingItems.getState().setMissingPhotos(['/photos/gone.jpg', '/photos/p1.jpg']);
     useMissingItems.getState().setPendingPhotos(['/photos/later.jpg', '/photos/gone.jpg']);
-    expect(JSON.parse(albumContentJson()).imagePaths).toEqual(['/photos/p1.jpg', '/photos/p2.jpg', '/photos/gone.jpg', '/photos/later.jpg']);
+    expect(JSON.parse(albumContentJson()).imagePaths).toEqual([
+      '/photos/p1.jpg',
+      '/photos/p2.jpg',
+      '/photos/gone.jpg',
+      '/photos/later.jpg',
+    ]);
   });
 });
 
@@ -129,14 +230,41 @@ describe('reading damaged and old files', () => {
 
   it('opens a file with only spreads at the defaults', () => {
     const p = parseAlbumProject('{"spreads":[]}');
-    expect(p).toEqual({ size: null, bgColor: '#ffffff', density: 'can', currentIndex: 0, imagePaths: [], spreads: [], photoMeta: {}, settings: DEFAULT_SETTINGS });
+    expect(p).toEqual({
+      size: null,
+      bgColor: '#ffffff',
+      density: 'can',
+      currentIndex: 0,
+      imagePaths: [],
+      spreads: [],
+      photoMeta: {},
+      settings: DEFAULT_SETTINGS,
+    });
   });
 
   it('replaces fields of the wrong kind by their defaults', () => {
     const p = parseAlbumProject(
-      JSON.stringify({ version: 7, size: 30, bgColor: 5, density: 'huge', currentIndex: 'x', imagePaths: ['/a.jpg', 3, null, ''], spreads: [], photoMeta: { a: 'x', b: { rating: 'high', rejected: true } }, settings: 'none' }),
+      JSON.stringify({
+        version: 7,
+        size: 30,
+        bgColor: 5,
+        density: 'huge',
+        currentIndex: 'x',
+        imagePaths: ['/a.jpg', 3, null, ''],
+        spreads: [],
+        photoMeta: { a: 'x', b: { rating: 'high', rejected: true } },
+        settings: 'none',
+      }),
     );
-    expect(p).toMatchObject({ size: null, bgColor: '#ffffff', density: 'can', currentIndex: 0, imagePaths: ['/a.jpg'], photoMeta: { b: { rejected: true } }, settings: DEFAULT_SETTINGS });
+    expect(p).toMatchObject({
+      size: null,
+      bgColor: '#ffffff',
+      density: 'can',
+      currentIndex: 0,
+      imagePaths: ['/a.jpg'],
+      photoMeta: { b: { rejected: true } },
+      settings: DEFAULT_SETTINGS,
+    });
   });
 
   it('mends spreads that would break the editor', () => {
@@ -178,14 +306,19 @@ describe('reading damaged and old files', () => {
     // Loaded into the store, the mended album has every list the editor reads.
     useAlbum.getState().applyProject(p);
     for (const spread of useAlbum.getState().spreads)
-      for (const list of ['imageIds', 'typos', 'elements', 'hidden', 'deletedSlots', 'addedTexts'] as const) expect(Array.isArray(spread[list])).toBe(true);
+      for (const list of ['imageIds', 'typos', 'elements', 'hidden', 'deletedSlots', 'addedTexts'] as const)
+        expect(Array.isArray(spread[list])).toBe(true);
   });
 
   // [case, stored transform, transform read]
   const transforms: [string, Record<string, unknown>, Record<string, unknown>][] = [
     ['flips and corner radius', { flipH: true, flipV: false, radiusPt: 6 }, { flipH: true, flipV: false, radiusPt: 6 }],
     ['flips and radius of the wrong kind', { flipH: 'yes', flipV: 1, radiusPt: '6pt' }, {}],
-    ['blur, brightness and contrast', { blur: 0.4, brightness: -0.2, contrast: 15 }, { blur: 0.4, brightness: -0.2, contrast: 15 }],
+    [
+      'blur, brightness and contrast',
+      { blur: 0.4, brightness: -0.2, contrast: 15 },
+      { blur: 0.4, brightness: -0.2, contrast: 15 },
+    ],
     ['effects given as texts', { blur: 'soft', brightness: 'high', contrast: null }, {}],
     ['grain', { grain: { amount: 0.5, size: 0.2, rough: 0.3 } }, { grain: { amount: 0.5, size: 0.2, rough: 0.3 } }],
     ['grain with a part of the wrong kind', { grain: { amount: 'lots', size: 0.2 } }, { grain: { size: 0.2 } }],
@@ -193,7 +326,11 @@ describe('reading damaged and old files', () => {
     ['a black-and-white mix', { bw: { on: true, red: 20, blue: -40 } }, { bw: { on: true, red: 20, blue: -40 } }],
     ['a black-and-white flag alone', { bw: true }, {}],
     ['a black-and-white mix with bad weights', { bw: { on: 'yes', red: 'x', green: 5 } }, { bw: { green: 5 } }],
-    ['a gradient', { gradient: { dir: 'up', start: 0.3, end: 0.9 } }, { gradient: { dir: 'up', start: 0.3, end: 0.9 } }],
+    [
+      'a gradient',
+      { gradient: { dir: 'up', start: 0.3, end: 0.9 } },
+      { gradient: { dir: 'up', start: 0.3, end: 0.9 } },
+    ],
     ['a gradient in no known direction', { gradient: { dir: 'sideways', start: 0.3 } }, { gradient: { start: 0.3 } }],
     ['a gradient that is a text', { gradient: 'down' }, {}],
     ['a fit of no known kind', { fit: 'stretch', zoom: 2 }, { zoom: 2 }],
@@ -204,8 +341,13 @@ describe('reading damaged and old files', () => {
   });
 
   it('reads legacy millimetre settings and keeps unknown ones', () => {
-    expect(parseAlbumProject('{"spreads":[],"settings":{"gapMm":3}}').settings).toEqual({ ...DEFAULT_SETTINGS, gapPt: (3 * 72) / 25.4 });
-    const s = parseAlbumProject('{"spreads":[],"settings":{"borderMm":1,"borderPt":2,"dpi":"x","extra":{"a":1}}}').settings;
+    expect(parseAlbumProject('{"spreads":[],"settings":{"gapMm":3}}').settings).toEqual({
+      ...DEFAULT_SETTINGS,
+      gapPt: (3 * 72) / 25.4,
+    });
+    const s = parseAlbumProject(
+      '{"spreads":[],"settings":{"borderMm":1,"borderPt":2,"dpi":"x","extra":{"a":1}}}',
+    ).settings;
     expect(s).toEqual({ ...DEFAULT_SETTINGS, borderPt: 2, extra: { a: 1 } });
     expect(s).not.toHaveProperty('borderMm');
   });
@@ -213,7 +355,10 @@ describe('reading damaged and old files', () => {
   it('keeps the cover only on the first spread, takes the layout source and drops the old album', () => {
     updateAlbum({ images: [photo(9)], selectedSlot: 2, spreads: [base({ id: 'sp_old' })] });
     const p = parseAlbumProject(
-      JSON.stringify({ spreads: [base({ id: 'a', isCover: true, pages: 1 }), base({ id: 'b', isCover: true, pages: 2 })], settings: { layoutSource: 'kalemo' } }),
+      JSON.stringify({
+        spreads: [base({ id: 'a', isCover: true, pages: 1 }), base({ id: 'b', isCover: true, pages: 2 })],
+        settings: { layoutSource: 'kalemo' },
+      }),
     );
     useAlbum.getState().applyProject(p);
     const s = useAlbum.getState();

@@ -94,7 +94,9 @@ export function parseAlbumProject(text: string): LoadedProject {
     bgColor: typeof raw.bgColor === 'string' ? raw.bgColor : '#ffffff',
     density: DENSITIES.includes(raw.density as Density) ? (raw.density as Density) : 'can',
     currentIndex: Math.max(0, Math.min(index, spreads.length - 1)),
-    imagePaths: Array.isArray(raw.imagePaths) ? raw.imagePaths.filter((p): p is string => typeof p === 'string' && p !== '') : [],
+    imagePaths: Array.isArray(raw.imagePaths)
+      ? raw.imagePaths.filter((p): p is string => typeof p === 'string' && p !== '')
+      : [],
     spreads,
     photoMeta: readPhotoMeta(raw.photoMeta),
     settings: readProjectSettings(raw.settings),

@@ -6,7 +6,8 @@ export type { OutLayer, OutPsd } from '../shared/records';
 // The whole spread for a PSD within 5 % of its aspect, else a centred box half
 // the spread wide (at most 0.9 high) that keeps the PSD's aspect.
 export function psdPlacementBox(psdAspect: number, stageAspect: number): Rect {
-  if (!(psdAspect > 0) || !(stageAspect > 0) || Math.abs(psdAspect / stageAspect - 1) < 0.05) return { x: 0, y: 0, w: 1, h: 1 };
+  if (!(psdAspect > 0) || !(stageAspect > 0) || Math.abs(psdAspect / stageAspect - 1) < 0.05)
+    return { x: 0, y: 0, w: 1, h: 1 };
   let w = 0.5;
   let h = (w * stageAspect) / psdAspect;
   if (h > 0.9) {

@@ -33,7 +33,10 @@ describe('recent albums', () => {
   it.each([
     ['not json', []],
     ['{"path":"/a.album"}', []],
-    ['[{"path":"/home/u/Trip.album","name":"/home/u/Trip.album","size":"30x30","openedAt":1}, 5, {"name":"x"}]', [{ path: '/home/u/Trip.album', name: 'Trip', size: '30x30', openedAt: 1 }]],
+    [
+      '[{"path":"/home/u/Trip.album","name":"/home/u/Trip.album","size":"30x30","openedAt":1}, 5, {"name":"x"}]',
+      [{ path: '/home/u/Trip.album', name: 'Trip', size: '30x30', openedAt: 1 }],
+    ],
   ])('reads the stored value %s', (stored, list) => {
     localStorage.setItem(RECENTS_KEY, stored);
     expect(loadRecents()).toEqual(list);

@@ -69,7 +69,9 @@ describe('the save chain', () => {
     expect(await saveProjectNow()).toBe(false);
     expect(await saveProjectNow()).toBe(false);
     expect(useProject.getState().saveState).toBe('error');
-    expect(notices).toEqual([translate("Couldn't save the album: {err}", { err: 'Lưu lỗi: No space left on device (os error 28)' })]);
+    expect(notices).toEqual([
+      translate("Couldn't save the album: {err}", { err: 'Lưu lỗi: No space left on device (os error 28)' }),
+    ]);
     disk.failSaves(null);
     expect(await saveProjectNow()).toBe(true);
     disk.failSaves('Lưu lỗi: again');
@@ -181,7 +183,9 @@ describe('rotating backups', () => {
 
   it('cycles through five slots in "Sao lưu Kalemo" beside the project', async () => {
     for (let n = 1; n <= 7; n++) await changeAndBackup(n);
-    expect(disk.saves.map((s) => s.path)).toEqual([1, 2, 3, 4, 5, 1, 2].map((k) => `/home/u/Sao lưu Kalemo/Trip.album.backup-${k}`));
+    expect(disk.saves.map((s) => s.path)).toEqual(
+      [1, 2, 3, 4, 5, 1, 2].map((k) => `/home/u/Sao lưu Kalemo/Trip.album.backup-${k}`),
+    );
     expect(JSON.parse(backup(1)!).bgColor).toBe('#000006');
     expect(JSON.parse(backup(3)!).bgColor).toBe('#000003');
     expect(localStorage.getItem(backupIndexKey(PROJECT))).toBe('2');

@@ -4,7 +4,6 @@ import { CUSTOM_FACTORY_SETTINGS, type AlbumSettings, type LayoutSource } from '
 const CUSTOM_DEFAULTS_KEY = 'folioforge2.customDefaults';
 const LOUPE_KEY = 'folioforge2.ui.loupe';
 
-
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
 const LAYOUT_SOURCES: readonly LayoutSource[] = ['all', 'basic', 'kalemo', 'custom'];
@@ -14,7 +13,8 @@ const LAYOUT_SOURCES: readonly LayoutSource[] = ['all', 'basic', 'kalemo', 'cust
 export function overlaySettings(base: Readonly<AlbumSettings>, raw: unknown): AlbumSettings {
   const out: AlbumSettings = { ...base };
   if (!isRecord(raw)) return out;
-  for (const key of ['dpi', 'trimMm', 'safeMm', 'borderPt', 'gapPt'] as const) if (finite(raw[key])) out[key] = raw[key];
+  for (const key of ['dpi', 'trimMm', 'safeMm', 'borderPt', 'gapPt'] as const)
+    if (finite(raw[key])) out[key] = raw[key];
   if (typeof raw.borderColor === 'string') out.borderColor = raw.borderColor;
   if (LAYOUT_SOURCES.includes(raw.layoutSource as LayoutSource)) out.layoutSource = raw.layoutSource as LayoutSource;
   return out;

@@ -1,11 +1,21 @@
 import { describe, expect, it } from 'vitest';
-import { DEFAULT_SHAPE_STYLE, nextShapeKind, shapeClip, vectorShapeProps, type ClipPath, type PathSink } from './shapes';
+import {
+  DEFAULT_SHAPE_STYLE,
+  nextShapeKind,
+  shapeClip,
+  vectorShapeProps,
+  type ClipPath,
+  type PathSink,
+} from './shapes';
 
 // Records the path calls an outline makes.
 function recorder() {
   const calls: [string, ...number[]][] = [];
   const ctx = new Proxy({} as PathSink & { beginPath(): void; fillStrokeShape(): void }, {
-    get: (_t, name: string) => (...args: number[]) => calls.push([name, ...args]),
+    get:
+      (_t, name: string) =>
+      (...args: number[]) =>
+        calls.push([name, ...args]),
   });
   return { ctx, calls };
 }
@@ -42,8 +52,26 @@ describe('shapeClip', () => {
   });
 
   it.each([
-    ['hexagon', [[35, 20], [85, 20], [110, 40], [85, 60], [35, 60], [10, 40]]],
-    ['diamond', [[60, 20], [110, 40], [60, 60], [10, 40]]],
+    [
+      'hexagon',
+      [
+        [35, 20],
+        [85, 20],
+        [110, 40],
+        [85, 60],
+        [35, 60],
+        [10, 40],
+      ],
+    ],
+    [
+      'diamond',
+      [
+        [60, 20],
+        [110, 40],
+        [60, 60],
+        [10, 40],
+      ],
+    ],
   ])('draws the corners of a %s', (kind, corners) => {
     const { ctx, calls } = recorder();
     (shapeClip(kind as string, box) as ClipPath)(ctx);
@@ -54,7 +82,12 @@ describe('shapeClip', () => {
   it('raises an arch of half the width from the bottom corners', () => {
     const { ctx, calls } = recorder();
     (shapeClip('arch', { x: 0, y: 0, w: 100, h: 80 }) as ClipPath)(ctx);
-    expect(calls.slice(0, 4)).toEqual([['moveTo', 0, 80], ['lineTo', 0, 50], ['arc', 50, 50, 50, Math.PI, 0], ['lineTo', 100, 80]]);
+    expect(calls.slice(0, 4)).toEqual([
+      ['moveTo', 0, 80],
+      ['lineTo', 0, 50],
+      ['arc', 50, 50, 50, Math.PI, 0],
+      ['lineTo', 100, 80],
+    ]);
   });
 
   it('steps the shape tool through the kinds and wraps', () => {

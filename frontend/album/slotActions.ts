@@ -184,11 +184,7 @@ export const slotChanges = {
   },
 
   removeSlot(s: AlbumState, slot: number): AlbumResult {
-    return onCurrent(
-      s,
-      (spread) => withoutTemplateSlot(spread, slot),
-      { selectedSlot: null },
-    );
+    return onCurrent(s, (spread) => withoutTemplateSlot(spread, slot), { selectedSlot: null });
   },
 
   addPhotoFrame(s: AlbumState): AlbumResult {
@@ -226,11 +222,7 @@ export const slotChanges = {
 
   // A frame locked whole stays, as every other locked layer does when deleted.
   removeDrawnSlot(s: AlbumState, slot: number): AlbumResult {
-    return onCurrent(
-      s,
-      (spread) => withoutExtraFrame(spread, slot),
-      { selectedSlot: null },
-    );
+    return onCurrent(s, (spread) => withoutExtraFrame(spread, slot), { selectedSlot: null });
   },
 
   // Spacing.

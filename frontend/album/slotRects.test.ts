@@ -20,7 +20,14 @@ describe('edge snapping', () => {
 
   it.each([
     ['too far apart', [left, { ...right, x: 0.5, w: 0.5 }], 2],
-    ['overlapping too little', [{ ...left, h: 0.3 }, { ...right, y: 0.2, h: 0.8 }], 2],
+    [
+      'overlapping too little',
+      [
+        { ...left, h: 0.3 },
+        { ...right, y: 0.2, h: 0.8 },
+      ],
+      2,
+    ],
     ['touching already', [left, { ...right, x: 0.45 }], 2],
     ['of no aspect', [left, right], 0],
   ])('leaves frames %s alone, as the same list', (_what, rects, aspect) => {
@@ -28,7 +35,13 @@ describe('edge snapping', () => {
   });
 
   it('snaps stacked frames across a vertical gap', () => {
-    const [top, bottom] = snapSlotEdges([{ x: 0, y: 0, w: 1, h: 0.48 }, { x: 0, y: 0.5, w: 1, h: 0.5 }], 2);
+    const [top, bottom] = snapSlotEdges(
+      [
+        { x: 0, y: 0, w: 1, h: 0.48 },
+        { x: 0, y: 0.5, w: 1, h: 0.5 },
+      ],
+      2,
+    );
     expect(top.h).toBeCloseTo(0.49);
     expect(bottom.y).toBeCloseTo(0.49);
   });
@@ -38,7 +51,14 @@ describe('effective frames', () => {
   const slots = [left, right];
   it.each([
     ['no overrides', undefined, [{ x: 0, w: 0.455 }, { x: 0.455 }]],
-    ['one override', { 0: { w: 0.445 } }, [{ x: 0, w: 0.445 }, { x: 0.445, w: 0.555 }]],
+    [
+      'one override',
+      { 0: { w: 0.445 } },
+      [
+        { x: 0, w: 0.445 },
+        { x: 0.445, w: 0.555 },
+      ],
+    ],
     ['every frame overridden', { 0: { w: 0.4 }, 1: { x: 0.6 } }, [{ w: 0.4 }, { x: 0.6 }]],
   ])('with %s', (_what, overrides, expected) => {
     const got = effectiveSlotRects(slots, overrides, 2);

@@ -9,13 +9,18 @@ type Overrides = Readonly<Record<number, SlotRect>> | undefined;
 
 function overlay<T extends Rect>(slot: T, override: SlotRect): T {
   const merged = { ...slot };
-  for (const [field, value] of Object.entries(override)) if (value !== undefined) (merged as Record<string, unknown>)[field] = value;
+  for (const [field, value] of Object.entries(override))
+    if (value !== undefined) (merged as Record<string, unknown>)[field] = value;
   return merged;
 }
 
 // The template's frames with the spread's overrides laid over them by index;
 // the frames nobody moved snap their near-touching edges onto shared lines.
-export function effectiveSlotRects<T extends Rect>(slots: readonly T[], overrides: Overrides, innerAspect: number): readonly T[] {
+export function effectiveSlotRects<T extends Rect>(
+  slots: readonly T[],
+  overrides: Overrides,
+  innerAspect: number,
+): readonly T[] {
   const pinned = new Set<number>();
   slots.forEach((_, i) => overrides?.[i] && pinned.add(i));
   if (pinned.size === 0 && slots.length < 2) return slots;
@@ -33,7 +38,12 @@ export function snapSlotEdges<T extends Rect>(
   pinned: ReadonlySet<number> = new Set(),
 ): readonly T[] {
   if (rects.length < 2 || !(innerAspect > 0)) return rects;
-  const edges = rects.map(() => ({ left: [] as number[], right: [] as number[], top: [] as number[], bottom: [] as number[] }));
+  const edges = rects.map(() => ({
+    left: [] as number[],
+    right: [] as number[],
+    top: [] as number[],
+    bottom: [] as number[],
+  }));
   const lineBetween = (mi: number, bi: number, mEdge: number, bEdge: number) =>
     pinned.has(bi) ? bEdge : pinned.has(mi) ? mEdge : (mEdge + bEdge) / 2;
   rects.forEach((m, mi) =>

@@ -1,5 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { clearLibraryTemplates, getPreferredSource, getTemplate, registerLibraryTemplate, setPreferredSource, type Template } from '../templates';
+import {
+  clearLibraryTemplates,
+  getPreferredSource,
+  getTemplate,
+  registerLibraryTemplate,
+  setPreferredSource,
+  type Template,
+} from '../templates';
 import { DEFAULT_SETTINGS, type Spread } from './model';
 import { clearShuffleHistory } from './spreadActions';
 import { gapPtToMargin } from './spreads';
@@ -31,7 +38,12 @@ describe('creating and resetting albums', () => {
     ['30x30', 0, 2, true],
     ['1080x1350px', 3, 3, false],
   ])('createAlbum(%s, %s) makes %s spreads, cover %s', (size, count, total, cover) => {
-    load({ images: [{ id: 'img_1' } as never], photoMeta: { img_1: { rating: 2 } }, currentIndex: 4, selectedPhotos: ['img_1'] });
+    load({
+      images: [{ id: 'img_1' } as never],
+      photoMeta: { img_1: { rating: 2 } },
+      currentIndex: 4,
+      selectedPhotos: ['img_1'],
+    });
     album().createAlbum(size, count);
     const s = album();
     expect(s.spreads).toHaveLength(total);
@@ -40,7 +52,14 @@ describe('creating and resetting albums', () => {
     expect(s.spreads.slice(cover ? 1 : 0).every((sp) => !sp.isCover)).toBe(true);
     expect(new Set(ids()).size).toBe(total);
     expect(s.spreads.every((sp) => sp.margin === gapPtToMargin(DEFAULT_SETTINGS.gapPt, size))).toBe(true);
-    expect(s).toMatchObject({ size, currentIndex: 0, images: [], photoMeta: {}, selectedPhotos: [], selectedSlot: null });
+    expect(s).toMatchObject({
+      size,
+      currentIndex: 0,
+      images: [],
+      photoMeta: {},
+      selectedPhotos: [],
+      selectedSlot: null,
+    });
   });
 
   it('takes settings and background from the options and prefers their layout source', () => {
@@ -54,7 +73,14 @@ describe('creating and resetting albums', () => {
   it('resets to an album without size', () => {
     album().createAlbum('30x30', 3, { settings: { ...DEFAULT_SETTINGS, layoutSource: 'kalemo' }, bgColor: '#123456' });
     album().resetAlbum();
-    expect(album()).toMatchObject({ size: null, spreads: [], images: [], currentIndex: 0, settings: DEFAULT_SETTINGS, bgColor: '#ffffff' });
+    expect(album()).toMatchObject({
+      size: null,
+      spreads: [],
+      images: [],
+      currentIndex: 0,
+      settings: DEFAULT_SETTINGS,
+      bgColor: '#ffffff',
+    });
     expect(getPreferredSource()).toBe('all');
   });
 
@@ -151,7 +177,13 @@ describe('spread actions', () => {
     load({ spreads: fourSpreads(), multiSel: ['s0'], selectedText: { kind: 'tpl', index: 0 } });
     const design = spread('other', { isCover: false, templateId: 'sm/30x30/12', imageIds: ['p1', 'p2'] });
     album().setSpreadDesign(0, design);
-    expect(album().spreads[0]).toMatchObject({ id: 'cv', isCover: true, pages: 2, templateId: 'sm/30x30/12', imageIds: ['p1', 'p2'] });
+    expect(album().spreads[0]).toMatchObject({
+      id: 'cv',
+      isCover: true,
+      pages: 2,
+      templateId: 'sm/30x30/12',
+      imageIds: ['p1', 'p2'],
+    });
     expect(album()).toMatchObject({ currentIndex: 0, multiSel: [], selectedText: null });
     album().setSpreadDesign(2, { ...design, isCover: true, pages: 1 }, true);
     expect(album().spreads[3]).toMatchObject({ templateId: 'sm/30x30/12' });
@@ -192,7 +224,15 @@ describe('album size', () => {
 
   it('gives spreads without a fitting template one for their photo count', () => {
     const fitting = spread('keep', { templateId: 'sm/25x35/12', elementsFrom: 'sm/25x35/12', imageIds: ['p1', 'p2'] });
-    const spreads = [spread('a', { templateId: 'sm/30x30/12', imageIds: ['p1', 'p2', 'p3'], slotRects: { 0: { x: 0 } }, zOrder: ['s0'] }), fitting];
+    const spreads = [
+      spread('a', {
+        templateId: 'sm/30x30/12',
+        imageIds: ['p1', 'p2', 'p3'],
+        slotRects: { 0: { x: 0 } },
+        zOrder: ['s0'],
+      }),
+      fitting,
+    ];
     load({ spreads });
     vi.spyOn(Math, 'random').mockReturnValue(0);
     album().setSize('25x35');
@@ -217,8 +257,16 @@ describe('album size', () => {
 
 describe('templates of the current spread', () => {
   const twoWithArt: Template = {
-    id: 'lib/two-art', size: '30x30', name: 'two-art', ratioWH: 2, slotCount: 2, texts: [],
-    slots: [{ x: 0, y: 0, w: 0.5, h: 1, ratioWH: 1 }, { x: 0.5, y: 0, w: 0.5, h: 1, ratioWH: 1 }],
+    id: 'lib/two-art',
+    size: '30x30',
+    name: 'two-art',
+    ratioWH: 2,
+    slotCount: 2,
+    texts: [],
+    slots: [
+      { x: 0, y: 0, w: 0.5, h: 1, ratioWH: 1 },
+      { x: 0.5, y: 0, w: 0.5, h: 1, ratioWH: 1 },
+    ],
     elements: [{ x: 0.1, y: 0.1, w: 0.2, h: 0.2, src: 'data:image/png;base64,AA' }],
   };
 
@@ -227,17 +275,36 @@ describe('templates of the current spread', () => {
     const own = { id: 'el_own', elementId: 'lib', x: 0, y: 0, w: 0.1 };
     const stale = { id: 'el_old', elementId: '', x: 0, y: 0, w: 0.1, fromTemplate: 'old' };
     load({
-      spreads: [spread('a', {
-        templateId: 'sm/30x30/136', imageIds: ['p1', '', 'p2', 'p3'], textEdits: { 0: { content: 'x' } }, deletedSlots: [1],
-        hidden: ['s1', 'at1'], elements: [own, stale], transforms: { 0: { zoom: 2 } }, zOrder: ['s0'],
-      })],
+      spreads: [
+        spread('a', {
+          templateId: 'sm/30x30/136',
+          imageIds: ['p1', '', 'p2', 'p3'],
+          textEdits: { 0: { content: 'x' } },
+          deletedSlots: [1],
+          hidden: ['s1', 'at1'],
+          elements: [own, stale],
+          transforms: { 0: { zoom: 2 } },
+          zOrder: ['s0'],
+        }),
+      ],
       previewTemplateId: 'lib/two-art',
     });
     album().applyTemplate('lib/two-art');
     const s = album().spreads[0];
-    expect(s).toMatchObject({ templateId: 'lib/two-art', imageIds: ['p1', 'p2'], textEdits: {}, deletedSlots: [], hidden: ['at1'], transforms: {}, slotRects: {}, elementsFrom: 'lib/two-art' });
+    expect(s).toMatchObject({
+      templateId: 'lib/two-art',
+      imageIds: ['p1', 'p2'],
+      textEdits: {},
+      deletedSlots: [],
+      hidden: ['at1'],
+      transforms: {},
+      slotRects: {},
+      elementsFrom: 'lib/two-art',
+    });
     expect(s.elements?.[0]).toBe(own);
-    expect(s.elements?.slice(1)).toEqual([expect.objectContaining({ fromTemplate: 'lib/two-art', src: 'data:image/png;base64,AA' })]);
+    expect(s.elements?.slice(1)).toEqual([
+      expect.objectContaining({ fromTemplate: 'lib/two-art', src: 'data:image/png;base64,AA' }),
+    ]);
     expect(s).not.toHaveProperty('zOrder');
     expect(album().previewTemplateId).toBeNull();
   });
@@ -270,7 +337,9 @@ describe('templates of the current spread', () => {
   });
 
   it('redesigns with another template of the same slot count, keeping the photos in order', () => {
-    load({ spreads: [spread('a', { templateId: 'sm/30x30/12', imageIds: ['p1', 'p2'], textEdits: { 0: { content: 'x' } } })] });
+    load({
+      spreads: [spread('a', { templateId: 'sm/30x30/12', imageIds: ['p1', 'p2'], textEdits: { 0: { content: 'x' } } })],
+    });
     album().redesignSpread();
     const s = album().spreads[0];
     expect(s.templateId).not.toBe('sm/30x30/12');
@@ -282,7 +351,9 @@ describe('templates of the current spread', () => {
     [+1, 3, ['p1', 'p2', '']],
     [-1, 1, ['p1']],
   ])('changes the slot count by %s, keeping text edits', (delta, count, imageIds) => {
-    load({ spreads: [spread('a', { templateId: 'sm/30x30/12', imageIds: ['p1', 'p2'], textEdits: { 0: { content: 'x' } } })] });
+    load({
+      spreads: [spread('a', { templateId: 'sm/30x30/12', imageIds: ['p1', 'p2'], textEdits: { 0: { content: 'x' } } })],
+    });
     album().changeSlotCount(delta);
     const s = album().spreads[0];
     expect(getTemplate(s.templateId)?.slotCount).toBe(count);
@@ -291,7 +362,17 @@ describe('templates of the current spread', () => {
 
   it('clears the template but keeps photos and frames', () => {
     const slotRects = { 0: { x: 0.1, y: 0, w: 0.3, h: 1 } };
-    load({ spreads: [spread('a', { templateId: 'sm/30x30/12', imageIds: ['p1', 'p2'], slotRects, deletedSlots: [1], zOrder: ['s0'] })] });
+    load({
+      spreads: [
+        spread('a', {
+          templateId: 'sm/30x30/12',
+          imageIds: ['p1', 'p2'],
+          slotRects,
+          deletedSlots: [1],
+          zOrder: ['s0'],
+        }),
+      ],
+    });
     album().clearTemplate();
     const s = album().spreads[0];
     expect(s).toMatchObject({ templateId: '', imageIds: ['p1', 'p2'], slotRects, deletedSlots: [], textEdits: {} });
@@ -320,7 +401,17 @@ describe('templates of the current spread', () => {
 });
 
 describe('refilling the layouts with photos', () => {
-  const photo = (id: string, name: string, capturedAt: string) => ({ id, path: `/p/${name}`, name, width: 3, height: 2, ratio: 1.5, capturedAt, thumb: '', isBw: false });
+  const photo = (id: string, name: string, capturedAt: string) => ({
+    id,
+    path: `/p/${name}`,
+    name,
+    width: 3,
+    height: 2,
+    ratio: 1.5,
+    capturedAt,
+    thumb: '',
+    isBw: false,
+  });
   // Album order differs from capture order and from name order.
   const images = [
     photo('c', 'img10.jpg', '2024-01-03 09:00:00'),
@@ -332,9 +423,18 @@ describe('refilling the layouts with photos', () => {
   const layouts = () => [
     spread('cv', { isCover: true, pages: 2, imageIds: ['x'] }),
     // A two-slot template with one extra frame: three photos.
-    spread('t', { templateId: 'sm/30x30/12', elementsFrom: 'sm/30x30/12', imageIds: ['z', '', 'y'], slotRects: { 2: { x: 0.1, y: 0.1, w: 0.2, h: 0.2 } }, transforms: { 0: { zoom: 2 } } }),
+    spread('t', {
+      templateId: 'sm/30x30/12',
+      elementsFrom: 'sm/30x30/12',
+      imageIds: ['z', '', 'y'],
+      slotRects: { 2: { x: 0.1, y: 0.1, w: 0.2, h: 0.2 } },
+      transforms: { 0: { zoom: 2 } },
+    }),
     // No template, two drawn frames: two photos.
-    spread('f', { imageIds: ['q', 'w'], slotRects: { 0: { x: 0, y: 0, w: 0.5, h: 1 }, 1: { x: 0.5, y: 0, w: 0.5, h: 1 } } }),
+    spread('f', {
+      imageIds: ['q', 'w'],
+      slotRects: { 0: { x: 0, y: 0, w: 0.5, h: 1 }, 1: { x: 0.5, y: 0, w: 0.5, h: 1 } },
+    }),
     // Nothing at all: one photo.
     spread('e'),
   ];
@@ -343,11 +443,24 @@ describe('refilling the layouts with photos', () => {
   it.each([
     ['by capture time, rejected photos left out', {}, { r: { rejected: true } }, [], [['a', 'b', 'c'], ['d'], []]],
     ['by file name in natural order', { order: 'name' }, {}, [], [['r', 'b', 'a'], ['c', 'd'], []]],
-    ['the starred photos only', { source: 'starred' }, { d: { rating: 3 }, a: { rating: 1 } }, [], [['a', 'd'], [], []]],
+    [
+      'the starred photos only',
+      { source: 'starred' },
+      { d: { rating: 3 }, a: { rating: 1 } },
+      [],
+      [['a', 'd'], [], []],
+    ],
     ['the selected photos only', { source: 'selected' }, {}, ['d', 'b'], [['b', 'd'], [], []]],
     ['every photo when the selection is empty', { source: 'selected' }, {}, [], [['r', 'a', 'b'], ['c', 'd'], []]],
   ] as const)('fills %s, keeping every layout', (_what, options, photoMeta, selectedPhotos, expected) => {
-    load({ images, photoMeta, selectedPhotos: [...selectedPhotos], spreads: layouts(), selectedSlot: 1, selectedTypo: 'ty_1' });
+    load({
+      images,
+      photoMeta,
+      selectedPhotos: [...selectedPhotos],
+      spreads: layouts(),
+      selectedSlot: 1,
+      selectedTypo: 'ty_1',
+    });
     const before = album().spreads;
     album().fillTemplateSlots(options);
     const [cover, ...rest] = album().spreads;
@@ -366,7 +479,17 @@ describe('refilling the layouts with photos', () => {
     const spreads = album().spreads;
     album().fillTemplateSlots({});
     expect(album().spreads).toBe(spreads);
-    load({ images, photoMeta: { a: { rejected: true }, b: { rejected: true }, c: { rejected: true }, d: { rejected: true }, r: { rejected: true } }, spreads });
+    load({
+      images,
+      photoMeta: {
+        a: { rejected: true },
+        b: { rejected: true },
+        c: { rejected: true },
+        d: { rejected: true },
+        r: { rejected: true },
+      },
+      spreads,
+    });
     album().fillTemplateSlots({});
     expect(album().spreads).toBe(spreads);
     load({ size: null, images, spreads });

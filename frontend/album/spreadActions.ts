@@ -13,7 +13,14 @@ import {
 } from '../templates';
 import { byCapture, byFileName } from './photoOrder';
 import { clamp, insertAt, isIndexOf, removeAt, replaceAt } from './lists';
-import { DEFAULT_SETTINGS, newId, type AlbumSettings, type ImageMeta, type Spread, type SpreadBackground } from './model';
+import {
+  DEFAULT_SETTINGS,
+  newId,
+  type AlbumSettings,
+  type ImageMeta,
+  type Spread,
+  type SpreadBackground,
+} from './model';
 import { blankSpread, gapPtToMargin, normalizeSpread, pagesOf } from './spreads';
 import type { AlbumResult, AlbumState } from './albumState';
 import { templateElements } from './templateElements';
@@ -45,7 +52,12 @@ export function withoutHiddenSlots(spread: Spread): Spread {
   return { ...spread, hidden: spread.hidden.filter((k) => !isSlotKey(k)) };
 }
 
-export const CLEAR_SELECTION = { selectedSlot: null, selectedText: null, selectedTypo: null, selectedElement: null } as const;
+export const CLEAR_SELECTION = {
+  selectedSlot: null,
+  selectedText: null,
+  selectedTypo: null,
+  selectedElement: null,
+} as const;
 
 function withoutCoverMarks(spread: Spread): Spread {
   if (spread.isCover === undefined && spread.pages === undefined) return spread;
@@ -58,7 +70,11 @@ function withoutCoverMarks(spread: Spread): Spread {
 const current = (s: AlbumState): Spread | undefined => s.spreads[s.currentIndex];
 
 // Changes the current spread; nothing without one.
-export function onCurrent(s: AlbumState, change: (spread: Spread) => Spread | null, extra: Partial<AlbumState> = {}): AlbumResult {
+export function onCurrent(
+  s: AlbumState,
+  change: (spread: Spread) => Spread | null,
+  extra: Partial<AlbumState> = {},
+): AlbumResult {
   const spread = current(s);
   if (!spread) return null;
   const next = change(spread);
@@ -85,7 +101,10 @@ export type PhotoSource = 'all' | 'selected' | 'starred';
 
 // The photos an automatic fill may use: none that is rejected; with "selected"
 // and a tray selection only the selected ones, with "starred" only rated ones.
-export function designCandidates(s: Pick<AlbumState, 'images' | 'photoMeta' | 'selectedPhotos'>, source: PhotoSource = 'all'): ImageMeta[] {
+export function designCandidates(
+  s: Pick<AlbumState, 'images' | 'photoMeta' | 'selectedPhotos'>,
+  source: PhotoSource = 'all',
+): ImageMeta[] {
   let photos = s.images.filter((p) => !s.photoMeta[p.id]?.rejected);
   if (source === 'selected' && s.selectedPhotos.length > 0) {
     const chosen = new Set(s.selectedPhotos);
@@ -99,7 +118,9 @@ export function designCandidates(s: Pick<AlbumState, 'images' | 'photoMeta' | 's
 // its photo list, whichever is longer; at least one.
 export function slotTotalOf(spread: Spread): number {
   const template = templateOf(spread);
-  const frames = Object.keys(spread.slotRects ?? {}).map(Number).filter(Number.isInteger);
+  const frames = Object.keys(spread.slotRects ?? {})
+    .map(Number)
+    .filter(Number.isInteger);
   if (!template) return Math.max(1, spread.imageIds.length, frames.length);
   const n = slotCountOf(template);
   return Math.max(1, n + frames.filter((i) => i >= n).length);
@@ -179,7 +200,15 @@ export const spreadChanges = {
       delete next.zOrder;
       return next;
     });
-    return { size, spreads, previewTemplateId: null, selectedSlot: null, selectedText: null, selectedTypo: null, multiSel: [] };
+    return {
+      size,
+      spreads,
+      previewTemplateId: null,
+      selectedSlot: null,
+      selectedText: null,
+      selectedTypo: null,
+      multiSel: [],
+    };
   },
 
   resizeKeepDesign(s: AlbumState, size: string): AlbumResult {
@@ -192,7 +221,9 @@ export const spreadChanges = {
 
   replaceDesign(s: AlbumState, spreads: readonly Spread[], bgColor?: string): AlbumResult {
     return {
-      spreads: spreads.map((spread, i) => (i === 0 ? normalizeSpread(spread) : withoutCoverMarks(normalizeSpread(spread)))),
+      spreads: spreads.map((spread, i) =>
+        i === 0 ? normalizeSpread(spread) : withoutCoverMarks(normalizeSpread(spread)),
+      ),
       bgColor: bgColor ?? s.bgColor,
       currentIndex: 0,
       ...CLEAR_SELECTION,
@@ -417,7 +448,9 @@ export const spreadChanges = {
 
   refreshTemplateUse(s: AlbumState, templateId: string): AlbumResult {
     if (!templateId || !s.spreads.some((sp) => sp.templateId === templateId)) return null;
-    return { spreads: s.spreads.map((sp) => (sp.templateId === templateId ? { ...sp, elementsFrom: '__rebuilt__' } : sp)) };
+    return {
+      spreads: s.spreads.map((sp) => (sp.templateId === templateId ? { ...sp, elementsFrom: '__rebuilt__' } : sp)),
+    };
   },
 
   // The unchanged list through the update rules, which bring every spread's

@@ -2,7 +2,16 @@ import { translate } from '../shared/translate';
 import { getTemplate, isSinglePageSize, parseSizeCm } from './catalog';
 import { letterboxedTemplateFor } from './letterbox';
 import type { TemplateGeometry } from './templateTypes';
-import { addedTextKey, elementKey, newId, slotKey, textKey, typoKey, type Spread, type SpreadBackground } from './model';
+import {
+  addedTextKey,
+  elementKey,
+  newId,
+  slotKey,
+  textKey,
+  typoKey,
+  type Spread,
+  type SpreadBackground,
+} from './model';
 
 export const PT_TO_CM = 2.54 / 72;
 
@@ -12,20 +21,33 @@ export function spreadLabel(spreads: readonly Pick<Spread, 'isCover'>[], index: 
   return translate('Spread {n}', { n: hasCover ? index : index + 1 });
 }
 
-export function pagesOf(spread: Pick<Spread, 'isCover' | 'pages'>, templateRatio: number | undefined, size: string | null): number {
+export function pagesOf(
+  spread: Pick<Spread, 'isCover' | 'pages'>,
+  templateRatio: number | undefined,
+  size: string | null,
+): number {
   if (isSinglePageSize(size ?? '')) return 1;
   if (spread.isCover) return spread.pages ?? 2;
   return (templateRatio ?? 2) >= 1 ? 2 : 1;
 }
 
 // The album's page count as the status line shows it; 0 without a size.
-export function albumPageCount(spreads: readonly Pick<Spread, 'templateId' | 'isCover' | 'pages'>[], size: string | null): number {
+export function albumPageCount(
+  spreads: readonly Pick<Spread, 'templateId' | 'isCover' | 'pages'>[],
+  size: string | null,
+): number {
   if (!size) return 0;
-  return spreads.reduce((n, s) => n + pagesOf(s, (s.templateId ? getTemplate(s.templateId)?.ratioWH : undefined) ?? 2, size), 0);
+  return spreads.reduce(
+    (n, s) => n + pagesOf(s, (s.templateId ? getTemplate(s.templateId)?.ratioWH : undefined) ?? 2, size),
+    0,
+  );
 }
 
 // The spread's template fitted to the album size (letterboxed when designed).
-export function tplGeomOf(spread: Pick<Spread, 'templateId' | 'isCover' | 'pages'>, size: string | null): TemplateGeometry | undefined {
+export function tplGeomOf(
+  spread: Pick<Spread, 'templateId' | 'isCover' | 'pages'>,
+  size: string | null,
+): TemplateGeometry | undefined {
   const template = spread.templateId ? getTemplate(spread.templateId) : undefined;
   if (!template) return undefined;
   return letterboxedTemplateFor(template, size, pagesOf(spread, template.ratioWH, size)) ?? undefined;
@@ -40,7 +62,10 @@ export function stageAspectOf(spread: Pick<Spread, 'templateId' | 'isCover' | 'p
 
 // Width over height of the area inside the spread's padding (a fraction of
 // the spread height on all four sides), which frame rectangles are fractions of.
-export function innerAspectOf(spread: Pick<Spread, 'templateId' | 'isCover' | 'pages' | 'padding'>, size: string | null): number {
+export function innerAspectOf(
+  spread: Pick<Spread, 'templateId' | 'isCover' | 'pages' | 'padding'>,
+  size: string | null,
+): number {
   const a = stageAspectOf(spread, size);
   const p = spread.padding ?? 0;
   return 1 - 2 * p > 0 ? (a - 2 * p) / (1 - 2 * p) : a;
@@ -104,7 +129,16 @@ export function marginToPt(margin: number, size: string | null): number {
 }
 
 export function blankSpread(margin = 0): Spread {
-  return { id: newId('sp'), templateId: '', imageIds: [], addedTexts: [], typos: [], transforms: {}, textEdits: {}, margin };
+  return {
+    id: newId('sp'),
+    templateId: '',
+    imageIds: [],
+    addedTexts: [],
+    typos: [],
+    transforms: {},
+    textEdits: {},
+    margin,
+  };
 }
 
 // Photo ids of the visible frames: template slots in order, then extra frames.
@@ -155,7 +189,9 @@ export function repairUnderPhotoOrder(spread: Spread): Spread {
 
 export function normalizeSpread(spread: Spread): Spread {
   const repaired = repairUnderPhotoOrder(spread);
-  const missing = (['imageIds', 'typos', 'elements', 'hidden', 'deletedSlots'] as const).filter((f) => !Array.isArray(repaired[f]));
+  const missing = (['imageIds', 'typos', 'elements', 'hidden', 'deletedSlots'] as const).filter(
+    (f) => !Array.isArray(repaired[f]),
+  );
   if (!missing.length) return repaired;
   const next = { ...repaired };
   for (const f of missing) (next as Record<string, unknown>)[f] = [];

@@ -105,7 +105,15 @@ describe('derived values', () => {
   });
 
   it('puts misplaced template elements back in their bands, and only those', () => {
-    const el = (id: string, underPhotos: boolean) => ({ id, elementId: '', x: 0, y: 0, w: 0.1, fromTemplate: 'T', underPhotos });
+    const el = (id: string, underPhotos: boolean) => ({
+      id,
+      elementId: '',
+      x: 0,
+      y: 0,
+      w: 0.1,
+      fromTemplate: 'T',
+      underPhotos,
+    });
     const elements = [el('u1', true), el('u2', true), el('o1', false), el('o2', false)];
     // o1 was sent below the photos by the user; o2 sits above the texts, u2 above the photos.
     const s = spread({ templateId: 'T', elements, zOrder: ['eo1', 'eu1', 's0', 'eu2', 't0', 'eo2'] });
@@ -122,7 +130,13 @@ describe('derived values', () => {
   });
 
   it('resolves a spread background over the album colour', () => {
-    expect(resolveSpreadBg(spread(), '#eee')).toEqual({ color: '#eee', colorB: '#eee', split: false, opacity: 1, noise: 0 });
+    expect(resolveSpreadBg(spread(), '#eee')).toEqual({
+      color: '#eee',
+      colorB: '#eee',
+      split: false,
+      opacity: 1,
+      noise: 0,
+    });
     expect(resolveSpreadBg(spread({ bg: { color: '#000', split: true, opacity: 0.5 } }), '#eee')).toEqual({
       color: '#000',
       colorB: '#000',
@@ -148,7 +162,13 @@ describe('derived values', () => {
 
   it('lists the photos of visible frames', () => {
     registerFixtureTemplate({ id: 'three', slots: [0, 1, 2].map((i) => ({ x: i / 3, y: 0, w: 1 / 3, h: 1 })) });
-    const s = spread({ templateId: 'three', imageIds: ['a', 'b', '', 'x'], deletedSlots: [1], hidden: ['s3'], slotRects: { 4: { x: 0, y: 0, w: 1, h: 1 } } });
+    const s = spread({
+      templateId: 'three',
+      imageIds: ['a', 'b', '', 'x'],
+      deletedSlots: [1],
+      hidden: ['s3'],
+      slotRects: { 4: { x: 0, y: 0, w: 1, h: 1 } },
+    });
     expect(visibleImageIds({ ...s, imageIds: ['a', 'b', '', 'x', 'e'] })).toEqual(['a', 'e']);
   });
 });

@@ -2,13 +2,7 @@ import { create } from 'zustand';
 import { clipboardChanges, copyTemplateTextSnapshot } from './clipboardActions';
 import { replaceAt } from './lists';
 import { setLayerLocks } from './locks';
-import {
-  DEFAULT_SETTINGS,
-  type Density,
-  type FrameShapeKind,
-  type LockFlag,
-  type Spread,
-} from './model';
+import { DEFAULT_SETTINGS, type Density, type FrameShapeKind, type LockFlag, type Spread } from './model';
 import { elementChanges } from './elementActions';
 import { layerChanges } from './layerActions';
 import { photoChanges, refreshImageInAlbum } from './photoActions';
@@ -30,16 +24,21 @@ export type BoundChanges<C extends Record<string, ChangeFn>> = {
   [K in keyof C]: C[K] extends (state: AlbumState, ...args: infer A) => AlbumResult ? (...args: A) => void : never;
 };
 
-function bindChanges<C extends Record<string, ChangeFn>>(update: (change: AlbumChange) => void, changes: C): BoundChanges<C> {
+function bindChanges<C extends Record<string, ChangeFn>>(
+  update: (change: AlbumChange) => void,
+  changes: C,
+): BoundChanges<C> {
   const bound: Record<string, (...args: unknown[]) => void> = {};
   for (const [name, fn] of Object.entries(changes)) {
-    bound[name] = (...args) => update((state) => (fn as (s: AlbumState, ...a: unknown[]) => AlbumResult)(state, ...args));
+    bound[name] = (...args) =>
+      update((state) => (fn as (s: AlbumState, ...a: unknown[]) => AlbumResult)(state, ...args));
   }
   return bound as BoundChanges<C>;
 }
 
 export interface AlbumActions
-  extends BoundChanges<typeof spreadChanges>,
+  extends
+    BoundChanges<typeof spreadChanges>,
     BoundChanges<typeof photoChanges>,
     BoundChanges<typeof slotChanges>,
     BoundChanges<typeof textChanges>,
@@ -214,7 +213,11 @@ export function updateAlbum(change: AlbumChange, options?: UpdateOptions): void 
   useAlbum.setState((state) => commitChange(state, change, options));
 }
 
-function commitChange(state: AlbumStore, change: AlbumChange, options?: UpdateOptions): Partial<AlbumState> | AlbumStore {
+function commitChange(
+  state: AlbumStore,
+  change: AlbumChange,
+  options?: UpdateOptions,
+): Partial<AlbumState> | AlbumStore {
   const result = typeof change === 'function' ? change(state) : change;
   return result ? applyUpdateRules(state, result, options) : state;
 }

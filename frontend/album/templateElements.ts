@@ -6,7 +6,12 @@ import { normalizeLineEnds } from './typoParts';
 import { elementKey, newId, type AddedText, type ElementRef, type Rect, type Spread, type TextEdit } from './model';
 import { pagesOf } from './spreads';
 
-function elementsOf(template: TemplateGeometry, size: string | null, pages: number, id: (i: number) => string): ElementRef[] {
+function elementsOf(
+  template: TemplateGeometry,
+  size: string | null,
+  pages: number,
+  id: (i: number) => string,
+): ElementRef[] {
   const geometry = letterboxedTemplateFor(template, size, pages) ?? template;
   const out: ElementRef[] = [];
   (geometry.elements ?? []).forEach((e, i) => {
@@ -15,7 +20,17 @@ function elementsOf(template: TemplateGeometry, size: string | null, pages: numb
     // template's; the fitted box is squeezed into the band on one axis.
     const designed = template.elements?.[i] ?? e;
     const ratioWH = e.ratioWH || (designed.h > 0 ? (designed.w / designed.h) * (template.ratioWH || 2) : 1);
-    const ref: ElementRef = { id: id(i), elementId: '', src: e.src, ratioWH, x: e.x, y: e.y, w: e.w, opacity: 1, fromTemplate: template.id };
+    const ref: ElementRef = {
+      id: id(i),
+      elementId: '',
+      src: e.src,
+      ratioWH,
+      x: e.x,
+      y: e.y,
+      w: e.w,
+      opacity: 1,
+      fromTemplate: template.id,
+    };
     if (e.band === 'bg') ref.underPhotos = true;
     out.push(ref);
   });
@@ -26,7 +41,8 @@ export function templateElements(template: TemplateGeometry, size: string | null
   return elementsOf(template, size, pages, () => newId('el'));
 }
 
-const inlineReady = (template: TemplateGeometry) => (template.elements ?? []).every((e) => !e.src || e.src.startsWith('data:'));
+const inlineReady = (template: TemplateGeometry) =>
+  (template.elements ?? []).every((e) => !e.src || e.src.startsWith('data:'));
 
 // For the hover preview: stable ids, and nothing until every image is inline.
 export function previewTemplateElements(template: TemplateGeometry, size: string | null, pages: number): ElementRef[] {
@@ -42,7 +58,8 @@ export function syncTemplateElements(spread: Spread, size: string | null): Sprea
   const from = spread.elementsFrom;
   if ((from ?? '') === target) return spread;
   const elements = spread.elements ?? [];
-  if (from === undefined && target && elements.some((e) => e.fromTemplate === target)) return { ...spread, elementsFrom: target };
+  if (from === undefined && target && elements.some((e) => e.fromTemplate === target))
+    return { ...spread, elementsFrom: target };
   let fresh: ElementRef[] = [];
   if (target) {
     const template = getTemplate(target);
@@ -51,7 +68,11 @@ export function syncTemplateElements(spread: Spread, size: string | null): Sprea
   }
   const old = elements.filter((e) => e.fromTemplate);
   if (!old.length && !fresh.length) return { ...spread, elementsFrom: target };
-  const next: Spread = { ...spread, elements: [...elements.filter((e) => !e.fromTemplate), ...fresh], elementsFrom: target };
+  const next: Spread = {
+    ...spread,
+    elements: [...elements.filter((e) => !e.fromTemplate), ...fresh],
+    elementsFrom: target,
+  };
   if (spread.zOrder) {
     const dropped = new Set([...old, ...fresh].map((e) => elementKey(e.id)));
     const kept = spread.zOrder.filter((k) => !dropped.has(k));
@@ -68,7 +89,12 @@ const WHOLE_SPREAD: Rect = { x: 0, y: 0, w: 1, h: 1 };
 const sameRect = (a: Rect, b: Rect) => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
 
 function moveBetweenBands(e: ElementRef, from: Rect, to: Rect): ElementRef {
-  return { ...e, x: to.x + ((e.x - from.x) / from.w) * to.w, y: to.y + ((e.y - from.y) / from.h) * to.h, w: (e.w / from.w) * to.w };
+  return {
+    ...e,
+    x: to.x + ((e.x - from.x) / from.w) * to.w,
+    y: to.y + ((e.y - from.y) / from.h) * to.h,
+    w: (e.w / from.w) * to.w,
+  };
 }
 
 // When the page changes shape under a kept template (another album size, a
@@ -76,7 +102,12 @@ function moveBetweenBands(e: ElementRef, from: Rect, to: Rect): ElementRef {
 // design is fitted into, as its frames and texts do: each keeps its id and
 // any move, mapped from the old band to the new one. Their height follows
 // from their own shape.
-export function refitTemplateElements(prev: Spread, prevSize: string | null, next: Spread, size: string | null): Spread {
+export function refitTemplateElements(
+  prev: Spread,
+  prevSize: string | null,
+  next: Spread,
+  size: string | null,
+): Spread {
   const id = next.templateId;
   if (!id || prev.templateId !== id || next.elementsFrom !== id) return next;
   const elements = next.elements ?? [];

@@ -1,8 +1,23 @@
 import { describe, expect, it } from 'vitest';
-import { bakedTextBox, hasBakedTexts, isLightTextEdit, isOffStage, textContentChanged, textPlateOf, textRunsOf } from './templateTexts';
+import {
+  bakedTextBox,
+  hasBakedTexts,
+  isLightTextEdit,
+  isOffStage,
+  textContentChanged,
+  textPlateOf,
+  textRunsOf,
+} from './templateTexts';
 import type { TemplateText } from './templateTypes';
 
-const text: TemplateText = { x: 0.1, y: 0.1, w: 0.3, h: 0.1, content: 'Our Day', runs: [{ text: 'Our Day', sizeFrac: 0.05 }] };
+const text: TemplateText = {
+  x: 0.1,
+  y: 0.1,
+  w: 0.3,
+  h: 0.1,
+  content: 'Our Day',
+  runs: [{ text: 'Our Day', sizeFrac: 0.05 }],
+};
 
 describe('template text edits', () => {
   it.each([
@@ -39,7 +54,9 @@ describe('template text edits', () => {
   });
 
   it('picks the runs to draw', () => {
-    expect(textRunsOf({ runs: [{ text: 'x', sizeFrac: 0.1 }], sizeScale: 2 }, text)).toEqual([{ text: 'x', sizeFrac: 0.2 }]);
+    expect(textRunsOf({ runs: [{ text: 'x', sizeFrac: 0.1 }], sizeScale: 2 }, text)).toEqual([
+      { text: 'x', sizeFrac: 0.2 },
+    ]);
     expect(textRunsOf({ color: '#f00' }, text)).toEqual([{ text: 'Our Day', sizeFrac: 0.05, color: '#f00' }]);
     expect(textRunsOf(undefined, text)).toBe(text.runs);
     expect(textRunsOf({ content: 'Other' }, text)).toBeUndefined();
@@ -54,8 +71,20 @@ describe('baked texts', () => {
     [[{ ...text, img: undefined }], false],
     [[{ ...text, img, imgSrc: 'data:' }], true],
     [[{ ...text, img }], false],
-    [[{ ...text, img, imgSrc: 'data:' }, { ...text, content: '  ' }], true],
-    [[{ ...text, img, imgSrc: 'data:' }, { ...text, x: 1.2 }], true],
+    [
+      [
+        { ...text, img, imgSrc: 'data:' },
+        { ...text, content: '  ' },
+      ],
+      true,
+    ],
+    [
+      [
+        { ...text, img, imgSrc: 'data:' },
+        { ...text, x: 1.2 },
+      ],
+      true,
+    ],
     [[{ ...text, img, imgSrc: 'data:' }, text], false],
   ])('texts %j are all baked: %s', (texts, baked) => {
     expect(hasBakedTexts({ id: 't', texts })).toBe(baked);

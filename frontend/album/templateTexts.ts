@@ -24,7 +24,12 @@ export function textRunsOf(edit: TextEdit | undefined, text: TemplateText): Text
 const ALWAYS_LIGHT = new Set(['dx', 'dy', 'rotDeg', 'opacity']);
 
 // Whether the baked text image can still show the edited text.
-export function isLightTextEdit(edit: TextEdit | undefined, text: TemplateText, scaleFree = false, colourFree = false): boolean {
+export function isLightTextEdit(
+  edit: TextEdit | undefined,
+  text: TemplateText,
+  scaleFree = false,
+  colourFree = false,
+): boolean {
   if (!edit) return false;
   return Object.entries(edit).every(([field, value]) => {
     if (value === undefined || ALWAYS_LIGHT.has(field)) return true;

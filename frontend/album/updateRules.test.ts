@@ -9,8 +9,22 @@ import { applyUpdateRules } from './updateRules';
 import { testSpread } from './testSpreads';
 
 const text = (id: string, x = 0.1): AddedText => ({
-  id, content: 'Chào', font: '', color: '#222222', sizeFrac: 0.05, align: 'center', valign: 'top', tracking: 0,
-  lineHeight: 1.12, caps: 'none', opacity: 1, rotDeg: 0, scaleX: 1, scaleY: 1, x, y: 0.1,
+  id,
+  content: 'Chào',
+  font: '',
+  color: '#222222',
+  sizeFrac: 0.05,
+  align: 'center',
+  valign: 'top',
+  tracking: 0,
+  lineHeight: 1.12,
+  caps: 'none',
+  opacity: 1,
+  rotDeg: 0,
+  scaleX: 1,
+  scaleY: 1,
+  x,
+  y: 0.1,
 });
 const typo = (id: string): TypoRef => ({ id, typoId: 'T1', x: 0.2, y: 0.2, w: 0.3, color: null });
 const spread = (id: string, over: Partial<Spread> = {}): Spread => testSpread(id, { elementsFrom: '', ...over });
@@ -45,7 +59,9 @@ describe('layer locks', () => {
   });
 
   it('keeps a position-locked layer in place while the others move', () => {
-    useAlbum.setState({ spreads: [spread('a', { addedTexts: [text('t1'), text('t2')], locks: { at1: { position: true } } })] });
+    useAlbum.setState({
+      spreads: [spread('a', { addedTexts: [text('t1'), text('t2')], locks: { at1: { position: true } } })],
+    });
     editCurrent((s) => ({ ...s, addedTexts: s.addedTexts.map((t) => ({ ...t, x: t.x + 0.2 })) }));
     expect(current().addedTexts.map((t) => t.x)).toEqual([0.1, expect.closeTo(0.3)]);
   });
@@ -67,7 +83,11 @@ describe('layer locks', () => {
 
   it('keeps the photo and crop of a content-locked frame, and lets it move', () => {
     const tr = { zoom: 2 };
-    useAlbum.setState({ spreads: [spread('a', { templateId: 'one', imageIds: ['p1'], transforms: { 0: tr }, locks: { s0: { content: true } } })] });
+    useAlbum.setState({
+      spreads: [
+        spread('a', { templateId: 'one', imageIds: ['p1'], transforms: { 0: tr }, locks: { s0: { content: true } } }),
+      ],
+    });
     editCurrent((s) => ({ ...s, imageIds: ['p2'], transforms: {}, slotRects: { 0: { x: 0.1, y: 0, w: 0.5, h: 1 } } }));
     expect(current().imageIds).toEqual(['p1']);
     expect(current().transforms[0]).toBe(tr);
@@ -140,7 +160,11 @@ describe('template elements', () => {
     expect(over.ratioWH).toBeCloseTo(4);
     expect(a.zOrder).toEqual([`e${under.id}`, 'em', `e${over.id}`, 't0']);
     editCurrent((s) => ({ ...s, templateId: 'B' }));
-    expect(current().elements!.map((e) => e.src ?? e.id)).toEqual(['m', 'data:image/png;base64,B', 'data:image/png;base64,B']);
+    expect(current().elements!.map((e) => e.src ?? e.id)).toEqual([
+      'm',
+      'data:image/png;base64,B',
+      'data:image/png;base64,B',
+    ]);
     expect(current().zOrder).toHaveLength(4);
   });
 
@@ -166,16 +190,35 @@ describe('template elements on a page of another shape', () => {
       { src: 'data:D', x: 0, y: 0, w: 1, h: 1, band: 'bg' },
     ],
   };
-  const geometry = (els: { x: number; y: number; w: number; ratioWH?: number }[]) => els.map(({ x, y, w, ratioWH }) => [x, y, w, ratioWH].map((v) => Number(v!.toFixed(9))));
+  const geometry = (els: { x: number; y: number; w: number; ratioWH?: number }[]) =>
+    els.map(({ x, y, w, ratioWH }) => [x, y, w, ratioWH].map((v) => Number(v!.toFixed(9))));
   const onDesigned = (over: Partial<Spread> = {}): Spread =>
-    spread('a', { templateId: 'D', elementsFrom: 'D', imageIds: ['p'], elements: templateElements(designed, '30x30', over.pages ?? 2), ...over });
+    spread('a', {
+      templateId: 'D',
+      elementsFrom: 'D',
+      imageIds: ['p'],
+      elements: templateElements(designed, '30x30', over.pages ?? 2),
+      ...over,
+    });
 
   // [case, spread, change, size after, pages after]
   it.each([
     ['resizing with the design kept', onDesigned(), () => useAlbum.getState().resizeKeepDesign('25x35'), '25x35', 2],
     ['a new size that keeps the template', onDesigned(), () => useAlbum.getState().setSize('25x35'), '25x35', 2],
-    ['the cover turning into one page', onDesigned({ isCover: true, pages: 2 }), () => useAlbum.getState().setCoverPages(1), '30x30', 1],
-    ['the one-page cover turning into two', onDesigned({ isCover: true, pages: 1 }), () => useAlbum.getState().setCoverPages(2), '30x30', 2],
+    [
+      'the cover turning into one page',
+      onDesigned({ isCover: true, pages: 2 }),
+      () => useAlbum.getState().setCoverPages(1),
+      '30x30',
+      1,
+    ],
+    [
+      'the one-page cover turning into two',
+      onDesigned({ isCover: true, pages: 1 }),
+      () => useAlbum.getState().setCoverPages(2),
+      '30x30',
+      2,
+    ],
   ] as const)('sit where the template puts them after %s, keeping their ids', (_what, start, change, size, pages) => {
     registerFixtureTemplate(designed);
     useAlbum.setState({ spreads: [start] });
@@ -194,7 +237,11 @@ describe('template elements on a page of another shape', () => {
     useAlbum.setState({ spreads: [moved] });
     useAlbum.getState().setCoverPages(1);
     // One page of 30x30 is square: the 2:1 design fills a band of half the height.
-    expect(current().elements![0]).toMatchObject({ x: 0.7, y: expect.closeTo(0.25 + 0.2 * 0.5), w: expect.closeTo(0.3) });
+    expect(current().elements![0]).toMatchObject({
+      x: 0.7,
+      y: expect.closeTo(0.25 + 0.2 * 0.5),
+      w: expect.closeTo(0.3),
+    });
   });
 
   // The element's own shape is w / h of the design times the design's aspect,
@@ -210,7 +257,11 @@ describe('template elements on a page of another shape', () => {
 });
 
 describe('identity of untouched parts', () => {
-  const album = () => [spread('s1', { templateId: 'three', elementsFrom: 'three' }), spread('s2', { addedTexts: [text('t1')] }), spread('s3')];
+  const album = () => [
+    spread('s1', { templateId: 'three', elementsFrom: 'three' }),
+    spread('s2', { addedTexts: [text('t1')] }),
+    spread('s3'),
+  ];
 
   it.each([
     ['setLayerLock', () => useAlbum.getState().setLayerLock(['s0'], 'all', true)],
@@ -224,7 +275,8 @@ describe('identity of untouched parts', () => {
     expect(after.spreads[0]).toBe(before.spreads[0]);
     expect(after.spreads[2]).toBe(before.spreads[2]);
     expect(after.spreads[1]).not.toBe(before.spreads[1]);
-    for (const field of ['images', 'photoMeta', 'settings', 'multiSel', 'loupe'] as const) expect(after[field]).toBe(before[field]);
+    for (const field of ['images', 'photoMeta', 'settings', 'multiSel', 'loupe'] as const)
+      expect(after[field]).toBe(before[field]);
   });
 
   it.each([

@@ -19,7 +19,8 @@ export interface UpdateOptions {
 // Frames of the template that the change did not touch stay where they were
 // shown when another frame of it moved or was resized.
 function pinUntouchedFrames(prev: Spread, next: Spread, size: string | null): Spread {
-  if ((prev.templateId ?? '') !== (next.templateId ?? '') || !next.templateId || next.slotRects === prev.slotRects) return next;
+  if ((prev.templateId ?? '') !== (next.templateId ?? '') || !next.templateId || next.slotRects === prev.slotRects)
+    return next;
   const geometry = tplGeomOf(next, size);
   const slots = geometry?.slots ?? [];
   if (slots.length < 2) return next;
@@ -32,7 +33,11 @@ function pinUntouchedFrames(prev: Spread, next: Spread, size: string | null): Sp
 // template elements follow the page's shape and the spread's template. A
 // change of size alone passes the spreads it keeps through them too. A
 // result whose spreads all come out unchanged is handed back as it is.
-export function applyUpdateRules<R extends Partial<AlbumDocumentSlice>>(state: AlbumDocumentSlice, result: R, options: UpdateOptions = {}): R {
+export function applyUpdateRules<R extends Partial<AlbumDocumentSlice>>(
+  state: AlbumDocumentSlice,
+  result: R,
+  options: UpdateOptions = {},
+): R {
   if (!result) return result;
   const size = 'size' in result && result.size !== undefined ? result.size : state.size;
   const given = result.spreads ?? (size !== state.size && !options.wholeAlbum ? state.spreads : undefined);

@@ -2,7 +2,15 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { useAlbum } from './store';
 import { saveCustomDefaults } from './settings';
 import { DEFAULT_SETTINGS } from './model';
-import { customSizeId, initialWizardForm, sizePreview, withCustom, withUnit, wizardRequest, type WizardForm } from './wizard';
+import {
+  customSizeId,
+  initialWizardForm,
+  sizePreview,
+  withCustom,
+  withUnit,
+  wizardRequest,
+  type WizardForm,
+} from './wizard';
 
 const form = (over: Partial<WizardForm> = {}): WizardForm => ({ ...initialWizardForm(), ...over });
 
@@ -44,14 +52,31 @@ describe('new-album wizard', () => {
 
   it('asks for the album the form describes, with clamped decoration settings', () => {
     const request = wizardRequest(
-      form({ name: 'Cưới Lan', trim: '45', safe: '-2', gap: '', border: '12', borderColor: '#000000', background: '#f0e0d0', layoutSource: 'basic' }),
+      form({
+        name: 'Cưới Lan',
+        trim: '45',
+        safe: '-2',
+        gap: '',
+        border: '12',
+        borderColor: '#000000',
+        background: '#f0e0d0',
+        layoutSource: 'basic',
+      }),
     )!;
     expect(request).toEqual({
       name: 'Cưới Lan',
       size: '25x35',
       count: 10,
       options: {
-        settings: { dpi: 300, trimMm: 30, safeMm: 0, borderPt: 12, gapPt: 0, borderColor: '#000000', layoutSource: 'basic' },
+        settings: {
+          dpi: 300,
+          trimMm: 30,
+          safeMm: 0,
+          borderPt: 12,
+          gapPt: 0,
+          borderColor: '#000000',
+          layoutSource: 'basic',
+        },
         bgColor: '#f0e0d0',
       },
     });

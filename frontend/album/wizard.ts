@@ -67,7 +67,8 @@ export function withCustom(form: WizardForm, custom: boolean): WizardForm {
   return { ...form, custom, ...decorationOf(custom ? loadCustomDefaults() : DEFAULT_SETTINGS) };
 }
 
-const toCm = (value: number, unit: SizeUnit) => (unit === 'cm' ? value : unit === 'in' ? value * 2.54 : (value / 300) * 2.54);
+const toCm = (value: number, unit: SizeUnit) =>
+  unit === 'cm' ? value : unit === 'in' ? value * 2.54 : (value / 300) * 2.54;
 const fromCm = (cm: number, unit: SizeUnit) => (unit === 'cm' ? cm : unit === 'in' ? cm / 2.54 : (cm / 2.54) * 300);
 const round = (v: number, digits: number) => Math.round(v * 10 ** digits) / 10 ** digits;
 const numeric = (text: string) => (text.trim() === '' ? NaN : Number(text));
@@ -128,12 +129,25 @@ export function wizardRequest(form: WizardForm): WizardRequest | null {
 }
 
 // The preview's note and aspect (width over height).
-export function sizePreview(size: string | null): { aspect: number; spine: boolean; note: { key: string; w: string; h: string } } {
+export function sizePreview(size: string | null): {
+  aspect: number;
+  spine: boolean;
+  note: { key: string; w: string; h: string };
+} {
   const px = size ? /^(\d+(?:\.\d+)?)x(\d+(?:\.\d+)?)px$/i.exec(size) : null;
-  if (px) return { aspect: Number(px[1]) / Number(px[2]), spine: false, note: { key: 'Single page · {w} × {h} px', w: px[1], h: px[2] } };
+  if (px)
+    return {
+      aspect: Number(px[1]) / Number(px[2]),
+      spine: false,
+      note: { key: 'Single page · {w} × {h} px', w: px[1], h: px[2] },
+    };
   const cm = size ? /^(\d+(?:\.\d+)?)x(\d+(?:\.\d+)?)$/.exec(size) : null;
   if (!cm) return { aspect: 1, spine: false, note: { key: '2-page spread · {w} × {h} cm', w: '0', h: '0' } };
   const w = Number(cm[1]) * 2;
   const h = Number(cm[2]);
-  return { aspect: w / h, spine: true, note: { key: '2-page spread · {w} × {h} cm', w: w.toFixed(1), h: h.toFixed(1) } };
+  return {
+    aspect: w / h,
+    spine: true,
+    note: { key: '2-page spread · {w} × {h} cm', w: w.toFixed(1), h: h.toFixed(1) },
+  };
 }

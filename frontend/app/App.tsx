@@ -38,7 +38,11 @@ export function App() {
 
   useEffect(() => {
     const cleanups: (() => void)[] = [];
-    const hold = (p: Promise<() => void>) => void p.then((stop) => cleanups.push(stop), () => {});
+    const hold = (p: Promise<() => void>) =>
+      void p.then(
+        (stop) => cleanups.push(stop),
+        () => {},
+      );
     hold(listen<string>('menu-cmd', (e) => runMenuCommand(e.payload)));
     hold(listen<string>('zoom-cmd', (e) => applyZoomCommand(e.payload)));
 
@@ -94,7 +98,6 @@ export function App() {
   return <MainScreen runMenuCommand={runMenuCommand} />;
 }
 
-
 function clearPhotoDrag() {
   const s = useAlbum.getState();
   if (s.photoDragging) s.setPhotoDragging(false);
@@ -102,7 +105,12 @@ function clearPhotoDrag() {
 }
 
 // The configurable actions this program has owners for; the others let the key go on.
-function runAction(id: ShortcutAction, _event: KeyboardEvent, editable: boolean, runMenu: (id: string) => void): boolean {
+function runAction(
+  id: ShortcutAction,
+  _event: KeyboardEvent,
+  editable: boolean,
+  runMenu: (id: string) => void,
+): boolean {
   const frame = useFrame.getState();
   const album = useAlbum.getState();
   switch (id) {
@@ -139,4 +147,3 @@ function runAction(id: ShortcutAction, _event: KeyboardEvent, editable: boolean,
       return false;
   }
 }
-

@@ -77,7 +77,13 @@ export function AppMenu({ onMenu }: { onMenu: MenuHandler }) {
                       <div className="cmenu-subdrop" role="menu">
                         {recents.length === 0 && <div className="cmenu-empty">{translate('(Empty)')}</div>}
                         {recents.map((entry) => (
-                          <div key={entry.path} className="cmenu-item cmenu-recent" role="menuitem" title={entry.path} onClick={() => choose(`recent:${entry.path}`)}>
+                          <div
+                            key={entry.path}
+                            className="cmenu-item cmenu-recent"
+                            role="menuitem"
+                            title={entry.path}
+                            onClick={() => choose(`recent:${entry.path}`)}
+                          >
                             <span className="cmenu-recent-name">{recentDisplayName(entry)}</span>
                             <button
                               type="button"
@@ -98,7 +104,13 @@ export function AppMenu({ onMenu }: { onMenu: MenuHandler }) {
                   </div>
                 );
               return (
-                <div key={item.id} className="cmenu-item" role="menuitem" onMouseEnter={() => setRecentOpen(false)} onClick={() => choose(item.id)}>
+                <div
+                  key={item.id}
+                  className="cmenu-item"
+                  role="menuitem"
+                  onMouseEnter={() => setRecentOpen(false)}
+                  onClick={() => choose(item.id)}
+                >
                   <span>{translate(item.label)}</span>
                   {item.keys && <span className="cmenu-keys">{item.keys}</span>}
                 </div>

@@ -36,13 +36,24 @@ describe('the home screen recents', () => {
     await act(async () => root.render(<HomeRecents onOpen={onOpen} />));
     const rows = () => [...container.querySelectorAll('.empty-recent')] as HTMLElement[];
     expect(rows()).toHaveLength(6);
-    expect(rows().filter((r) => r.classList.contains('missing')).map((r) => r.querySelector('.er-path')!.textContent)).toEqual(['/a/7.album']);
+    expect(
+      rows()
+        .filter((r) => r.classList.contains('missing'))
+        .map((r) => r.querySelector('.er-path')!.textContent),
+    ).toEqual(['/a/7.album']);
     const clean = container.querySelector('.empty-recents-clean') as HTMLElement;
     expect(clean.textContent).toBe(translate('⚠ {n} albums missing · Clean up', { n: 2 }));
     await act(async () => rows()[0].click());
     expect(onOpen).toHaveBeenCalledWith('/a/8.album');
     await act(async () => clean.click());
-    expect(loadRecents().map((e) => e.path)).toEqual(['/a/8.album', '/a/6.album', '/a/5.album', '/a/4.album', '/a/3.album', '/a/1.album']);
+    expect(loadRecents().map((e) => e.path)).toEqual([
+      '/a/8.album',
+      '/a/6.album',
+      '/a/5.album',
+      '/a/4.album',
+      '/a/3.album',
+      '/a/1.album',
+    ]);
     expect(container.querySelector('.empty-recents-clean')).toBeNull();
   });
 

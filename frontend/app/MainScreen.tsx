@@ -48,33 +48,62 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
     <aside className="side library-side" style={{ width: frame.leftW }}>
       <div className="side-head">
         <span>{translate('Library')}</span>
-        <button type="button" className="icon-btn" title={translate('Collapse library ({key})', { key: key('toggleLibrary') })} onClick={() => frame.setPref('leftOpen', false)}>
+        <button
+          type="button"
+          className="icon-btn"
+          title={translate('Collapse library ({key})', { key: key('toggleLibrary') })}
+          onClick={() => frame.setPref('leftOpen', false)}
+        >
           ‹
         </button>
       </div>
       <div className="side-body empty-panel" />
-      <Splitter onDrag={(dx) => frame.setPref('leftW', dragLibraryWidth(useFrame.getState().leftW, dx, frame.swapSides))} />
+      <Splitter
+        onDrag={(dx) => frame.setPref('leftW', dragLibraryWidth(useFrame.getState().leftW, dx, frame.swapSides))}
+      />
     </aside>
   ) : (
-    <button type="button" className="side-collapsed" title={translate('Open library ({key})', { key: key('toggleLibrary') })} onClick={() => frame.setPref('leftOpen', true)}>
+    <button
+      type="button"
+      className="side-collapsed"
+      title={translate('Open library ({key})', { key: key('toggleLibrary') })}
+      onClick={() => frame.setPref('leftOpen', true)}
+    >
       {translate('Library') + ' ›'}
     </button>
   );
 
   const editor = frame.propsMin ? (
-    <button type="button" className="side-collapsed" title={translate('Open editor panel ({key})', { key: key('toggleProps') })} onClick={() => frame.setPref('propsMin', false)}>
+    <button
+      type="button"
+      className="side-collapsed"
+      title={translate('Open editor panel ({key})', { key: key('toggleProps') })}
+      onClick={() => frame.setPref('propsMin', false)}
+    >
       {'‹ ' + translate('Editor')}
     </button>
   ) : (
     <aside className="side editor-side" style={{ width: frame.propsW }}>
-      <Splitter onDrag={(dx) => frame.setPref('propsW', dragEditorWidth(useFrame.getState().propsW, dx, frame.swapSides))} />
+      <Splitter
+        onDrag={(dx) => frame.setPref('propsW', dragEditorWidth(useFrame.getState().propsW, dx, frame.swapSides))}
+      />
       <div className="side-head tabs">
         {(['photos', 'layers', 'layout'] as const).map((tab) => (
-          <button key={tab} type="button" className={frame.propsTab === tab ? 'active' : ''} onClick={() => frame.setPropsTab(tab)}>
+          <button
+            key={tab}
+            type="button"
+            className={frame.propsTab === tab ? 'active' : ''}
+            onClick={() => frame.setPropsTab(tab)}
+          >
             {translate(tab === 'photos' ? 'Photos' : tab === 'layers' ? 'Layers' : 'Layout')}
           </button>
         ))}
-        <button type="button" className="icon-btn" title={translate('Collapse editor panel ({key})', { key: key('toggleProps') })} onClick={() => frame.setPref('propsMin', true)}>
+        <button
+          type="button"
+          className="icon-btn"
+          title={translate('Collapse editor panel ({key})', { key: key('toggleProps') })}
+          onClick={() => frame.setPref('propsMin', true)}
+        >
           ›
         </button>
       </div>
@@ -94,14 +123,30 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       <div className="app">
         <header className="topbar">
           <div className="topbar-left">
-            <button type="button" className="btn" disabled={!open} title={translate("Clear this spread's layout (blank page)")} onClick={() => useAlbum.getState().clearTemplate()}>
+            <button
+              type="button"
+              className="btn"
+              disabled={!open}
+              title={translate("Clear this spread's layout (blank page)")}
+              onClick={() => useAlbum.getState().clearTemplate()}
+            >
               {translate('Reset')}
             </button>
             <span className="group">
-              <button type="button" className="btn icon-btn" title={translate('Undo ({key})', { key: key('undo') })} onClick={() => runMenuCommand('app_undo')}>
+              <button
+                type="button"
+                className="btn icon-btn"
+                title={translate('Undo ({key})', { key: key('undo') })}
+                onClick={() => runMenuCommand('app_undo')}
+              >
                 ↶
               </button>
-              <button type="button" className="btn icon-btn" title={translate('Redo ({key})', { key: key('redo') })} onClick={() => runMenuCommand('app_redo')}>
+              <button
+                type="button"
+                className="btn icon-btn"
+                title={translate('Redo ({key})', { key: key('redo') })}
+                onClick={() => runMenuCommand('app_redo')}
+              >
                 ↷
               </button>
             </span>
@@ -109,7 +154,11 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
               type="button"
               className="btn"
               disabled={images.length === 0 || importing || !isDialogAvailable('autoDesign')}
-              title={importing ? translate('Importing photos — wait to finish before Auto Design') : translate('Auto-build the album ({key})', { key: key('autoDesign') })}
+              title={
+                importing
+                  ? translate('Importing photos — wait to finish before Auto Design')
+                  : translate('Auto-build the album ({key})', { key: key('autoDesign') })
+              }
               onClick={() => frame.open('autoDesign')}
             >
               {importing ? translate('Importing photos…') : translate('Auto Design')}
@@ -117,37 +166,91 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
           </div>
           <div className="topbar-mid">
             <span className="status" data-testid="album-status">
-              {translate('{n} spreads ({pages} pages)', { n: spreads.length, pages }) + ' · ' + translate('{used}/{total} photos used', { used, total: images.length })}
+              {translate('{n} spreads ({pages} pages)', { n: spreads.length, pages }) +
+                ' · ' +
+                translate('{used}/{total} photos used', { used, total: images.length })}
             </span>
           </div>
           <div className="topbar-right">
-            <button type="button" className="btn" disabled={spreads.length === 0} title={(frame.strip ? translate('Hide the pages strip') : translate('Show the pages strip')) + ` (${key('toggleStrip')})`} onClick={() => frame.setPref('strip', !frame.strip)}>
+            <button
+              type="button"
+              className="btn"
+              disabled={spreads.length === 0}
+              title={
+                (frame.strip ? translate('Hide the pages strip') : translate('Show the pages strip')) +
+                ` (${key('toggleStrip')})`
+              }
+              onClick={() => frame.setPref('strip', !frame.strip)}
+            >
               {translate('Pages')}
             </button>
             <span className="group zoom">
-              <button type="button" className="btn icon-btn" title={translate('Zoom out (Ctrl + scroll)')} onClick={() => useAlbum.getState().setViewZoom(zoomedOut(viewZoom))}>
+              <button
+                type="button"
+                className="btn icon-btn"
+                title={translate('Zoom out (Ctrl + scroll)')}
+                onClick={() => useAlbum.getState().setViewZoom(zoomedOut(viewZoom))}
+              >
                 −
               </button>
-              <button type="button" className="btn" title={translate('Reset zoom (fit)')} onClick={() => useAlbum.getState().setViewZoom(1)}>
+              <button
+                type="button"
+                className="btn"
+                title={translate('Reset zoom (fit)')}
+                onClick={() => useAlbum.getState().setViewZoom(1)}
+              >
                 {Math.round(viewZoom * 100)}%
               </button>
-              <button type="button" className="btn icon-btn" title={translate('Zoom in (Ctrl + scroll)')} onClick={() => useAlbum.getState().setViewZoom(zoomedIn(viewZoom))}>
+              <button
+                type="button"
+                className="btn icon-btn"
+                title={translate('Zoom in (Ctrl + scroll)')}
+                onClick={() => useAlbum.getState().setViewZoom(zoomedIn(viewZoom))}
+              >
                 +
               </button>
             </span>
-            <button type="button" className="btn icon-btn" disabled={spreads.length === 0 || !isDialogAvailable('gridView')} title={translate('Grid view — all spreads')} onClick={() => frame.open('gridView')}>
+            <button
+              type="button"
+              className="btn icon-btn"
+              disabled={spreads.length === 0 || !isDialogAvailable('gridView')}
+              title={translate('Grid view — all spreads')}
+              onClick={() => frame.open('gridView')}
+            >
               ▦
             </button>
-            <button type="button" className="btn icon-btn" disabled={spreads.length === 0 || !isDialogAvailable('fullView')} title={translate('Full view — this spread fullscreen')} onClick={() => frame.open('fullView')}>
+            <button
+              type="button"
+              className="btn icon-btn"
+              disabled={spreads.length === 0 || !isDialogAvailable('fullView')}
+              title={translate('Full view — this spread fullscreen')}
+              onClick={() => frame.open('fullView')}
+            >
               ⬚
             </button>
-            <button type="button" className="btn" disabled={spreads.length === 0 || !isDialogAvailable('slideShow')} title={translate('Client view — album slide show ({key})', { key: key('slideShow') })} onClick={() => frame.open('slideShow')}>
+            <button
+              type="button"
+              className="btn"
+              disabled={spreads.length === 0 || !isDialogAvailable('slideShow')}
+              title={translate('Client view — album slide show ({key})', { key: key('slideShow') })}
+              onClick={() => frame.open('slideShow')}
+            >
               {translate('Slide Show')}
             </button>
-            <button type="button" className="btn primary" disabled={!open || !isDialogAvailable('export')} onClick={() => frame.open('export')}>
+            <button
+              type="button"
+              className="btn primary"
+              disabled={!open || !isDialogAvailable('export')}
+              onClick={() => frame.open('export')}
+            >
               {translate('Export album')}
             </button>
-            <button type="button" className="btn icon-btn" title={translate('Settings · load font / layout / typo packs')} onClick={() => frame.open('settings')}>
+            <button
+              type="button"
+              className="btn icon-btn"
+              title={translate('Settings · load font / layout / typo packs')}
+              onClick={() => frame.open('settings')}
+            >
               ⚙
             </button>
           </div>
@@ -178,7 +281,8 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
 }
 
 // The home screen's opens report failures in its own words (the menu's differ).
-const openFromHome = (path?: string) => void openAlbumFile(path).catch((error: unknown) => openAlbumFailed(error, path));
+const openFromHome = (path?: string) =>
+  void openAlbumFile(path).catch((error: unknown) => openAlbumFailed(error, path));
 
 function EmptyCanvas({ onNew }: { onNew: () => void }) {
   return (
@@ -252,12 +356,22 @@ function CanvasArea() {
   ];
   return (
     <div className="canvas-area" ref={areaRef}>
-      <div className="spread-sheet" style={{ width: sheet.w, height: sheet.h, background: bg }} data-testid="spread-sheet">
+      <div
+        className="spread-sheet"
+        style={{ width: sheet.w, height: sheet.h, background: bg }}
+        data-testid="spread-sheet"
+      >
         {pages === 2 && <span className="spine" />}
       </div>
       <div className="canvas-tools">
         {tools.map((t) => (
-          <button key={t.id} type="button" className={tool === t.id ? 'active' : ''} title={translate(t.title)} onClick={() => useAlbum.getState().setTool(t.id)}>
+          <button
+            key={t.id}
+            type="button"
+            className={tool === t.id ? 'active' : ''}
+            title={translate(t.title)}
+            onClick={() => useAlbum.getState().setTool(t.id)}
+          >
             {t.glyph}
           </button>
         ))}
@@ -304,7 +418,9 @@ function Toasts() {
     <div className="toast" style={{ bottom: 12 }} data-testid="import-toast">
       <span className="spinner" />
       <span>
-        {(progress.phase === 'stage' ? translate('Staging photos…') : translate('Importing photos…')) + ' ' + `${progress.done}/${progress.total}`}
+        {(progress.phase === 'stage' ? translate('Staging photos…') : translate('Importing photos…')) +
+          ' ' +
+          `${progress.done}/${progress.total}`}
       </span>
       <div className="bar">
         <div style={{ width: `${pct}%` }} />

@@ -31,7 +31,13 @@ function NativeColorInput({ value, onChange, title }: ColorInputProps) {
 }
 
 // The two-step dialog that creates a project: size and spreads, then decoration.
-export function NewAlbumWizard({ onClose, ColorInput = NativeColorInput }: { onClose: () => void; ColorInput?: ComponentType<ColorInputProps> }) {
+export function NewAlbumWizard({
+  onClose,
+  ColorInput = NativeColorInput,
+}: {
+  onClose: () => void;
+  ColorInput?: ComponentType<ColorInputProps>;
+}) {
   const [form, setForm] = useState<WizardForm>(initialWizardForm);
   const [busy, setBusy] = useState(false);
   const set = (patch: Partial<WizardForm>) => setForm((f) => ({ ...f, ...patch }));
@@ -40,7 +46,14 @@ export function NewAlbumWizard({ onClose, ColorInput = NativeColorInput }: { onC
 
   const next = () => {
     if (!wizardSize(form)) {
-      alert(translate('Page size must be {min}–{max} cm (spread width {smin}–{smax} cm).', { min: 10, max: 100, smin: 20, smax: 200 }));
+      alert(
+        translate('Page size must be {min}–{max} cm (spread width {smin}–{smax} cm).', {
+          min: 10,
+          max: 100,
+          smin: 20,
+          smax: 200,
+        }),
+      );
       return;
     }
     set({ step: 2 });
@@ -66,7 +79,13 @@ export function NewAlbumWizard({ onClose, ColorInput = NativeColorInput }: { onC
   const stepTitle = form.step === 1 ? translate('Album size') : translate('Decoration');
   return (
     <div className="modal-overlay" onMouseDown={(e) => e.target === e.currentTarget && !busy && onClose()}>
-      <div className="modal wizard" role="dialog" aria-modal="true" aria-label={translate('New album')} data-testid="new-album-wizard">
+      <div
+        className="modal wizard"
+        role="dialog"
+        aria-modal="true"
+        aria-label={translate('New album')}
+        data-testid="new-album-wizard"
+      >
         <header className="modal-head">
           <h2>{translate('New album')}</h2>
           <span className="muted">
@@ -124,7 +143,9 @@ export function NewAlbumWizard({ onClose, ColorInput = NativeColorInput }: { onC
                   <div className="preview-box" style={{ aspectRatio: String(preview.aspect) }}>
                     {preview.spine && <span className="spine" />}
                   </div>
-                  <span className="muted small">{translate(preview.note.key, { w: preview.note.w, h: preview.note.h })}</span>
+                  <span className="muted small">
+                    {translate(preview.note.key, { w: preview.note.w, h: preview.note.h })}
+                  </span>
                 </div>
               </div>
             </div>
@@ -132,7 +153,11 @@ export function NewAlbumWizard({ onClose, ColorInput = NativeColorInput }: { onC
               <div className="custom-grid">
                 <label>
                   <span>{translate('Unit')}</span>
-                  <select className="field" value={form.unit} onChange={(e) => setForm((f) => withUnit(f, e.target.value as SizeUnit))}>
+                  <select
+                    className="field"
+                    value={form.unit}
+                    onChange={(e) => setForm((f) => withUnit(f, e.target.value as SizeUnit))}
+                  >
                     <option value="cm">cm</option>
                     <option value="in">{translate('inch')}</option>
                     <option value="px">px</option>
@@ -151,21 +176,48 @@ export function NewAlbumWizard({ onClose, ColorInput = NativeColorInput }: { onC
                 <label className="wide">
                   <span>{translate('Spread size (width × height)')}</span>
                   <span className="inline">
-                    <input className="field num" type="number" value={form.spreadW} onChange={(e) => set({ spreadW: e.target.value })} />×
-                    <input className="field num" type="number" value={form.spreadH} onChange={(e) => set({ spreadH: e.target.value })} />
+                    <input
+                      className="field num"
+                      type="number"
+                      value={form.spreadW}
+                      onChange={(e) => set({ spreadW: e.target.value })}
+                    />
+                    ×
+                    <input
+                      className="field num"
+                      type="number"
+                      value={form.spreadH}
+                      onChange={(e) => set({ spreadH: e.target.value })}
+                    />
                     {form.unit === 'in' ? translate('inch') : form.unit}
                   </span>
                 </label>
                 <label>
                   <span>{translate('Safe zone')}</span>
                   <span className="inline">
-                    <input className="field num" type="number" min={0} max={30} value={form.safe} onChange={(e) => set({ safe: e.target.value })} /> mm
+                    <input
+                      className="field num"
+                      type="number"
+                      min={0}
+                      max={30}
+                      value={form.safe}
+                      onChange={(e) => set({ safe: e.target.value })}
+                    />{' '}
+                    mm
                   </span>
                 </label>
                 <label>
                   <span>{translate('Trim (edge cut)')}</span>
                   <span className="inline">
-                    <input className="field num" type="number" min={0} max={30} value={form.trim} onChange={(e) => set({ trim: e.target.value })} /> mm
+                    <input
+                      className="field num"
+                      type="number"
+                      min={0}
+                      max={30}
+                      value={form.trim}
+                      onChange={(e) => set({ trim: e.target.value })}
+                    />{' '}
+                    mm
                   </span>
                 </label>
               </div>
@@ -183,7 +235,9 @@ export function NewAlbumWizard({ onClose, ColorInput = NativeColorInput }: { onC
                   onChange={(e) => set({ spreads: e.target.value })}
                 />
                 <span className="muted small">
-                  {translate('= {pages} pages · lab minimum 20 pages', { pages: (parseInt(form.spreads, 10) || 1) * 2 })}
+                  {translate('= {pages} pages · lab minimum 20 pages', {
+                    pages: (parseInt(form.spreads, 10) || 1) * 2,
+                  })}
                 </span>
               </span>
             </label>
@@ -210,21 +264,48 @@ export function NewAlbumWizard({ onClose, ColorInput = NativeColorInput }: { onC
             <label className="field-row">
               <span>{translate('Border around photos')}</span>
               <span className="inline">
-                <input className="field num" type="number" min={0} max={200} step={1} value={form.border} onChange={(e) => set({ border: e.target.value })} /> pt
-                <ColorInput title={translate('Border color')} value={form.borderColor} onChange={(borderColor) => set({ borderColor })} />
+                <input
+                  className="field num"
+                  type="number"
+                  min={0}
+                  max={200}
+                  step={1}
+                  value={form.border}
+                  onChange={(e) => set({ border: e.target.value })}
+                />{' '}
+                pt
+                <ColorInput
+                  title={translate('Border color')}
+                  value={form.borderColor}
+                  onChange={(borderColor) => set({ borderColor })}
+                />
               </span>
             </label>
             <label className="field-row">
               <span>{translate('Gap between photos')}</span>
               <span className="inline">
-                <input className="field num" type="number" min={0} max={200} step={1} value={form.gap} onChange={(e) => set({ gap: e.target.value })} /> pt
+                <input
+                  className="field num"
+                  type="number"
+                  min={0}
+                  max={200}
+                  step={1}
+                  value={form.gap}
+                  onChange={(e) => set({ gap: e.target.value })}
+                />{' '}
+                pt
               </span>
             </label>
             <div className="field-row">
               <span>{translate('Suggested layout set')}</span>
               <div className="segmented">
                 {LAYOUT_SOURCE_LABELS.map((s) => (
-                  <button key={s.id} type="button" className={form.layoutSource === s.id ? 'active' : ''} onClick={() => set({ layoutSource: s.id })}>
+                  <button
+                    key={s.id}
+                    type="button"
+                    className={form.layoutSource === s.id ? 'active' : ''}
+                    onClick={() => set({ layoutSource: s.id })}
+                  >
                     {translate(s.label)}
                   </button>
                 ))}
@@ -234,15 +315,22 @@ export function NewAlbumWizard({ onClose, ColorInput = NativeColorInput }: { onC
               <button type="button" className="btn" disabled={busy} onClick={() => set({ step: 1 })}>
                 ← {translate('Back')}
               </button>
-              <button type="button" className="btn primary" disabled={busy} data-testid="wizard-create" onClick={() => void create()}>
+              <button
+                type="button"
+                className="btn primary"
+                disabled={busy}
+                data-testid="wizard-create"
+                onClick={() => void create()}
+              >
                 {busy ? translate('Creating…') : translate('Create & choose save location')}
               </button>
             </footer>
           </div>
         )}
-        <p className="hint foot-hint">{translate('The project is saved as a .album file — auto-saved as you design.')}</p>
+        <p className="hint foot-hint">
+          {translate('The project is saved as a .album file — auto-saved as you design.')}
+        </p>
       </div>
     </div>
   );
 }
-

@@ -17,12 +17,19 @@ export function ResizeEdges() {
   const start = (direction: ResizeDirection) => (e: MouseEvent) => {
     if (e.button !== 0) return;
     e.preventDefault();
-    void getCurrentWindow().startResizeDragging(direction).catch(() => {});
+    void getCurrentWindow()
+      .startResizeDragging(direction)
+      .catch(() => {});
   };
   return (
     <>
       {EDGES.map(([direction, cls]) => (
-        <div key={cls} className={`resize-edge resize-${cls}`} data-direction={direction} onMouseDown={start(direction)} />
+        <div
+          key={cls}
+          className={`resize-edge resize-${cls}`}
+          data-direction={direction}
+          onMouseDown={start(direction)}
+        />
       ))}
     </>
   );

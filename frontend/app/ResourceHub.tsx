@@ -22,10 +22,43 @@ interface HubCard {
 
 // Fixed Vietnamese content, not translated.
 export const HUB_CARDS: readonly HubCard[] = [
-  { id: 'news', tab: 'MỚI CẬP NHẬT', title: 'Folio Forge', body: 'Tạo album cưới nhanh với kho layout, typo và element sẵn có.', image: '', primary: { label: 'Tìm hiểu thêm', link: '' }, secondary: { label: 'Xem cập nhật', link: '' }, accent: false },
-  { id: 'tutorials', tab: 'HƯỚNG DẪN', title: 'Hướng dẫn', body: 'Video hướng dẫn thiết kế album từ A đến Z.', image: '', primary: { label: 'Xem hướng dẫn', link: '' }, accent: false },
-  { id: 'services', tab: 'DỊCH VỤ', title: 'Dịch vụ của chúng tôi', body: 'Thiết kế album, chỉnh sửa ảnh, in ấn — liên hệ để được tư vấn.', image: '', primary: { label: 'Liên hệ', link: '' }, accent: false },
-  { id: 'shop', tab: 'MUA NGAY', title: 'Kho tài nguyên', body: 'Mua thêm gói layout / typo / element cao cấp.', image: '', primary: { label: 'Mua ngay', link: '' }, accent: true },
+  {
+    id: 'news',
+    tab: 'MỚI CẬP NHẬT',
+    title: 'Folio Forge',
+    body: 'Tạo album cưới nhanh với kho layout, typo và element sẵn có.',
+    image: '',
+    primary: { label: 'Tìm hiểu thêm', link: '' },
+    secondary: { label: 'Xem cập nhật', link: '' },
+    accent: false,
+  },
+  {
+    id: 'tutorials',
+    tab: 'HƯỚNG DẪN',
+    title: 'Hướng dẫn',
+    body: 'Video hướng dẫn thiết kế album từ A đến Z.',
+    image: '',
+    primary: { label: 'Xem hướng dẫn', link: '' },
+    accent: false,
+  },
+  {
+    id: 'services',
+    tab: 'DỊCH VỤ',
+    title: 'Dịch vụ của chúng tôi',
+    body: 'Thiết kế album, chỉnh sửa ảnh, in ấn — liên hệ để được tư vấn.',
+    image: '',
+    primary: { label: 'Liên hệ', link: '' },
+    accent: false,
+  },
+  {
+    id: 'shop',
+    tab: 'MUA NGAY',
+    title: 'Kho tài nguyên',
+    body: 'Mua thêm gói layout / typo / element cao cấp.',
+    image: '',
+    primary: { label: 'Mua ngay', link: '' },
+    accent: true,
+  },
 ];
 
 export const hubShownOnStartup = () => readStoredText(HUB_STARTUP_KEY) !== '0';
@@ -52,12 +85,20 @@ export function ResourceHub({ onClose }: { onClose: () => void }) {
         </div>
         <div className="hub-tabs">
           {HUB_CARDS.map((c) => (
-            <button key={c.id} type="button" className={`hub-tab${c.id === active ? ' on' : ''}${c.accent ? ' accent' : ''}`} onClick={() => setActive(c.id)}>
+            <button
+              key={c.id}
+              type="button"
+              className={`hub-tab${c.id === active ? ' on' : ''}${c.accent ? ' accent' : ''}`}
+              onClick={() => setActive(c.id)}
+            >
               {c.tab}
             </button>
           ))}
         </div>
-        <div className="hub-banner" style={card.image ? { backgroundImage: `url(${JSON.stringify(card.image)})` } : undefined}>
+        <div
+          className="hub-banner"
+          style={card.image ? { backgroundImage: `url(${JSON.stringify(card.image)})` } : undefined}
+        >
           <h2 className="hub-title">{card.title}</h2>
           <p className="hub-body">{card.body}</p>
           <div className="hub-actions">

@@ -16,7 +16,12 @@ export function SaveIndicator() {
   const { path, name, saveState } = useProject();
   if (!path) return null;
   return (
-    <span className={`save-state save-${saveState}`} title={translate(SAVE_STATE_TEXT[saveState])} data-testid="save-state" data-state={saveState}>
+    <span
+      className={`save-state save-${saveState}`}
+      title={translate(SAVE_STATE_TEXT[saveState])}
+      data-testid="save-state"
+      data-state={saveState}
+    >
       <span className="save-name">{name}</span>
       <span className="save-dot" aria-hidden="true" />
     </span>
@@ -29,9 +34,14 @@ function dragRegionProps() {
     'data-drag-region': '',
     onMouseDown: (e: MouseEvent) => {
       if (e.button !== 0 || e.detail > 1) return;
-      void getCurrentWindow().startDragging().catch(() => {});
+      void getCurrentWindow()
+        .startDragging()
+        .catch(() => {});
     },
-    onDoubleClick: () => void getCurrentWindow().toggleMaximize().catch(() => {}),
+    onDoubleClick: () =>
+      void getCurrentWindow()
+        .toggleMaximize()
+        .catch(() => {}),
   };
 }
 
@@ -63,12 +73,22 @@ export function TitleBar({ onMenu }: { onMenu: MenuHandler; onZoom?: (id: string
       <div className="titlebar-drag" {...dragRegionProps()}>
         <SaveIndicator />
       </div>
-      <button type="button" className="titlebar-btn" title={translate('Minimize')} onClick={() => void win.minimize().catch(() => {})}>
+      <button
+        type="button"
+        className="titlebar-btn"
+        title={translate('Minimize')}
+        onClick={() => void win.minimize().catch(() => {})}
+      >
         <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
           <path d="M0 5h10" stroke="currentColor" />
         </svg>
       </button>
-      <button type="button" className="titlebar-btn" title={translate(maximized ? 'Restore' : 'Maximize')} onClick={() => void win.toggleMaximize().catch(() => {})}>
+      <button
+        type="button"
+        className="titlebar-btn"
+        title={translate(maximized ? 'Restore' : 'Maximize')}
+        onClick={() => void win.toggleMaximize().catch(() => {})}
+      >
         {maximized ? (
           <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true" data-icon="restore">
             <path d="M2.5 2.5V.5h7v7h-2M.5 2.5h7v7h-7z" fill="none" stroke="currentColor" />
@@ -79,7 +99,12 @@ export function TitleBar({ onMenu }: { onMenu: MenuHandler; onZoom?: (id: string
           </svg>
         )}
       </button>
-      <button type="button" className="titlebar-btn titlebar-close" title={translate('Close')} onClick={() => void win.close().catch(() => {})}>
+      <button
+        type="button"
+        className="titlebar-btn titlebar-close"
+        title={translate('Close')}
+        onClick={() => void win.close().catch(() => {})}
+      >
         <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
           <path d="M0 0l10 10M10 0L0 10" stroke="currentColor" />
         </svg>

@@ -20,7 +20,10 @@ const render = async (node: React.ReactNode) => {
   await act(async () => root.render(node));
 };
 const q = (sel: string) => container.querySelector(sel) as HTMLElement;
-const byText = (text: string) => [...container.querySelectorAll('*')].find((e) => e.childNodes.length === 1 && e.firstChild!.nodeType === Node.TEXT_NODE && e.textContent === text) as HTMLElement;
+const byText = (text: string) =>
+  [...container.querySelectorAll('*')].find(
+    (e) => e.childNodes.length === 1 && e.firstChild!.nodeType === Node.TEXT_NODE && e.textContent === text,
+  ) as HTMLElement;
 const click = async (el: Element) => {
   await act(async () => {
     el.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
@@ -48,7 +51,9 @@ describe('the File menu', () => {
     await click(byText(translate('File')));
     // React listens for pointer entry through mouseover/mouseout pairs.
     await act(async () => {
-      byText(translate('Open Recent')).dispatchEvent(new MouseEvent('mouseover', { bubbles: true, relatedTarget: document.body }));
+      byText(translate('Open Recent')).dispatchEvent(
+        new MouseEvent('mouseover', { bubbles: true, relatedTarget: document.body }),
+      );
     });
     return onMenu;
   };
@@ -126,10 +131,22 @@ describe('the title bar', () => {
 
 describe('tooltips', () => {
   it.each([
-    [{ left: 100, top: 400, bottom: 420, width: 40 }, { x: 120, y: 427, up: false }],
-    [{ left: 100, top: 740, bottom: 780, width: 40 }, { x: 120, y: 733, up: true }],
-    [{ left: -15, top: 100, bottom: 120, width: 40 }, { x: 12, y: 127, up: false }],
-    [{ left: 1000, top: 100, bottom: 120, width: 40 }, { x: 1012, y: 127, up: false }],
+    [
+      { left: 100, top: 400, bottom: 420, width: 40 },
+      { x: 120, y: 427, up: false },
+    ],
+    [
+      { left: 100, top: 740, bottom: 780, width: 40 },
+      { x: 120, y: 733, up: true },
+    ],
+    [
+      { left: -15, top: 100, bottom: 120, width: 40 },
+      { x: 12, y: 127, up: false },
+    ],
+    [
+      { left: 1000, top: 100, bottom: 120, width: 40 },
+      { x: 1012, y: 127, up: false },
+    ],
   ])('places the tip for %j at %j', (rect, at) => {
     expect(placeTip('t', rect, 1024, 800)).toEqual({ text: 't', ...at });
   });
@@ -199,7 +216,17 @@ describe('the resource hub as a modal', () => {
       unobserve() {}
       disconnect() {}
     } as unknown as typeof ResizeObserver;
-    const record = { id: 'img_1', path: '/p/a.jpg', name: 'a.jpg', width: 4, height: 3, ratio: 4 / 3, capturedAt: '', thumb: '', isBw: false };
+    const record = {
+      id: 'img_1',
+      path: '/p/a.jpg',
+      name: 'a.jpg',
+      width: 4,
+      height: 3,
+      ratio: 4 / 3,
+      capturedAt: '',
+      thumb: '',
+      isBw: false,
+    };
     useAlbum.setState({ images: [record], selectedPhotos: ['img_1'] });
     await render(
       <>
@@ -208,7 +235,9 @@ describe('the resource hub as a modal', () => {
       </>,
     );
     for (const key of ['Delete', 'Backspace']) {
-      await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })));
+      await act(async () =>
+        window.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })),
+      );
     }
     expect(useAlbum.getState().images).toEqual([record]);
     useAlbum.setState({ images: [], selectedPhotos: [] });

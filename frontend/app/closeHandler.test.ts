@@ -9,7 +9,16 @@ import { installCloseHandler } from './closeHandler';
 const host = installMemoryHost();
 let disk: TestDisk;
 let stop: () => void;
-const ops = () => host.calls.map((c) => c.cmd).filter((c) => c === 'plugin:window|destroy' || c === 'plugin:window|keep_open' || c === 'plugin:dialog|ask' || c === 'save_project');
+const ops = () =>
+  host.calls
+    .map((c) => c.cmd)
+    .filter(
+      (c) =>
+        c === 'plugin:window|destroy' ||
+        c === 'plugin:window|keep_open' ||
+        c === 'plugin:dialog|ask' ||
+        c === 'save_project',
+    );
 const requestClose = async () => {
   host.emit('window:close-requested', null);
   await vi.advanceTimersByTimeAsync(0);
@@ -44,7 +53,15 @@ describe('closing the window', () => {
     // Declined: the window stays, and the next request asks again.
     host.dialogAnswers.push(true);
     await requestClose();
-    expect(ops()).toEqual(['save_project', 'plugin:window|keep_open', 'plugin:dialog|ask', 'save_project', 'plugin:window|keep_open', 'plugin:dialog|ask', 'plugin:window|destroy']);
+    expect(ops()).toEqual([
+      'save_project',
+      'plugin:window|keep_open',
+      'plugin:dialog|ask',
+      'save_project',
+      'plugin:window|keep_open',
+      'plugin:dialog|ask',
+      'plugin:window|destroy',
+    ]);
   });
 
   it('disarms the watchdog again for every close request while the question shows', async () => {
@@ -55,7 +72,13 @@ describe('closing the window', () => {
     // Each request arms a watchdog of its own: each one is disarmed while asking.
     await requestClose();
     await requestClose();
-    expect(ops()).toEqual(['save_project', 'plugin:window|keep_open', 'plugin:dialog|ask', 'plugin:window|keep_open', 'plugin:window|keep_open']);
+    expect(ops()).toEqual([
+      'save_project',
+      'plugin:window|keep_open',
+      'plugin:dialog|ask',
+      'plugin:window|keep_open',
+      'plugin:window|keep_open',
+    ]);
     answer(false);
     await vi.advanceTimersByTimeAsync(0);
     expect(ops()).not.toContain('plugin:window|destroy');

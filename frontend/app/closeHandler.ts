@@ -36,7 +36,10 @@ export function installCloseHandler(win: AppWindow = getCurrentWindow()): () => 
     await win.keepOpen().catch(() => {});
     let closeAnyway = false;
     try {
-      closeAnyway = await dialog.ask(translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"), { kind: 'warning' });
+      closeAnyway = await dialog.ask(
+        translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"),
+        { kind: 'warning' },
+      );
     } catch {
       // Without an answer the window stays: nothing is lost.
     }
@@ -46,10 +49,12 @@ export function installCloseHandler(win: AppWindow = getCurrentWindow()): () => 
 
   let stop: (() => void) | null = null;
   let stopped = false;
-  void win.onCloseRequested(() => void onRequest()).then((unlisten) => {
-    if (stopped) unlisten();
-    else stop = unlisten;
-  });
+  void win
+    .onCloseRequested(() => void onRequest())
+    .then((unlisten) => {
+      if (stopped) unlisten();
+      else stop = unlisten;
+    });
   return () => {
     stopped = true;
     stop?.();

@@ -8,7 +8,7 @@ import { useFrame, type FrameDialog } from './frameStore';
 afterEach(() => localStorage.clear());
 
 describe('start-up', () => {
-  const deferred = <T,>() => {
+  const deferred = <T>() => {
     let resolve!: (v: T) => void;
     const promise = new Promise<T>((r) => (resolve = r));
     return { promise, resolve };
@@ -51,7 +51,12 @@ describe('start-up', () => {
     expect(failed).toHaveBeenCalledWith(new Error('broken'));
 
     const open = vi.fn(async () => {});
-    await runStartup({ startupFile: async () => { throw new Error('no'); }, openProject: open });
+    await runStartup({
+      startupFile: async () => {
+        throw new Error('no');
+      },
+      openProject: open,
+    });
     await runStartup({ startupFile: async () => null, openProject: open });
     expect(open).not.toHaveBeenCalled();
   });
@@ -62,7 +67,10 @@ describe('menu commands', () => {
     let t = 0;
     const ran: string[] = [];
     const effect = (id: string) => void ran.push(id);
-    const run = createMenuRunner({ file_save: effect, app_undo: effect, recent: (p) => void ran.push(`recent ${p}`) }, () => t);
+    const run = createMenuRunner(
+      { file_save: effect, app_undo: effect, recent: (p) => void ran.push(`recent ${p}`) },
+      () => t,
+    );
     run('file_save');
     t = 200;
     run('file_save');
@@ -92,13 +100,27 @@ describe('menu commands', () => {
 
 describe('panel preferences', () => {
   it('reads widths from their leading digits and flags by their one meaningful value', () => {
-    expect(loadPanelPrefs()).toEqual({ leftW: 300, leftOpen: true, propsW: 240, propsMin: false, swapSides: false, strip: true });
+    expect(loadPanelPrefs()).toEqual({
+      leftW: 300,
+      leftOpen: true,
+      propsW: 240,
+      propsMin: false,
+      swapSides: false,
+      strip: true,
+    });
     localStorage.setItem(PANEL_KEYS.leftW, 'abc');
     localStorage.setItem(PANEL_KEYS.propsW, ' 250px');
     localStorage.setItem(PANEL_KEYS.leftOpen, 'no');
     localStorage.setItem(PANEL_KEYS.propsMin, '1');
     localStorage.setItem(PANEL_KEYS.strip, '0');
-    expect(loadPanelPrefs()).toEqual({ leftW: 300, leftOpen: true, propsW: 250, propsMin: true, swapSides: false, strip: false });
+    expect(loadPanelPrefs()).toEqual({
+      leftW: 300,
+      leftOpen: true,
+      propsW: 250,
+      propsMin: true,
+      swapSides: false,
+      strip: false,
+    });
     localStorage.setItem(PANEL_KEYS.leftW, '2000');
     localStorage.setItem(PANEL_KEYS.propsW, '12.7');
     expect(loadPanelPrefs()).toMatchObject({ leftW: 2000, propsW: 12 });

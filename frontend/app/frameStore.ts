@@ -4,7 +4,8 @@ import { create } from 'zustand';
 import { loadPanelPrefs, readSwapSides, savePanelPref, type PanelPrefs } from './panelPrefs';
 
 export type PropsTab = 'photos' | 'layers' | 'layout';
-export type FrameDialog = 'export' | 'autoDesign' | 'settings' | 'slideShow' | 'fullView' | 'gridView' | 'wizard' | 'hub';
+export type FrameDialog =
+  'export' | 'autoDesign' | 'settings' | 'slideShow' | 'fullView' | 'gridView' | 'wizard' | 'hub';
 
 // The views the program can show today. The others (automatic design, export,
 // slide show, full and grid views) join with their own modules; until then

@@ -30,7 +30,17 @@ let notices: string[];
 const MINE = '/home/u/Mine.album';
 const TRIP = '/home/u/Trip.album';
 const PHOTOS = ['/p/a.jpg', '/p/b.jpg', '/p/c.jpg'];
-const record = (path: string) => ({ id: `id:${path}`, path, name: path.slice(path.lastIndexOf('/') + 1), width: 3, height: 2, ratio: 1.5, capturedAt: '', thumb: '', isBw: false });
+const record = (path: string) => ({
+  id: `id:${path}`,
+  path,
+  name: path.slice(path.lastIndexOf('/') + 1),
+  width: 3,
+  height: 2,
+  ratio: 1.5,
+  capturedAt: '',
+  thumb: '',
+  isBw: false,
+});
 
 type Send = (message: unknown) => void;
 const imports: { send: Send; finish: () => void }[] = [];
@@ -67,7 +77,10 @@ beforeEach(async () => {
   notices = [];
   vi.spyOn(window, 'alert').mockImplementation((text) => void notices.push(String(text)));
   disk = installTestDisk(host);
-  disk.files.set(TRIP, JSON.stringify({ version: 1, size: '30x30', imagePaths: PHOTOS, spreads: [testSpread('sp_t')], settings: {} }));
+  disk.files.set(
+    TRIP,
+    JSON.stringify({ version: 1, size: '30x30', imagePaths: PHOTOS, spreads: [testSpread('sp_t')], settings: {} }),
+  );
   host.handle('cancel_import', () => null);
   host.handle('import_files', ({ onEvent }) => {
     const send: Send = (m) => host.send({ channelId: onEvent.__kfChannel } as Channel<unknown>, m);
@@ -75,7 +88,12 @@ beforeEach(async () => {
   });
   localStorage.clear();
   useMissingItems.getState().clear();
-  useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState(), size: '25x35', spreads: [testSpread('sp_mine')] });
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '25x35',
+    spreads: [testSpread('sp_mine')],
+  });
   useProject.getState().openProject(MINE, 'Mine');
   container = document.createElement('div');
   document.body.append(container);
@@ -95,37 +113,40 @@ describe('an import with failed photos', () => {
   const cases = callers.flatMap(([caller, start]) =>
     (['its done', 'the silence rule'] as const).map((ending) => [caller, ending, start] as const),
   );
-  it.each(cases)('from %s, ended by %s, counts every photo and lists the failed ones once', async (caller, ending, start) => {
-    const running = start();
-    await settle();
-    const run = imports.at(-1)!;
-    await act(async () => {
-      run.send({ kind: 'started', total: 3 });
-      run.send({ kind: 'image', ...record('/p/a.jpg') });
-      run.send({ kind: 'failed', path: '/p/b.jpg', error: 'bad file' });
-    });
-    expect(useAlbum.getState().importProgress).toEqual({ phase: 'read', done: 2, total: 3 });
-    await act(async () => {
-      run.send({ kind: 'failed', path: '/p/c.jpg', error: 'bad file' });
-      if (ending === 'its done') run.send({ kind: 'done', ok: 1, failed: 2 });
-      run.finish();
-    });
-    await act(async () => void (await vi.advanceTimersByTimeAsync(ending === 'its done' ? 0 : IMPORT_IDLE_MS)));
-    await running;
-    await settle();
+  it.each(cases)(
+    'from %s, ended by %s, counts every photo and lists the failed ones once',
+    async (caller, ending, start) => {
+      const running = start();
+      await settle();
+      const run = imports.at(-1)!;
+      await act(async () => {
+        run.send({ kind: 'started', total: 3 });
+        run.send({ kind: 'image', ...record('/p/a.jpg') });
+        run.send({ kind: 'failed', path: '/p/b.jpg', error: 'bad file' });
+      });
+      expect(useAlbum.getState().importProgress).toEqual({ phase: 'read', done: 2, total: 3 });
+      await act(async () => {
+        run.send({ kind: 'failed', path: '/p/c.jpg', error: 'bad file' });
+        if (ending === 'its done') run.send({ kind: 'done', ok: 1, failed: 2 });
+        run.finish();
+      });
+      await act(async () => void (await vi.advanceTimersByTimeAsync(ending === 'its done' ? 0 : IMPORT_IDLE_MS)));
+      await running;
+      await settle();
 
-    expect(useAlbum.getState().images.map((i) => i.path)).toEqual(['/p/a.jpg']);
-    expect(useAlbum.getState()).toMatchObject({ importing: false, importProgress: null });
-    if (caller === 'the open of an album') {
-      // An album's own photos that fail stay in it as missing ones, without a notice.
-      expect(notices).toEqual([]);
-      expect(useMissingItems.getState().missingPhotos).toEqual(['/p/b.jpg', '/p/c.jpg']);
-    } else {
-      expect(notices).toEqual([failedImportsText(['/p/b.jpg', '/p/c.jpg'])]);
-    }
+      expect(useAlbum.getState().images.map((i) => i.path)).toEqual(['/p/a.jpg']);
+      expect(useAlbum.getState()).toMatchObject({ importing: false, importProgress: null });
+      if (caller === 'the open of an album') {
+        // An album's own photos that fail stay in it as missing ones, without a notice.
+        expect(notices).toEqual([]);
+        expect(useMissingItems.getState().missingPhotos).toEqual(['/p/b.jpg', '/p/c.jpg']);
+      } else {
+        expect(notices).toEqual([failedImportsText(['/p/b.jpg', '/p/c.jpg'])]);
+      }
 
-    // A late event of the ended import brings its photo but no progress back.
-    await act(async () => run.send({ kind: 'image', ...record('/p/late.jpg') }));
-    expect(useAlbum.getState().importProgress).toBeNull();
-  });
+      // A late event of the ended import brings its photo but no progress back.
+      await act(async () => run.send({ kind: 'image', ...record('/p/late.jpg') }));
+      expect(useAlbum.getState().importProgress).toBeNull();
+    },
+  );
 });

@@ -19,16 +19,12 @@ export interface KeyContext {
 }
 
 export type FixedKey =
-  | 'copyStyle'
-  | 'pasteStyle'
-  | 'copy'
-  | 'paste'
-  | 'selectAll'
-  | 'group'
-  | 'toggleBleed'
-  | 'toggleRuler';
+  'copyStyle' | 'pasteStyle' | 'copy' | 'paste' | 'selectAll' | 'group' | 'toggleBleed' | 'toggleRuler';
 
-function fixedKeyOf(event: KeyboardEvent, editable: boolean): FixedKey | 'redo' | 'print' | 'new' | 'open' | 'in' | 'out' | 'fit' | '100' | null {
+function fixedKeyOf(
+  event: KeyboardEvent,
+  editable: boolean,
+): FixedKey | 'redo' | 'print' | 'new' | 'open' | 'in' | 'out' | 'fit' | '100' | null {
   const key = event.key.toLowerCase();
   const code = event.code;
   if (key === 'y') return editable ? null : 'redo';

@@ -70,7 +70,10 @@ describe('shortcut map', () => {
   });
 
   it('refuses stored combos the program keeps for its fixed keys and tools', () => {
-    localStorage.setItem(KEYMAP_STORAGE_KEY, JSON.stringify({ save: 'ctrl+c', export: 'v', redo: 'ctrl+y', toggleStrip: 'w' }));
+    localStorage.setItem(
+      KEYMAP_STORAGE_KEY,
+      JSON.stringify({ save: 'ctrl+c', export: 'v', redo: 'ctrl+y', toggleStrip: 'w' }),
+    );
     const map = loadKeymap();
     expect(map.save).toBe('ctrl+s');
     expect(map.export).toBe('ctrl+e');
@@ -81,9 +84,26 @@ describe('shortcut map', () => {
   // The canvas keys of the editor: a press of one of them, given a shortcut,
   // would run the shortcut instead of the canvas action.
   it.each([
-    [' ', {}], [' ', { ctrlKey: true }], ['R', { shiftKey: true }], ['c', {}], ['r', {}], ['t', {}], ['s', {}],
-    ['Delete', {}], ['Backspace', {}], ['ArrowLeft', {}], ['ArrowRight', { shiftKey: true }], ['ArrowUp', {}], ['ArrowDown', { shiftKey: true }],
-    ['PageDown', {}], ['PageUp', {}], ['.', {}], [',', {}], ['>', { shiftKey: true }], ['<', { shiftKey: true }], ['Escape', {}],
+    [' ', {}],
+    [' ', { ctrlKey: true }],
+    ['R', { shiftKey: true }],
+    ['c', {}],
+    ['r', {}],
+    ['t', {}],
+    ['s', {}],
+    ['Delete', {}],
+    ['Backspace', {}],
+    ['ArrowLeft', {}],
+    ['ArrowRight', { shiftKey: true }],
+    ['ArrowUp', {}],
+    ['ArrowDown', { shiftKey: true }],
+    ['PageDown', {}],
+    ['PageUp', {}],
+    ['.', {}],
+    [',', {}],
+    ['>', { shiftKey: true }],
+    ['<', { shiftKey: true }],
+    ['Escape', {}],
   ] as const)('refuses the canvas key %j %j, in the editor and in the stored map', (name, mods) => {
     const combo = comboOf(key(name, mods));
     expect(comboConflict(defaultKeymap(), 'export', combo)).toMatch(/đã được dùng cho /);
@@ -129,4 +149,3 @@ describe('shortcut map', () => {
     expect(formatCombo(combo, mac)).toBe(shown);
   });
 });
-

@@ -203,8 +203,13 @@ export function actionLabel(id: ShortcutAction): string {
 // Why a combo cannot be given to an action, or nothing when it can.
 export function comboConflict(map: Keymap, id: ShortcutAction, combo: string): string | null {
   const owner = SHORTCUT_ACTIONS.find((a) => a.id !== id && map[a.id] === combo);
-  if (owner) return translate('“{combo}” is already used by {name}.', { combo: formatCombo(combo), name: actionLabel(owner.id) });
+  if (owner)
+    return translate('“{combo}” is already used by {name}.', {
+      combo: formatCombo(combo),
+      name: actionLabel(owner.id),
+    });
   const fixed = reservedUse(combo);
-  if (fixed) return translate('{combo} is already used by {what}', { combo: formatCombo(combo), what: translate(fixed) });
+  if (fixed)
+    return translate('{combo} is already used by {what}', { combo: formatCombo(combo), what: translate(fixed) });
   return null;
 }

@@ -22,7 +22,8 @@ const render = async () => {
   const run = createMenuRunner({ ...projectMenuEffects, file_new: () => useFrame.getState().open('wizard') });
   await act(async () => root.render(<MainScreen runMenuCommand={run} />));
 };
-const buttonNamed = (text: string) => [...container.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement;
+const buttonNamed = (text: string) =>
+  [...container.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement;
 const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
 
 beforeEach(() => {
@@ -45,14 +46,30 @@ afterEach(async () => {
 
 describe('the status line', () => {
   it('counts pages as each spread has them: a one-page cover, a portrait template, a two-page spread', async () => {
-    const portrait: Template = { id: 'pack/portrait', name: 'portrait', size: '*', ratioWH: 0.7, slots: [{ x: 0, y: 0, w: 1, h: 1, ratioWH: 0.7 }], texts: [], slotCount: 1, source: 'kalemo', kind: 'spread' };
+    const portrait: Template = {
+      id: 'pack/portrait',
+      name: 'portrait',
+      size: '*',
+      ratioWH: 0.7,
+      slots: [{ x: 0, y: 0, w: 1, h: 1, ratioWH: 0.7 }],
+      texts: [],
+      slotCount: 1,
+      source: 'kalemo',
+      kind: 'spread',
+    };
     registerLibraryTemplate(portrait);
     useAlbum.setState({
       size: '30x30',
-      spreads: [testSpread('c', { isCover: true, pages: 1 }), testSpread('p', { templateId: 'pack/portrait' }), testSpread('s')],
+      spreads: [
+        testSpread('c', { isCover: true, pages: 1 }),
+        testSpread('p', { templateId: 'pack/portrait' }),
+        testSpread('s'),
+      ],
     });
     await render();
-    expect(container.querySelector('[data-testid=album-status]')!.textContent).toContain(translate('{n} spreads ({pages} pages)', { n: 3, pages: 4 }));
+    expect(container.querySelector('[data-testid=album-status]')!.textContent).toContain(
+      translate('{n} spreads ({pages} pages)', { n: 3, pages: 4 }),
+    );
   });
 });
 
@@ -77,7 +94,9 @@ describe('the empty canvas', () => {
     await render();
     await act(async () => buttonNamed(translate('Open album')).click());
     await settle();
-    expect(alert).toHaveBeenCalledWith(translate("Couldn't open this album: {err}", { err: 'Mở lỗi: Permission denied (os error 13)' }));
+    expect(alert).toHaveBeenCalledWith(
+      translate("Couldn't open this album: {err}", { err: 'Mở lỗi: Permission denied (os error 13)' }),
+    );
   });
 });
 

@@ -20,10 +20,30 @@ let disk: TestDisk;
 const stops: (() => void)[] = [];
 
 const spread = (id: string, imageIds: string[]): Spread => testSpread(id, { imageIds });
-const record = (path: string) => ({ id: `id:${path}`, path, name: path.slice(path.lastIndexOf('/') + 1), width: 10, height: 10, ratio: 1, capturedAt: '', thumb: '', isBw: false });
+const record = (path: string) => ({
+  id: `id:${path}`,
+  path,
+  name: path.slice(path.lastIndexOf('/') + 1),
+  width: 10,
+  height: 10,
+  ratio: 1,
+  capturedAt: '',
+  thumb: '',
+  isBw: false,
+});
 const TRIP = '/home/u/Trip.album';
 const PHOTOS = ['/p/a.jpg', '/p/b.jpg', '/p/c.jpg', '/p/d.jpg'];
-const tripText = JSON.stringify({ version: 1, size: '30x30', bgColor: '#eeeeee', density: 'day', currentIndex: 0, imagePaths: PHOTOS, spreads: [spread('sp_1', ['id:/p/a.jpg', 'id:/p/d.jpg'])], photoMeta: {}, settings: {} });
+const tripText = JSON.stringify({
+  version: 1,
+  size: '30x30',
+  bgColor: '#eeeeee',
+  density: 'day',
+  currentIndex: 0,
+  imagePaths: PHOTOS,
+  spreads: [spread('sp_1', ['id:/p/a.jpg', 'id:/p/d.jpg'])],
+  photoMeta: {},
+  settings: {},
+});
 
 type Send = (message: unknown) => void;
 // The import answers as scripted: `script` gets a sender and the paths.
@@ -46,7 +66,12 @@ beforeEach(() => {
   localStorage.clear();
   useMissingItems.getState().clear();
   useProject.getState().closeProject();
-  useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState(), size: '25x35', spreads: [spread('sp_old', [])] });
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '25x35',
+    spreads: [spread('sp_old', [])],
+  });
   stops.push(installUndoHistory(), installAutosave());
 });
 afterEach(() => {
@@ -135,7 +160,9 @@ describe('opening a project', () => {
   it('asks for the file when none is given, and does nothing when the dialog is cancelled', async () => {
     expect(await openAlbumFile()).toBe(false);
     const open = host.calls.find((c) => c.cmd === 'plugin:dialog|open')!;
-    expect(open.args.filters).toEqual([{ name: 'Folio Forge', extensions: ['album', 'backup-1', 'backup-2', 'backup-3', 'backup-4', 'backup-5'] }]);
+    expect(open.args.filters).toEqual([
+      { name: 'Folio Forge', extensions: ['album', 'backup-1', 'backup-2', 'backup-3', 'backup-4', 'backup-5'] },
+    ]);
     scriptImport((send) => send({ kind: 'done' }));
     host.dialogAnswers.push(TRIP);
     expect(await openAlbumFile()).toBe(true);
@@ -192,24 +219,27 @@ describe('replacing the open album', () => {
     expect(useProject.getState().path).not.toBe(MINE);
   });
 
-  it.each(replacements)('asks when it cannot be saved, and keeps it on No, when %s', async (_what, replace, answers) => {
-    scriptImport((send) => send({ kind: 'done' }));
-    withUnsavedChange();
-    disk.failSaves('Lưu lỗi: Read-only file system (os error 30)');
-    host.dialogAnswers.push(...answers, false);
-    expect(await replace()).toBe(false);
-    expect(host.calls.filter((c) => c.cmd === 'plugin:dialog|ask').map((c) => c.args.message)).toEqual([
-      translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"),
-    ]);
-    expect(useProject.getState().path).toBe(MINE);
-    expect(useAlbum.getState()).toMatchObject({ size: '25x35', bgColor: '#123456' });
-    // Yes lets the other album in.
-    host.dialogAnswers.push(...answers, true);
-    const result = await replace();
-    disk.failSaves(null);
-    expect(result).toBe(true);
-    expect(useProject.getState().path).not.toBe(MINE);
-  });
+  it.each(replacements)(
+    'asks when it cannot be saved, and keeps it on No, when %s',
+    async (_what, replace, answers) => {
+      scriptImport((send) => send({ kind: 'done' }));
+      withUnsavedChange();
+      disk.failSaves('Lưu lỗi: Read-only file system (os error 30)');
+      host.dialogAnswers.push(...answers, false);
+      expect(await replace()).toBe(false);
+      expect(host.calls.filter((c) => c.cmd === 'plugin:dialog|ask').map((c) => c.args.message)).toEqual([
+        translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"),
+      ]);
+      expect(useProject.getState().path).toBe(MINE);
+      expect(useAlbum.getState()).toMatchObject({ size: '25x35', bgColor: '#123456' });
+      // Yes lets the other album in.
+      host.dialogAnswers.push(...answers, true);
+      const result = await replace();
+      disk.failSaves(null);
+      expect(result).toBe(true);
+      expect(useProject.getState().path).not.toBe(MINE);
+    },
+  );
 });
 
 describe('saving a copy', () => {

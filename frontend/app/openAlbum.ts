@@ -18,7 +18,10 @@ import { addRecent, removeRecent } from '../album/recents';
 import type { CreateAlbumOptions } from '../album/spreadActions';
 import { useAlbum } from '../album/store';
 
-export const ALBUM_FILTER = { name: 'Folio Forge', extensions: ['album', 'backup-1', 'backup-2', 'backup-3', 'backup-4', 'backup-5'] };
+export const ALBUM_FILTER = {
+  name: 'Folio Forge',
+  extensions: ['album', 'backup-1', 'backup-2', 'backup-3', 'backup-4', 'backup-5'],
+};
 const SAVE_FILTER = PROJECT_FILTER;
 
 export type PhotoImporter = (paths: string[], onEvent: (event: ImportEvent) => void) => Promise<void>;
@@ -52,10 +55,13 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
   const name = projectNameOf(projectPath);
   // A backup takes the project's place at the next save: only when the user says so.
   if (projectPath !== path) {
-    const yes = await dialog.ask(translate('Restore this backup? The project “{name}” will be replaced by it at the next save.', { name }), {
-      title: translate('Restore backup'),
-      kind: 'warning',
-    });
+    const yes = await dialog.ask(
+      translate('Restore this backup? The project “{name}” will be replaced by it at the next save.', { name }),
+      {
+        title: translate('Restore backup'),
+        kind: 'warning',
+      },
+    );
     if (!yes) return false;
   }
   const project = parseAlbumProject(await openProjectFile(path));
@@ -146,7 +152,12 @@ export async function saveAlbumCopy(): Promise<boolean> {
 }
 
 // A new project: its file is chosen first, then the album is made and saved there.
-export async function createAlbumFile(name: string, size: string, spreadCount = 1, options: CreateAlbumOptions = {}): Promise<boolean> {
+export async function createAlbumFile(
+  name: string,
+  size: string,
+  spreadCount = 1,
+  options: CreateAlbumOptions = {},
+): Promise<boolean> {
   const base = name.trim() || 'album';
   const chosen = await dialog.save({ defaultPath: `${base}.album`, filters: [SAVE_FILTER] });
   if (!chosen) return false;

@@ -50,7 +50,11 @@ export function loadPanelPrefs(storage: ReadStorage = pageStorage()): PanelPrefs
 
 export const readSwapSides = (storage: ReadStorage = pageStorage()) => read(storage, PANEL_KEYS.swapSides) === '1';
 
-export function savePanelPref<K extends keyof PanelPrefs>(key: K, value: PanelPrefs[K], storage: WriteStorage = pageStorage()) {
+export function savePanelPref<K extends keyof PanelPrefs>(
+  key: K,
+  value: PanelPrefs[K],
+  storage: WriteStorage = pageStorage(),
+) {
   const text = typeof value === 'boolean' ? (value ? '1' : '0') : String(value);
   writeStoredText(PANEL_KEYS[key], text, storage);
 }

@@ -12,10 +12,20 @@ export interface Tip {
   up: boolean;
 }
 
-export function placeTip(text: string, r: Pick<DOMRect, 'left' | 'top' | 'bottom' | 'width'>, viewW: number, viewH: number): Tip {
+export function placeTip(
+  text: string,
+  r: Pick<DOMRect, 'left' | 'top' | 'bottom' | 'width'>,
+  viewW: number,
+  viewH: number,
+): Tip {
   const up = r.bottom + 40 > viewH;
   const centre = r.left + r.width / 2;
-  return { text, x: Math.min(Math.max(centre, EDGE_MARGIN), viewW - EDGE_MARGIN), y: up ? r.top - GAP : r.bottom + GAP, up };
+  return {
+    text,
+    x: Math.min(Math.max(centre, EDGE_MARGIN), viewW - EDGE_MARGIN),
+    y: up ? r.top - GAP : r.bottom + GAP,
+    up,
+  };
 }
 
 // The centre of a tip of this width, moved so that the whole tip stays
@@ -66,7 +76,14 @@ export function installTooltips(show: (tip: Tip | null) => void, target: Window 
     timer = setTimeout(() => {
       timer = null;
       if (!el.isConnected || current !== el) return;
-      show(placeTip(el.getAttribute('data-tip') ?? text, el.getBoundingClientRect(), target.innerWidth, target.innerHeight));
+      show(
+        placeTip(
+          el.getAttribute('data-tip') ?? text,
+          el.getBoundingClientRect(),
+          target.innerWidth,
+          target.innerHeight,
+        ),
+      );
     }, TIP_DELAY_MS);
   };
   target.addEventListener('mouseover', onOver);

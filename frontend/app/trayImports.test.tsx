@@ -29,8 +29,24 @@ let root: Root;
 
 const MINE = '/home/u/Mine.album';
 const TRIP = '/home/u/Trip.album';
-const record = (path: string) => ({ id: `id:${path}`, path, name: path.slice(path.lastIndexOf('/') + 1), width: 3, height: 2, ratio: 1.5, capturedAt: '', thumb: '', isBw: false });
-const tripText = JSON.stringify({ version: 1, size: '30x30', imagePaths: ['/trip/t.jpg'], spreads: [testSpread('sp_t', { imageIds: ['id:/trip/t.jpg'] })], settings: {} });
+const record = (path: string) => ({
+  id: `id:${path}`,
+  path,
+  name: path.slice(path.lastIndexOf('/') + 1),
+  width: 3,
+  height: 2,
+  ratio: 1.5,
+  capturedAt: '',
+  thumb: '',
+  isBw: false,
+});
+const tripText = JSON.stringify({
+  version: 1,
+  size: '30x30',
+  imagePaths: ['/trip/t.jpg'],
+  spreads: [testSpread('sp_t', { imageIds: ['id:/trip/t.jpg'] })],
+  settings: {},
+});
 
 type Send = (message: unknown) => void;
 // Each import command gets a sender for its channel; the test drives it.
@@ -59,7 +75,12 @@ beforeEach(async () => {
   holdImports();
   localStorage.clear();
   useMissingItems.getState().clear();
-  useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState(), size: '25x35', spreads: [testSpread('sp_mine')] });
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '25x35',
+    spreads: [testSpread('sp_mine')],
+  });
   useProject.getState().openProject(MINE, 'Mine');
   container = document.createElement('div');
   document.body.append(container);

@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { layerBlendOf, renameMapKey, setKeysOrClear } from '../album/layerMaps';
 import { psdLayersToElements, psdPlacementBox, type OutLayer } from '../album/psdLayers';
-import { explodeTypo, typoDefaultWidth, typoDropBox, typoPartAsText, typoPartKeys, typoPartRatio, type Typo } from '../album/typoParts';
+import {
+  explodeTypo,
+  typoDefaultWidth,
+  typoDropBox,
+  typoPartAsText,
+  typoPartKeys,
+  typoPartRatio,
+  type Typo,
+} from '../album/typoParts';
 
 const close = (got: Record<string, number>, want: Record<string, number>) => {
   for (const [k, v] of Object.entries(want)) expect(got[k], k).toBeCloseTo(v, 3);
@@ -27,7 +35,10 @@ describe('layer maps', () => {
 
   it('renames a key, or hands back the map itself', () => {
     const map = { a: 1, b: 2 };
-    expect(Object.entries(renameMapKey(map, 'a', 'z')!)).toEqual([['b', 2], ['z', 1]]);
+    expect(Object.entries(renameMapKey(map, 'a', 'z')!)).toEqual([
+      ['b', 2],
+      ['z', 1],
+    ]);
     expect(renameMapKey(map, 'q', 'z')).toBe(map);
     expect(renameMapKey(undefined, 'a', 'z')).toBeUndefined();
   });
@@ -75,7 +86,12 @@ describe('PSD layers', () => {
       newId,
     );
     expect(out.keys).toEqual(['eel_1', 'eel_2', 'eel_3', 'eel_4']);
-    expect(out.elements.map((e) => [e.opacity, e.ratioWH])).toEqual([[1, 1], [0.5, 2], [0, 1], [1, 2]]);
+    expect(out.elements.map((e) => [e.opacity, e.ratioWH])).toEqual([
+      [1, 1],
+      [0.5, 2],
+      [0, 1],
+      [1, 2],
+    ]);
     expect(out.elements[1]).toMatchObject({ elementId: '', srcPath: '/out/l.png', x: 0.5, y: 0.375, w: 0.125 });
     expect(out.blend).toEqual({ eel_2: 'multiply' });
     expect(out.layerNames).toEqual({ eel_1: 'nền', eel_2: 'lá', eel_3: 'chữ', eel_4: 'hoa' });
@@ -93,10 +109,21 @@ describe('typo parts', () => {
     base: true,
     elements: [{ x: 0, y: 0, w: 0.5, h: 0.5 }],
     texts: [
-      { x: 0.1, y: 0.1, w: 0.8, h: 0.4, content: 'Save\r\nthe date', img: { x: 0, y: 0, w: 1, h: 0.5 }, color: '#aa0000' },
+      {
+        x: 0.1,
+        y: 0.1,
+        w: 0.8,
+        h: 0.4,
+        content: 'Save\r\nthe date',
+        img: { x: 0, y: 0, w: 1, h: 0.5 },
+        color: '#aa0000',
+      },
       { x: 0, y: 0.6, w: 1, h: 0.2, content: 'no image' },
     ],
-    slots: [{ x: 0.5, y: 0.5, w: 0.5, h: 0.5, rotDeg: 4 }, { x: 0, y: 0.5, w: 0.5, h: 0.5, rotDeg: 0 }],
+    slots: [
+      { x: 0.5, y: 0.5, w: 0.5, h: 0.5, rotDeg: 4 },
+      { x: 0, y: 0.5, w: 0.5, h: 0.5, rotDeg: 0 },
+    ],
   };
 
   it('lists and measures its parts', () => {
@@ -137,10 +164,17 @@ describe('typo parts', () => {
   it('turns a text part into an added text of the same size and place', () => {
     const ref = { id: 'y1', typoId: 'ty1', part: 't0', x: 0.2, y: 0.3, w: 0.4, color: null, rotDeg: 5 };
     const text = typoPartAsText(ref, typo, 2)!;
-    const ky = 0.4 / 1 * (2 / 2);
+    const ky = (0.4 / 1) * (2 / 2);
     expect(text.content).toBe('Save\nthe date');
     expect(text.sizeFrac).toBeCloseTo((0.4 / 2) * 0.86 * ky);
-    expect(text).toMatchObject({ color: '#aa0000', lineHeight: 1.12, caps: 'none', rotDeg: 5, align: 'center', valign: 'top' });
+    expect(text).toMatchObject({
+      color: '#aa0000',
+      lineHeight: 1.12,
+      caps: 'none',
+      rotDeg: 5,
+      align: 'center',
+      valign: 'top',
+    });
     close(text as never, { x: 0.2 + 0.1 * 0.4, y: 0.3 + 0.1 * ky, boxW: 0.8 * 0.4 });
     expect(typoPartAsText({ ...ref, part: 'e0' }, typo, 2)).toBeUndefined();
     expect(typoPartAsText({ ...ref, part: 'base' }, typo, 2)).toBeUndefined();

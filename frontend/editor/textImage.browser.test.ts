@@ -48,7 +48,10 @@ describe('templateTextAsImage', () => {
     const baked = plate();
     const template: TemplateGeometry = {
       id: 'lib/t',
-      texts: [{ x: 0.1, y: 0.1, w: 0.3, h: 0.1, img: { x: 0.1, y: 0.1, w: 0.3, h: 0.1 }, imgSrc: baked }, { x: 0, y: 0, w: 1, h: 1 }],
+      texts: [
+        { x: 0.1, y: 0.1, w: 0.3, h: 0.1, img: { x: 0.1, y: 0.1, w: 0.3, h: 0.1 }, imgSrc: baked },
+        { x: 0, y: 0, w: 1, h: 1 },
+      ],
     };
     const shot = await templateTextAsImage(template, { textEdits: {} }, 0);
     expect(shot).toEqual({ dataUrl: baked, ratioWH: 2, x: 0.1, y: 0.1, w: 0.3 });

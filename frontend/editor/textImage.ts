@@ -32,7 +32,8 @@ export async function templateTextAsImage(
     if (text.imgSrc && text.img) {
       const baked = await loadImage(text.imgSrc).catch(() => undefined);
       if (baked) {
-        const ratioWH = baked.naturalWidth > 0 && baked.naturalHeight > 0 ? baked.naturalWidth / baked.naturalHeight : 1;
+        const ratioWH =
+          baked.naturalWidth > 0 && baked.naturalHeight > 0 ? baked.naturalWidth / baked.naturalHeight : 1;
         return { dataUrl: text.imgSrc, ratioWH, x: text.img.x + dx, y: text.img.y + dy, w: text.img.w };
       }
     }

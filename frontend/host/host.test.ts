@@ -59,8 +59,6 @@ describe('paths', () => {
   });
 
   it('encodes each segment of an asset address', () => {
-    expect(convertFileSrc('/home/u/Ảnh #1/a b.jpg')).toBe(
-      'asset://localhost/home/u/%E1%BA%A2nh%20%231/a%20b.jpg',
-    );
+    expect(convertFileSrc('/home/u/Ảnh #1/a b.jpg')).toBe('asset://localhost/home/u/%E1%BA%A2nh%20%231/a%20b.jpg');
   });
 });

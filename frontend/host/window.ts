@@ -1,7 +1,7 @@
 import { invoke, listen } from './core';
 
 export type ResizeDirection =
-  | 'North' | 'South' | 'East' | 'West' | 'NorthEast' | 'NorthWest' | 'SouthEast' | 'SouthWest';
+  'North' | 'South' | 'East' | 'West' | 'NorthEast' | 'NorthWest' | 'SouthEast' | 'SouthWest';
 
 const op = (name: string, args: Record<string, unknown> = {}) => invoke<void>(`plugin:window|${name}`, args);
 
@@ -20,8 +20,7 @@ export function getCurrentWindow() {
     // Disarms the close watchdog while the page asks the user before closing.
     keepOpen: () => op('keep_open'),
     onCloseRequested: (handler: () => void) => listen('window:close-requested', () => handler()),
-    onFocusChanged: (handler: (focused: boolean) => void) =>
-      listen<boolean>('window:focus', (e) => handler(e.payload)),
+    onFocusChanged: (handler: (focused: boolean) => void) => listen<boolean>('window:focus', (e) => handler(e.payload)),
   };
 }
 

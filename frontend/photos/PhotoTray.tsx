@@ -60,7 +60,11 @@ export function PhotoTray() {
   // Both kinds of import run the same way: the album's progress and flag while
   // it runs, the tray's own count and button, one notice of the failed photos
   // at the end. An import that fails as a whole says so instead.
-  const runImport = async (total: number, start: (onEvent: (event: ImportEvent) => void) => Promise<void>, failedText: string) => {
+  const runImport = async (
+    total: number,
+    start: (onEvent: (event: ImportEvent) => void) => Promise<void>,
+    failedText: string,
+  ) => {
     setImportingLocal(true);
     setProgress(null);
     const progress = trackImport({
@@ -84,7 +88,10 @@ export function PhotoTray() {
   };
 
   const pickFiles = async () => {
-    const chosen = await dialog.open({ multiple: true, filters: [{ name: 'Ảnh', extensions: [...IMPORT_EXTENSIONS] }] });
+    const chosen = await dialog.open({
+      multiple: true,
+      filters: [{ name: 'Ảnh', extensions: [...IMPORT_EXTENSIONS] }],
+    });
     let files = Array.isArray(chosen) ? chosen : chosen ? [chosen] : [];
     if (files.length === 0) return;
     const heic = files.filter(isHeic);
@@ -128,13 +135,22 @@ export function PhotoTray() {
       }
       if (action.kind === 'remove') {
         const editorSelection =
-          store.selectedSlot !== null || store.selectedText || store.selectedTypo || store.selectedElement || store.multiSel.length > 0;
+          store.selectedSlot !== null ||
+          store.selectedText ||
+          store.selectedTypo ||
+          store.selectedElement ||
+          store.multiSel.length > 0;
         if (e.defaultPrevented || editorSelection) return;
         e.preventDefault();
         const m = placedCount(sel, store.spreads);
         void (async () => {
           if (m > 0) {
-            const ok = await confirm(translate('Remove {n} photos from the album? {m} of them are placed on pages and will be taken out.', { n: sel.length, m }));
+            const ok = await confirm(
+              translate('Remove {n} photos from the album? {m} of them are placed on pages and will be taken out.', {
+                n: sel.length,
+                m,
+              }),
+            );
             if (!ok) return;
           }
           useAlbum.getState().removeImages(sel);
@@ -218,7 +234,12 @@ export function PhotoTray() {
           value={search}
           onChange={(e) => setSearch(e.target.value)}
         />
-        <select className="field" title={translate('Sort')} value={sort} onChange={(e) => setSort(e.target.value as TraySort)}>
+        <select
+          className="field"
+          title={translate('Sort')}
+          value={sort}
+          onChange={(e) => setSort(e.target.value as TraySort)}
+        >
           <option value="date">{translate('Capture date')}</option>
           <option value="name">{translate('File name')}</option>
           <option value="rating">{translate('Stars ★')}</option>
@@ -342,7 +363,9 @@ export function PhotoTray() {
             type="button"
             onClick={() => {
               setMenu(null);
-              void navigator.clipboard?.writeText(menuPhoto.path).catch(() => prompt(translate('Photo path'), menuPhoto.path));
+              void navigator.clipboard
+                ?.writeText(menuPhoto.path)
+                .catch(() => prompt(translate('Photo path'), menuPhoto.path));
             }}
           >
             {translate('Copy file path')}
@@ -387,7 +410,9 @@ function TrayGrid({ photos, thumb, selected, counts, meta, onClick, onDragStart,
     const row = Math.floor(i / win.columns);
     const col = i % win.columns;
     const aspect = p.width > 0 && p.height > 0 ? p.width / p.height : 1;
-    const classes = ['tray-cell', selected.has(p.id) && 'selected', m.rejected && 'rejected', uses > 0 && 'used'].filter(Boolean).join(' ');
+    const classes = ['tray-cell', selected.has(p.id) && 'selected', m.rejected && 'rejected', uses > 0 && 'used']
+      .filter(Boolean)
+      .join(' ');
     cells.push(
       <div
         key={p.id}
@@ -400,7 +425,14 @@ function TrayGrid({ photos, thumb, selected, counts, meta, onClick, onDragStart,
         onDragStart={(e) => onDragStart(e, p.id)}
         onContextMenu={(e) => onContextMenu(e, p.id)}
       >
-        <div className="thumb-box" style={aspect >= 1 ? { width: '100%', aspectRatio: String(aspect) } : { height: '100%', aspectRatio: String(aspect) }}>
+        <div
+          className="thumb-box"
+          style={
+            aspect >= 1
+              ? { width: '100%', aspectRatio: String(aspect) }
+              : { height: '100%', aspectRatio: String(aspect) }
+          }
+        >
           {typeof p.thumb === 'string' && p.thumb && <img src={p.thumb} alt="" loading="lazy" draggable={false} />}
         </div>
         {selected.has(p.id) && <span className="cell-check">✓</span>}
@@ -415,7 +447,11 @@ function TrayGrid({ photos, thumb, selected, counts, meta, onClick, onDragStart,
     );
   }
   return (
-    <div className="tray-grid" ref={ref} onScroll={(e) => setBox((b) => ({ ...b, top: (e.target as HTMLDivElement).scrollTop }))}>
+    <div
+      className="tray-grid"
+      ref={ref}
+      onScroll={(e) => setBox((b) => ({ ...b, top: (e.target as HTMLDivElement).scrollTop }))}
+    >
       <div className="tray-grid-inner" style={{ height: win.totalHeight }}>
         {cells}
       </div>

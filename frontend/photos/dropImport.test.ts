@@ -62,11 +62,17 @@ describe('dropped files', () => {
     });
     const starts: number[] = [];
     answerDrops(['/p/a.pdf', '/p/b.txt', '/p/c.pdf']);
-    await importDroppedFiles(() => {}, (n) => starts.push(n));
+    await importDroppedFiles(
+      () => {},
+      (n) => starts.push(n),
+    );
     expect(imported).toEqual([]);
     answerDrops(['/p/1.jpg', '/p/notes.txt', '/p/2.JPEG']);
     const events: unknown[] = [];
-    await importDroppedFiles((e) => events.push(e), (n) => starts.push(n));
+    await importDroppedFiles(
+      (e) => events.push(e),
+      (n) => starts.push(n),
+    );
     expect(starts).toEqual([2]);
     expect(imported).toEqual([['/p/1.jpg', '/p/2.JPEG']]);
     expect(events).toEqual([{ kind: 'done', ok: 2, failed: 0 }]);

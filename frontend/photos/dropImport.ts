@@ -51,7 +51,10 @@ export async function dropBridgePaths(timeoutMs = DROP_ANSWER_MS): Promise<strin
 
 // Imports the photos of the latest drop. `onStart` hears how many photos the
 // drop holds before the import begins; a drop without photos does nothing.
-export async function importDroppedFiles(onEvent: (event: ImportEvent) => void, onStart: (count: number) => void): Promise<void> {
+export async function importDroppedFiles(
+  onEvent: (event: ImportEvent) => void,
+  onStart: (count: number) => void,
+): Promise<void> {
   markImportStart();
   const paths = await dropBridgePaths();
   if (importCancelled() || !paths) return;

@@ -15,7 +15,15 @@ import {
 
 let host: MemoryHost;
 const photo = (id: string): ImageMeta => ({
-  id, path: `/p/${id}.jpg`, name: `${id}.jpg`, width: 4, height: 3, ratio: 1.3333334, capturedAt: '2024-05-01 08:00:00', thumb: 'data:,', isBw: false,
+  id,
+  path: `/p/${id}.jpg`,
+  name: `${id}.jpg`,
+  width: 4,
+  height: 3,
+  ratio: 1.3333334,
+  capturedAt: '2024-05-01 08:00:00',
+  thumb: 'data:,',
+  isBw: false,
 });
 const image = (id: string): ImportEvent => ({ kind: 'image', ...photo(id) });
 
@@ -61,10 +69,18 @@ describe('import runner', () => {
       return answer.promise;
     });
     const got: string[] = [];
-    const run = watch(importFiles(['/p/a.jpg', '/p/b.jpg', '/p/c.heic'], (e) => got.push(e.kind === 'image' ? e.id : e.kind)));
+    const run = watch(
+      importFiles(['/p/a.jpg', '/p/b.jpg', '/p/c.heic'], (e) => got.push(e.kind === 'image' ? e.id : e.kind)),
+    );
     await Promise.resolve();
     expect(host.calls[0].args.paths).toEqual(['/p/a.jpg', '/p/b.jpg', '/p/c.heic']);
-    for (const e of [{ kind: 'started', total: 3 }, image('b'), { kind: 'failed', path: '/p/c.heic', error: 'HEIC' }, image('a'), { kind: 'done', ok: 2, failed: 1 }]) {
+    for (const e of [
+      { kind: 'started', total: 3 },
+      image('b'),
+      { kind: 'failed', path: '/p/c.heic', error: 'HEIC' },
+      image('a'),
+      { kind: 'done', ok: 2, failed: 1 },
+    ]) {
       host.send(channel, e);
     }
     await new Promise((r) => setTimeout(r, 0));

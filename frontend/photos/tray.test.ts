@@ -1,11 +1,29 @@
 import { describe, expect, it } from 'vitest';
 import type { ImageMeta, PhotoMeta, Spread } from '../album/model';
-import { clickSelection, gridWindow, placedCount, trayKeyAction, photoUseCounts, visiblePhotos, type TrayView } from './tray';
+import {
+  clickSelection,
+  gridWindow,
+  placedCount,
+  trayKeyAction,
+  photoUseCounts,
+  visiblePhotos,
+  type TrayView,
+} from './tray';
 
 const photo = (id: string, name: string, capturedAt: string) =>
   ({ id, name, path: `/p/${name}`, width: 3, height: 2, capturedAt, thumb: '' }) as ImageMeta;
 const spread = (imageIds: string[], bgImageId: string | null = null) =>
-  ({ id: 's', templateId: 't', margin: 0, imageIds, transforms: {}, textEdits: {}, addedTexts: [], typos: [], bgImageId }) as Spread;
+  ({
+    id: 's',
+    templateId: 't',
+    margin: 0,
+    imageIds,
+    transforms: {},
+    textEdits: {},
+    addedTexts: [],
+    typos: [],
+    bgImageId,
+  }) as Spread;
 
 const images = [
   photo('a', 'img10.jpg', '2024-05-01 10:00:03'),
@@ -49,17 +67,36 @@ describe('photo tray', () => {
     const all = visiblePhotos(images, {}, new Map(), view({ sort: 'name' })).map((p) => p.name);
     expect(all).toEqual(['Beach.jpg', 'beach2.jpg', 'img1.jpg', 'img2.jpg', 'img10.jpg']);
     // Five stars first; b (10:00:01) before a (10:00:03).
-    expect(visiblePhotos(images, meta, new Map(), view({ sort: 'rating', filter: 'all' })).map((p) => p.id)).toEqual(['b', 'a', 'd']);
+    expect(visiblePhotos(images, meta, new Map(), view({ sort: 'rating', filter: 'all' })).map((p) => p.id)).toEqual([
+      'b',
+      'a',
+      'd',
+    ]);
   });
 
   it('selects by click, Ctrl-click and Shift-click over the visible order', () => {
     const visible = ['d', 'b', 'a', 'e'];
-    expect(clickSelection(visible, [], null, 'b', { shift: false, toggle: false })).toEqual({ selection: ['b'], anchor: 'b' });
-    expect(clickSelection(visible, ['b'], 'b', 'e', { shift: true, toggle: false })).toEqual({ selection: ['b', 'a', 'e'], anchor: 'b' });
-    expect(clickSelection(visible, ['b'], 'b', 'd', { shift: true, toggle: false })).toEqual({ selection: ['d', 'b'], anchor: 'b' });
-    expect(clickSelection(visible, ['b', 'a'], 'b', 'a', { shift: false, toggle: true })).toEqual({ selection: ['b'], anchor: 'a' });
+    expect(clickSelection(visible, [], null, 'b', { shift: false, toggle: false })).toEqual({
+      selection: ['b'],
+      anchor: 'b',
+    });
+    expect(clickSelection(visible, ['b'], 'b', 'e', { shift: true, toggle: false })).toEqual({
+      selection: ['b', 'a', 'e'],
+      anchor: 'b',
+    });
+    expect(clickSelection(visible, ['b'], 'b', 'd', { shift: true, toggle: false })).toEqual({
+      selection: ['d', 'b'],
+      anchor: 'b',
+    });
+    expect(clickSelection(visible, ['b', 'a'], 'b', 'a', { shift: false, toggle: true })).toEqual({
+      selection: ['b'],
+      anchor: 'a',
+    });
     // The anchor filtered out of view: a plain selection that becomes the new anchor.
-    expect(clickSelection(visible, ['x'], 'x', 'a', { shift: true, toggle: false })).toEqual({ selection: ['a'], anchor: 'a' });
+    expect(clickSelection(visible, ['x'], 'x', 'a', { shift: true, toggle: false })).toEqual({
+      selection: ['a'],
+      anchor: 'a',
+    });
   });
 
   it.each([

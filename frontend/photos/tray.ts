@@ -33,13 +33,11 @@ export interface TrayView {
 // How many photo slots of all spreads hold each photo (background photos not counted).
 export function photoUseCounts(spreads: readonly Spread[]): Map<string, number> {
   const counts = new Map<string, number>();
-  for (const spread of spreads)
-    for (const id of spread.imageIds) if (id) counts.set(id, (counts.get(id) ?? 0) + 1);
+  for (const spread of spreads) for (const id of spread.imageIds) if (id) counts.set(id, (counts.get(id) ?? 0) + 1);
   return counts;
 }
 
 import { byCapture, byFileName } from '../album/photoOrder';
-
 
 export function visiblePhotos(
   images: readonly ImageMeta[],
@@ -148,7 +146,14 @@ export interface GridWindow {
   totalHeight: number;
 }
 
-export function gridWindow(count: number, width: number, thumb: number, scrollTop: number, height: number, overscan = 2): GridWindow {
+export function gridWindow(
+  count: number,
+  width: number,
+  thumb: number,
+  scrollTop: number,
+  height: number,
+  overscan = 2,
+): GridWindow {
   const columns = Math.max(1, Math.floor((width + TRAY_GAP) / (thumb + TRAY_GAP)));
   const cell = Math.max(thumb, (width - TRAY_GAP * (columns - 1)) / columns);
   const rowHeight = cell + TRAY_GAP;

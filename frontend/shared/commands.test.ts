@@ -15,7 +15,12 @@ describe('command wrappers', () => {
     ['openInEditor', () => commands.openInEditor('/p/a.psd'), 'open_in_editor', { path: '/p/a.psd' }],
     ['copyFiles', () => commands.copyFiles([['/a', '/b']]), 'copy_files', { pairs: [['/a', '/b']] }],
     ['fileMtimeMs', () => commands.fileMtimeMs('/a'), 'file_mtime_ms', { path: '/a' }],
-    ['updateRecentMenu', () => commands.updateRecentMenu([['/x.album', 'X']]), 'update_recent_menu', { recents: [['/x.album', 'X']] }],
+    [
+      'updateRecentMenu',
+      () => commands.updateRecentMenu([['/x.album', 'X']]),
+      'update_recent_menu',
+      { recents: [['/x.album', 'X']] },
+    ],
     ['cancelImport', () => commands.cancelImport(), 'cancel_import', {}],
     ['scanLayoutLibrary', () => commands.scanLayoutLibrary('/l'), 'scan_layout_library', { root: '/l' }],
     [
@@ -29,12 +34,27 @@ describe('command wrappers', () => {
     ['readLayoutJson', () => commands.readLayoutJson('/l/a.json'), 'read_layout_json', { path: '/l/a.json' }],
     ['readLayoutBgPath', () => commands.readLayoutBgPath('/l/a.json'), 'read_layout_bg_path', { path: '/l/a.json' }],
     ['readLayoutFgPath', () => commands.readLayoutFgPath('/l/a.json'), 'read_layout_fg_path', { path: '/l/a.json' }],
-    ['readLayoutSibling', () => commands.readLayoutSibling('/l/a.json', 'a.t0.png'), 'read_layout_sibling', { path: '/l/a.json', name: 'a.t0.png' }],
+    [
+      'readLayoutSibling',
+      () => commands.readLayoutSibling('/l/a.json', 'a.t0.png'),
+      'read_layout_sibling',
+      { path: '/l/a.json', name: 'a.t0.png' },
+    ],
     ['deletePackItem', () => commands.deletePackItem('/l/a.json'), 'delete_pack_item', { path: '/l/a.json' }],
     ['scanTypoLibrary', () => commands.scanTypoLibrary('/t'), 'scan_typo_library', { root: '/t' }],
     ['readTypoDeco', () => commands.readTypoDeco('/t/a.png'), 'read_typo_deco', { path: '/t/a.png' }],
-    ['scanElementFolder', () => commands.scanElementFolder('/e', 'vn'), 'scan_element_folder', { root: '/e', prefix: 'vn' }],
-    ['scanElementFolder without prefix', () => commands.scanElementFolder('/e'), 'scan_element_folder', { root: '/e', prefix: null }],
+    [
+      'scanElementFolder',
+      () => commands.scanElementFolder('/e', 'vn'),
+      'scan_element_folder',
+      { root: '/e', prefix: 'vn' },
+    ],
+    [
+      'scanElementFolder without prefix',
+      () => commands.scanElementFolder('/e'),
+      'scan_element_folder',
+      { root: '/e', prefix: null },
+    ],
   ] as const)('%s calls its command with its argument keys', async (_name, call, cmd, args) => {
     host.handle(cmd, () => 'answer');
     await expect(call()).resolves.toBe('answer');

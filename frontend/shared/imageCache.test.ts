@@ -20,7 +20,9 @@ beforeEach(async () => {
   clearDisplayImages();
   await releaseExportCache();
   host.calls.length = 0;
-  host.handle('get_display_image', ({ path }) => (path.includes('missing') ? Promise.reject(new Error('File not found')) : `data:${path}`));
+  host.handle('get_display_image', ({ path }) =>
+    path.includes('missing') ? Promise.reject(new Error('File not found')) : `data:${path}`,
+  );
   host.handle('get_export_image', ({ path, maxPx }) => `data:${path}@${maxPx}`);
   host.handle('release_export_cache', () => 1234);
 });

@@ -15,7 +15,11 @@ describe('layout command wrappers', () => {
     [() => commands.readLayoutJson('/lib/a.json'), 'read_layout_json', { path: '/lib/a.json' }],
     [() => commands.readLayoutBgPath('/lib/a.bg.jpg'), 'read_layout_bg_path', { path: '/lib/a.bg.jpg' }],
     [() => commands.readLayoutFgPath('/lib/a.fg.png'), 'read_layout_fg_path', { path: '/lib/a.fg.png' }],
-    [() => commands.readLayoutSibling('/lib/a.json', 'm.png'), 'read_layout_sibling', { path: '/lib/a.json', name: 'm.png' }],
+    [
+      () => commands.readLayoutSibling('/lib/a.json', 'm.png'),
+      'read_layout_sibling',
+      { path: '/lib/a.json', name: 'm.png' },
+    ],
     [() => commands.readLayoutBg('/lib', 'a'), 'read_layout_bg', { folder: '/lib', name: 'a' }],
     [() => commands.scanLayoutPack('/lib'), 'scan_layout_pack', { folder: '/lib' }],
     [() => commands.deletePackItem('/lib/a.json'), 'delete_pack_item', { path: '/lib/a.json' }],
@@ -29,6 +33,8 @@ describe('layout command wrappers', () => {
     host.handle('read_layout_json', () => {
       throw new Error('Đọc layout lỗi: No such file or directory (os error 2)');
     });
-    await expect(commands.readLayoutJson('/x.json')).rejects.toThrow('Đọc layout lỗi: No such file or directory (os error 2)');
+    await expect(commands.readLayoutJson('/x.json')).rejects.toThrow(
+      'Đọc layout lỗi: No such file or directory (os error 2)',
+    );
   });
 });

@@ -15,9 +15,11 @@ export interface ExportFile {
 export const pathIds = (paths: readonly string[]) => invoke<string[]>('path_ids', { paths });
 export const reloadImage = (path: string) => invoke<ImageMeta>('reload_image', { path });
 export const listImageFiles = (path: string) => invoke<string[]>('list_image_files', { path });
-export const writeExport = (dir: string, files: readonly ExportFile[]) => invoke<string>('write_export', { dir, files });
+export const writeExport = (dir: string, files: readonly ExportFile[]) =>
+  invoke<string>('write_export', { dir, files });
 export const writeUserElement = (dir: string, name: string, b64: string) =>
   invoke<string>('write_user_element', { dir, name, b64 });
-export const psdExtractLayers = (path: string, outDir: string) => invoke<OutPsd>('psd_extract_layers', { path, outDir });
+export const psdExtractLayers = (path: string, outDir: string) =>
+  invoke<OutPsd>('psd_extract_layers', { path, outDir });
 export const importPsdLayout = (psd: string, outDir: string, id: string) =>
   invoke<number>('import_psd_layout', { psd, outDir, id });

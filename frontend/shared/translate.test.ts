@@ -42,8 +42,16 @@ describe('the Vietnamese table', () => {
 
   it.each([
     ['Edit in Photoshop', 'Edit in image editor', 'Sửa trong trình chỉnh ảnh'],
-    ['Open the source PSD in Photoshop', 'Open the source PSD in the image editor', 'Mở file PSD gốc trong trình chỉnh ảnh để sửa'],
-    ['Client view — album slide show (Q)', 'Client view — album slide show ({key})', 'Chế độ khách — trình chiếu album ({key})'],
+    [
+      'Open the source PSD in Photoshop',
+      'Open the source PSD in the image editor',
+      'Mở file PSD gốc trong trình chỉnh ảnh để sửa',
+    ],
+    [
+      'Client view — album slide show (Q)',
+      'Client view — album slide show ({key})',
+      'Chế độ khách — trình chiếu album ({key})',
+    ],
     [
       'Anchor frame — other frames align to this one (G to clear)',
       'Anchor frame — other frames align to this one',

@@ -1,5 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { COVER_TEMPLATES, generatedSizeCount, isGenerated, LOOKUP_FAMILY_LIMIT, NAMED_TEMPLATES, PRINT_FAMILY_SIZES, slugOf, smartBasicsFor, TEMPLATES, withoutDuplicates } from './catalogue';
+import {
+  COVER_TEMPLATES,
+  generatedSizeCount,
+  isGenerated,
+  LOOKUP_FAMILY_LIMIT,
+  NAMED_TEMPLATES,
+  PRINT_FAMILY_SIZES,
+  slugOf,
+  smartBasicsFor,
+  TEMPLATES,
+  withoutDuplicates,
+} from './catalogue';
 import type { Template } from './model';
 import { getTemplate } from './lookup';
 
@@ -40,7 +51,9 @@ describe('generated families', () => {
     const family = smartBasicsFor('1080x1350px');
     expect(family).toHaveLength(57);
     const prefix = (k: number) => (k <= 40 ? 'ss' : k <= 47 ? 'sf' : 'sc');
-    expect(family.map((t) => t.id)).toEqual(Array.from({ length: 57 }, (_, i) => `${prefix(i + 1)}/1080x1350px/${i + 1}`));
+    expect(family.map((t) => t.id)).toEqual(
+      Array.from({ length: 57 }, (_, i) => `${prefix(i + 1)}/1080x1350px/${i + 1}`),
+    );
     expect(family.find((t) => t.id === 'sc/1080x1350px/48')!.slotCount).toBe(15);
     expect(family.find((t) => t.id === 'sf/1080x1350px/45')!.slotCount).toBe(12);
   });
@@ -75,7 +88,11 @@ describe('worked geometry', () => {
     expect(stackedThenBleed.name).toBe('3 · 2 chồng + tràn');
     expect(TEMPLATES.some((t) => t.id === 'sm/30x30/45')).toBe(false);
     expect(TEMPLATES.some((t) => t.id === 'sm/30x30/34')).toBe(true);
-    const key = (t: Template) => t.slots.map((s) => [s.x, s.y, s.w, s.h].map((v) => Math.round(v * 100)).join()).sort().join(';');
+    const key = (t: Template) =>
+      t.slots
+        .map((s) => [s.x, s.y, s.w, s.h].map((v) => Math.round(v * 100)).join())
+        .sort()
+        .join(';');
     expect(key(stackedThenBleed)).toBe(key(getTemplate('sm/30x30/34')!));
   });
 
@@ -104,10 +121,22 @@ describe('duplicate removal', () => {
 
   it('compares slot counts and rectangle sets rounded half up to whole percents, keeping the first', () => {
     const kept = withoutDuplicates([
-      t('a', [[0.1, 0.2, 0.3, 0.4], [0.5, 0.5, 0.2, 0.2]]),
-      t('same set in another order', [[0.5, 0.5, 0.2, 0.2], [0.1, 0.2, 0.3, 0.4]]),
-      t('rounds to the same', [[0.104, 0.2, 0.3, 0.4], [0.5, 0.5, 0.2, 0.2]]),
-      t('half rounds up', [[0.105, 0.2, 0.3, 0.4], [0.5, 0.5, 0.2, 0.2]]),
+      t('a', [
+        [0.1, 0.2, 0.3, 0.4],
+        [0.5, 0.5, 0.2, 0.2],
+      ]),
+      t('same set in another order', [
+        [0.5, 0.5, 0.2, 0.2],
+        [0.1, 0.2, 0.3, 0.4],
+      ]),
+      t('rounds to the same', [
+        [0.104, 0.2, 0.3, 0.4],
+        [0.5, 0.5, 0.2, 0.2],
+      ]),
+      t('half rounds up', [
+        [0.105, 0.2, 0.3, 0.4],
+        [0.5, 0.5, 0.2, 0.2],
+      ]),
       t('one frame fewer', [[0.1, 0.2, 0.3, 0.4]]),
     ]);
     expect(kept.map((k) => k.id)).toEqual(['a', 'half rounds up', 'one frame fewer']);
@@ -137,7 +166,12 @@ describe('named family and covers', () => {
     const ids = NAMED_TEMPLATES.map((n) => n.id);
     expect(ids).toHaveLength(58);
     expect(new Set(ids).size).toBe(58);
-    expect(ids.slice(0, 4)).toEqual(['basic/tr-n-trang-1', 'basic/trung-t-m-1', 'basic/l-ch-ph-i-1', 'basic/-i-ngang-2']);
+    expect(ids.slice(0, 4)).toEqual([
+      'basic/tr-n-trang-1',
+      'basic/trung-t-m-1',
+      'basic/l-ch-ph-i-1',
+      'basic/-i-ngang-2',
+    ]);
     expect(getTemplate('basic/l-i-4-3-12')!.name).toBe('Lưới 4×3');
   });
 

@@ -39,7 +39,8 @@ function pageFamily(size: string, ratio: number): Template[] {
     out.push(builtIn(`${prefix}/${size}/${k}`, size, name, ratio, f));
     if (mirrored) out.push(builtIn(`${prefix}/${size}/${k + 1}`, size, name + MIRROR_SUFFIX, ratio, mirrorFrames(f)));
   }
-  for (const [k, name, percent] of MOODBOARDS) out.push(builtIn(`sc/${size}/${k}`, size, name, ratio, g.moodboard(percent)));
+  for (const [k, name, percent] of MOODBOARDS)
+    out.push(builtIn(`sc/${size}/${k}`, size, name, ratio, g.moodboard(percent)));
   return out;
 }
 
@@ -119,7 +120,9 @@ export function generatedSizeCount(): number {
 }
 
 /** The spread rules of both print sizes, each without duplicates. */
-export const TEMPLATES: readonly Template[] = PRINT_FAMILY_SIZES.flatMap((size) => withoutDuplicates(smartBasicsFor(size)));
+export const TEMPLATES: readonly Template[] = PRINT_FAMILY_SIZES.flatMap((size) =>
+  withoutDuplicates(smartBasicsFor(size)),
+);
 
 export const NAMED_TEMPLATES: readonly Template[] = NAMED_FAMILY.map(([name, frames, id]) =>
   builtIn(id ?? `basic/${slugOf(name)}-${frames.length}`, ANY_SIZE, name, NAMED_RATIO, rects(frames)),

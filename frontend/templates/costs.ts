@@ -22,12 +22,20 @@ export function perSlotCosts(template: Template, size: string, aspects?: readonl
   return real.map((v) => Math.min(...refs.map((ref) => Math.abs(Math.log(v / ref)))));
 }
 
-export function nativeCropCost(template: Template, size: string, aspects: readonly number[] = COMMON_PHOTO_ASPECTS): number {
+export function nativeCropCost(
+  template: Template,
+  size: string,
+  aspects: readonly number[] = COMMON_PHOTO_ASPECTS,
+): number {
   const costs = perSlotCosts(template, size, aspects);
   return costs.length === 0 ? 0 : costs.reduce((sum, c) => sum + c, 0) / costs.length;
 }
 
-export function worstSlotCrop(template: Template, size: string, aspects: readonly number[] = COMMON_PHOTO_ASPECTS): number {
+export function worstSlotCrop(
+  template: Template,
+  size: string,
+  aspects: readonly number[] = COMMON_PHOTO_ASPECTS,
+): number {
   const costs = perSlotCosts(template, size, aspects);
   return costs.length === 0 ? 0 : Math.max(...costs);
 }

@@ -103,7 +103,9 @@ describe('templatesForSize', () => {
     const generated = list.filter((t) => t.source === 'basic');
     expect(generated.length).toBeGreaterThan(0);
     expect(generated.every((t) => t.size === '25x35' && t.slotCount !== 2 && t.slotCount !== 3)).toBe(true);
-    expect(generated.length).toBe(TEMPLATES.filter((t) => t.size === '25x35' && t.slotCount !== 2 && t.slotCount !== 3).length);
+    expect(generated.length).toBe(
+      TEMPLATES.filter((t) => t.size === '25x35' && t.slotCount !== 2 && t.slotCount !== 3).length,
+    );
     expect(list.filter((t) => t.source !== 'basic').map((t) => t.id)).toEqual(['a/two', 'a/three']);
   });
 
@@ -175,7 +177,14 @@ describe('choosers', () => {
   });
 
   it('picks the most even template, ties by id', () => {
-    registerLibraryTemplate(lib('e/uneven', 2, { slots: [{ x: 0, y: 0, w: 0.1, h: 0.5, ratioWH: 1 }, { x: 0.5, y: 0, w: 0.4, h: 0.5, ratioWH: 1 }] }));
+    registerLibraryTemplate(
+      lib('e/uneven', 2, {
+        slots: [
+          { x: 0, y: 0, w: 0.1, h: 0.5, ratioWH: 1 },
+          { x: 0.5, y: 0, w: 0.4, h: 0.5, ratioWH: 1 },
+        ],
+      }),
+    );
     registerLibraryTemplate(lib('e/b-even', 2));
     registerLibraryTemplate(lib('e/a-even', 2));
     setPreferredSource('kalemo');
@@ -186,7 +195,8 @@ describe('choosers', () => {
   it('counts rounding noise as a tie, so the id decides', () => {
     // Three equal frames of 0.1 give a variance of about 1e-34 through rounding;
     // three of 0.25 give exactly 0. Both are perfectly even.
-    const equalFrames = (side: number) => Array.from({ length: 3 }, (_, i) => ({ x: i * 0.3, y: 0, w: side, h: side, ratioWH: 2 }));
+    const equalFrames = (side: number) =>
+      Array.from({ length: 3 }, (_, i) => ({ x: i * 0.3, y: 0, w: side, h: side, ratioWH: 2 }));
     registerLibraryTemplate(lib('e/b-exact', 3, { slots: equalFrames(0.25) }));
     registerLibraryTemplate(lib('e/a-noisy', 3, { slots: equalFrames(0.1) }));
     setPreferredSource('kalemo');

@@ -53,12 +53,16 @@ const hasSlots = (t: Template) => t.slots.length > 0;
 
 /** The spread templates offered for an album size: generated built-ins, then library templates, then custom layouts. */
 export function templatesForSize(size: string): Template[] {
-  const library = loadedLibraryTemplates().filter((t) => kindOf(t) === 'spread' && hasSlots(t) && sizeFits(t.size, size));
+  const library = loadedLibraryTemplates().filter(
+    (t) => kindOf(t) === 'spread' && hasSlots(t) && sizeFits(t.size, size),
+  );
   const customs = customLayouts().filter((t) => t.size === size && kindOf(t) === 'spread' && hasSlots(t));
   // A slot count the libraries cover shows no generated templates.
   const covered = new Set([...library, ...customs].map((t) => t.slotCount));
   const listed = TEMPLATES.filter((t) => t.size === size && hasSlots(t));
-  const builtIns = (listed.length > 0 ? listed : smartBasicsFor(size).filter(hasSlots)).filter((t) => !covered.has(t.slotCount));
+  const builtIns = (listed.length > 0 ? listed : smartBasicsFor(size).filter(hasSlots)).filter(
+    (t) => !covered.has(t.slotCount),
+  );
   return [...builtIns, ...library, ...customs];
 }
 
@@ -77,7 +81,11 @@ export function suggestionTemplates(size: string): Template[] {
 /** Covers for any album size: built-in, then library, then custom. */
 export function coverTemplates(): Template[] {
   const isCover = (t: Template) => kindOf(t) === 'cover';
-  return bySourcePreference([...COVER_TEMPLATES, ...loadedLibraryTemplates().filter(isCover), ...customLayouts().filter(isCover)]);
+  return bySourcePreference([
+    ...COVER_TEMPLATES,
+    ...loadedLibraryTemplates().filter(isCover),
+    ...customLayouts().filter(isCover),
+  ]);
 }
 
 function candidates(size: string, cover: boolean): Template[] {

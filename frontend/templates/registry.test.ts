@@ -9,7 +9,10 @@ describe('templateFromJson', () => {
       {
         canvas: { w: 4000, h: 2000, ratioWH: 2.5 },
         photoSlots: [{ x: 0.1, y: 0.1, w: 0.3, h: 0.8, ratioWH: 0.9, mask: 'rose.m.png', extra: 1 }],
-        texts: [{ x: 0, y: 0, w: 1, h: 0.1, content: 'A', font: ' “Playfair Display’ ' }, { x: 0, y: 0, w: 1, h: 1 }],
+        texts: [
+          { x: 0, y: 0, w: 1, h: 0.1, content: 'A', font: ' “Playfair Display’ ' },
+          { x: 0, y: 0, w: 1, h: 1 },
+        ],
         elements: [
           { src: 'rose__e0.png', x: 0, y: 0, w: 0.1, h: 0.1 },
           { src: '', x: 0, y: 0, w: 0.1, h: 0.1 },
@@ -23,7 +26,14 @@ describe('templateFromJson', () => {
       'data:image/jpeg;base64,AA==',
       '30x30',
     );
-    expect(t).toMatchObject({ id: 'pack/rose', name: 'rose', size: '30x30', ratioWH: 2.5, kind: 'cover', source: 'kalemo' });
+    expect(t).toMatchObject({
+      id: 'pack/rose',
+      name: 'rose',
+      size: '30x30',
+      ratioWH: 2.5,
+      kind: 'cover',
+      source: 'kalemo',
+    });
     expect(t.bgHasText).toBe(true);
     expect(t.bg).toBe('data:image/jpeg;base64,AA==');
     expect(t.fg).toBeUndefined();
@@ -54,7 +64,11 @@ describe('custom layouts', () => {
   it('reads the stored list once, marking every entry custom and refusing broken ones', async () => {
     localStorage.setItem(
       'folioforge2.customLayouts',
-      JSON.stringify([{ id: 'c1', size: '30x30', slots: [slot], slotCount: 9 }, { id: 'c2', slots: [{ x: 'a' }] }, { slots: [] }]),
+      JSON.stringify([
+        { id: 'c1', size: '30x30', slots: [slot], slotCount: 9 },
+        { id: 'c2', slots: [{ x: 'a' }] },
+        { slots: [] },
+      ]),
     );
     const registry = await load();
     expect(registry.customLayouts().map((t) => [t.id, t.source, t.slotCount])).toEqual([['c1', 'custom', 1]]);
@@ -97,7 +111,19 @@ describe('custom layouts', () => {
   });
 
   it('offers custom layouts of the album size after the built-ins', async () => {
-    localStorage.setItem('folioforge2.customLayouts', JSON.stringify([{ id: 'mine', size: '30x30', name: 'm', ratioWH: 2, texts: [], slots: [slot, slot, slot, slot, slot, slot, slot, slot, slot] }]));
+    localStorage.setItem(
+      'folioforge2.customLayouts',
+      JSON.stringify([
+        {
+          id: 'mine',
+          size: '30x30',
+          name: 'm',
+          ratioWH: 2,
+          texts: [],
+          slots: [slot, slot, slot, slot, slot, slot, slot, slot, slot],
+        },
+      ]),
+    );
     const lookup = await import('./lookup');
     const list = lookup.templatesForSize('30x30');
     expect(list[list.length - 1].id).toBe('mine');

@@ -78,7 +78,10 @@ export function templateFromJson(
   const texts = (Array.isArray(file.texts) ? file.texts : []).filter(isObject).map(textOf);
   const elements = (Array.isArray(file.elements) ? file.elements : []).filter(
     (e): e is TemplateElement =>
-      isObject(e) && typeof e.src === 'string' && e.src !== '' && [e.x, e.y, e.w, e.h].every((v) => typeof v === 'number'),
+      isObject(e) &&
+      typeof e.src === 'string' &&
+      e.src !== '' &&
+      [e.x, e.y, e.w, e.h].every((v) => typeof v === 'number'),
   );
   const canvas = isObject(file.canvas) ? file.canvas : {};
   const template: Template = {
@@ -108,7 +111,8 @@ export const CUSTOM_LAYOUTS_KEY = 'folioforge2.customLayouts';
 /** The text shown when the list could not be stored; {err} is the storage's reason. */
 export const CUSTOM_LAYOUTS_STORE_FAILED = "Couldn't store the custom layouts: {err}";
 
-let reportStoreFailure: (error: string) => void = (error) => console.error(CUSTOM_LAYOUTS_STORE_FAILED.replace('{err}', error));
+let reportStoreFailure: (error: string) => void = (error) =>
+  console.error(CUSTOM_LAYOUTS_STORE_FAILED.replace('{err}', error));
 
 /** Who tells the user that the custom layouts could not be stored (the app shows it, translated). */
 export function setCustomLayoutsFailureHandler(handler: (error: string) => void): void {
@@ -124,7 +128,12 @@ function checkedCustomLayout(entry: unknown): Template | null {
   if (!isObject(entry) || typeof entry.id !== 'string' || !Array.isArray(entry.slots)) return null;
   const slots = entry.slots;
   if (!slots.every((s) => isObject(s) && [s.x, s.y, s.w, s.h].every(isNumber))) return null;
-  return { ...(entry as unknown as Template), slots: slots as TemplateSlot[], slotCount: slots.length, source: 'custom' };
+  return {
+    ...(entry as unknown as Template),
+    slots: slots as TemplateSlot[],
+    slotCount: slots.length,
+    source: 'custom',
+  };
 }
 
 function readCustomLayouts(): Template[] {

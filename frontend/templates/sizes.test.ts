@@ -88,7 +88,10 @@ describe('crop costs', () => {
   });
 
   it('pairs sorted aspects when as many photos as slots are given', () => {
-    const pair = template([[0.25, 0.75], [0.5, 0.5]]); // 2:3 and 2:1
+    const pair = template([
+      [0.25, 0.75],
+      [0.5, 0.5],
+    ]); // 2:3 and 2:1
     expect(nativeCropCost(pair, '30x30', [2, 2 / 3])).toBeCloseTo(0, 10);
     expect(worstSlotCrop(pair, '30x30', [1, 1])).toBeCloseTo(Math.log(2), 10);
     expect(nativeCropCost(template([]), '30x30')).toBe(0);

@@ -103,7 +103,8 @@ describe('import graph', () => {
     for (const [file, targets] of graph) {
       const from = folderOf(file);
       const list = folders.get(from) ?? [];
-      for (const target of targets) if (folderOf(target) !== from && !list.includes(folderOf(target))) list.push(folderOf(target));
+      for (const target of targets)
+        if (folderOf(target) !== from && !list.includes(folderOf(target))) list.push(folderOf(target));
       folders.set(from, list);
     }
     expect(cycles(folders)).toEqual([]);
