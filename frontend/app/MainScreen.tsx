@@ -156,6 +156,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
             <button
               type="button"
               className="btn"
+              data-testid="auto-design-open"
               disabled={images.length === 0 || importing || !isDialogAvailable('autoDesign')}
               title={
                 importing
