@@ -77,6 +77,8 @@ export function LayoutDock({ onClose }: { onClose: () => void }) {
   const images = useAlbum((s) => s.images);
   const [tab, setTab] = useState<SourcePreference>(getPreferredSource);
   const [, setImported] = useState(0);
+  // However the dock closes (Esc, its button, the toolbar), the canvas preview goes with it.
+  useEffect(() => () => useAlbum.getState().setPreviewTemplate(null), []);
 
   const spots = spread ? spotCount(spread) : 0;
   const list = dockTemplates(size, spread, images);

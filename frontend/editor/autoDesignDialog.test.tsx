@@ -99,6 +99,16 @@ describe('the layout dock', () => {
     expect(useAlbum.getState().previewTemplateId).toBeNull();
   });
 
+  it('takes the canvas preview away when it closes', async () => {
+    useAlbum.setState({ spreads: [testSpread('e')] });
+    await view.render(<LayoutDock onClose={() => {}} />);
+    const thumb = q<HTMLButtonElement>('.dock-thumb');
+    await act(async () => thumb.dispatchEvent(new MouseEvent('pointerover', { bubbles: true })));
+    expect(useAlbum.getState().previewTemplateId).toBe(thumb.dataset.template);
+    await view.render(null);
+    expect(useAlbum.getState().previewTemplateId).toBeNull();
+  });
+
   it('offers every layout, fewest slots first, for an empty spread', async () => {
     useAlbum.setState({ spreads: [testSpread('e')] });
     await view.render(<LayoutDock onClose={() => {}} />);

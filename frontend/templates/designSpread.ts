@@ -4,14 +4,11 @@
 
 import type { Rect } from './model';
 
-export interface DesignSlotRect extends Partial<Rect> {
-  [key: string]: unknown;
-}
+export type DesignSlotRect = Partial<Rect>;
 
 interface Positioned {
   x: number;
   y: number;
-  [key: string]: unknown;
 }
 
 export interface DesignSpread {
@@ -23,7 +20,7 @@ export interface DesignSpread {
   deletedSlots?: number[];
   hidden?: string[];
   slotRects?: Record<number, DesignSlotRect>;
-  textEdits: Record<number, { dx?: number; dy?: number; [key: string]: unknown }>;
+  textEdits: Record<number, { dx?: number; dy?: number }>;
   addedTexts: (Positioned & { sizeFrac?: number; boxW?: number; runs?: { sizeFrac?: number }[] })[];
   typos: (Positioned & { w: number })[];
   elements?: (Positioned & { w: number })[];
