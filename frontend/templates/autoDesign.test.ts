@@ -134,9 +134,17 @@ describe('every photo is placed exactly once', () => {
     ]);
   });
 
-  it('places 5,000 photos of a one-photo density, past any fixed spread limit', () => {
-    const list = photos(5000);
-    const plans = designByDensity('30x30', list, { density: 'thua', templates: [grid('one', 1)], random: seeded(11) });
+  it.each([
+    [
+      'density',
+      (list: DesignPhoto[]) => designByDensity('30x30', list, { density: 'thua', templates: [grid('one', 1)] }),
+    ],
+    [
+      'one spread asked',
+      (list: DesignPhoto[]) => designBySpreads('30x30', list, { spreads: 1, templates: [grid('one', 1)] }),
+    ],
+  ])('places 5,000 photos of one photo per spread by %s, past any fixed spread limit', (_name, run) => {
+    const plans = run(photos(5000));
     expect(plans).toHaveLength(5000);
     expect(new Set(placedIds(plans)).size).toBe(5000);
   });
