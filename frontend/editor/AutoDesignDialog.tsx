@@ -42,7 +42,7 @@ function Segments<T extends string>({
   onChange,
 }: {
   value: T;
-  options: { id: T; label: string }[];
+  options: { id: T; label: string; disabled?: boolean }[];
   onChange: (id: T) => void;
 }) {
   return (
@@ -53,6 +53,7 @@ function Segments<T extends string>({
           type="button"
           className={value === o.id ? 'active' : ''}
           data-value={o.id}
+          disabled={o.disabled}
           onClick={() => onChange(o.id)}
         >
           {o.label}
@@ -346,8 +347,16 @@ export function AutoDesignDialog({ onClose }: { onClose: () => void }) {
               onChange={setSource}
               options={[
                 { id: 'all', label: translate('All ({n})', { n: counts.usable }) },
-                { id: 'selected', label: translate('Selected ({n})', { n: counts.selected }) },
-                { id: 'starred', label: translate('Starred ★ ({n})', { n: counts.starred }) },
+                {
+                  id: 'selected',
+                  label: translate('Selected ({n})', { n: counts.selected }),
+                  disabled: counts.selected === 0,
+                },
+                {
+                  id: 'starred',
+                  label: translate('Starred ★ ({n})', { n: counts.starred }),
+                  disabled: counts.starred === 0,
+                },
               ]}
             />
             <p className="hint">{translate('Single-photo spreads prefer a nearby starred ★ photo.')}</p>

@@ -53,9 +53,13 @@ describe('the auto-design dialog', () => {
   it('waits for a changing count to settle before a build may start', async () => {
     useAlbum.setState({ images: [photo(0), photo(1), photo(2)], selectedPhotos: ['img_1'] });
     await view.render(<AutoDesignDialog onClose={() => {}} />);
-    const selected = [...view.container.querySelectorAll<HTMLButtonElement>('.segments button')].find(
-      (b) => b.dataset.value === 'selected',
-    )!;
+    const source = (value: string) =>
+      [...view.container.querySelectorAll<HTMLButtonElement>('.segments button')].find(
+        (b) => b.dataset.value === value,
+      )!;
+    // Nothing is starred: that source cannot be chosen.
+    expect(source('starred').disabled).toBe(true);
+    const selected = source('selected');
     await act(async () => selected.click());
     expect(q<HTMLButtonElement>('[data-testid="auto-design-run"]').disabled).toBe(true);
     await act(async () => vi.advanceTimersByTime(400));
