@@ -225,13 +225,13 @@ export function AutoDesignDialog({ onClose }: { onClose: () => void }) {
           )}
           {!filling && (
             <>
-              <section className="preview-box">
+              <section className="ad-preview">
                 <h4>{translate('Result preview')}</h4>
-                <div className="cards">
-                  <div className="card">
+                <div className="ad-cards">
+                  <div className="ad-card">
                     <b>{total}</b> {translate('spreads = {pages} pages', { pages: total * 2 })}
                   </div>
-                  <div className="card">
+                  <div className="ad-card">
                     <b>{bounds.lo}</b> {translate('to')} <b>{bounds.hi}</b> {translate('photos per spread')}
                   </div>
                 </div>
@@ -241,17 +241,19 @@ export function AutoDesignDialog({ onClose }: { onClose: () => void }) {
               </section>
               <section>
                 <h4>{translate('How many spreads?')}</h4>
-                <input
-                  type="range"
-                  data-testid="spread-count"
-                  min={bounds.fewest}
-                  max={bounds.most}
-                  step={1}
-                  value={total}
-                  disabled={count === 0 || bounds.fewest === bounds.most}
-                  onChange={(e) => setChosen(Number(e.target.value))}
-                />
-                <span>{total}</span>
+                <div className="gap-row">
+                  <input
+                    type="range"
+                    data-testid="spread-count"
+                    min={bounds.fewest}
+                    max={bounds.most}
+                    step={1}
+                    value={total}
+                    disabled={count === 0 || bounds.fewest === bounds.most}
+                    onChange={(e) => setChosen(Number(e.target.value))}
+                  />
+                  <span>{total}</span>
+                </div>
                 <p className="hint">
                   {translate('Drag left for fewer spreads (more photos per page), right for more.') +
                     ' · ' +
