@@ -2,32 +2,12 @@ import type { Rect } from './model';
 import { parseSizeCm, spreadCmFor } from './catalog';
 import type { TemplateGeometry } from './templateTypes';
 
-// A designed template (plates, elements, or the designed family) is fitted
-// into a centred band of a spread whose aspect differs from its own by more
-// than 3 %, instead of being stretched.
-
-export const LETTERBOX_TOLERANCE = 0.03;
-
-export function isDesignedTemplate(template: TemplateGeometry): boolean {
-  return (
-    template.source === 'kalemo' ||
-    !!(template.bg || template.fg || template.textBg || template.textFg) ||
-    (template.elements?.length ?? 0) > 0
-  );
-}
+// The pure letterbox rules live with the templates; the album's geometry
+// builds on them.
+import { isDesignedTemplate, letterboxRect } from '../templates/letterbox';
+export { isDesignedTemplate, letterboxRect, LETTERBOX_TOLERANCE } from '../templates/letterbox';
 
 const isPositive = (n: unknown): n is number => typeof n === 'number' && Number.isFinite(n) && n > 0;
-
-export function letterboxRect(templateRatio: number, targetRatio: number): Rect | null {
-  if (!isPositive(templateRatio) || !isPositive(targetRatio)) return null;
-  if (Math.abs(Math.log(templateRatio / targetRatio)) <= Math.log(1 + LETTERBOX_TOLERANCE)) return null;
-  if (targetRatio > templateRatio) {
-    const a = templateRatio / targetRatio;
-    return { x: (1 - a) / 2, y: 0, w: a, h: 1 };
-  }
-  const e = targetRatio / templateRatio;
-  return { x: 0, y: (1 - e) / 2, w: 1, h: e };
-}
 
 export function spreadAspectFor(
   template: TemplateGeometry,

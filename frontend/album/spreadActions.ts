@@ -131,6 +131,22 @@ export interface FillOptions {
   order?: 'date' | 'name';
 }
 
+// The photos poured into every spread but the cover, in order; `left`
+// counts the photos beyond the album's last slot.
+export function fillRun(s: AlbumState, options: FillOptions = {}): { result: AlbumResult; left: number } {
+  if (!s.size || s.images.length === 0) return { result: null, left: 0 };
+  const photos = designCandidates(s, options.source).sort(options.order === 'name' ? byFileName : byCapture);
+  if (photos.length === 0) return { result: null, left: 0 };
+  let next = 0;
+  const spreads = s.spreads.map((spread) => {
+    if (spread.isCover) return spread;
+    const taken = photos.slice(next, next + slotTotalOf(spread)).map((p) => p.id);
+    next += taken.length;
+    return { ...spread, imageIds: taken, transforms: {} };
+  });
+  return { result: { spreads, ...CLEAR_SELECTION }, left: photos.length - next };
+}
+
 export interface CreateAlbumOptions {
   settings?: AlbumSettings;
   bgColor?: string;
@@ -433,17 +449,7 @@ export const spreadChanges = {
 
   // Every layout kept; the photos poured into the spreads again, in order.
   fillTemplateSlots(s: AlbumState, options: FillOptions = {}): AlbumResult {
-    if (!s.size || s.images.length === 0) return null;
-    const photos = designCandidates(s, options.source).sort(options.order === 'name' ? byFileName : byCapture);
-    if (photos.length === 0) return null;
-    let next = 0;
-    const spreads = s.spreads.map((spread) => {
-      if (spread.isCover) return spread;
-      const taken = photos.slice(next, next + slotTotalOf(spread)).map((p) => p.id);
-      next += taken.length;
-      return { ...spread, imageIds: taken, transforms: {} };
-    });
-    return { spreads, ...CLEAR_SELECTION };
+    return fillRun(s, options).result;
   },
 
   refreshTemplateUse(s: AlbumState, templateId: string): AlbumResult {

@@ -10,7 +10,10 @@ import { projectDocument, type ProjectDocument } from './projectFormat';
 import { selectionChanges } from './selectionActions';
 import { loadLoupe, saveLoupe, type LoupeOptions } from './settings';
 import { slotChanges } from './slotActions';
-import { spreadChanges } from './spreadActions';
+import { fillRun, spreadChanges } from './spreadActions';
+import { autoDesignRun, type AutoDesignOptions, type AutoDesignOutcome } from './autoDesign';
+import { albumNotice } from './notices';
+import { translate } from '../shared/translate';
 import { textChanges } from './textActions';
 import { setPreferredSource } from '../templates/lookup';
 import { applyUpdateRules, type UpdateOptions } from './updateRules';
@@ -74,6 +77,9 @@ export interface AlbumActions
   // Puts a template text on the clipboard as a picture, once it is drawn.
   copyTemplateTextSnapshot(index: number): Promise<void>;
   applyProject(project: ProjectDocument): void;
+  // Designs the album from its photos; tells the user when nothing could be
+  // designed or photos were left over.
+  autoDesign(options?: AutoDesignOptions): AutoDesignOutcome | null;
 }
 
 export type AlbumStore = AlbumState & AlbumActions;
@@ -129,6 +135,9 @@ export { getShapeStyle, setShapeStyle } from './shapes';
 
 export type AlbumChange = AlbumResult | ((state: AlbumStore) => AlbumResult);
 
+export const NO_TEMPLATE_NOTICE = 'No layout template fits this album size, so nothing was designed.';
+export const LEFT_OVER_NOTICE = "{n} photos didn't fit the spreads and stay in the photo tray.";
+
 export const useAlbum = create<AlbumStore>()((set, get) => {
   // The one write path of the album: every action's result passes the update rules.
   const update = (change: AlbumChange, options?: UpdateOptions) => set((state) => commitChange(state, change, options));
@@ -148,6 +157,18 @@ export const useAlbum = create<AlbumStore>()((set, get) => {
     ...bindChanges(update, layerChanges),
     ...bindChanges(update, selectionChanges),
     ...bindChanges(update, clipboardChanges),
+    autoDesign: (options) => {
+      const { result, outcome } = autoDesignRun(get(), options);
+      if (result) update(result);
+      if (outcome?.noTemplate) albumNotice(translate(NO_TEMPLATE_NOTICE));
+      else if (outcome && outcome.left > 0) albumNotice(translate(LEFT_OVER_NOTICE, { n: outcome.left }));
+      return outcome;
+    },
+    fillTemplateSlots: (options) => {
+      const { result, left } = fillRun(get(), options);
+      if (result) update(result);
+      if (left > 0) albumNotice(translate(LEFT_OVER_NOTICE, { n: left }));
+    },
     copyTemplateTextSnapshot: (index) => copyTemplateTextSnapshot(get(), index),
     refreshImage: (path) => refreshImageInAlbum(path, update),
     setImporting: setter('importing'),

@@ -143,6 +143,10 @@ function runAction(
     case 'redesign':
       album.redesignSpread();
       return true;
+    case 'autoDesign':
+      // Not while photos are still arriving: the design would miss them.
+      if (!album.importing) frame.open('autoDesign');
+      return true;
     default:
       return false;
   }

@@ -5,7 +5,9 @@ import { openAlbumFailed, openAlbumFile } from './openAlbum';
 import { isAlbumOpen, useProject } from '../album/project';
 import { albumPageCount } from '../album/spreads';
 import { useAlbum } from '../album/store';
+import { AutoDesignDialog } from '../editor/AutoDesignDialog';
 import { ColorButton } from '../editor/ColorPicker';
+import { LayoutDock } from '../editor/LayoutDock';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 import { isDialogAvailable, useFrame } from './frameStore';
@@ -37,6 +39,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
   const images = useAlbum((s) => s.images);
   const viewZoom = useAlbum((s) => s.viewZoom);
   const importing = useAlbum((s) => s.importing);
+  const dockOpen = useAlbum((s) => s.layoutDockOpen);
   const path = useProject((s) => s.path);
   const keys = useKeymap();
   const open = isAlbumOpen(path, size);
@@ -153,6 +156,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
             <button
               type="button"
               className="btn"
+              data-testid="auto-design-open"
               disabled={images.length === 0 || importing || !isDialogAvailable('autoDesign')}
               title={
                 importing
@@ -162,6 +166,16 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
               onClick={() => frame.open('autoDesign')}
             >
               {importing ? translate('Importing photos…') : translate('Auto Design')}
+            </button>
+            <button
+              type="button"
+              className={`btn${dockOpen ? ' active' : ''}`}
+              disabled={!open}
+              data-testid="layout-dock-toggle"
+              title={translate('Layout (click again to close)')}
+              onClick={() => useAlbum.getState().setLayoutDock(!dockOpen)}
+            >
+              {translate('Layout')}
             </button>
           </div>
           <div className="topbar-mid">
@@ -258,6 +272,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
         <main className={`main${frame.swapSides ? ' swapped' : ''}`}>
           {library}
           <section className="centre">
+            {open && dockOpen && <LayoutDock onClose={() => useAlbum.getState().setLayoutDock(false)} />}
             <div className="work-zone" data-testid="work-zone">
               {open ? <CanvasArea /> : <EmptyCanvas onNew={() => runMenuCommand('file_new')} />}
             </div>
@@ -266,6 +281,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
         </main>
       </div>
       {frame.dialogs.wizard && <NewAlbumWizard onClose={() => frame.close('wizard')} ColorInput={ColorButton} />}
+      {frame.dialogs.autoDesign && <AutoDesignDialog onClose={() => frame.close('autoDesign')} />}
       {frame.dialogs.settings && <SettingsDialog onClose={() => frame.close('settings')} />}
       {frame.dropOverlay && (
         <div className="drop-overlay">

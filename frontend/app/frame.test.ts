@@ -147,7 +147,7 @@ describe('frame views', () => {
     ['settings', true],
     ['hub', true],
     ['export', false],
-    ['autoDesign', false],
+    ['autoDesign', true],
     ['slideShow', false],
     ['gridView', false],
   ])('opening %s shows it: %s', (dialog, shown) => {

@@ -1,6 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { markReady } from '../host';
+import { exposeAlbumViewUnderAutomation } from './automationView';
 import { Root } from './Root';
 import './base.css';
 import './frame.css';
@@ -14,4 +15,5 @@ if (container) {
     </StrictMode>,
   );
 }
+exposeAlbumViewUnderAutomation();
 void markReady();

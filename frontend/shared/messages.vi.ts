@@ -706,6 +706,10 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Reset…': 'Reset…',
   'Replace the design of every page with this template? Your photos are kept and re-placed. (Ctrl+Z to undo)':
     'Thay thiết kế của mọi trang bằng mẫu này? Ảnh của bạn được giữ và xếp lại. (Ctrl+Z để hoàn tác)',
+  'No layout template fits this album size, so nothing was designed.':
+    'Không có mẫu layout nào hợp với khổ album này nên chưa dàn được trang nào.',
+  "{n} photos didn't fit the spreads and stay in the photo tray.":
+    '{n} ảnh không vừa các spread và vẫn nằm trong khay ảnh.',
   "{n} photos didn't fit the template and stay in the photo tray.":
     '{n} ảnh không đủ ô trong bộ mẫu, vẫn nằm trong khay ảnh.',
   'Apply to this album': 'Áp cho album này',

@@ -10,7 +10,7 @@ describe('the Vietnamese table', () => {
   const rows = Object.entries(MESSAGES_VI);
 
   it('holds every row, each with a text', () => {
-    expect(rows).toHaveLength(889);
+    expect(rows).toHaveLength(891);
     expect(rows.filter(([, vi]) => vi.trim() === '')).toEqual([]);
   });
 
@@ -77,6 +77,14 @@ describe('the Vietnamese table', () => {
     ["Couldn't save the album: {err}", 'Không lưu được album: {err}'],
     ["{n} photos couldn't be imported: {names}", '{n} ảnh không nạp được: {names}'],
     ['Restore backup', 'Khôi phục bản sao lưu'],
+    [
+      'No layout template fits this album size, so nothing was designed.',
+      'Không có mẫu layout nào hợp với khổ album này nên chưa dàn được trang nào.',
+    ],
+    [
+      "{n} photos didn't fit the spreads and stay in the photo tray.",
+      '{n} ảnh không vừa các spread và vẫn nằm trong khay ảnh.',
+    ],
   ])('has the added row %j', (key, vi) => {
     expect(MESSAGES_VI[key]).toBe(vi);
   });

@@ -6,3 +6,7 @@ export * from './costs';
 export { COVER_TEMPLATES, NAMED_TEMPLATES, smartBasicsFor, TEMPLATES } from './catalogue';
 export * from './registry';
 export * from './lookup';
+export * from './autoDesign';
+export * from './letterbox';
+export { loadAlbumDesign, loadDesignFit } from './designModules';
+export type { DesignSpread } from './designSpread';

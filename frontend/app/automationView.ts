@@ -1,0 +1,29 @@
+// A read-only view of the album for the end-to-end tests that drive the real
+// window: only while the page is under WebDriver control, and only plain
+// copies of ids, so a test can check the document without changing it.
+import { useAlbum } from '../album/store';
+
+export interface AlbumView {
+  imageIds: string[];
+  currentIndex: number;
+  spreads: { id: string; templateId: string; isCover: boolean; imageIds: string[] }[];
+}
+
+export function albumView(): AlbumView {
+  const s = useAlbum.getState();
+  return {
+    imageIds: s.images.map((p) => p.id),
+    currentIndex: s.currentIndex,
+    spreads: s.spreads.map((sp) => ({
+      id: sp.id,
+      templateId: sp.templateId,
+      isCover: !!sp.isCover,
+      imageIds: [...sp.imageIds],
+    })),
+  };
+}
+
+export function exposeAlbumViewUnderAutomation(): void {
+  if (typeof navigator === 'undefined' || !navigator.webdriver) return;
+  (window as Window & { __kfAlbumView?: () => AlbumView }).__kfAlbumView = albumView;
+}
