@@ -9,6 +9,7 @@ import {
   lowPpiColor,
   panAfterDrag,
   placePhotoInSlot,
+  type PhotoPlacement,
   zoomAfterWheel,
 } from './slotPlacement';
 import { gradientMaskFill } from '../render/gradientMask';
@@ -16,7 +17,7 @@ import { gradientMaskFill } from '../render/gradientMask';
 const box = { x: 10, y: 20, w: 200, h: 100 };
 
 describe('a photo in its frame', () => {
-  it.each<[string, SlotTransform, Partial<ReturnType<typeof placePhotoInSlot>>]>([
+  it.each<[string, SlotTransform, Partial<PhotoPlacement>]>([
     ['cover, centred', {}, { cx: 110, cy: 70, w: 200, h: 200, ox: 0, oy: 50 }],
     ['cover, panned to the top edge', { panY: 1 }, { cy: 120 }],
     ['pan beyond 1 counts as 1', { panY: -4 }, { cy: 20 }],
