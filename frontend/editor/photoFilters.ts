@@ -32,70 +32,110 @@ export const BW_BASE_WEIGHTS: Readonly<Record<BwChannel, number>> = Object.freez
 export const hasGrain = (g: GrainSetting | null | undefined): g is GrainSetting => !!g && (g.amount ?? 0) > 0.001;
 export const hasBw = (b: BwSetting | null | undefined): b is BwSetting => !!b && b.on === true;
 
+const HASH_A = 374761393;
+const HASH_B = 668265263;
+const HASH_MIX = 1274126177;
+const TO_UNIT = 1 / 4294967296;
+
 // A hash of two integers in [0, 1), in 32-bit arithmetic with wrap-around.
 export function noiseHash(a: number, b: number): number {
-  let e = (Math.imul(a, 374761393) + Math.imul(b, 668265263)) | 0;
-  e = Math.imul(e ^ (e >>> 13), 1274126177);
+  let e = (Math.imul(a, HASH_A) + Math.imul(b, HASH_B)) | 0;
+  e = Math.imul(e ^ (e >>> 13), HASH_MIX);
   e ^= e >>> 16;
-  return (e >>> 0) / 4294967296;
+  return (e >>> 0) * TO_UNIT;
 }
 
 const finiteOr = (v: number | undefined, fallback: number) =>
   typeof v === 'number' && Number.isFinite(v) ? v : fallback;
 const clamp01 = (v: number) => (v < 0 ? 0 : v > 1 ? 1 : v);
 const smooth = (f: number) => f * f * (3 - 2 * f);
+const ALPHA = 0xff000000 | 0;
+// A channel value clamped to 0 … 255 and rounded to the nearest integer.
+const toByte = (v: number) => (v <= 0 ? 0 : v >= 255 ? 255 : (v + 0.5) | 0);
+
+// Scratch space of the grain, kept between runs and grown only when an image
+// is wider than any before: per column, the cell index and eased offset, and
+// for the current row of cells the part of the noise that does not change
+// down the row (base) and its change from the row's top to its bottom (slope).
+let columnCell = new Int32Array(0);
+let columnEase = new Float64Array(0);
+let columnBase = new Float64Array(0);
+let columnSlope = new Float64Array(0);
+
+function growScratch(width: number) {
+  if (columnCell.length >= width) return;
+  columnCell = new Int32Array(width);
+  columnEase = new Float64Array(width);
+  columnBase = new Float64Array(width);
+  columnSlope = new Float64Array(width);
+}
 
 // Value noise over cells of the image's size, mixed with per-pixel noise,
 // added to R, G and B: strongest at mid-grey, 40 % of it at black or white.
 // The noise depends only on the coordinates and the setting, so the same
-// photo at the same pixel size always gets the same grain.
+// photo at the same pixel size always gets the same grain. What depends on
+// the column alone or the row of cells alone is worked out once, not per pixel:
+// noise o = base + slope × (eased row offset) + fine hash × rough / 2.
 export function applyGrain(data: Uint8ClampedArray, width: number, height: number, g: GrainSetting | null | undefined) {
   if (!hasGrain(g) || !(width > 0) || !(height > 0)) return;
   const cell = Math.max(1, ((0.3 + finiteOr(g.size, DEFAULT_GRAIN.size) * 3) * Math.min(width, height)) / 1000);
   const rough = clamp01(finiteOr(g.rough, DEFAULT_GRAIN.rough));
   const strength = Math.min(1, finiteOr(g.amount, 0)) * 150;
   const inv = 1 / cell;
+  // One pixel per 32-bit word (R in the low byte on the little-endian
+  // machines the page runs on): one read and one write per pixel.
+  const words = new Uint32Array(data.buffer, data.byteOffset, width * height);
+  growScratch(width);
+  for (let x = 0; x < width; x += 1) {
+    const u = x * inv;
+    const i = Math.floor(u);
+    columnCell[x] = i;
+    columnEase[x] = smooth(u - i);
+  }
+  const smoothShare = 1 - rough;
+  const fineShare = rough * 0.5 * TO_UNIT;
+  let rowOfCells = Number.NaN;
   for (let y = 0; y < height; y += 1) {
     const v = y * inv;
     const j = Math.floor(v);
     const fv = smooth(v - j);
-    // The four corner hashes change only when the cell does.
-    let i = Number.NaN;
-    let h00 = 0;
-    let h10 = 0;
-    let h01 = 0;
-    let h11 = 0;
-    let p = y * width * 4;
-    for (let x = 0; x < width; x += 1, p += 4) {
-      const u = x * inv;
-      const ci = Math.floor(u);
-      if (ci !== i) {
-        if (ci === i + 1) {
-          h00 = h10;
-          h01 = h11;
-        } else {
-          h00 = noiseHash(ci, j);
-          h01 = noiseHash(ci, j + 1);
+    if (j !== rowOfCells) {
+      let lastCell = Number.NaN;
+      let h00 = 0;
+      let h10 = 0;
+      let h01 = 0;
+      let h11 = 0;
+      for (let x = 0; x < width; x += 1) {
+        const i = columnCell[x];
+        if (i !== lastCell) {
+          h00 = noiseHash(i, j);
+          h10 = noiseHash(i + 1, j);
+          h01 = noiseHash(i, j + 1);
+          h11 = noiseHash(i + 1, j + 1);
+          lastCell = i;
         }
-        h10 = noiseHash(ci + 1, j);
-        h11 = noiseHash(ci + 1, j + 1);
-        i = ci;
+        const fu = columnEase[x];
+        const top = h00 + (h10 - h00) * fu;
+        const bottom = h01 + (h11 - h01) * fu;
+        columnBase[x] = top * smoothShare + h00 * 0.5 * rough;
+        columnSlope[x] = (bottom - top) * smoothShare;
       }
-      const fu = smooth(u - ci);
-      const top = h00 + (h10 - h00) * fu;
-      const bottom = h01 + (h11 - h01) * fu;
-      const smoothNoise = top + (bottom - top) * fv;
-      const fine = h00 * 0.5 + noiseHash(x + 7919, y + 104729) * 0.5;
-      const o = smoothNoise * (1 - rough) + fine * rough;
-      const r = data[p];
-      const gr = data[p + 1];
-      const b = data[p + 2];
+      rowOfCells = j;
+    }
+    // The fine hash's first step, a × A + b × B, grows by A per column.
+    let fineSeed = (Math.imul(7919, HASH_A) + Math.imul(y + 104729, HASH_B)) | 0;
+    let k = y * width;
+    for (let x = 0; x < width; x += 1, k += 1, fineSeed = (fineSeed + HASH_A) | 0) {
+      let e = Math.imul(fineSeed ^ (fineSeed >>> 13), HASH_MIX);
+      e ^= e >>> 16;
+      const o = columnBase[x] + columnSlope[x] * fv + (e >>> 0) * fineShare;
+      const px = words[k];
+      const r = px & 255;
+      const gr = (px >>> 8) & 255;
+      const b = (px >>> 16) & 255;
       const lum = (0.299 * r + 0.587 * gr + 0.114 * b) / 255;
       const d = (o - 0.5) * strength * (1 - Math.abs(2 * lum - 1) * 0.6);
-      // The clamped byte array clamps and rounds each sum.
-      data[p] = r + d;
-      data[p + 1] = gr + d;
-      data[p + 2] = b + d;
+      words[k] = (px & ALPHA) | (toByte(b + d) << 16) | (toByte(gr + d) << 8) | toByte(r + d);
     }
   }
 }
