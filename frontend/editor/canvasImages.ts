@@ -5,10 +5,16 @@ import { getDisplayImage, peekDisplayImage } from '../shared/imageCache';
 
 const loaded = new Map<string, HTMLImageElement>();
 
-// The image at `url` once it has loaded; null before, on failure, or without
-// an address. Images already loaded on the page come back at once, so a
-// re-mounted node does not flash.
-export function useLoadedImage(url: string | null | undefined): HTMLImageElement | null {
+export interface ImageState {
+  image: HTMLImageElement | null;
+  // The address could not be loaded as an image.
+  failed: boolean;
+}
+
+// The image at `url` once it has loaded, and whether loading failed. Images
+// already loaded on the page come back at once, so a re-mounted node does
+// not flash.
+export function useImageState(url: string | null | undefined): ImageState {
   const [state, setState] = useState<{ url: string; image: HTMLImageElement | null } | null>(null);
   useEffect(() => {
     if (!url || loaded.has(url)) return;
@@ -26,9 +32,15 @@ export function useLoadedImage(url: string | null | undefined): HTMLImageElement
       live = false;
     };
   }, [url]);
-  if (!url) return null;
-  return loaded.get(url) ?? (state?.url === url ? state.image : null);
+  if (!url) return { image: null, failed: false };
+  const known = loaded.get(url);
+  if (known) return { image: known, failed: false };
+  const settled = state?.url === url ? state : null;
+  return { image: settled?.image ?? null, failed: !!settled && !settled.image };
 }
+
+// The image alone: null before it loads, on failure, or without an address.
+export const useLoadedImage = (url: string | null | undefined) => useImageState(url).image;
 
 export interface DisplaySource {
   // The address to draw: the display image, else the thumbnail.
