@@ -50,6 +50,7 @@ const finiteOr = (v: number | undefined, fallback: number) =>
 const clamp01 = (v: number) => (v < 0 ? 0 : v > 1 ? 1 : v);
 const smooth = (f: number) => f * f * (3 - 2 * f);
 const ALPHA = 0xff000000 | 0;
+const TWO_OVER_255 = 2 / 255;
 // A channel value clamped to 0 … 255 and rounded to the nearest integer.
 const toByte = (v: number) => (v <= 0 ? 0 : v >= 255 ? 255 : (v + 0.5) | 0);
 
@@ -108,9 +109,15 @@ export function applyGrain(data: Uint8ClampedArray, width: number, height: numbe
       for (let x = 0; x < width; x += 1) {
         const i = columnCell[x];
         if (i !== lastCell) {
-          h00 = noiseHash(i, j);
+          // The next cell's left corners are this cell's right ones.
+          if (i === lastCell + 1) {
+            h00 = h10;
+            h01 = h11;
+          } else {
+            h00 = noiseHash(i, j);
+            h01 = noiseHash(i, j + 1);
+          }
           h10 = noiseHash(i + 1, j);
-          h01 = noiseHash(i, j + 1);
           h11 = noiseHash(i + 1, j + 1);
           lastCell = i;
         }
@@ -133,8 +140,9 @@ export function applyGrain(data: Uint8ClampedArray, width: number, height: numbe
       const r = px & 255;
       const gr = (px >>> 8) & 255;
       const b = (px >>> 16) & 255;
-      const lum = (0.299 * r + 0.587 * gr + 0.114 * b) / 255;
-      const d = (o - 0.5) * strength * (1 - Math.abs(2 * lum - 1) * 0.6);
+      // Luminance times two minus one, without a division in the pixel loop.
+      const lum2 = (0.299 * r + 0.587 * gr + 0.114 * b) * TWO_OVER_255 - 1;
+      const d = (o - 0.5) * strength * (1 - Math.abs(lum2) * 0.6);
       words[k] = (px & ALPHA) | (toByte(b + d) << 16) | (toByte(gr + d) << 8) | toByte(r + d);
     }
   }
@@ -155,10 +163,12 @@ export function applyBw(data: Uint8ClampedArray, b: BwSetting | null | undefined
   const wC = weightOf(b, 'cyan');
   const wB = weightOf(b, 'blue');
   const wM = weightOf(b, 'magenta');
-  for (let p = 0; p < data.length; p += 4) {
-    const r = data[p];
-    const g = data[p + 1];
-    const bl = data[p + 2];
+  const words = new Uint32Array(data.buffer, data.byteOffset, data.length >>> 2);
+  for (let k = 0; k < words.length; k += 1) {
+    const px = words[k];
+    const r = px & 255;
+    const g = (px >>> 8) & 255;
+    const bl = (px >>> 16) & 255;
     let grey: number;
     if (r >= g && r >= bl) {
       grey = g >= bl ? bl + (g - bl) * wY + (r - g) * wR : g + (bl - g) * wM + (r - bl) * wR;
@@ -167,9 +177,8 @@ export function applyBw(data: Uint8ClampedArray, b: BwSetting | null | undefined
     } else {
       grey = g >= r ? r + (g - r) * wC + (bl - g) * wB : g + (r - g) * wM + (bl - r) * wB;
     }
-    data[p] = grey;
-    data[p + 1] = grey;
-    data[p + 2] = grey;
+    const v = toByte(grey);
+    words[k] = (px & ALPHA) | (v << 16) | (v << 8) | v;
   }
 }
 
