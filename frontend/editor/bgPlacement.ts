@@ -6,11 +6,8 @@ import { clamp } from '../album/lists';
 
 export const BG_ZOOM_MAX = 4;
 
-export interface BgPlacement {
-  zoom: number;
-  x: number;
-  y: number;
-}
+// A type, not an interface, so that it is a background transform as the album stores it.
+export type BgPlacement = { zoom: number; x: number; y: number };
 
 export interface PlacedRect {
   x: number;
