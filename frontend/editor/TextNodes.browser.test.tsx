@@ -1,8 +1,8 @@
 // Text nodes drawn in WebKitGTK with the bundled font: where their ink lands.
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { loadFontsForMeasuring } from '../render/fonts';
-import { AddedTextNode, TemplateTextNode, type AddedTextNodeProps } from './TextNodes';
-import { solidUri, testStage } from './testStage';
+import { AddedTextNode, TemplateTextNode, TextCoverPatch, type AddedTextNodeProps } from './TextNodes';
+import { pictureUri, solidUri, testStage } from './testStage';
 
 // The bundled font, read by address (not imported), as the text engine's own tests do.
 const regularUrl = new URL('../app/fonts/DejaVuSansCondensed.ttf', import.meta.url).href;
@@ -151,5 +151,30 @@ describe('template texts', () => {
     );
     await view.until(() => expect(ink().w).toBeGreaterThan(20));
     expect(ink().left).toBeGreaterThanOrEqual(40);
+  });
+});
+
+describe('the cover patch', () => {
+  // A plate coloured (200, 180, 160) with a dark text band in its middle.
+  const plate = pictureUri(100, 50, (ctx) => {
+    ctx.fillStyle = 'rgb(200,180,160)';
+    ctx.fillRect(0, 0, 100, 50);
+    ctx.fillStyle = '#000';
+    ctx.fillRect(30, 20, 40, 10);
+  });
+  const nbox = { x: 0.3, y: 0.4, w: 0.4, h: 0.2 };
+  const coverPx = { x: 90, y: 80, w: 120, h: 40 };
+
+  it('hides the text in the colour around it on the plate, a little beyond its box', async () => {
+    await view.render(<TextCoverPatch bgUrl={plate} nbox={nbox} coverPx={coverPx} fs={20} />);
+    await view.until(() => expect(view.pixel(150, 100)).toEqual([200, 180, 160, 255]));
+    // Grown by 0.04 × 120 + 0.12 × 20 = 7.2 each side.
+    expect(view.pixel(84, 100)[3]).toBe(255);
+    expect(view.pixel(81, 100)[3]).toBe(0);
+  });
+
+  it('takes the given colour when there is one', async () => {
+    await view.render(<TextCoverPatch bgUrl={plate} nbox={nbox} coverPx={coverPx} fs={20} fillColor="#123456" />);
+    await view.until(() => expect(view.pixel(150, 100)).toEqual([0x12, 0x34, 0x56, 255]));
   });
 });

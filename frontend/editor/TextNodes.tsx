@@ -3,7 +3,7 @@
 // plate alone, or live text. Positions are stage pixels; the nodes report
 // moves and transforms and never write the album.
 import Konva from 'konva';
-import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Group, Image as KImage, Rect, Text, TextPath } from 'react-konva';
 import type { Rect as Box, TextEdit, TextRun, TextWarp } from '../album/model';
 import { beginColorDrag, endColorDrag } from '../album/colorDrag';
@@ -13,6 +13,7 @@ import { fontIsLoaded, fontStack, fontStyleOf } from '../render/fonts';
 import { codePoints, countWrappedLines, maxLineWidthTracked, measurerAt, verticalText } from '../render/measure';
 import { layoutNodeText } from '../render/nodeText';
 import { layoutRuns, runsHeight } from '../render/runLayout';
+import { sampleImageColor } from '../render/sampleColor';
 import { tintedImage } from '../render/tint';
 import { useLoadedImage } from './canvasImages';
 import { isFontAvailable } from './fontFallback';
@@ -404,5 +405,42 @@ export function TemplateTextNode(props: TemplateTextNodeProps) {
         perfectDrawEnabled={false}
       />
     </Group>
+  );
+}
+
+export interface TextCoverPatchProps {
+  bgUrl?: string;
+  // The text's box in the plate as fractions, and the same box in stage pixels.
+  nbox: Box;
+  coverPx: Box;
+  fs: number;
+  fillColor?: string;
+}
+
+// Hides a template text printed into the background plate once it is edited
+// or hidden, in the plate's own colour around the text.
+export function TextCoverPatch({ bgUrl, nbox, coverPx, fs, fillColor }: TextCoverPatchProps) {
+  const [sampled, setSampled] = useState<{ key: string; colour: string } | null>(null);
+  const key = bgUrl ? [bgUrl, nbox.x, nbox.y, nbox.w, nbox.h].join('|') : '';
+  useEffect(() => {
+    if (fillColor || !bgUrl) return;
+    let live = true;
+    sampleImageColor(bgUrl, nbox.x, nbox.y, nbox.w, nbox.h).then((colour) => live && setSampled({ key, colour }));
+    return () => {
+      live = false;
+    };
+  }, [fillColor, bgUrl, key, nbox.x, nbox.y, nbox.w, nbox.h]);
+  const d = coverPx.w * 0.04 + fs * 0.12;
+  const dy = coverPx.h * 0.11;
+  return (
+    <Rect
+      x={coverPx.x - d}
+      y={coverPx.y - dy}
+      width={coverPx.w + 2 * d}
+      height={coverPx.h + 2 * dy}
+      fill={fillColor ?? (sampled?.key === key ? sampled.colour : '#ffffff')}
+      listening={false}
+      perfectDrawEnabled={false}
+    />
   );
 }
