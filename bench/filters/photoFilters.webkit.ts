@@ -52,10 +52,12 @@ function median(
 it("prints the photo filter figures", () => {
   const grain = { amount: 0.6, size: 0.25, rough: 0.5 };
   const bw = { on: true, red: 20, blue: -30 };
-  // The engine compiles the loops fully only after they have run a while.
-  const warm = photoLike(1000, 500);
+  // The engine compiles the loops fully only after they have run a while; the
+  // warm-up image is large enough for grain cells wider than a pixel, as in
+  // the timed ones, so the compiled code is not specialised on whole-pixel cells.
+  const warm = photoLike(1600, 1000);
   for (let r = 0; r < 8; r += 1) {
-    applyGrain(warm, 1000, 500, grain);
+    applyGrain(warm, 1600, 1000, grain);
     applyBw(warm, bw);
     copyLoop(warm, warm);
   }
