@@ -111,11 +111,12 @@ describe('gestures on a photo frame', () => {
   });
 
   it('leaves the wheel alone outside crop mode and with Ctrl held', async () => {
-    let s = await slot({ zoom: 2 });
+    const outside = await slot({ zoom: 2 });
     await at('wheel', 100, 60, { deltaY: -100 });
-    s = await slot({ zoom: 2 }, { crop: true });
+    expect(outside.onTransform).not.toHaveBeenCalled();
+    const withCtrl = await slot({ zoom: 2 }, { crop: true });
     await at('wheel', 100, 60, { deltaY: -100, ctrlKey: true });
-    expect(s.onTransform).not.toHaveBeenCalled();
+    expect(withCtrl.onTransform).not.toHaveBeenCalled();
   });
 
   it('enters crop mode on a double click and opens the layout tab', async () => {
