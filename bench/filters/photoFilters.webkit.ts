@@ -54,7 +54,7 @@ it("prints the photo filter figures", () => {
   const bw = { on: true, red: 20, blue: -30 };
   // The engine compiles the loops fully only after they have run a while; the
   // warm-up image is large enough for grain cells wider than a pixel, as in
-  // the timed ones, so the compiled code is not specialised on whole-pixel cells.
+  // the timed ones, so the compiled code is not tuned to whole-pixel cells.
   const warm = photoLike(1600, 1000);
   for (let r = 0; r < 8; r += 1) {
     applyGrain(warm, 1600, 1000, grain);
