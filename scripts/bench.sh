@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|psd|text|design]
+# usage: scripts/bench.sh [build dir] [all|shell|import|psd|text|design|filters]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -92,23 +92,25 @@ fi
 rm -rf "$psd_dir"
 fi
 
-if [[ $only == all || $only == text ]]; then
-echo "== text layout in WebKitGTK: 2,000 characters of rich text against plain measureText of the same runs"
-if [[ ! -d $root/frontend/node_modules/vitest ]]; then
-  echo "the page's packages are missing (npm ci in frontend/): left out"
-else
-  # Vitest prints the page's console line; only that line is kept.
-  out=$(cd "$root/bench/text" && timeout 300 "$root/scripts/with-display.sh" npx vitest run --config vitest.config.ts 2>&1)
-  grep -o "text layout: .*" <<<"$out" || echo "the text layout benchmark did not run"
-fi
-fi
+# A page benchmark runs its Vitest project in WebKitGTK; Vitest prints the page's console
+# line, and only the line starting with the benchmark's label is kept.
+page_bench() {  # name, heading, label, time limit in seconds
+  echo "== $2"
+  if [[ ! -d $root/frontend/node_modules/vitest ]]; then
+    echo "the page's packages are missing (npm ci in frontend/): left out"
+    return
+  fi
+  local out
+  out=$(cd "$root/bench/$1" && timeout "$4" "$root/scripts/with-display.sh" npx vitest run --config vitest.config.ts 2>&1)
+  grep -o "$3.*" <<<"$out" || echo "the $1 benchmark did not run"
+}
 
-if [[ $only == all || $only == design ]]; then
-echo "== automatic design in WebKitGTK: 100, 1,000 and 5,000 photos against sorting them by capture time"
-if [[ ! -d $root/frontend/node_modules/vitest ]]; then
-  echo "the page's packages are missing (npm ci in frontend/): left out"
-else
-  out=$(cd "$root/bench/design" && timeout 600 "$root/scripts/with-display.sh" npx vitest run --config vitest.config.ts 2>&1)
-  grep -o "auto design.*" <<<"$out" || echo "the automatic design benchmark did not run"
+if [[ $only == all || $only == text ]]; then
+  page_bench text "text layout in WebKitGTK: 2,000 characters of rich text against plain measureText of the same runs" "text layout: " 300
 fi
+if [[ $only == all || $only == design ]]; then
+  page_bench design "automatic design in WebKitGTK: 100, 1,000 and 5,000 photos against sorting them by capture time" "auto design" 600
+fi
+if [[ $only == all || $only == filters ]]; then
+  page_bench filters "photo filters in WebKitGTK: grain and black-and-white on 2, 6 and 12 MP against a plain copy loop over the same buffer" "photo filter: " 300
 fi

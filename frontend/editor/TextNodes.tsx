@@ -1,0 +1,446 @@
+// The text nodes of the canvas: a text drawn as vector text (plain, vertical,
+// arc-warped or rich), and a template text that shows its baked picture, the
+// plate alone, or live text. Positions are stage pixels; the nodes report
+// moves and transforms and never write the album.
+import Konva from 'konva';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { Group, Image as KImage, Rect, Text, TextPath } from 'react-konva';
+import type { Rect as Box, TextEdit, TextRun, TextWarp } from '../album/model';
+import { beginColorDrag, endColorDrag } from '../album/colorDrag';
+import { hasSeveralRuns, normalizeNewlines } from '../album/textRuns';
+import { arcTextLayout, isArcWarp } from '../render/arcText';
+import { fontIsLoaded, fontStack, fontStyleOf } from '../render/fonts';
+import { codePoints, countWrappedLines, maxLineWidthTracked, measurerAt, verticalText } from '../render/measure';
+import { layoutNodeText } from '../render/nodeText';
+import { layoutRuns, runsHeight } from '../render/runLayout';
+import { sampleImageColor } from '../render/sampleColor';
+import { tintedImage } from '../render/tint';
+import { useLoadedImage } from './canvasImages';
+import { isFontAvailable } from './fontFallback';
+import { SNAP_MAX_ROTATION, useSnapDrag, type SnapCallbacks } from './nodeDrag';
+import { NO_LOCK, type LayerBlend, type LayerLockFlags } from './PhotoSlotNode';
+
+export interface TextTransformed {
+  xPx: number;
+  yPx: number;
+  scaleX: number;
+  scaleY: number;
+  rotDeg: number;
+  nodeDX?: number;
+}
+
+export interface AddedTextNodeProps extends SnapCallbacks {
+  x: number;
+  y: number;
+  w: number;
+  fs: number;
+  lines: number;
+  content: string;
+  font?: string;
+  color: string;
+  scaleX?: number;
+  scaleY?: number;
+  rotDeg?: number;
+  letterSpacing?: number;
+  lineHeight?: number;
+  fontStyle?: string;
+  opacity?: number;
+  align?: string;
+  valign?: string;
+  bh?: number;
+  wrap?: boolean;
+  runs?: TextRun[];
+  pageH?: number;
+  capsAll?: boolean;
+  warp?: TextWarp | null;
+  // One character per line, the text's lines side by side as columns of their own.
+  vertical?: boolean;
+  editable?: boolean;
+  selected?: boolean;
+  inlineEditing?: boolean;
+  autoEdit?: boolean;
+  blend?: LayerBlend;
+  lock?: LayerLockFlags;
+  onSelect?(): void;
+  onEditStart?(): void;
+  onMoved?(xPx: number, yPx: number): void;
+  onTransformed?(t: TextTransformed): void;
+  onResizeWidth?(r: { xPx: number; yPx: number; wPx: number }): void;
+  onContext?(clientX: number, clientY: number): void;
+  // The node that handles attach to (the workspace's transformer).
+  onNode?(node: Konva.Group | null): void;
+  // The text's font is not on this machine; it is drawn with the fallback fonts.
+  onFontFallback?(family: string): void;
+}
+
+// The text as shown: capitals and vertical setting applied, line ends normalised.
+export function shownText(content: string, capsAll?: boolean, vertical?: boolean): string {
+  const text = normalizeNewlines(capsAll ? content.toUpperCase() : content);
+  return vertical ? verticalText(text) : text;
+}
+
+function lineWidths(text: string, font: string | undefined, fs: number, spacing: number): number[] {
+  const m = measurerAt(font, fs);
+  return text
+    .split('\n')
+    .map((line) => (m ? m.measureText(line).width : 0) + spacing * Math.max(0, codePoints(line) - 1));
+}
+
+export function AddedTextNode(props: AddedTextNodeProps) {
+  const {
+    x,
+    y,
+    w,
+    fs,
+    font,
+    color,
+    scaleX = 1,
+    scaleY = 1,
+    rotDeg = 0,
+    letterSpacing = 0,
+    lineHeight = 1.12,
+    opacity = 1,
+    valign = 'top',
+    wrap = false,
+    pageH = 0,
+    editable = true,
+  } = props;
+  const lock = props.lock ?? NO_LOCK;
+  const align = props.vertical ? 'center' : (props.align ?? 'center');
+  const text = shownText(props.content, props.capsAll, props.vertical);
+  const lines = Math.max(props.lines, text.split('\n').length);
+  const family = fontStack(font);
+
+  const { onFontFallback } = props;
+  useEffect(() => {
+    if (font && !isFontAvailable(font)) onFontFallback?.(font);
+  }, [font, onFontFallback]);
+  const { autoEdit, onEditStart } = props;
+  useEffect(() => {
+    if (autoEdit) onEditStart?.();
+  }, [autoEdit, onEditStart]);
+
+  const fontReady = !font || fontIsLoaded(font, Math.max(fs, 8));
+  const natW = wrap || !fontReady ? 0 : maxLineWidthTracked(text, font, fs, letterSpacing);
+  const box = layoutNodeText({ natW, w, fs, align, lines, wrap });
+  const arc = !props.inlineEditing && isArcWarp(props.warp) ? props.warp : null;
+  const rich = !props.inlineEditing && !arc && hasSeveralRuns(props.runs);
+
+  let origin = { x: x + box.nodeDX, y };
+  let content: ReactNode;
+  let hit: Box;
+  if (arc) {
+    const layout = arcTextLayout({
+      lineWidths: lineWidths(text, font, fs, letterSpacing),
+      boxW: w,
+      fs,
+      lh: fs * lineHeight,
+      bend: arc.bend,
+    });
+    origin = { x: x + w / 2 - layout.centerX, y };
+    const lineTexts = text.split('\n');
+    content = layout.lines.map((line, k) => (
+      <TextPath
+        key={k}
+        data={line.d}
+        text={lineTexts[k]}
+        fontSize={fs}
+        fontFamily={family}
+        fontStyle={props.fontStyle}
+        letterSpacing={letterSpacing}
+        fill={color}
+        align="center"
+        textBaseline="alphabetic"
+        listening={false}
+        perfectDrawEnabled={false}
+      />
+    ));
+    hit = { x: 0, y: 0, w: layout.width, h: layout.height };
+  } else if (rich) {
+    const pieces = layoutRuns(props.runs!, {
+      boxW: wrap ? w : box.width,
+      baseFs: fs,
+      pageH: pageH || fs * 20,
+      baseFont: font ?? '',
+      baseColor: color,
+      baseTracking: fs > 0 ? letterSpacing / fs : 0,
+      lineHeight,
+      align,
+      caps: props.capsAll,
+      wrap,
+    });
+    content = pieces.map((p, k) => (
+      <Text
+        key={k}
+        text={p.text}
+        // Pieces of one line share the line's bottom, so mixed sizes stand on one line.
+        x={p.x}
+        y={p.y + p.lineH - p.fs * lineHeight}
+        fontSize={p.fs}
+        fontFamily={fontStack(p.font || undefined)}
+        fontStyle={fontStyleOf(p.bold, p.italic)}
+        letterSpacing={p.letterSpacing}
+        lineHeight={lineHeight}
+        fill={p.color}
+        listening={false}
+        perfectDrawEnabled={false}
+      />
+    ));
+    hit = { x: 0, y: 0, w: box.width, h: Math.max(runsHeight(pieces), fs * lineHeight) };
+  } else {
+    const wrappedLines = wrap ? Math.max(lines, countWrappedLines(text, font, fs, letterSpacing, w)) : lines;
+    const naturalH = fs * wrappedLines * lineHeight;
+    const height = props.bh !== undefined ? Math.max(props.bh, naturalH) : naturalH;
+    content = (
+      <Text
+        text={text}
+        width={box.width}
+        height={props.bh !== undefined ? height : undefined}
+        offsetX={box.offsetX}
+        align={box.innerAlign}
+        verticalAlign={valign}
+        wrap={wrap ? 'word' : 'none'}
+        fontSize={fs}
+        fontFamily={family}
+        fontStyle={props.fontStyle}
+        letterSpacing={letterSpacing}
+        lineHeight={lineHeight}
+        fill={color}
+        listening={false}
+        perfectDrawEnabled={false}
+      />
+    );
+    hit = { x: -box.offsetX, y: 0, w: box.width, h: height };
+  }
+
+  const groupRef = useRef<Konva.Group>(null);
+  const { onNode } = props;
+  useLayoutEffect(() => {
+    onNode?.(groupRef.current);
+    return () => onNode?.(null);
+  }, [onNode]);
+
+  const plain = !arc && !rich;
+  const nodeDX = plain ? box.nodeDX : origin.x - x;
+  const drag = useSnapDrag({
+    ...props,
+    snapSize: () =>
+      plain && Math.abs(rotDeg) <= SNAP_MAX_ROTATION
+        ? { w: box.width * scaleX, h: fs * lines * lineHeight * scaleY }
+        : null,
+    onEnd: (node) => props.onMoved?.(node.x() - nodeDX, node.y()),
+  });
+  const onTransformEnd = (e: Konva.KonvaEventObject<Event>) => {
+    const node = e.target;
+    const sideResize =
+      props.onResizeWidth &&
+      !arc &&
+      /^middle-(left|right)$/.test(node.getStage()?.findOne('Transformer')?.getAttr('activeAnchor') ?? '');
+    if (sideResize) {
+      const wPx = Math.max(fs, w * node.scaleX());
+      node.scaleX(scaleX);
+      props.onResizeWidth!({ xPx: node.x() - nodeDX, yPx: node.y(), wPx });
+      return;
+    }
+    props.onTransformed?.({
+      xPx: node.x() - nodeDX,
+      yPx: node.y(),
+      scaleX: node.scaleX(),
+      scaleY: node.scaleY(),
+      rotDeg: node.rotation(),
+      ...(plain ? { nodeDX } : {}),
+    });
+  };
+
+  return (
+    <Group
+      ref={groupRef}
+      x={origin.x}
+      y={origin.y}
+      scaleX={scaleX}
+      scaleY={scaleY}
+      rotation={rotDeg}
+      opacity={props.inlineEditing ? 0 : opacity}
+      globalCompositeOperation={props.blend}
+      draggable={editable && !lock.pos}
+      listening={editable}
+      onDragMove={drag.onDragMove}
+      onDragEnd={drag.onDragEnd}
+      onTransformEnd={onTransformEnd}
+      onClick={() => props.onSelect?.()}
+      onDblClick={(e) => {
+        if (lock.content) return;
+        e.cancelBubble = true;
+        props.onEditStart?.();
+      }}
+      onContextMenu={(e) => {
+        e.evt.preventDefault();
+        e.cancelBubble = true;
+        props.onContext?.(e.evt.clientX, e.evt.clientY);
+      }}
+    >
+      {content}
+      <Rect x={hit.x} y={hit.y} width={hit.w} height={hit.h} fill="#fff" opacity={0} perfectDrawEnabled={false} />
+    </Group>
+  );
+}
+
+export interface TemplateTextNodeProps extends Omit<AddedTextNodeProps, 'x' | 'y' | 'w' | 'onResizeWidth' | 'onMoved'> {
+  px: Box;
+  ed?: TextEdit;
+  alwaysVector?: boolean;
+  bakedSrc?: string;
+  bakedPx?: Box;
+  origin?: { x: number; y: number };
+  bakedFull?: boolean;
+  bakedBlend?: LayerBlend;
+  bakedTint?: string;
+  pageW?: number;
+  onEnter?(): void;
+  onMoved?(x: number, y: number): void;
+  onDragBegin?(): void;
+}
+
+export function TemplateTextNode(props: TemplateTextNodeProps) {
+  const { px, ed, bakedPx, origin } = props;
+  const baked = useLoadedImage(props.bakedSrc);
+  const lock = props.lock ?? NO_LOCK;
+  const bakedInUse = !!props.bakedSrc && !!bakedPx && !!origin && !props.inlineEditing;
+  const drag = useSnapDrag({
+    ...props,
+    snapSize: () =>
+      Math.abs(ed?.rotDeg ?? 0) <= SNAP_MAX_ROTATION
+        ? { w: px.w * (ed?.scaleX ?? 1), h: px.h * (ed?.scaleY ?? 1) }
+        : null,
+    onEnd: (node) => {
+      endColorDrag();
+      props.onMoved?.(node.x(), node.y());
+    },
+  });
+  if (ed?.deleted) return null;
+  if ((ed && !bakedInUse) || props.inlineEditing || (props.alwaysVector && !bakedInUse)) {
+    return <AddedTextNode {...props} x={px.x} y={px.y} w={px.w} bh={px.h} onMoved={props.onMoved} />;
+  }
+  const scaleX = bakedInUse ? (ed?.scaleX ?? 1) : 1;
+  const scaleY = bakedInUse ? (ed?.scaleY ?? 1) : 1;
+  const rotation = bakedInUse ? (ed?.rotDeg ?? 0) : 0;
+  let picture: ReactNode = null;
+  if (bakedInUse && baked && bakedPx && origin) {
+    const image = tintedImage(baked, props.bakedTint);
+    const crop =
+      props.bakedFull === false && props.pageW && props.pageH
+        ? {
+            x: (bakedPx.x / props.pageW) * baked.naturalWidth,
+            y: (bakedPx.y / props.pageH) * baked.naturalHeight,
+            width: (bakedPx.w / props.pageW) * baked.naturalWidth,
+            height: (bakedPx.h / props.pageH) * baked.naturalHeight,
+          }
+        : undefined;
+    picture = (
+      <KImage
+        image={image}
+        crop={crop}
+        x={bakedPx.x - origin.x}
+        y={bakedPx.y - origin.y}
+        width={bakedPx.w}
+        height={bakedPx.h}
+        listening={false}
+        perfectDrawEnabled={false}
+      />
+    );
+  }
+  const at = bakedInUse && origin ? origin : { x: px.x, y: px.y };
+  return (
+    <Group
+      x={at.x}
+      y={at.y}
+      scaleX={scaleX}
+      scaleY={scaleY}
+      rotation={rotation}
+      draggable={(props.editable ?? true) && !lock.pos}
+      dragDistance={4}
+      onDragStart={() => {
+        beginColorDrag();
+        props.onDragBegin?.();
+      }}
+      onDragMove={drag.onDragMove}
+      onDragEnd={drag.onDragEnd}
+      onTransformStart={() => {
+        beginColorDrag();
+        props.onDragBegin?.();
+      }}
+      onTransformEnd={(e) => {
+        endColorDrag();
+        const node = e.target;
+        props.onTransformed?.({
+          xPx: node.x(),
+          yPx: node.y(),
+          scaleX: node.scaleX(),
+          scaleY: node.scaleY(),
+          rotDeg: node.rotation(),
+        });
+      }}
+      onClick={() => props.onEnter?.()}
+      onDblClick={(e) => {
+        if (lock.content) return;
+        e.cancelBubble = true;
+        props.onEditStart?.();
+      }}
+      onContextMenu={(e) => {
+        e.evt.preventDefault();
+        e.cancelBubble = true;
+        props.onContext?.(e.evt.clientX, e.evt.clientY);
+      }}
+    >
+      <Group opacity={ed?.opacity ?? 1} globalCompositeOperation={props.blend ?? props.bakedBlend} listening={false}>
+        {picture}
+      </Group>
+      <Rect
+        x={px.x - at.x}
+        y={px.y - at.y}
+        width={px.w}
+        height={px.h}
+        fill="#fff"
+        opacity={0}
+        perfectDrawEnabled={false}
+      />
+    </Group>
+  );
+}
+
+export interface TextCoverPatchProps {
+  bgUrl?: string;
+  // The text's box in the plate as fractions, and the same box in stage pixels.
+  nbox: Box;
+  coverPx: Box;
+  fs: number;
+  fillColor?: string;
+}
+
+// Hides a template text printed into the background plate once it is edited
+// or hidden, in the plate's own colour around the text.
+export function TextCoverPatch({ bgUrl, nbox, coverPx, fs, fillColor }: TextCoverPatchProps) {
+  const [sampled, setSampled] = useState<{ key: string; colour: string } | null>(null);
+  const key = bgUrl ? [bgUrl, nbox.x, nbox.y, nbox.w, nbox.h].join('|') : '';
+  useEffect(() => {
+    if (fillColor || !bgUrl) return;
+    let live = true;
+    sampleImageColor(bgUrl, nbox.x, nbox.y, nbox.w, nbox.h).then((colour) => live && setSampled({ key, colour }));
+    return () => {
+      live = false;
+    };
+  }, [fillColor, bgUrl, key, nbox.x, nbox.y, nbox.w, nbox.h]);
+  const d = coverPx.w * 0.04 + fs * 0.12;
+  const dy = coverPx.h * 0.11;
+  return (
+    <Rect
+      x={coverPx.x - d}
+      y={coverPx.y - dy}
+      width={coverPx.w + 2 * d}
+      height={coverPx.h + 2 * dy}
+      fill={fillColor ?? (sampled?.key === key ? sampled.colour : '#ffffff')}
+      listening={false}
+      perfectDrawEnabled={false}
+    />
+  );
+}

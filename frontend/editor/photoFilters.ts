@@ -1,0 +1,209 @@
+// The film grain and the black-and-white mixer: pixel filters that run on a
+// cached canvas node's RGBA pixels in place (the canvas library's custom
+// filter hook), with their settings as attributes of the node. The renderer
+// runs the same functions, so the screen and the export match pixel for pixel.
+// Both are plain loops over the pixels that allocate nothing.
+import type { BwSetting, GrainSetting } from '../album/model';
+
+export const DEFAULT_GRAIN: Readonly<Required<GrainSetting>> = Object.freeze({ amount: 0, size: 0.25, rough: 0.5 });
+
+export const BW_CHANNELS = ['red', 'yellow', 'green', 'cyan', 'blue', 'magenta'] as const;
+export type BwChannel = (typeof BW_CHANNELS)[number];
+
+export const DEFAULT_BW: Readonly<Required<BwSetting>> = Object.freeze({
+  on: true,
+  red: 0,
+  yellow: 0,
+  green: 0,
+  cyan: 0,
+  blue: 0,
+  magenta: 0,
+});
+
+export const BW_BASE_WEIGHTS: Readonly<Record<BwChannel, number>> = Object.freeze({
+  red: 0.4,
+  yellow: 0.6,
+  green: 0.4,
+  cyan: 0.6,
+  blue: 0.2,
+  magenta: 0.8,
+});
+
+export const hasGrain = (g: GrainSetting | null | undefined): g is GrainSetting => !!g && (g.amount ?? 0) > 0.001;
+export const hasBw = (b: BwSetting | null | undefined): b is BwSetting => !!b && b.on === true;
+
+const HASH_A = 374761393;
+const HASH_B = 668265263;
+const HASH_MIX = 1274126177;
+const TO_UNIT = 1 / 4294967296;
+
+// A hash of two integers in [0, 1), in 32-bit arithmetic with wrap-around.
+export function noiseHash(a: number, b: number): number {
+  let e = (Math.imul(a, HASH_A) + Math.imul(b, HASH_B)) | 0;
+  e = Math.imul(e ^ (e >>> 13), HASH_MIX);
+  e ^= e >>> 16;
+  return (e >>> 0) * TO_UNIT;
+}
+
+const finiteOr = (v: number | undefined, fallback: number) =>
+  typeof v === 'number' && Number.isFinite(v) ? v : fallback;
+const clamp01 = (v: number) => (v < 0 ? 0 : v > 1 ? 1 : v);
+const smooth = (f: number) => f * f * (3 - 2 * f);
+const ALPHA = 0xff000000 | 0;
+const TWO_OVER_255 = 2 / 255;
+// A channel value clamped to 0 … 255 and rounded to the nearest integer.
+const toByte = (v: number) => (v <= 0 ? 0 : v >= 255 ? 255 : (v + 0.5) | 0);
+
+// Scratch space of the grain, kept between runs and grown only when an image
+// is wider than any before: per column, the cell index and eased offset, and
+// for the current row of cells the part of the noise that does not change
+// down the row (base) and its change from the row's top to its bottom (slope).
+let columnCell = new Int32Array(0);
+let columnEase = new Float64Array(0);
+let columnBase = new Float64Array(0);
+let columnSlope = new Float64Array(0);
+
+function growScratch(width: number) {
+  if (columnCell.length >= width) return;
+  columnCell = new Int32Array(width);
+  columnEase = new Float64Array(width);
+  columnBase = new Float64Array(width);
+  columnSlope = new Float64Array(width);
+}
+
+// Value noise over cells of the image's size, mixed with per-pixel noise,
+// added to R, G and B: strongest at mid-grey, 40 % of it at black or white.
+// The noise depends only on the coordinates and the setting, so the same
+// photo at the same pixel size always gets the same grain. What depends on
+// the column alone or the row of cells alone is worked out once, not per pixel:
+// noise o = base + slope × (eased row offset) + fine hash × rough / 2.
+export function applyGrain(data: Uint8ClampedArray, width: number, height: number, g: GrainSetting | null | undefined) {
+  if (!hasGrain(g) || !(width > 0) || !(height > 0)) return;
+  const cell = Math.max(1, ((0.3 + finiteOr(g.size, DEFAULT_GRAIN.size) * 3) * Math.min(width, height)) / 1000);
+  const rough = clamp01(finiteOr(g.rough, DEFAULT_GRAIN.rough));
+  const strength = Math.min(1, finiteOr(g.amount, 0)) * 150;
+  const inv = 1 / cell;
+  // One pixel per 32-bit word (R in the low byte on the little-endian
+  // machines the page runs on): one read and one write per pixel.
+  const words = new Uint32Array(data.buffer, data.byteOffset, width * height);
+  growScratch(width);
+  for (let x = 0; x < width; x += 1) {
+    const u = x * inv;
+    const i = Math.floor(u);
+    columnCell[x] = i;
+    columnEase[x] = smooth(u - i);
+  }
+  const smoothShare = 1 - rough;
+  const fineShare = rough * 0.5 * TO_UNIT;
+  let rowOfCells = Number.NaN;
+  for (let y = 0; y < height; y += 1) {
+    const v = y * inv;
+    const j = Math.floor(v);
+    const fv = smooth(v - j);
+    if (j !== rowOfCells) {
+      let lastCell = Number.NaN;
+      let h00 = 0;
+      let h10 = 0;
+      let h01 = 0;
+      let h11 = 0;
+      for (let x = 0; x < width; x += 1) {
+        const i = columnCell[x];
+        if (i !== lastCell) {
+          // The next cell's left corners are this cell's right ones.
+          if (i === lastCell + 1) {
+            h00 = h10;
+            h01 = h11;
+          } else {
+            h00 = noiseHash(i, j);
+            h01 = noiseHash(i, j + 1);
+          }
+          h10 = noiseHash(i + 1, j);
+          h11 = noiseHash(i + 1, j + 1);
+          lastCell = i;
+        }
+        const fu = columnEase[x];
+        const top = h00 + (h10 - h00) * fu;
+        const bottom = h01 + (h11 - h01) * fu;
+        columnBase[x] = top * smoothShare + h00 * 0.5 * rough;
+        columnSlope[x] = (bottom - top) * smoothShare;
+      }
+      rowOfCells = j;
+    }
+    // The fine hash's first step, a × A + b × B, grows by A per column.
+    let fineSeed = (Math.imul(7919, HASH_A) + Math.imul(y + 104729, HASH_B)) | 0;
+    let k = y * width;
+    for (let x = 0; x < width; x += 1, k += 1, fineSeed = (fineSeed + HASH_A) | 0) {
+      let e = Math.imul(fineSeed ^ (fineSeed >>> 13), HASH_MIX);
+      e ^= e >>> 16;
+      const o = columnBase[x] + columnSlope[x] * fv + (e >>> 0) * fineShare;
+      const px = words[k];
+      const r = px & 255;
+      const gr = (px >>> 8) & 255;
+      const b = (px >>> 16) & 255;
+      // Luminance times two minus one, without a division in the pixel loop.
+      const lum2 = (0.299 * r + 0.587 * gr + 0.114 * b) * TWO_OVER_255 - 1;
+      const d = (o - 0.5) * strength * (1 - Math.abs(lum2) * 0.6);
+      words[k] = (px & ALPHA) | (toByte(b + d) << 16) | (toByte(gr + d) << 8) | toByte(r + d);
+    }
+  }
+}
+
+const weightOf = (b: BwSetting, channel: BwChannel) => {
+  const adjust = finiteOr(b[channel], 0);
+  return BW_BASE_WEIGHTS[channel] + (adjust < -100 ? -100 : adjust > 100 ? 100 : adjust) / 100;
+};
+
+// A darkroom colour filter: the grey of each pixel mixes its channels by the
+// weights of the hue sector it lies in (which channel is largest and smallest).
+export function applyBw(data: Uint8ClampedArray, b: BwSetting | null | undefined) {
+  if (!hasBw(b)) return;
+  const wR = weightOf(b, 'red');
+  const wY = weightOf(b, 'yellow');
+  const wG = weightOf(b, 'green');
+  const wC = weightOf(b, 'cyan');
+  const wB = weightOf(b, 'blue');
+  const wM = weightOf(b, 'magenta');
+  const words = new Uint32Array(data.buffer, data.byteOffset, data.length >>> 2);
+  for (let k = 0; k < words.length; k += 1) {
+    const px = words[k];
+    const r = px & 255;
+    const g = (px >>> 8) & 255;
+    const bl = (px >>> 16) & 255;
+    let grey: number;
+    if (r >= g && r >= bl) {
+      grey = g >= bl ? bl + (g - bl) * wY + (r - g) * wR : g + (bl - g) * wM + (r - bl) * wR;
+    } else if (g >= bl) {
+      grey = r >= bl ? bl + (r - bl) * wY + (g - r) * wG : r + (bl - r) * wC + (g - bl) * wG;
+    } else {
+      grey = g >= r ? r + (g - r) * wC + (bl - g) * wB : g + (r - g) * wM + (bl - r) * wB;
+    }
+    const v = toByte(grey);
+    words[k] = (px & ALPHA) | (v << 16) | (v << 8) | v;
+  }
+}
+
+// The attributes a node carries for the filters.
+export const GRAIN_ATTRS = { amount: 'grainAmount', size: 'grainSize', rough: 'grainRough' } as const;
+export const BW_ATTR = 'bw';
+
+interface AttrReader {
+  getAttr(name: string): unknown;
+}
+const numAttr = (node: AttrReader, name: string, fallback: number) => {
+  const v = node.getAttr(name);
+  return typeof v === 'number' && Number.isFinite(v) ? v : fallback;
+};
+
+// Filters in the form the canvas library calls them: `this` is the node.
+export function grainFilter(this: AttrReader, imageData: ImageData): void {
+  applyGrain(imageData.data, imageData.width, imageData.height, {
+    amount: numAttr(this, GRAIN_ATTRS.amount, DEFAULT_GRAIN.amount),
+    size: numAttr(this, GRAIN_ATTRS.size, DEFAULT_GRAIN.size),
+    rough: numAttr(this, GRAIN_ATTRS.rough, DEFAULT_GRAIN.rough),
+  });
+}
+
+export function bwFilter(this: AttrReader, imageData: ImageData): void {
+  const bw = this.getAttr(BW_ATTR);
+  if (bw && typeof bw === 'object') applyBw(imageData.data, bw as BwSetting);
+}
