@@ -187,15 +187,33 @@ export function substituteCandidates(name: string): string[] {
 /** A name's file: exactly as written, else by font key; undefined when no scanned font has it. */
 export type FontLookup = (name: string) => string | undefined;
 
-// Names to paths, PostScript names before families, the first path of each name winning.
+const EDGE = /^[\s\-_.]+/;
+
+/** The style part of a font name within its family: "Montserrat-SemiBold" in Montserrat is "Semi Bold". */
+export function styleLabel(name: string, family: string): string {
+  const rest = fontKey(name).replace(fontKey(family), '').replace(EDGE, '');
+  if (!rest) return 'Regular';
+  const tail = name
+    .slice(name.length - rest.length)
+    .replace(EDGE, '')
+    .replace(/([a-z])(?=[A-Z])/g, '$1 ');
+  return tail || 'Regular';
+}
+
+const isRegular = (entry: ScannedFont) => styleLabel(entry.postscript || entry.family, entry.family) === 'Regular';
+
+// Names to paths, the first path of each name winning. Every PostScript name comes before the
+// families, and a family goes to its regular style when it has one: a family's files are listed
+// Bold, Italic, Regular by name, and a text set in the family must not come out bold.
 function firstPaths(entries: readonly ScannedFont[], nameKey: (name: string) => string): Map<string, string> {
   const map = new Map<string, string>();
-  for (const entry of entries) {
-    for (const name of [entry.postscript, entry.family]) {
-      const k = nameKey(name);
-      if (name && !map.has(k)) map.set(k, entry.path);
-    }
-  }
+  const put = (name: string, path: string) => {
+    const k = nameKey(name);
+    if (name && !map.has(k)) map.set(k, path);
+  };
+  for (const entry of entries) put(entry.postscript, entry.path);
+  for (const entry of entries) if (isRegular(entry)) put(entry.family, entry.path);
+  for (const entry of entries) put(entry.family, entry.path);
   return map;
 }
 

@@ -138,6 +138,18 @@ describe('substitutes', () => {
     expect(lookup('PlayfairDisplay-Regular')).toBe('/a.ttf');
     expect(lookup('Missing')).toBeUndefined();
   });
+
+  it('gives a family name the regular style of the family, wherever it is listed', () => {
+    const lookup = fontLookup([
+      entry('EB Garamond 12', 'EBGaramond12-Bold', '/bold.otf'),
+      entry('EB Garamond 12', 'EBGaramond12-Italic', '/italic.otf'),
+      entry('EB Garamond 12', 'EBGaramond12-Regular', '/regular.otf'),
+      entry('Solo', 'Solo-Black', '/solo.otf'),
+    ]);
+    expect(lookup('EB Garamond 12')).toBe('/regular.otf');
+    expect(lookup('EBGaramond12-Bold')).toBe('/bold.otf');
+    expect(lookup('Solo')).toBe('/solo.otf');
+  });
 });
 
 describe('registration', () => {

@@ -12,7 +12,9 @@ import { loadFontFiles, scanFontFolder, type LoadedFont, type ScannedFont } from
 import { khoFontExact, khoFontLoaded, registerFontAliases } from '../shared/fontFaces';
 import { fontKey } from '../shared/fontKeys';
 import { useFonts, userFontFolders } from '../shared/fontStore';
-import { findSubstitute, fontLookup, keyLookup, type FontLookup } from './fontSubstitutes';
+import { findSubstitute, fontLookup, keyLookup, styleLabel, type FontLookup } from './fontSubstitutes';
+
+export { styleLabel } from './fontSubstitutes';
 
 export { khoFontLoaded, registerKhoFont } from '../shared/fontFaces';
 
@@ -78,19 +80,6 @@ export function familyOfFont(name: string, index: readonly ScannedFont[]): strin
   const key = fontKey(name);
   const entry = index.find((e) => fontKey(e.postscript) === key || fontKey(e.family) === key);
   return entry ? entry.family : name;
-}
-
-const EDGE = /^[\s\-_.]+/;
-
-/** The style part of a font name within its family: "Montserrat-SemiBold" in Montserrat is "Semi Bold". */
-export function styleLabel(name: string, family: string): string {
-  const rest = fontKey(name).replace(fontKey(family), '').replace(EDGE, '');
-  if (!rest) return 'Regular';
-  const tail = name
-    .slice(name.length - rest.length)
-    .replace(EDGE, '')
-    .replace(/([a-z])(?=[A-Z])/g, '$1 ');
-  return tail || 'Regular';
 }
 
 export function stylesOfFamily(family: string, index: readonly ScannedFont[]): { name: string; label: string }[] {
