@@ -37,6 +37,7 @@ const entry = (family: string, postscript: string, path = `/fonts/${postscript}.
   hasVietnamese: true,
 });
 const uriOf = (path: string) => `data:font/ttf;base64,${btoa(path)}`;
+const assetOf = (path: string) => `url("asset://localhost${path}")`;
 const loaded = (path: string, family: string, postscript: string): LoadedFont => ({
   family,
   postscript,
@@ -199,20 +200,38 @@ describe('loading', () => {
     serveFonts({ '/usr/share/fonts': [entry('Playfair Display', 'PlayfairDisplay-Regular')] });
     registerLibraryTemplate(template('t1', ['Playfair-Display', 'Playfair Display']));
     expect(await reindexFonts()).toBe(1);
-    expect(loadCalls()).toEqual([['/fonts/PlayfairDisplay-Regular.ttf']]);
+    // Local files reach the engine by their asset address: nothing goes through load_fonts.
+    expect(loadCalls()).toEqual([]);
     expect(faces.families().sort()).toEqual(['Playfair Display', 'Playfair-Display', 'PlayfairDisplay-Regular']);
+    expect(new Set([...faces.added].map((f) => f.source))).toEqual(
+      new Set([assetOf('/fonts/PlayfairDisplay-Regular.ttf')]),
+    );
     expect(useFonts.getState().fonts.map((f) => f.family)).toEqual(['Playfair Display']);
   });
 
-  it('loads the other files when one of them cannot be read', async () => {
-    serveFonts({ '/usr/share/fonts': [entry('Good One', 'GoodOne'), entry('Gone One', 'GoneOne')] }, [
-      '/fonts/GoneOne.ttf',
-    ]);
-    registerLibraryTemplate(template('t2', ['Good One', 'Gone One']));
+  it('reads a file the engine cannot load by its address through load_fonts, and skips one that fails both', async () => {
+    serveFonts(
+      {
+        '/usr/share/fonts': [
+          entry('Good One', 'GoodOne'),
+          entry('Refused One', 'RefusedOne'),
+          entry('Gone One', 'GoneOne'),
+        ],
+      },
+      ['/fonts/GoneOne.ttf'],
+    );
+    faces.refuse('asset://localhost/fonts/RefusedOne.ttf');
+    faces.refuse('asset://localhost/fonts/GoneOne.ttf');
+    registerLibraryTemplate(template('t2', ['Good One', 'Refused One', 'Gone One']));
     const result = await loadSystemFonts();
-    expect(result.entries).toHaveLength(2);
-    expect(result.loaded.map((f) => f.family)).toEqual(['Good One']);
-    expect(faces.families()).toContain('Good One');
+    expect(result.entries).toHaveLength(3);
+    expect(result.loaded.map((f) => [f.family, f.dataUri])).toEqual([
+      ['Good One', 'asset://localhost/fonts/GoodOne.ttf'],
+      ['Refused One', uriOf('/fonts/RefusedOne.ttf')],
+    ]);
+    expect(loadCalls()).toEqual([['/fonts/RefusedOne.ttf'], ['/fonts/GoneOne.ttf']]);
+    expect(faces.sourcesOf('Refused One')).toEqual([`url("${uriOf('/fonts/RefusedOne.ttf')}")`]);
+    expect(faces.sourcesOf('Gone One')).toEqual([]);
   });
 
   it('ensures a spread fonts, with a substitute for a name found nowhere, and asks the store for what is not local', async () => {
@@ -223,7 +242,7 @@ describe('loading', () => {
     const fonts = await ensureFonts(['Lora', 'Druk Wide Test', ''], index);
     expect(provider).toHaveBeenCalledWith(['Druk Wide Test']);
     expect(fonts.map((f) => f.family)).toEqual(['Lora', 'Oswald']);
-    expect(faces.sourcesOf('Druk Wide Test')).toEqual([`url("${uriOf('/fonts/Oswald-Regular.ttf')}")`]);
+    expect(faces.sourcesOf('Druk Wide Test')).toEqual([assetOf('/fonts/Oswald-Regular.ttf')]);
     expect(useFonts.getState().fonts).toEqual([]);
   });
 
@@ -254,7 +273,8 @@ describe('loading', () => {
     expect([...albumFontNames()].sort()).toEqual(['Alpha Serif', 'Beta Sans', 'Gamma']);
     useFonts.setState({ index, fonts: [loaded('/fonts/Gamma.ttf', 'Gamma', 'Gamma')] });
     await ensureAlbumFonts();
-    expect(loadCalls()).toEqual([['/fonts/AlphaSerif.ttf', '/fonts/BetaSans.ttf']]);
+    expect(faces.families().sort()).toEqual(['Alpha Serif', 'AlphaSerif', 'Beta Sans', 'BetaSans']);
+    expect(faces.sourcesOf('Beta Sans')).toEqual([assetOf('/fonts/BetaSans.ttf')]);
     expect(useFonts.getState().fonts.map((f) => f.family)).toEqual(['Alpha Serif', 'Beta Sans', 'Gamma']);
     expect(missingAmong(['Alpha Serif', 'Nowhere', 'Nowhere', ''], index)).toEqual(['Nowhere']);
   });

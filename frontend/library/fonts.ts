@@ -5,7 +5,7 @@
 
 import { useAlbum } from '../album/store';
 import { typoById } from '../album/typoLookup';
-import { path as hostPath } from '../host';
+import { convertFileSrc, path as hostPath } from '../host';
 import { getTemplate } from '../album/catalog';
 import { loadedLibraryTemplates, type Template } from '../templates';
 import { loadFontFiles, scanFontFolder, type LoadedFont, type ScannedFont } from '../shared/fontCommands';
@@ -152,32 +152,36 @@ function namesByPath(names: Iterable<string>, lookup: FontLookup, skip: (name: s
   return groups;
 }
 
-// One unreadable file must not cost the others: when the whole call fails, each file is asked alone.
-async function loadEachFile(paths: string[]): Promise<(LoadedFont | undefined)[]> {
-  try {
-    return await loadFontFiles(paths);
-  } catch {
-    const out: (LoadedFont | undefined)[] = [];
-    for (const path of paths)
-      out.push(
-        await loadFontFiles([path]).then(
-          (f) => f[0],
-          () => undefined,
-        ),
-      );
-    return out;
-  }
-}
+// The file's bytes as `load_fonts` answers them; undefined when it cannot be read.
+const loadOneFile = (path: string) =>
+  loadFontFiles([path]).then(
+    (fonts) => fonts[0],
+    () => undefined,
+  );
 
-// Registers each loaded font under its own names and the names grouped on its file.
-async function registerLoaded(groups: Map<string, string[]>, loaded: (LoadedFont | undefined)[]) {
+// Registers the files for the names grouped on each, under those names and the file's own.
+// A local file reaches the engine by its asset address: faster than the base64 answer of
+// `load_fonts` (bench/fonts), and the page keeps no copy of its bytes. A file the engine
+// cannot load that way is read by `load_fonts` instead; one that fails both costs only itself.
+async function registerFiles(groups: Map<string, string[]>, index: readonly ScannedFont[]): Promise<LoadedFont[]> {
+  const entryOf = new Map<string, ScannedFont>();
+  for (const entry of index) if (!entryOf.has(entry.path)) entryOf.set(entry.path, entry);
   const out: LoadedFont[] = [];
-  const paths = [...groups.keys()];
-  for (let i = 0; i < paths.length; i++) {
-    const font = loaded[i];
-    if (!font) continue;
-    const names = new Set([font.family, font.postscript ?? '', ...groups.get(paths[i])!]);
-    await registerFontAliases(font.dataUri, [...names]);
+  for (const [path, grouped] of groups) {
+    const entry = entryOf.get(path);
+    let font: LoadedFont | undefined = entry && {
+      family: entry.family,
+      postscript: entry.postscript,
+      dataUri: convertFileSrc(path),
+      hasVietnamese: entry.hasVietnamese,
+      file: path.slice(path.lastIndexOf('/') + 1),
+    };
+    const namesOf = (f: LoadedFont) => [...new Set([f.family, f.postscript ?? '', ...grouped])];
+    if (!font || (await registerFontAliases(font.dataUri, namesOf(font))) > 0) {
+      font = await loadOneFile(path);
+      if (!font) continue;
+      await registerFontAliases(font.dataUri, namesOf(font));
+    }
     out.push(font);
   }
   return out;
@@ -203,8 +207,7 @@ export async function loadSystemFonts(): Promise<{ total: number; loaded: Loaded
   }
   const groups = namesByPath(neededFontNames(), fontLookup(entries), () => false);
   if (groups.size === 0) return { total: entries.length, loaded: [], entries };
-  const loaded = await registerLoaded(groups, await loadEachFile([...groups.keys()]));
-  return { total: entries.length, loaded, entries };
+  return { total: entries.length, loaded: await registerFiles(groups, entries), entries };
 }
 
 /** Scans again (after the user's folders changed); answers how many fonts the index holds. */
@@ -223,7 +226,7 @@ export async function ensureFonts(names: readonly string[], index: readonly Scan
   await askStore(names, (n) => lookup(n) !== undefined);
   const groups = namesByPath(names, lookup, khoFontLoaded);
   if (groups.size === 0) return [];
-  return registerLoaded(groups, await loadFontFiles([...groups.keys()]));
+  return registerFiles(groups, index);
 }
 
 export async function ensureTemplateFonts(template: Pick<Template, 'texts'>): Promise<void> {
@@ -246,6 +249,6 @@ export async function ensureAlbumFonts(): Promise<void> {
   await askStore(names, (n) => lookup(n) !== undefined || loadedKeys.has(fontKey(n)));
   const groups = namesByPath(names, lookup, (n) => loadedKeys.has(fontKey(n)) || khoFontLoaded(n));
   if (groups.size === 0) return;
-  const loaded = await registerLoaded(groups, await loadEachFile([...groups.keys()]).catch(() => []));
+  const loaded = await registerFiles(groups, index);
   if (loaded.length > 0) useFonts.getState().addFonts(loaded);
 }

@@ -1,6 +1,6 @@
 // A stand-in for the document's font machinery in jsdom, which has none: faces
-// load unless their source names a damaged file, and the document's font set
-// records what is added and removed.
+// load unless their source names a damaged file or one refused by `refuse`, and
+// the document's font set records what is added and removed.
 
 export interface FakeFace {
   family: string;
@@ -12,6 +12,7 @@ export const DAMAGED = 'data:font/ttf;base64,DAMAGED';
 
 export function installFakeFontFaces() {
   const added = new Set<FakeFace>();
+  const refused: string[] = [DAMAGED];
   class Face implements FakeFace {
     status: FakeFace['status'] = 'unloaded';
     constructor(
@@ -19,7 +20,7 @@ export function installFakeFontFaces() {
       public source: string,
     ) {}
     load(): Promise<this> {
-      this.status = this.source.includes(DAMAGED) ? 'error' : 'loaded';
+      this.status = refused.some((r) => this.source.includes(r)) ? 'error' : 'loaded';
       return this.status === 'loaded' ? Promise.resolve(this) : Promise.reject(new Error('damaged'));
     }
   }
@@ -28,6 +29,8 @@ export function installFakeFontFaces() {
   Object.defineProperty(document, 'fonts', { value: fonts, configurable: true });
   return {
     added,
+    /** Faces whose source contains this text fail to load. */
+    refuse: (text: string) => refused.push(text),
     families: () => [...added].map((f) => f.family),
     sourcesOf: (family: string) => [...added].filter((f) => f.family === family).map((f) => f.source),
   };

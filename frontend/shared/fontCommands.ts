@@ -16,6 +16,7 @@ export interface LoadedFont {
   family: string;
   /** Absent for a store font, which is registered under its catalogue names. */
   postscript?: string;
+  /** As `load_fonts` answers it, a data URI; a local file the page loaded itself keeps its asset URL here. */
   dataUri: string;
   hasVietnamese: boolean;
   file: string;

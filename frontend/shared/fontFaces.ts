@@ -15,10 +15,10 @@ function documentFonts(): FontFaceSet | undefined {
 }
 
 // A face of `family` from the data, loaded; null when it does not load.
-async function loadedFace(family: string, dataUri: string): Promise<FontFace | null> {
+async function loadedFace(family: string, source: string): Promise<FontFace | null> {
   if (typeof FontFace === 'undefined') return null;
   try {
-    const face = new FontFace(family, `url(${JSON.stringify(dataUri)})`);
+    const face = new FontFace(family, `url(${JSON.stringify(source)})`);
     return await face.load();
   } catch {
     return null;
@@ -32,21 +32,30 @@ export function fontAliases(font: Pick<LoadedFont, 'family' | 'postscript'>): st
   return out;
 }
 
-/** Registers the font file under every name, skipping names the store serves and faces that fail. */
-export async function registerFontAliases(dataUri: string, names: readonly string[]): Promise<void> {
+/**
+ * Registers the font file (a data URI or the asset URL of a local file) under every name,
+ * skipping names the store serves and faces that fail; answers how many faces failed to load.
+ */
+export async function registerFontAliases(source: string, names: readonly string[]): Promise<number> {
+  let failed = 0;
   for (const name of names) {
     if (!name) continue;
     const key = fontKey(name);
     if (storeServed.has(key)) continue;
-    const face = await loadedFace(name, dataUri);
-    if (!face) continue;
+    const face = await loadedFace(name, source);
+    if (!face) {
+      failed += 1;
+      continue;
+    }
     documentFonts()?.add(face);
     registeredFaces.set(key, [...(registeredFaces.get(key) ?? []), face]);
   }
+  return failed;
 }
 
-export const registerFontFace = (font: LoadedFont): Promise<void> =>
-  registerFontAliases(font.dataUri, fontAliases(font));
+export const registerFontFace = async (font: LoadedFont): Promise<void> => {
+  await registerFontAliases(font.dataUri, fontAliases(font));
+};
 
 /** A store font: it becomes the only face of each name, which local fonts leave alone from then on. */
 export async function registerKhoFont(dataUri: string, entries: readonly { name: string; exact: boolean }[]) {
