@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|psd|text|design|filters]
+# usage: scripts/bench.sh [build dir] [all|shell|import|psd|text|design|filters|fonts]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -113,4 +113,21 @@ if [[ $only == all || $only == design ]]; then
 fi
 if [[ $only == all || $only == filters ]]; then
   page_bench filters "photo filters in WebKitGTK: grain and black-and-white on 2, 6 and 12 MP against a plain copy loop over the same buffer" "photo filter: " 300
+fi
+
+if [[ $only == all || $only == fonts ]]; then
+echo "== font folders: cold and warm scans of the system font folders against fc-scan over the same files"
+timeout 300 "$root/$build/bench/bench_fonts" scan || echo "the font scan benchmark did not run"
+echo "== a 20 MB font from disk to a registered face in the real window: load_fonts (base64) against the asset URL"
+font_dir=$(mktemp -d)
+if [[ ! -d $root/frontend/node_modules/vitest ]]; then
+  echo "the page's packages are missing (npm ci in frontend/): left out"
+elif timeout 60 "$root/$build/bench/bench_fonts" large "$font_dir/large-20mb.ttf" 20 >/dev/null; then
+  out=$(cd "$root/frontend" && BENCH_FONT="$font_dir/large-20mb.ttf" KALEMO_BIN="$root/$build/kalemo-folio" \
+    timeout 600 "$root/scripts/with-display.sh" npx vitest run --config ../bench/fonts/vitest.config.ts 2>&1)
+  grep -o "font load .*" <<<"$out" || echo "the font load benchmark did not run"
+else
+  echo "could not write the large font"
+fi
+rm -rf "$font_dir"
 fi

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { openAlbumFile } from './openAlbum';
+import { startFonts, loadAlbumFonts } from './fontStartup';
+import { openAlbumFile, setOpenExtras } from './openAlbum';
 import { useAlbum } from '../album/store';
 import { listen } from '../host';
 import { importDroppedPhotos, isFileDrag } from '../photos/dropImport';
@@ -27,10 +28,12 @@ export function App() {
   const keymap = useRef(loadKeymap());
 
   useEffect(() => {
+    setOpenExtras({ loadAlbumFonts: () => void loadAlbumFonts() });
     void runStartup({
       startupFile: () => startupFile().catch(() => null),
       openProject: (path) => openAlbumFile(path),
       onOpenFailed: reportOpenFailure,
+      loadSystemFonts: startFonts,
     });
     if (hubShownOnStartup()) useFrame.getState().open('hub');
     return installProjectFiles();

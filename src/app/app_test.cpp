@@ -198,6 +198,8 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"reload_image", RunOn::task},
         {"reveal_in_folder", RunOn::task},
         {"save_project", RunOn::task},
+        {"load_fonts", RunOn::blocking},
+        {"scan_font_folder", RunOn::blocking},
         {"scan_layout_library", RunOn::task},
         {"scan_layout_pack", RunOn::task},
         {"startup_file", RunOn::main},

@@ -2,6 +2,7 @@
 
 #include "cache/commands.hpp"
 #include "dropfiles/commands.hpp"
+#include "fonts/commands.hpp"
 #include "import/commands.hpp"
 #include "kho/commands.hpp"
 #include "layouts/commands.hpp"
@@ -39,6 +40,7 @@ void register_all_commands(CommandTable& table) {
     register_kho_commands(table);
     register_psd_commands(table);
     register_dropfiles_commands(table);
+    fonts::register_fonts_commands(table);
 }
 
 }  // namespace kalemo::app

@@ -56,6 +56,8 @@ constexpr auto rows = std::to_array<CommandSpec>({
     // its own, so that no pool is held by it.
     {"kho_sync", task, kind, "KhoSyncResult", false, true},
     {"list_image_files", task, path, "[string]"},
+    // Reads whole font files, up to tens of megabytes each.
+    {"load_fonts", blocking, paths, "[LoadedFont]"},
     {"open_folder", main, path, "null"},
     {"open_in_editor", main, path, "null"},
     {"open_project", task, path, "string"},
@@ -72,6 +74,8 @@ constexpr auto rows = std::to_array<CommandSpec>({
     // that wait belongs on the task pool, not on the thread that draws the window.
     {"reveal_in_folder", task, path, "null"},
     {"save_project", task, save_project_args, "null", true},
+    // A walk of the font folders; the fonts it must describe are spread over the data-parallel pool.
+    {"scan_font_folder", blocking, path, "[ScannedFont]"},
     {"scan_layout_library", task, root, "[LayoutEntry]"},
     {"scan_layout_pack", task, folder, "u64"},
     {"stage_dropped", main, stage_dropped_args, "[string]"},

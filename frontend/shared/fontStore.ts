@@ -1,0 +1,48 @@
+// The font store: the index of every scanned font and the fonts loaded so far,
+// and the user's own font folders.
+
+import { create } from 'zustand';
+import type { LoadedFont, ScannedFont } from './fontCommands';
+import { readStoredJson, writeStoredJson } from './pageStorage';
+
+interface FontsState {
+  index: ScannedFont[];
+  fonts: LoadedFont[];
+  setIndex: (list: ScannedFont[]) => void;
+  /** Each font takes the place of one of the same family (a later one wins); kept sorted by family. */
+  addFonts: (list: readonly LoadedFont[]) => void;
+}
+
+const collator = new Intl.Collator();
+
+export const useFonts = create<FontsState>()((set) => ({
+  index: [],
+  fonts: [],
+  setIndex: (index) => set({ index }),
+  addFonts: (list) =>
+    set((state) => {
+      const byFamily = new Map(state.fonts.map((f) => [f.family, f]));
+      for (const font of list) byFamily.set(font.family, font);
+      return { fonts: [...byFamily.values()].sort((a, b) => collator.compare(a.family, b.family)) };
+    }),
+}));
+
+const FOLDERS_KEY = 'folioforge2.fontFolders';
+
+/** The user's font folders; entries that are not texts are ignored. */
+export function userFontFolders(): string[] {
+  const stored = readStoredJson(FOLDERS_KEY);
+  return Array.isArray(stored) ? stored.filter((p): p is string => typeof p === 'string') : [];
+}
+
+export function addUserFontFolder(path: string): void {
+  const folders = userFontFolders();
+  if (!folders.includes(path)) writeStoredJson(FOLDERS_KEY, [...folders, path]);
+}
+
+export function removeUserFontFolder(path: string): void {
+  writeStoredJson(
+    FOLDERS_KEY,
+    userFontFolders().filter((p) => p !== path),
+  );
+}
