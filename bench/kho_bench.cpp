@@ -78,8 +78,13 @@ void generate(const fs::path& root, int count) {
                 write(idx / (id + ".thumb.png"), png_header(300, 150));
                 files.push_back({{"path", cat + "/" + id + ".png"}, {"size", 10}, {"sha256", zero_hash}});
             }
-            items.push_back({{"cat", cat}, {"id", id}, {"obj", "o" + std::to_string(n)}, {"ph", "p"},
-                             {"sha256", zero_hash}, {"size", 10}, {"files", files}});
+            items.push_back({{"cat", cat},
+                             {"id", id},
+                             {"obj", "o" + std::to_string(n)},
+                             {"ph", "p"},
+                             {"sha256", zero_hash},
+                             {"size", 10},
+                             {"files", files}});
         }
         if (std::string(kind) == "typo")
             for (int c = 0; c < 50; ++c)
@@ -142,8 +147,9 @@ void bench_scans(const fs::path& base, int count) {
             if (k == "element") listed = kho_scan_elements(&store)->size();
         });
         double floor = best_of(3, [&] { floor_seen = anchor(store.store_idx_dir(kind), kind); });
-        std::printf("kho_scan_%ss over %6d items: %8.1f ms (%zu listed)  anchor walk+read: %8.1f ms (%zu)  ratio %.2f\n",
-                    kind, count, scan, listed, floor, floor_seen, scan / floor);
+        std::printf(
+            "kho_scan_%ss over %6d items: %8.1f ms (%zu listed)  anchor walk+read: %8.1f ms (%zu)  ratio %.2f\n", kind,
+            count, scan, listed, floor, floor_seen, scan / floor);
     }
 }
 
@@ -186,9 +192,10 @@ void bench_ensure_load(const fs::path& base) {
     const fs::path root = base / "ensure-store";
     auto store = std::make_unique<KhoStore>(KhoOptions{
         .root = root,
-        .config = [b = server.base(), t = server.token] {
-            return StoreConfig{.enabled = true, .settings = StoreSettings{b, t}};
-        },
+        .config =
+            [b = server.base(), t = server.token] {
+                return StoreConfig{.enabled = true, .settings = StoreSettings{b, t}};
+            },
         .limits = {.connect = std::chrono::milliseconds(5000),
                    .catalog = std::chrono::milliseconds(5000),
                    .index = std::chrono::milliseconds(5000),
@@ -199,9 +206,14 @@ void bench_ensure_load(const fs::path& base) {
     for (int n = 1; n <= 8; ++n) {
         const std::string s = std::to_string(n), file = "x" + s;
         const std::string payload = testing::make_archive({{"c/i" + s + ".png", file}});
-        items.push_back({{"cat", "c"}, {"id", "i" + s}, {"obj", "o" + s}, {"ph", "p"},
-                         {"sha256", testing::sha256_of(payload)}, {"size", payload.size()},
-                         {"files", {{{"path", "c/i" + s + ".png"}, {"size", 2}, {"sha256", testing::sha256_of(file)}}}}});
+        items.push_back(
+            {{"cat", "c"},
+             {"id", "i" + s},
+             {"obj", "o" + s},
+             {"ph", "p"},
+             {"sha256", testing::sha256_of(payload)},
+             {"size", payload.size()},
+             {"files", {{{"path", "c/i" + s + ".png"}, {"size", 2}, {"sha256", testing::sha256_of(file)}}}}});
         server.set_item("o" + s, payload, "p");
         payloads.push_back({"o" + s, payload});
     }
@@ -247,10 +259,11 @@ void bench_ensure_load(const fs::path& base) {
     server.server().release_stalls();
     for (auto& e : ensures) e->wait();
     auto pct = [](const std::vector<double>& v, double p) { return v[static_cast<std::size_t>(p * (v.size() - 1))]; };
-    std::printf("read_typo_deco (blocking pool) while %zu kho_ensure calls wait on stalled downloads: "
-                "median %.0f us, p95 %.0f us  idle: median %.0f us, p95 %.0f us  ratio %.2f\n",
-                waiting, pct(loaded, 0.5), pct(loaded, 0.95), pct(idle, 0.5), pct(idle, 0.95),
-                pct(loaded, 0.5) / pct(idle, 0.5));
+    std::printf(
+        "read_typo_deco (blocking pool) while %zu kho_ensure calls wait on stalled downloads: "
+        "median %.0f us, p95 %.0f us  idle: median %.0f us, p95 %.0f us  ratio %.2f\n",
+        waiting, pct(loaded, 0.5), pct(loaded, 0.95), pct(idle, 0.5), pct(idle, 0.95),
+        pct(loaded, 0.5) / pct(idle, 0.5));
 }
 
 }  // namespace
