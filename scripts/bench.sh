@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|psd|text|design|filters|fonts]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -29,6 +29,11 @@ fi
 if [[ $only == all || $only == import ]]; then
 echo "== photo import and display images (48 generated 24-megapixel JPEGs)"
 timeout 900 "$root/$build/bench/bench_import" 48
+fi
+
+if [[ $only == all || $only == kho ]]; then
+echo "== store listings over generated catalogues, and kho_ensure under load (best of 3 runs)"
+timeout 600 "$root/$build/bench/bench_kho"
 fi
 
 if [[ $only == all || $only == psd ]]; then

@@ -188,12 +188,23 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"open_in_editor", RunOn::main},
         {"open_project", RunOn::task},
         {"path_ids", RunOn::main},
+        {"kho_ensure", RunOn::task},
+        {"kho_font_catalog", RunOn::main},
+        {"kho_font_data", RunOn::task},
+        {"kho_local", RunOn::main},
+        {"kho_scan_elements", RunOn::task},
+        {"kho_scan_layouts", RunOn::task},
+        {"kho_scan_typos", RunOn::task},
+        {"kho_set_legacy", RunOn::main},
+        {"kho_sync", RunOn::task},
         {"psd_extract_layers", RunOn::blocking},
+        {"read_element_image", RunOn::blocking},
         {"read_layout_bg", RunOn::task},
         {"read_layout_bg_path", RunOn::blocking},
         {"read_layout_fg_path", RunOn::blocking},
         {"read_layout_json", RunOn::task},
         {"read_layout_sibling", RunOn::blocking},
+        {"read_typo_deco", RunOn::blocking},
         {"release_export_cache", RunOn::main},
         {"reload_image", RunOn::task},
         {"reveal_in_folder", RunOn::task},
@@ -201,15 +212,17 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"load_fonts", RunOn::blocking},
         {"scan_font_folder", RunOn::blocking},
         {"scan_layout_library", RunOn::task},
+        {"scan_element_folder", RunOn::blocking},
         {"scan_layout_pack", RunOn::task},
+        {"scan_typo_library", RunOn::task},
         {"startup_file", RunOn::main},
         {"update_recent_menu", RunOn::main},
     };
     // Wrappers of commands whose back end is not built yet. A name here must not be
     // registered, and a wrapper's name that is in neither list fails (a typo, say).
     const std::set<std::string> not_built_yet = {
-        "import_psd_layout",   "read_design_file",  "read_element_image", "read_typo_deco", "scan_design_library",
-        "scan_element_folder", "scan_typo_library", "write_design_file",  "write_export",   "write_user_element",
+        "import_psd_layout", "read_design_file", "scan_design_library",
+        "write_design_file", "write_export",     "write_user_element",
     };
     CommandTable table;
     register_all_commands(table);

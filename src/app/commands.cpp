@@ -2,14 +2,18 @@
 
 #include "cache/commands.hpp"
 #include "dropfiles/commands.hpp"
+#include "elements/commands.hpp"
 #include "fonts/commands.hpp"
 #include "import/commands.hpp"
 #include "kho/commands.hpp"
+#include "kho/listings.hpp"
 #include "layouts/commands.hpp"
 #include "lib/process_state.hpp"
 #include "lib/shell_commands.hpp"
+#include "packsync/commands.hpp"
 #include "project/commands.hpp"
 #include "psd/commands.hpp"
+#include "typos/commands.hpp"
 
 namespace kalemo::app {
 
@@ -38,6 +42,10 @@ void register_all_commands(CommandTable& table) {
     project::register_project_commands(table);
     register_layouts_commands(table);
     register_kho_commands(table);
+    register_kho_listing_commands(table);
+    register_typos_commands(table);
+    register_elements_commands(table);
+    register_packsync_commands(table);
     register_psd_commands(table);
     register_dropfiles_commands(table);
     fonts::register_fonts_commands(table);

@@ -7,6 +7,7 @@
 
 #include "layouts/disk.hpp"
 #include "lib/names.hpp"
+#include "lib/paths.hpp"
 
 namespace kalemo::layouts {
 
@@ -22,15 +23,6 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
         auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
         return lower(x) == lower(y);
     });
-}
-
-std::string root_name(const fs::path& root) {
-    fs::path p = root.lexically_normal();
-    if (p.filename().empty()) p = p.parent_path();
-    std::string name = p.filename().string();
-    // The root of the file system (or ".") names no category.
-    if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return "layout";
-    return name;
 }
 
 std::optional<std::string> existing_file(const fs::path& path) {
@@ -124,7 +116,7 @@ std::expected<std::vector<LayoutEntry>, std::string> scan_layout_folder(const st
     if (root.empty() || !fs::is_directory(root, ec))
         return std::unexpected(fmt::format("Không phải thư mục: {}", root));
     std::vector<LayoutEntry> entries;
-    walk(root, "", 1, root_name(root), entries);
+    walk(root, "", 1, folder_category(root, "layout"), entries);
     std::ranges::stable_sort(entries, [](const LayoutEntry& a, const LayoutEntry& b) {
         return natural_name_cmp(a.added, a.id, b.added, b.id) < 0;
     });

@@ -19,6 +19,7 @@ constexpr ArgKey paths[] = {{"paths"}};
 constexpr ArgKey kind[] = {{"kind"}};
 
 constexpr ArgKey copy_files_args[] = {{"pairs"}};
+constexpr ArgKey dest[] = {{"dest"}};
 constexpr ArgKey export_image_args[] = {{"path"}, {"maxPx", true}};
 constexpr ArgKey import_files_args[] = {{"paths"}, {"onEvent"}};
 constexpr ArgKey import_folder_args[] = {{"path"}, {"onEvent"}};
@@ -27,6 +28,7 @@ constexpr ArgKey kho_font_data_args[] = {{"file"}};
 constexpr ArgKey kho_set_legacy_args[] = {{"kind"}, {"dir", true}};
 constexpr ArgKey psd_extract_args[] = {{"path"}, {"outDir"}};
 constexpr ArgKey recent_menu_args[] = {{"recents"}};
+constexpr ArgKey scan_element_args[] = {{"root"}, {"prefix", true}};
 constexpr ArgKey save_project_args[] = {{"path"}, {"content"}};
 constexpr ArgKey stage_dropped_args[] = {{"files"}};
 
@@ -39,6 +41,8 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"cancel_import", main, no_args, "null"},
     {"clear_cache", blocking, no_args, "CacheInfo"},
     {"copy_files", main, copy_files_args, "[string]"},
+    // Removes whole folders below the pack folder, so it runs where the caller waits for it.
+    {"delete_pack_cache", main, paths, "[string]"},
     {"delete_pack_item", task, path, "u64"},
     {"file_mtime_ms", main, path, "f64"},
     {"get_display_image", task, path, "string"},
@@ -51,6 +55,10 @@ constexpr auto rows = std::to_array<CommandSpec>({
     // Waits for its item's lock and download on a thread of its own, never on a pool thread.
     {"kho_font_data", task, kho_font_data_args, "string", false, true},
     {"kho_local", main, kind, "KhoLocalStatus"},
+    // The store's listings walk its index folder on a thread of their own, holding no pool thread.
+    {"kho_scan_elements", task, no_args, "[ElementEntry]", false, true},
+    {"kho_scan_layouts", task, no_args, "[LayoutEntry]", false, true},
+    {"kho_scan_typos", task, no_args, "[TypoEntry]", false, true},
     {"kho_set_legacy", main, kho_set_legacy_args, "null"},
     // A sync waits on its kind's lock and on the network for minutes at worst: on a thread of
     // its own, so that no pool is held by it.
@@ -58,26 +66,34 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"list_image_files", task, path, "[string]"},
     // Reads whole font files, up to tens of megabytes each.
     {"load_fonts", blocking, paths, "[LoadedFont]"},
+    {"load_typo_folder", task, path, "[TypoDeco]"},
+    {"local_pack_version", task, dest, "string"},
     {"open_folder", main, path, "null"},
     {"open_in_editor", main, path, "null"},
     {"open_project", task, path, "string"},
     {"path_ids", main, paths, "[string]"},
     {"psd_extract_layers", blocking, psd_extract_args, "OutPsd"},
+    // Store element and typo files may be fetched on first read.
+    {"read_element_image", blocking, path, "string"},
     {"read_layout_bg", task, folder_name, "string | null"},
     {"read_layout_bg_path", blocking, path, "string | null"},
     {"read_layout_fg_path", blocking, path, "string | null"},
     {"read_layout_json", task, path, "string"},
     {"read_layout_sibling", blocking, path_name, "string | null"},
+    {"read_typo_deco", blocking, path, "string | null"},
     {"release_export_cache", main, no_args, "u64"},
     {"reload_image", task, path, "ImageMeta"},
     // The file manager is asked over D-Bus and may take seconds to answer (or time out):
     // that wait belongs on the task pool, not on the thread that draws the window.
     {"reveal_in_folder", task, path, "null"},
     {"save_project", task, save_project_args, "null", true},
+    // PSD elements get their thumbnails rendered during the scan.
+    {"scan_element_folder", blocking, scan_element_args, "[ElementEntry]"},
     // A walk of the font folders; the fonts it must describe are spread over the data-parallel pool.
     {"scan_font_folder", blocking, path, "[ScannedFont]"},
     {"scan_layout_library", task, root, "[LayoutEntry]"},
     {"scan_layout_pack", task, folder, "u64"},
+    {"scan_typo_library", task, root, "[TypoEntry]"},
     {"stage_dropped", main, stage_dropped_args, "[string]"},
     {"startup_file", main, no_args, "string | null"},
     {"update_recent_menu", main, recent_menu_args, "null"},

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "lib/names.hpp"
+
 namespace kalemo {
 
 namespace fs = std::filesystem;
@@ -80,6 +82,14 @@ bool is_within(const fs::path& path, const fs::path& folder) {
         ++pi;
     }
     return true;
+}
+
+std::string folder_category(const fs::path& folder, std::string_view fallback) {
+    fs::path p = folder.lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    std::string name = p.filename().string();
+    if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return std::string(fallback);
+    return name;
 }
 
 }  // namespace kalemo

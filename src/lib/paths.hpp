@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "config/version.hpp"
@@ -25,5 +26,8 @@ std::filesystem::path system_temp_dir();
 std::optional<std::filesystem::path> private_temp_dir();
 // Whether `path` lies inside `folder`, comparing whole components.
 bool is_within(const std::filesystem::path& path, const std::filesystem::path& folder);
+// The folder's own name as a library category: its final component, or `fallback` when it
+// has none (the file-system root, ".") or the name is not valid UTF-8.
+std::string folder_category(const std::filesystem::path& folder, std::string_view fallback);
 
 }  // namespace kalemo

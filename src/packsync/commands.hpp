@@ -1,0 +1,12 @@
+#pragma once
+// The pack folders' commands: local_pack_version, delete_pack_cache.
+
+#include "lib/command.hpp"
+
+namespace kalemo::packsync {
+void register_packsync_commands(kalemo::CommandTable& table);
+}  // namespace kalemo::packsync
+
+namespace kalemo {
+using packsync::register_packsync_commands;
+}
