@@ -10,10 +10,10 @@
 #include <mutex>
 
 #include "lib/files.hpp"
+#include "lib/image_encode.hpp"
 #include "lib/os_error.hpp"
 #include "lib/record_codec.hpp"
 #include "psd/cache_key.hpp"
-#include "psd/image_encode.hpp"
 #include "psd/layer_tree.hpp"
 #include "psd/mapped_file.hpp"
 #include "psd/pixels.hpp"
@@ -98,7 +98,7 @@ std::expected<OutPsd, std::string> extract(const std::string& path, const fs::pa
         if (!pixels) return std::unexpected(pixels.error());
         if (!*pixels) continue;
         const fs::path png = folder / fmt::format("{:03}.png", i);
-        auto encoded = encode_png(**pixels);
+        auto encoded = encode_png({(*pixels)->rgba, (*pixels)->w, (*pixels)->h, PixelFormat::rgba});
         if (!encoded) return std::unexpected(fmt::format("Ghi PNG lỗi: {}", encoded.error()));
         if (auto written = atomic_write(png, *encoded); !written)
             return std::unexpected(fmt::format("Ghi PNG lỗi: {}", written.error()));
