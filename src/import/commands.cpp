@@ -5,6 +5,7 @@
 #include "import/images.hpp"
 #include "import/import_batch.hpp"
 #include "import/photo_record.hpp"
+#include "lib/file_types.hpp"
 #include "lib/process_state.hpp"
 #include "lib/record_codec.hpp"
 
@@ -21,7 +22,7 @@ CommandResult import_files(const Args& args, CommandContext&) {
     const std::uint64_t generation = import_generation().load();
     KALEMO_TRY(paths, args.strings("paths"));
     KALEMO_TRY(channel, args.channel("onEvent"));
-    std::erase_if(paths, [](const std::string& p) { return !is_image_ext(p); });
+    std::erase_if(paths, [](const std::string& p) { return !has_extension_in(p, import_image_extensions); });
     run_import_batch(paths, *channel, generation);
     return JsonText::null();
 }

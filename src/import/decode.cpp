@@ -15,6 +15,7 @@
 #include "import/jpeg_uri.hpp"
 #include "import/photo_file.hpp"
 #include "import/jpeg_warnings.hpp"
+#include "lib/file_types.hpp"
 #include "lib/files.hpp"
 
 namespace kalemo::import {
@@ -92,9 +93,7 @@ std::string too_large(std::uint64_t w, std::uint64_t h) {
 }
 
 bool contains(std::string_view text, std::string_view lower_needle) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find(lower_needle) != std::string::npos;
+    return ascii_lower(text).find(lower_needle) != std::string::npos;
 }
 
 // The decoder goes on after a warning; only some leave the pixels whole.
@@ -106,8 +105,7 @@ bool harmless_jpeg_warning(std::string_view message) {
         return true;
     static constexpr std::string_view extraneous = "extraneous bytes before marker 0x";
     if (!contains(message, extraneous)) return false;
-    std::string lower(message);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = ascii_lower(message);
     const std::string marker = lower.substr(lower.find(extraneous) + extraneous.size(), 2);
     return !(marker.size() == 2 && marker[0] == 'd' && marker[1] >= '0' && marker[1] <= '7');
 }
@@ -347,13 +345,6 @@ void ensure_image_library() {
         vips_cache_set_max(0);
         vips_concurrency_set(1);
     });
-}
-
-std::string lower_extension(std::string_view path) {
-    std::string ext = std::filesystem::path(path).filename().extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
 }
 
 std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, std::uint32_t fit,

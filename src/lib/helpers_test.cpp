@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "lib/encoding.hpp"
+#include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
@@ -169,6 +170,29 @@ TEST(Paths, DataFolderFollowsXdgAndPrivateTempIsPrivate) {
     chmod(priv->c_str(), 0755);
     EXPECT_FALSE(private_temp_dir());
     unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(FileTypes, ExtensionsInOneLetterCaseAndTheImageSets) {
+    struct Case {
+        std::string_view path, extension;
+        bool editor, import;
+    };
+    for (const Case& c :
+         {Case{"/a/Photo 1.JPG", "jpg", true, true}, Case{"b.tar.GZ", "gz", false, false},
+          Case{"/x/layout.PSB", "psb", true, false}, Case{"cam.HeIc", "heic", true, true},
+          Case{"/d.jpg/readme", "", false, false}, Case{".bashrc", "", false, false}, Case{"/a/.jpg", "", false, false},
+          Case{"name.", "", false, false}, Case{"..", "", false, false}, Case{"..jpg", "jpg", true, true},
+          Case{"dir/", "", false, false}, Case{"Ảnh cưới.Tiff", "tiff", true, true},
+          Case{"clip.webp", "webp", true, false}, Case{"", "", false, false}}) {
+        EXPECT_EQ(lower_extension(c.path), c.extension) << c.path;
+        EXPECT_EQ(has_extension_in(c.path, editor_image_extensions), c.editor) << c.path;
+        EXPECT_EQ(has_extension_in(c.path, import_image_extensions), c.import) << c.path;
+    }
+    EXPECT_EQ(ascii_lower("ÁNH Đẹp.JPG"), "Ánh Đẹp.jpg");  // only ASCII letters change
+    EXPECT_TRUE(ends_with_ignoring_ascii_case("Rose-01.BG.Jpg", ".bg.jpg"));
+    EXPECT_TRUE(ends_with_ignoring_ascii_case(".bg.jpg", ".bg.jpg"));
+    EXPECT_FALSE(ends_with_ignoring_ascii_case("bg.jpg", ".bg.jpg"));
+    EXPECT_FALSE(ends_with_ignoring_ascii_case("rose.bg.jpeg", ".bg.jpg"));
 }
 
 }  // namespace
