@@ -1,5 +1,4 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useMissingItems } from '../album/missingItems';
 import { useProject } from '../album/project';
@@ -12,9 +11,9 @@ import { importDroppedPhotos } from '../photos/dropImport';
 import { failedImportsText } from '../photos/importNotices';
 import { IMPORT_IDLE_MS } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
+import { testRoot } from '../editor/testRoot';
 import { openAlbumFile } from './openAlbum';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 globalThis.ResizeObserver ??= class {
   observe() {}
   unobserve() {}
@@ -23,8 +22,6 @@ globalThis.ResizeObserver ??= class {
 
 const host = installMemoryHost();
 let disk: TestDisk;
-let container: HTMLDivElement;
-let root: Root;
 let notices: string[];
 
 const MINE = '/home/u/Mine.album';
@@ -52,7 +49,7 @@ const callers: [string, () => Promise<unknown>][] = [
     'the tray',
     async () => {
       host.dialogAnswers.push(PHOTOS);
-      const button = container.querySelector('.tray-actions button, button.primary') as HTMLButtonElement;
+      const button = view.container.querySelector('.tray-actions button, button.primary') as HTMLButtonElement;
       // The click starts the import and returns; the test's own steps flush it.
       button.click();
     },
@@ -95,18 +92,19 @@ beforeEach(async () => {
     spreads: [testSpread('sp_mine')],
   });
   useProject.getState().openProject(MINE, 'Mine');
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root.render(<PhotoTray />));
-  vi.useFakeTimers();
 });
-afterEach(async () => {
-  vi.useRealTimers();
-  await act(async () => root.unmount());
-  container.remove();
+afterEach(() => {
   useProject.getState().closeProject();
   vi.restoreAllMocks();
+});
+// After the hooks above: its root is made after them and unmounted before their clean-up.
+const view = testRoot();
+beforeEach(async () => {
+  await view.render(<PhotoTray />);
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
 });
 
 describe('an import with failed photos', () => {

@@ -1,7 +1,7 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useMissingItems } from '../album/missingItems';
+import { testRoot } from '../editor/testRoot';
 import { openAlbumFile } from './openAlbum';
 import { useProject } from '../album/project';
 import { saveProjectNow } from '../album/saveChain';
@@ -14,7 +14,6 @@ import { testSpread } from '../album/testSpreads';
 import { IMPORT_IDLE_MS } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 // The grid watches its size; jsdom has no layout to watch.
 globalThis.ResizeObserver ??= class {
   observe() {}
@@ -24,8 +23,6 @@ globalThis.ResizeObserver ??= class {
 
 const host = installMemoryHost();
 let disk: TestDisk;
-let container: HTMLDivElement;
-let root: Root;
 
 const MINE = '/home/u/Mine.album';
 const TRIP = '/home/u/Trip.album';
@@ -58,7 +55,7 @@ function holdImports() {
   });
 }
 const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
-const selectButton = () => container.querySelector('.tray-actions button, button.primary') as HTMLButtonElement;
+const selectButton = () => view.container.querySelector('.tray-actions button, button.primary') as HTMLButtonElement;
 const startTrayImport = async (paths: string[]) => {
   host.dialogAnswers.push(paths);
   await act(async () => selectButton().click());
@@ -82,17 +79,14 @@ beforeEach(async () => {
     spreads: [testSpread('sp_mine')],
   });
   useProject.getState().openProject(MINE, 'Mine');
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root.render(<PhotoTray />));
 });
-afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
+afterEach(() => {
   useProject.getState().closeProject();
   vi.useRealTimers();
 });
+// After the hooks above: its root is made after them and unmounted before their clean-up.
+const view = testRoot();
+beforeEach(() => view.render(<PhotoTray />));
 
 describe('an import of the photo tray', () => {
   it('belongs to the album it started for: opening another one keeps its photos out of that album', async () => {
