@@ -5,6 +5,7 @@ import { useAlbum } from '../album/store';
 import { PhotoTray } from '../photos/PhotoTray';
 import { installMemoryHost } from '../host/memory';
 import { testRoot } from '../editor/testRoot';
+import { stubResizeObserver } from './testTray';
 import { AppMenu } from './AppMenu';
 import { hubShownOnStartup, HUB_CARDS, ResourceHub } from './ResourceHub';
 import { TitleBar } from './TitleBar';
@@ -206,12 +207,7 @@ describe('the resource hub', () => {
 
 describe('the resource hub as a modal', () => {
   it('keeps Delete and Backspace from removing the photos selected behind it', async () => {
-    // The tray's grid watches its size; jsdom has no layout to watch.
-    globalThis.ResizeObserver ??= class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    } as unknown as typeof ResizeObserver;
+    stubResizeObserver();
     const record = {
       id: 'img_1',
       path: '/p/a.jpg',

@@ -2,10 +2,9 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useMissingItems } from '../album/missingItems';
 import { useProject } from '../album/project';
-import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
+import { useAlbum } from '../album/store';
 import { installTestDisk, type TestDisk } from '../album/testDisk';
 import { testSpread } from '../album/testSpreads';
-import type { Channel } from '../host';
 import { installMemoryHost } from '../host/memory';
 import { importDroppedPhotos } from '../photos/dropImport';
 import { failedImportsText } from '../photos/importNotices';
@@ -13,34 +12,17 @@ import { IMPORT_IDLE_MS } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 import { testRoot } from '../editor/testRoot';
 import { openAlbumFile } from './openAlbum';
+import { holdImports, openMine, photoRecord as record, stubResizeObserver, TRIP, type HeldImport } from './testTray';
 
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-} as unknown as typeof ResizeObserver;
+stubResizeObserver();
 
 const host = installMemoryHost();
 let disk: TestDisk;
 let notices: string[];
 
-const MINE = '/home/u/Mine.album';
-const TRIP = '/home/u/Trip.album';
 const PHOTOS = ['/p/a.jpg', '/p/b.jpg', '/p/c.jpg'];
-const record = (path: string) => ({
-  id: `id:${path}`,
-  path,
-  name: path.slice(path.lastIndexOf('/') + 1),
-  width: 3,
-  height: 2,
-  ratio: 1.5,
-  capturedAt: '',
-  thumb: '',
-  isBw: false,
-});
 
-type Send = (message: unknown) => void;
-const imports: { send: Send; finish: () => void }[] = [];
+const imports: HeldImport[] = [];
 const settle = () => act(async () => void (await vi.advanceTimersByTimeAsync(0)));
 
 // The three ways photos come into an album; each starts an import of PHOTOS.
@@ -79,19 +61,8 @@ beforeEach(async () => {
     JSON.stringify({ version: 1, size: '30x30', imagePaths: PHOTOS, spreads: [testSpread('sp_t')], settings: {} }),
   );
   host.handle('cancel_import', () => null);
-  host.handle('import_files', ({ onEvent }) => {
-    const send: Send = (m) => host.send({ channelId: onEvent.__kfChannel } as Channel<unknown>, m);
-    return new Promise((resolve) => imports.push({ send, finish: () => resolve(null) }));
-  });
-  localStorage.clear();
-  useMissingItems.getState().clear();
-  useAlbum.setState({
-    ...initialAlbumDocument(),
-    ...initialEditorState(),
-    size: '25x35',
-    spreads: [testSpread('sp_mine')],
-  });
-  useProject.getState().openProject(MINE, 'Mine');
+  holdImports(host, imports);
+  openMine();
 });
 afterEach(() => {
   useProject.getState().closeProject();
