@@ -205,10 +205,7 @@ TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
     fs::create_symlink(dir / "notes.txt", dir / "link.png");
 
     auto url = [&](const std::string& name) {
-        char* escaped = g_uri_escape_string((dir / name).c_str(), "/", FALSE);
-        std::string s(escaped);
-        g_free(escaped);
-        return s;
+        return std::string(GCharPtr(g_uri_escape_string((dir / name).c_str(), "/", FALSE)).get());
     };
     struct Case {
         std::string method, path;
