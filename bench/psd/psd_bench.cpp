@@ -35,6 +35,7 @@
 #include "psd/render.hpp"
 #include "psd/test_psd_writer.hpp"
 #include "psd/thumbnail.hpp"
+#include "lib/try.hpp"
 
 namespace fs = std::filesystem;
 using namespace kalemo::psd;
@@ -319,27 +320,24 @@ struct DocFacts {
 std::expected<Pass, std::string> read_once(const fs::path& path, DocFacts& facts) {
     Pass pass;
     auto start = Clock::now();
-    auto file = MappedFile::open(path);
-    if (!file) return std::unexpected(file.error());
-    auto doc = parse_psd(file->bytes());
-    if (!doc) return std::unexpected(doc.error());
+    KALEMO_TRY(file, MappedFile::open(path));
+    KALEMO_TRY(doc, parse_psd(file.bytes()));
     pass.parse_ms = ms_since(start);
-    facts.file_bytes = file->bytes().size();
-    facts.width = doc->width, facts.height = doc->height, facts.records = doc->layers.size();
+    facts.file_bytes = file.bytes().size();
+    facts.width = doc.width, facts.height = doc.height, facts.records = doc.layers.size();
 
     start = Clock::now();
     {
-        RgbaImage canvas = RgbaImage::transparent(doc->width, doc->height);
-        auto drawn = draw_layers(*doc, draw_plan(*doc), 1.0, canvas);
-        if (!drawn) return std::unexpected(drawn.error());
-        facts.drawn = *drawn;
+        RgbaImage canvas = RgbaImage::transparent(doc.width, doc.height);
+        KALEMO_TRY(drawn, draw_layers(doc, draw_plan(doc), 1.0, canvas));
+        facts.drawn = drawn;
     }
     pass.layers_ms = ms_since(start);
     // The peak only grows, so a later pass would carry the merged image's.
     if (facts.peak_after_layers_kb == 0) facts.peak_after_layers_kb = peak_rss_kb();
 
     start = Clock::now();
-    auto merged = read_merged_image(*doc, std::max(doc->width, doc->height));
+    auto merged = read_merged_image(doc, std::max(doc.width, doc.height));
     if (!merged) return std::unexpected(std::string("merged image unreadable"));
     pass.merged_ms = ms_since(start);
     return pass;
@@ -354,12 +352,9 @@ double median(std::vector<double> values) {
 // from the merged image when there is one. Not part of the full read's figures.
 std::expected<double, std::string> thumbnail_once(const fs::path& path) {
     const auto start = Clock::now();
-    auto file = MappedFile::open(path);
-    if (!file) return std::unexpected(file.error());
-    auto doc = parse_psd(file->bytes());
-    if (!doc) return std::unexpected(doc.error());
-    auto image = render_psd(*doc, ELEMENT_THUMB_SIDE);
-    if (!image) return std::unexpected(image.error());
+    KALEMO_TRY(file, MappedFile::open(path));
+    KALEMO_TRY(doc, parse_psd(file.bytes()));
+    KALEMO_TRY(image, render_psd(doc, ELEMENT_THUMB_SIDE));
     return ms_since(start);
 }
 

@@ -1,21 +1,17 @@
 // Undo and redo across the actions on slots, frames, backgrounds, texts,
 // typos, elements, shapes and PSD layers, one step each and all in a row.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
 import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
-import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from './history';
+import { clearUndoHistory, installUndoHistory } from './history';
 import type { Spread } from './model';
-import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumStore } from './store';
+import { initialAlbumDocument, initialEditorState, useAlbum } from './store';
 import { testAddedText, testPhoto } from './testActions';
+import { itUndoesEach, itWalksBackAndForth, type ActionCase } from './testHistory';
 import { spreadsTheCheckMends, testSpread } from './testSpreads';
 import { setTypoLookup } from './typoLookup';
 
 const album = () => useAlbum.getState();
-const FIELDS = ['spreads', 'images', 'photoMeta', 'size', 'settings', 'bgColor', 'density'] as const;
-const snapshot = () => Object.fromEntries(FIELDS.map((f) => [f, album()[f]]));
-const expectSame = (a: Record<string, unknown>, b: Record<string, unknown>) => {
-  for (const f of FIELDS) expect(b[f], f).toBe(a[f]);
-};
 
 const { id: _id, ...addedText } = testAddedText('x', { content: 'Hi' });
 
@@ -81,8 +77,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-// [action, what it does, what it needs first (a step of its own)]
-const actions: [string, (s: AlbumStore) => void, ((s: AlbumStore) => void)?][] = [
+const actions: ActionCase[] = [
   ['setSlotImage', (s) => s.setSlotImage(1, 'p5')],
   ['clearSlot', (s) => s.clearSlot(2)],
   ['setSlotTransform', (s) => s.setSlotTransform(1, { zoom: 1.5 })],
@@ -141,43 +136,13 @@ const actions: [string, (s: AlbumStore) => void, ((s: AlbumStore) => void)?][] =
   ['removeAddedText', (s) => s.removeAddedText(current().addedTexts[0].id)],
 ];
 
-describe('undo and redo of the content actions', () => {
-  it.each(actions)('%s', (_name, act, setup) => {
-    if (setup) {
-      setup(album());
-      vi.advanceTimersByTime(400);
-      clearUndoHistory();
-    }
-    const before = snapshot();
-    act(album());
-    const after = snapshot();
-    expect(after.spreads).not.toBe(before.spreads);
-    expect(spreadsTheCheckMends(album().spreads)).toEqual([]);
-    expect(undoAlbum()).toBe(true);
-    expectSame(before, snapshot());
-    expect(redoAlbum()).toBe(true);
-    expectSame(after, snapshot());
-  });
+// Every action leaves spreads the check has nothing to mend.
+const mended = () => expect(spreadsTheCheckMends(album().spreads)).toEqual([]);
 
-  it('walks back through all of them in turn and forward again', () => {
-    const states = [snapshot()];
-    const step = (fn: (s: AlbumStore) => void) => {
-      fn(album());
-      vi.advanceTimersByTime(400);
-      expect(spreadsTheCheckMends(album().spreads)).toEqual([]);
-      states.push(snapshot());
-    };
-    for (const [, act, setup] of actions) {
-      if (setup) step(setup);
-      step(act);
-    }
-    const distinct = states.filter((s, i) => i === 0 || FIELDS.some((f) => s[f] !== states[i - 1][f]));
-    for (let i = distinct.length - 2; i >= 0; i--) {
-      expect(undoAlbum()).toBe(true);
-      expectSame(distinct[i], snapshot());
-    }
-    expect(undoAlbum()).toBe(false);
-    while (redoAlbum());
-    expectSame(states.at(-1)!, snapshot());
+describe('undo and redo of the content actions', () => {
+  itUndoesEach(actions, (before, after) => {
+    expect(after.spreads).not.toBe(before.spreads);
+    mended();
   });
+  itWalksBackAndForth(actions, { eachStep: mended });
 });

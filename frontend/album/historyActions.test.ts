@@ -74,5 +74,5 @@ const actions: ActionCase[] = [
 
 describe('undo and redo of every album action', () => {
   itUndoesEach(actions);
-  itWalksBackAndForth(actions, () => expect(album().settings).not.toEqual(DEFAULT_SETTINGS));
+  itWalksBackAndForth(actions, { atEnd: () => expect(album().settings).not.toEqual(DEFAULT_SETTINGS) });
 });

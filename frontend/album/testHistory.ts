@@ -1,25 +1,38 @@
 // Undo and redo checked over a table of store actions: each one undone and
 // redone alone, then all of them walked back and forward in turn.
 import { expect, it, vi } from 'vitest';
-import { redoAlbum, undoAlbum } from './history';
+import { CONTENT_FIELDS, contentOf, type AlbumContent } from './albumState';
+import { clearUndoHistory, redoAlbum, undoAlbum } from './history';
 import { useAlbum, type AlbumStore } from './store';
 
-export type ActionCase = [string, (s: AlbumStore) => void];
+type Act = (s: AlbumStore) => void;
+// [name, the action, what it needs first: a step of its own, before it]
+export type ActionCase = [string, Act, Act?];
 
-const FIELDS = ['spreads', 'images', 'photoMeta', 'size', 'settings', 'bgColor', 'density'] as const;
-const snapshot = () => Object.fromEntries(FIELDS.map((f) => [f, useAlbum.getState()[f]]));
-const expectSame = (a: Record<string, unknown>, b: Record<string, unknown>) => {
-  for (const f of FIELDS) expect(b[f], f).toBe(a[f]);
+// The album's content: the same objects, so that an undone step must give back the very values.
+const snapshot = (): AlbumContent => contentOf(useAlbum.getState());
+const changed = (a: AlbumContent, b: AlbumContent) => CONTENT_FIELDS.some((f) => a[f] !== b[f]);
+const expectSame = (a: AlbumContent, b: AlbumContent) => {
+  for (const f of CONTENT_FIELDS) expect(b[f], f).toBe(a[f]);
 };
 
-// `check` runs on the album after each action, before it is undone.
-export function itUndoesEach(actions: readonly ActionCase[], check: () => void = () => {}): void {
-  it.each(actions)('%s', (_name, act) => {
+// `check` runs on the album after each action, before it is undone. A case's setup
+// runs first and is kept out of the history (it needs fake timers).
+export function itUndoesEach(
+  actions: readonly ActionCase[],
+  check: (before: AlbumContent, after: AlbumContent) => void = () => {},
+): void {
+  it.each(actions)('%s', (_name, act, setup) => {
+    if (setup) {
+      setup(useAlbum.getState());
+      vi.advanceTimersByTime(400);
+      clearUndoHistory();
+    }
     const before = snapshot();
     act(useAlbum.getState());
     const after = snapshot();
-    expect(FIELDS.some((f) => after[f] !== before[f])).toBe(true);
-    check();
+    expect(changed(before, after)).toBe(true);
+    check(before, after);
     expect(undoAlbum()).toBe(true);
     expectSame(before, snapshot());
     expect(redoAlbum()).toBe(true);
@@ -27,16 +40,25 @@ export function itUndoesEach(actions: readonly ActionCase[], check: () => void =
   });
 }
 
-// Needs fake timers: the actions run further apart than undo merges them.
-export function itWalksBackAndForth(actions: readonly ActionCase[], atEnd: () => void = () => {}): void {
+// Needs fake timers: the actions run further apart than undo merges them. A case's
+// setup is a step of the walk too; `eachStep` runs after every step.
+export function itWalksBackAndForth(
+  actions: readonly ActionCase[],
+  { atEnd = () => {}, eachStep = () => {} }: { atEnd?: () => void; eachStep?: () => void } = {},
+): void {
   it('walks back through all of them in turn and forward again', () => {
     const states = [snapshot()];
-    for (const [, act] of actions) {
-      act(useAlbum.getState());
+    const step = (fn: Act) => {
+      fn(useAlbum.getState());
       vi.advanceTimersByTime(400);
+      eachStep();
       states.push(snapshot());
+    };
+    for (const [, act, setup] of actions) {
+      if (setup) step(setup);
+      step(act);
     }
-    const distinct = states.filter((s, i) => i === 0 || FIELDS.some((f) => s[f] !== states[i - 1][f]));
+    const distinct = states.filter((s, i) => i === 0 || changed(states[i - 1], s));
     for (let i = distinct.length - 2; i >= 0; i--) {
       expect(undoAlbum()).toBe(true);
       expectSame(distinct[i], snapshot());

@@ -1,15 +1,12 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../shared/translate';
 import { installMemoryHost } from '../host/memory';
+import { testRoot } from '../editor/testRoot';
 import { HomeRecents } from './HomeRecents';
 import { addRecent, loadRecents } from '../album/recents';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 const host = installMemoryHost();
-let container: HTMLDivElement;
-let root: Root;
 const GONE = new Set(['/a/2.album', '/a/7.album']);
 
 beforeEach(() => {
@@ -20,28 +17,23 @@ beforeEach(() => {
     return 1;
   });
   localStorage.clear();
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
 });
-afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
-});
+// After the hooks above: its root is made after them and unmounted before their clean-up.
+const view = testRoot();
 
 describe('the home screen recents', () => {
   it('shows six of eight, marks the missing ones and cleans them all up', async () => {
     for (let i = 1; i <= 8; i++) addRecent({ path: `/a/${i}.album`, name: `A${i}`, size: '30x30' });
     const onOpen = vi.fn();
-    await act(async () => root.render(<HomeRecents onOpen={onOpen} />));
-    const rows = () => [...container.querySelectorAll('.empty-recent')] as HTMLElement[];
+    await view.render(<HomeRecents onOpen={onOpen} />);
+    const rows = () => [...view.container.querySelectorAll('.empty-recent')] as HTMLElement[];
     expect(rows()).toHaveLength(6);
     expect(
       rows()
         .filter((r) => r.classList.contains('missing'))
         .map((r) => r.querySelector('.er-path')!.textContent),
     ).toEqual(['/a/7.album']);
-    const clean = container.querySelector('.empty-recents-clean') as HTMLElement;
+    const clean = view.container.querySelector('.empty-recents-clean') as HTMLElement;
     expect(clean.textContent).toBe(translate('⚠ {n} albums missing · Clean up', { n: 2 }));
     await act(async () => rows()[0].click());
     expect(onOpen).toHaveBeenCalledWith('/a/8.album');
@@ -54,11 +46,11 @@ describe('the home screen recents', () => {
       '/a/3.album',
       '/a/1.album',
     ]);
-    expect(container.querySelector('.empty-recents-clean')).toBeNull();
+    expect(view.container.querySelector('.empty-recents-clean')).toBeNull();
   });
 
   it('shows nothing without recent albums', async () => {
-    await act(async () => root.render(<HomeRecents onOpen={vi.fn()} />));
-    expect(container.innerHTML).toBe('');
+    await view.render(<HomeRecents onOpen={vi.fn()} />);
+    expect(view.container.innerHTML).toBe('');
   });
 });

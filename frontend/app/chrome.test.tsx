@@ -1,27 +1,25 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { addRecent } from '../album/recents';
 import { useAlbum } from '../album/store';
 import { PhotoTray } from '../photos/PhotoTray';
 import { installMemoryHost } from '../host/memory';
+import { testRoot } from '../editor/testRoot';
+import { stubResizeObserver } from './testTray';
 import { AppMenu } from './AppMenu';
 import { hubShownOnStartup, HUB_CARDS, ResourceHub } from './ResourceHub';
 import { TitleBar } from './TitleBar';
 import { installTooltips, keepTipInside, placeTip, type Tip } from './tooltips';
 import { translate } from '../shared/translate';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 const host = installMemoryHost();
-let container: HTMLDivElement;
-let root: Root;
 
 const render = async (node: React.ReactNode) => {
-  await act(async () => root.render(node));
+  await view.render(node);
 };
-const q = (sel: string) => container.querySelector(sel) as HTMLElement;
+const q = (sel: string) => view.container.querySelector(sel) as HTMLElement;
 const byText = (text: string) =>
-  [...container.querySelectorAll('*')].find(
+  [...view.container.querySelectorAll('*')].find(
     (e) => e.childNodes.length === 1 && e.firstChild!.nodeType === Node.TEXT_NODE && e.textContent === text,
   ) as HTMLElement;
 const click = async (el: Element) => {
@@ -35,15 +33,12 @@ beforeEach(() => {
   host.reset();
   host.handle('update_recent_menu', () => null);
   localStorage.clear();
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
 });
-afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
+afterEach(() => {
   vi.useRealTimers();
 });
+// After the hooks above: its root is made after them and unmounted before their clean-up.
+const view = testRoot();
 
 describe('the File menu', () => {
   const openRecent = async (onMenu = vi.fn()) => {
@@ -62,7 +57,7 @@ describe('the File menu', () => {
     const onMenu = vi.fn();
     await render(<AppMenu onMenu={onMenu} />);
     await click(byText(translate('File')));
-    const labels = [...container.querySelectorAll('.cmenu-drop > .cmenu-item')].map((e) => e.textContent);
+    const labels = [...view.container.querySelectorAll('.cmenu-drop > .cmenu-item')].map((e) => e.textContent);
     expect(labels).toEqual([
       `${translate('New Project…')}Ctrl+N`,
       `${translate('Open Project…')}Ctrl+O`,
@@ -92,10 +87,10 @@ describe('the File menu', () => {
   it('shows the newest 12 of 15, opens one, and removes one without closing', async () => {
     for (let i = 1; i <= 15; i++) addRecent({ path: `/a/${i}.album`, name: i === 15 ? '' : `Album ${i}` });
     const onMenu = await openRecent();
-    const rows = () => [...container.querySelectorAll('.cmenu-recent-name')].map((e) => e.textContent);
+    const rows = () => [...view.container.querySelectorAll('.cmenu-recent-name')].map((e) => e.textContent);
     expect(rows()).toHaveLength(12);
     expect(rows()[0]).toBe('15.album');
-    await click(container.querySelectorAll('.cmenu-recent-x')[1]);
+    await click(view.container.querySelectorAll('.cmenu-recent-x')[1]);
     expect(rows()).toHaveLength(11);
     expect(rows()).not.toContain('Album 14');
     expect(q('.cmenu-subdrop')).not.toBeNull();
@@ -109,12 +104,12 @@ describe('the title bar', () => {
     let maximized = false;
     host.handle('plugin:window|is_maximized', () => maximized);
     await render(<TitleBar onMenu={vi.fn()} />);
-    expect(container.querySelector(`[title="${translate('Maximize')}"]`)).not.toBeNull();
+    expect(view.container.querySelector(`[title="${translate('Maximize')}"]`)).not.toBeNull();
     maximized = true;
     await act(async () => {
       window.dispatchEvent(new Event('resize'));
     });
-    expect(container.querySelector(`[title="${translate('Restore')}"]`)).not.toBeNull();
+    expect(view.container.querySelector(`[title="${translate('Restore')}"]`)).not.toBeNull();
   });
 
   it.each([
@@ -124,7 +119,7 @@ describe('the title bar', () => {
   ])('%s asks the window', async (title, op) => {
     host.handle('plugin:window|is_maximized', () => false);
     await render(<TitleBar onMenu={vi.fn()} />);
-    await click(container.querySelector(`[title="${translate(title)}"]`)!);
+    await click(view.container.querySelector(`[title="${translate(title)}"]`)!);
     expect(host.calls.map((c) => c.cmd)).toContain(op);
   });
 });
@@ -190,7 +185,9 @@ describe('the resource hub', () => {
   it('shows its cards, does nothing for empty links, and remembers the start-up choice', async () => {
     const onClose = vi.fn();
     await render(<ResourceHub onClose={onClose} />);
-    expect([...container.querySelectorAll('.hub-tab')].map((t) => t.textContent)).toEqual(HUB_CARDS.map((c) => c.tab));
+    expect([...view.container.querySelectorAll('.hub-tab')].map((t) => t.textContent)).toEqual(
+      HUB_CARDS.map((c) => c.tab),
+    );
     expect(q('.hub-title').textContent).toBe('Folio Forge');
     await click(byText('DỊCH VỤ'));
     expect(q('.hub-title').textContent).toBe('Dịch vụ của chúng tôi');
@@ -210,12 +207,7 @@ describe('the resource hub', () => {
 
 describe('the resource hub as a modal', () => {
   it('keeps Delete and Backspace from removing the photos selected behind it', async () => {
-    // The tray's grid watches its size; jsdom has no layout to watch.
-    globalThis.ResizeObserver ??= class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    } as unknown as typeof ResizeObserver;
+    stubResizeObserver();
     const record = {
       id: 'img_1',
       path: '/p/a.jpg',

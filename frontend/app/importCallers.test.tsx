@@ -1,49 +1,28 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useMissingItems } from '../album/missingItems';
 import { useProject } from '../album/project';
-import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
+import { useAlbum } from '../album/store';
 import { installTestDisk, type TestDisk } from '../album/testDisk';
 import { testSpread } from '../album/testSpreads';
-import type { Channel } from '../host';
 import { installMemoryHost } from '../host/memory';
 import { importDroppedPhotos } from '../photos/dropImport';
 import { failedImportsText } from '../photos/importNotices';
 import { IMPORT_IDLE_MS } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
+import { testRoot } from '../editor/testRoot';
 import { openAlbumFile } from './openAlbum';
+import { holdImports, openMine, photoRecord as record, stubResizeObserver, TRIP, type HeldImport } from './testTray';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-} as unknown as typeof ResizeObserver;
+stubResizeObserver();
 
 const host = installMemoryHost();
 let disk: TestDisk;
-let container: HTMLDivElement;
-let root: Root;
 let notices: string[];
 
-const MINE = '/home/u/Mine.album';
-const TRIP = '/home/u/Trip.album';
 const PHOTOS = ['/p/a.jpg', '/p/b.jpg', '/p/c.jpg'];
-const record = (path: string) => ({
-  id: `id:${path}`,
-  path,
-  name: path.slice(path.lastIndexOf('/') + 1),
-  width: 3,
-  height: 2,
-  ratio: 1.5,
-  capturedAt: '',
-  thumb: '',
-  isBw: false,
-});
 
-type Send = (message: unknown) => void;
-const imports: { send: Send; finish: () => void }[] = [];
+const imports: HeldImport[] = [];
 const settle = () => act(async () => void (await vi.advanceTimersByTimeAsync(0)));
 
 // The three ways photos come into an album; each starts an import of PHOTOS.
@@ -52,7 +31,7 @@ const callers: [string, () => Promise<unknown>][] = [
     'the tray',
     async () => {
       host.dialogAnswers.push(PHOTOS);
-      const button = container.querySelector('.tray-actions button, button.primary') as HTMLButtonElement;
+      const button = view.container.querySelector('.tray-actions button, button.primary') as HTMLButtonElement;
       // The click starts the import and returns; the test's own steps flush it.
       button.click();
     },
@@ -82,31 +61,21 @@ beforeEach(async () => {
     JSON.stringify({ version: 1, size: '30x30', imagePaths: PHOTOS, spreads: [testSpread('sp_t')], settings: {} }),
   );
   host.handle('cancel_import', () => null);
-  host.handle('import_files', ({ onEvent }) => {
-    const send: Send = (m) => host.send({ channelId: onEvent.__kfChannel } as Channel<unknown>, m);
-    return new Promise((resolve) => imports.push({ send, finish: () => resolve(null) }));
-  });
-  localStorage.clear();
-  useMissingItems.getState().clear();
-  useAlbum.setState({
-    ...initialAlbumDocument(),
-    ...initialEditorState(),
-    size: '25x35',
-    spreads: [testSpread('sp_mine')],
-  });
-  useProject.getState().openProject(MINE, 'Mine');
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root.render(<PhotoTray />));
-  vi.useFakeTimers();
+  holdImports(host, imports);
+  openMine();
 });
-afterEach(async () => {
-  vi.useRealTimers();
-  await act(async () => root.unmount());
-  container.remove();
+afterEach(() => {
   useProject.getState().closeProject();
   vi.restoreAllMocks();
+});
+// After the hooks above: its root is made after them and unmounted before their clean-up.
+const view = testRoot();
+beforeEach(async () => {
+  await view.render(<PhotoTray />);
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
 });
 
 describe('an import with failed photos', () => {

@@ -1,5 +1,4 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useProject } from '../album/project';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
@@ -7,23 +6,21 @@ import { setAlbumNotifier } from '../album/notices';
 import { installMemoryHost } from '../host/memory';
 import { clearLibraryTemplates, registerLibraryTemplate, type Template } from '../templates';
 import { testSpread } from '../album/testSpreads';
+import { testRoot } from '../editor/testRoot';
 import { useFrame } from './frameStore';
 import { fitAspect, MainScreen } from './MainScreen';
 import { createMenuRunner } from './menuRunner';
 import { projectMenuEffects } from './projectCommands';
 import { translate } from '../shared/translate';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 const host = installMemoryHost();
-let container: HTMLDivElement;
-let root: Root;
 
 const render = async () => {
   const run = createMenuRunner({ ...projectMenuEffects, file_new: () => useFrame.getState().open('wizard') });
-  await act(async () => root.render(<MainScreen runMenuCommand={run} />));
+  await view.render(<MainScreen runMenuCommand={run} />);
 };
 const buttonNamed = (text: string) =>
-  [...container.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement;
+  [...view.container.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement;
 const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
 
 beforeEach(() => {
@@ -32,17 +29,14 @@ beforeEach(() => {
   localStorage.clear();
   useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState() });
   useProject.getState().closeProject();
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
 });
-afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
+afterEach(() => {
   clearLibraryTemplates();
   useFrame.setState({ dialogs: {} });
   vi.restoreAllMocks();
 });
+// After the hooks above: its root is made after them and unmounted before their clean-up.
+const view = testRoot();
 
 describe('the status line', () => {
   it('counts pages as each spread has them: a one-page cover, a portrait template, a two-page spread', async () => {
@@ -67,7 +61,7 @@ describe('the status line', () => {
       ],
     });
     await render();
-    expect(container.querySelector('[data-testid=album-status]')!.textContent).toContain(
+    expect(view.container.querySelector('[data-testid=album-status]')!.textContent).toContain(
       translate('{n} spreads ({pages} pages)', { n: 3, pages: 4 }),
     );
   });
@@ -104,9 +98,9 @@ describe('the settings dialog', () => {
   it('closes on Escape', async () => {
     useFrame.getState().open('settings');
     await render();
-    expect(container.querySelector('.modal.settings')).not.toBeNull();
+    expect(view.container.querySelector('.modal.settings')).not.toBeNull();
     await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
-    expect(container.querySelector('.modal.settings')).toBeNull();
+    expect(view.container.querySelector('.modal.settings')).toBeNull();
     expect(useFrame.getState().dialogs.settings).toBe(false);
   });
 });

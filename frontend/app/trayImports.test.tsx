@@ -1,45 +1,31 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useMissingItems } from '../album/missingItems';
+import { testRoot } from '../editor/testRoot';
 import { openAlbumFile } from './openAlbum';
 import { useProject } from '../album/project';
 import { saveProjectNow } from '../album/saveChain';
-import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
+import { useAlbum } from '../album/store';
 import { installTestDisk, type TestDisk } from '../album/testDisk';
 import { translate } from '../shared/translate';
-import type { Channel } from '../host';
 import { installMemoryHost } from '../host/memory';
 import { testSpread } from '../album/testSpreads';
 import { IMPORT_IDLE_MS } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
+import {
+  holdImports,
+  openMine,
+  photoRecord as record,
+  stubResizeObserver,
+  MINE,
+  TRIP,
+  type HeldImport,
+} from './testTray';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-// The grid watches its size; jsdom has no layout to watch.
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-} as unknown as typeof ResizeObserver;
+stubResizeObserver();
 
 const host = installMemoryHost();
 let disk: TestDisk;
-let container: HTMLDivElement;
-let root: Root;
 
-const MINE = '/home/u/Mine.album';
-const TRIP = '/home/u/Trip.album';
-const record = (path: string) => ({
-  id: `id:${path}`,
-  path,
-  name: path.slice(path.lastIndexOf('/') + 1),
-  width: 3,
-  height: 2,
-  ratio: 1.5,
-  capturedAt: '',
-  thumb: '',
-  isBw: false,
-});
 const tripText = JSON.stringify({
   version: 1,
   size: '30x30',
@@ -48,17 +34,9 @@ const tripText = JSON.stringify({
   settings: {},
 });
 
-type Send = (message: unknown) => void;
-// Each import command gets a sender for its channel; the test drives it.
-const imports: { paths: string[]; send: Send; finish: () => void }[] = [];
-function holdImports() {
-  host.handle('import_files', ({ paths, onEvent }) => {
-    const send: Send = (m) => host.send({ channelId: onEvent.__kfChannel } as Channel<unknown>, m);
-    return new Promise((resolve) => imports.push({ paths, send, finish: () => resolve(null) }));
-  });
-}
+const imports: HeldImport[] = [];
 const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
-const selectButton = () => container.querySelector('.tray-actions button, button.primary') as HTMLButtonElement;
+const selectButton = () => view.container.querySelector('.tray-actions button, button.primary') as HTMLButtonElement;
 const startTrayImport = async (paths: string[]) => {
   host.dialogAnswers.push(paths);
   await act(async () => selectButton().click());
@@ -72,27 +50,16 @@ beforeEach(async () => {
   disk = installTestDisk(host);
   disk.files.set(TRIP, tripText);
   host.handle('cancel_import', () => null);
-  holdImports();
-  localStorage.clear();
-  useMissingItems.getState().clear();
-  useAlbum.setState({
-    ...initialAlbumDocument(),
-    ...initialEditorState(),
-    size: '25x35',
-    spreads: [testSpread('sp_mine')],
-  });
-  useProject.getState().openProject(MINE, 'Mine');
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root.render(<PhotoTray />));
+  holdImports(host, imports);
+  openMine();
 });
-afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
+afterEach(() => {
   useProject.getState().closeProject();
   vi.useRealTimers();
 });
+// After the hooks above: its root is made after them and unmounted before their clean-up.
+const view = testRoot();
+beforeEach(() => view.render(<PhotoTray />));
 
 describe('an import of the photo tray', () => {
   it('belongs to the album it started for: opening another one keeps its photos out of that album', async () => {

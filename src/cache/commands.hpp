@@ -3,7 +3,7 @@
 
 namespace kalemo::cache {
 
-// cache_info and clear_cache; both walk the disk on the blocking pool.
+// cache_info and clear_cache (their run modes and records: lib/command_list.cpp).
 void register_cache_commands(CommandTable& table);
 
 }  // namespace kalemo::cache

@@ -7,6 +7,7 @@
 #include "dropfiles/staging.hpp"
 #include "lib/encoding.hpp"
 #include "lib/records.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo {
 
@@ -20,15 +21,13 @@ std::string_view trimmed(std::string_view text) {
 
 CommandResult stage_dropped(const Args& args, CommandContext&) {
     KALEMO_TRY(files, args.records<DroppedFile>("files"));
-    auto dir = dropfiles::ensure_staging_dir();
-    if (!dir) return std::unexpected(dir.error());
+    KALEMO_TRY(dir, dropfiles::ensure_staging_dir());
     Json staged = Json::array();
     for (const auto& file : files) {
         auto bytes = base64_decode(trimmed(file.data));
         if (!bytes) return std::unexpected(fmt::format("Invalid base64 data in {}", file.name));
-        auto path = dropfiles::stage_bytes(*dir, file.name, *bytes);
-        if (!path) return std::unexpected(path.error());
-        staged.push_back(path->string());
+        KALEMO_TRY(path, dropfiles::stage_bytes(dir, file.name, *bytes));
+        staged.push_back(path.string());
     }
     return JsonText(staged);
 }

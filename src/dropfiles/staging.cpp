@@ -9,7 +9,9 @@
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
 #include "lib/os_error.hpp"
+#include "lib/names.hpp"
 #include "lib/paths.hpp"
+#include "lib/unicode.hpp"
 
 namespace fs = std::filesystem;
 
@@ -58,18 +60,15 @@ std::string staged_stem(std::string_view name) {
     auto [stem, ext] = split_name(name);
     (void)ext;
     std::string out;
-    const gchar* p = stem.data();
-    const gchar* end = stem.data() + stem.size();
-    if (!g_utf8_validate(p, static_cast<gssize>(stem.size()), nullptr)) {
+    if (!is_valid_utf8(stem)) {
         // Not text: only the ASCII letters and digits survive.
         for (char c : stem)
             if (g_ascii_isalnum(c) || c == '-' || c == '_') out += c;
     } else {
-        while (p < end) {
-            const gchar* next = g_utf8_next_char(p);
-            gunichar c = g_utf8_get_char(p);
-            if (g_unichar_isalnum(c) || c == '-' || c == '_') out.append(p, next);
-            p = next;
+        for (std::size_t at = 0; at < stem.size();) {
+            const std::size_t start = at;
+            const char32_t c = *next_utf8_char(stem, at);
+            if (is_letter(c) || is_decimal_digit(c) || c == '-' || c == '_') out.append(stem.substr(start, at - start));
         }
     }
     return out.empty() ? "img" : out;

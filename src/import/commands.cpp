@@ -5,6 +5,7 @@
 #include "import/images.hpp"
 #include "import/import_batch.hpp"
 #include "import/photo_record.hpp"
+#include "lib/file_types.hpp"
 #include "lib/process_state.hpp"
 #include "lib/record_codec.hpp"
 
@@ -12,16 +13,11 @@ namespace kalemo::import {
 
 namespace {
 
-CommandResult data_uri_answer(std::expected<std::string, std::string> uri) {
-    if (!uri) return std::unexpected(std::move(uri.error()));
-    return JsonText(Json(std::move(*uri)));
-}
-
 CommandResult import_files(const Args& args, CommandContext&) {
     const std::uint64_t generation = import_generation().load();
     KALEMO_TRY(paths, args.strings("paths"));
     KALEMO_TRY(channel, args.channel("onEvent"));
-    std::erase_if(paths, [](const std::string& p) { return !is_image_ext(p); });
+    std::erase_if(paths, [](const std::string& p) { return !has_extension_in(p, import_image_extensions); });
     run_import_batch(paths, *channel, generation);
     return JsonText::null();
 }
@@ -37,46 +33,30 @@ CommandResult import_folder(const Args& args, CommandContext&) {
     return JsonText::null();
 }
 
-CommandResult list_image_files_command(const Args& args, CommandContext&) {
-    KALEMO_TRY(path, args.string("path"));
-    return JsonText(Json(list_image_files(path)));
-}
-
-CommandResult reload_image(const Args& args, CommandContext&) {
-    KALEMO_TRY(path, args.string("path"));
-    KALEMO_TRY(record, build_image_meta(path));
-    return to_json_text(record);
-}
-
 CommandResult path_ids(const Args& args, CommandContext&) {
     KALEMO_TRY(paths, args.strings("paths"));
-    return JsonText(Json(path_ids_of(paths)));
-}
-
-CommandResult display_image(const Args& args, CommandContext&) {
-    KALEMO_TRY(path, args.string("path"));
-    return data_uri_answer(get_display_image(path));
+    return answer_of(path_ids_of(paths));
 }
 
 CommandResult export_image(const Args& args, CommandContext&) {
     KALEMO_TRY(path, args.string("path"));
     KALEMO_TRY(max_px, args.optional_u32("maxPx"));
-    return data_uri_answer(get_export_image(path, max_px));
+    return answer_of(get_export_image(path, max_px));
 }
-
-CommandResult release_export_cache(const Args&, CommandContext&) { return JsonText(Json(clear_export_cache())); }
 
 }  // namespace
 
 void register_import_commands(CommandTable& table) {
-    table.add(command("import_files", import_files));
-    table.add(command("import_folder", import_folder));
-    table.add(command("list_image_files", list_image_files_command));
-    table.add(command("reload_image", reload_image));
-    table.add(command("path_ids", path_ids));
-    table.add(command("get_display_image", display_image));
-    table.add(command("get_export_image", export_image));
-    table.add(command("release_export_cache", release_export_cache));
+    add_commands(table, {
+                            {"import_files", import_files},
+                            {"import_folder", import_folder},
+                            {"list_image_files", string_args_command(list_image_files, "path")},
+                            {"reload_image", string_args_command(build_image_meta, "path")},
+                            {"path_ids", path_ids},
+                            {"get_display_image", string_args_command(get_display_image, "path")},
+                            {"get_export_image", export_image},
+                            {"release_export_cache", string_args_command(clear_export_cache)},
+                        });
 }
 
 }  // namespace kalemo::import

@@ -15,7 +15,9 @@
 #include "import/jpeg_uri.hpp"
 #include "import/photo_file.hpp"
 #include "import/jpeg_warnings.hpp"
+#include "lib/file_types.hpp"
 #include "lib/files.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::import {
 
@@ -92,9 +94,7 @@ std::string too_large(std::uint64_t w, std::uint64_t h) {
 }
 
 bool contains(std::string_view text, std::string_view lower_needle) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find(lower_needle) != std::string::npos;
+    return ascii_lower(text).find(lower_needle) != std::string::npos;
 }
 
 // The decoder goes on after a warning; only some leave the pixels whole.
@@ -106,8 +106,7 @@ bool harmless_jpeg_warning(std::string_view message) {
         return true;
     static constexpr std::string_view extraneous = "extraneous bytes before marker 0x";
     if (!contains(message, extraneous)) return false;
-    std::string lower(message);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = ascii_lower(message);
     const std::string marker = lower.substr(lower.find(extraneous) + extraneous.size(), 2);
     return !(marker.size() == 2 && marker[0] == 'd' && marker[1] >= '0' && marker[1] <= '7');
 }
@@ -318,7 +317,7 @@ std::expected<Pixels, std::string> decode_with_vips(const std::string& path, con
         if (image.bands() == 1) image = image.bandjoin({image, image});
         if (image.bands() > 3) image = image.extract_band(0, vips::VImage::option()->set("n", 3));
         if (image.bands() != 3) return std::unexpected(std::string("libvips gave an unexpected pixel layout"));
-        if (auto copied = copy_pixels(image, px.image); !copied) return std::unexpected(copied.error());
+        KALEMO_TRY_VOID(copy_pixels(image, px.image));
         return px;
     } catch (const vips::VError& e) {
         return std::unexpected(vips_failure(e));
@@ -349,13 +348,6 @@ void ensure_image_library() {
     });
 }
 
-std::string lower_extension(std::string_view path) {
-    std::string ext = std::filesystem::path(path).filename().extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
 std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, std::uint32_t fit,
                                                       MemoryBudget& budget) {
     const std::string ext = lower_extension(path);
@@ -366,17 +358,15 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
                                            : fmt::format("Unsupported image format: .{}", ext));
     ensure_image_library();
 
-    auto file = PhotoFile::open(path);
-    if (!file) return std::unexpected(file.error());
+    KALEMO_TRY(file, PhotoFile::open(path));
     // The start of the file tells the format and, for a JPEG, its size; the
     // rest is read once the budget holds room for it.
-    auto bytes = file->read(0, std::min<std::uint64_t>(file->size, header_bytes));
-    if (!bytes) return std::unexpected(bytes.error());
-    const Sniffed sniffed = sniff(*bytes, bytes->size() == file->size, path);
+    KALEMO_TRY(bytes, file.read(0, std::min<std::uint64_t>(file.size, header_bytes)));
+    const Sniffed sniffed = sniff(bytes, bytes.size() == file.size, path);
     if (sniffed == Sniffed::heif) return std::unexpected(std::string(heic_refused));
     if (!matches(sniffed, *format))
         return std::unexpected(fmt::format(
-            fmt::runtime(bytes->empty() ? "Not a {} file: the file is empty" : "Not a {} file"), format_name(*format)));
+            fmt::runtime(bytes.empty() ? "Not a {} file: the file is empty" : "Not a {} file"), format_name(*format)));
 
     std::optional<ExifInfo> exif;
     std::optional<Pixels> pixels;
@@ -390,42 +380,38 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
             const tjscalingfactor f = scale_for(int(full.width), int(full.height), fit);
             const Size decoded{std::uint32_t(TJSCALED(int(full.width), f)),
                                std::uint32_t(TJSCALED(int(full.height), f))};
-            return peak_bytes({file->size, 0, decoded, full, fit});
+            return peak_bytes({file.size, 0, decoded, full, fit});
         };
-        auto frame = jpeg_frame(*bytes);
+        auto frame = jpeg_frame(bytes);
         const bool cmyk = frame && frame->components == 4;  // libvips reads it from the file
         if (!cmyk) {
             if (frame) {
-                auto need = room(*frame);
-                if (!need) return std::unexpected(need.error());
-                lease = budget.acquire(*need);
+                KALEMO_TRY(need, room(*frame));
+                lease = budget.acquire(need);
             } else {
-                lease = budget.acquire(file->size);
+                lease = budget.acquire(file.size);
             }
-            if (auto rest = file->append(*bytes, bytes->size()); !rest) return std::unexpected(rest.error());
+            KALEMO_TRY_VOID(file.append(bytes, bytes.size()));
             // Metadata segments of over a MiB hid the frame header: the room is
             // taken again now that the pixels can be counted.
-            if (!frame && (frame = jpeg_frame(*bytes))) {
-                auto need = room(*frame);
-                if (!need) return std::unexpected(need.error());
+            if (!frame && (frame = jpeg_frame(bytes))) {
+                KALEMO_TRY(need, room(*frame));
                 lease.release();
-                lease = budget.acquire(*need);
+                lease = budget.acquire(need);
             }
-            exif = exif_info_from_jpeg_or_block(*bytes);
-            auto fast = decode_jpeg(*bytes, fit);
-            if (!fast) return std::unexpected(fast.error());
-            pixels = std::move(*fast);
+            exif = exif_info_from_jpeg_or_block(bytes);
+            KALEMO_TRY(fast, decode_jpeg(bytes, fit));
+            pixels = std::move(fast);
         }
     }
-    bytes->clear();
-    bytes->shrink_to_fit();
+    bytes.clear();
+    bytes.shrink_to_fit();
     if (!pixels) {
         lease.release();
-        auto slow = decode_with_vips(path, *file, *format, exif, fit, budget, lease);
-        if (!slow) return std::unexpected(slow.error());
-        pixels = std::move(*slow);
+        KALEMO_TRY(slow, decode_with_vips(path, file, *format, exif, fit, budget, lease));
+        pixels = std::move(slow);
     }
-    if (!exif && *format == Format::tiff) exif = read_tiff_exif(*file);
+    if (!exif && *format == Format::tiff) exif = read_tiff_exif(file);
 
     DecodedPhoto photo;
     photo.exif = exif.value_or(ExifInfo{});
@@ -444,9 +430,8 @@ std::expected<std::string, std::string> fitted_data_uri(DecodedPhoto& photo, std
 }
 
 std::expected<RgbImage, std::string> load_oriented_image(const std::string& path) {
-    auto photo = decode_photo(path);
-    if (!photo) return std::unexpected(photo.error());
-    return std::move(photo->image);
+    KALEMO_TRY(photo, decode_photo(path));
+    return std::move(photo.image);
 }
 
 }  // namespace kalemo::import

@@ -19,9 +19,6 @@ namespace kalemo::import {
 inline constexpr std::string_view heic_refused = "Định dạng HEIC/HEIF chưa hỗ trợ (dùng JPG/PNG).";
 inline constexpr std::uint64_t decode_limit_bytes = 512ull << 20;
 
-// Lower-cased extension of the path's last component ("" when none).
-std::string lower_extension(std::string_view path);
-
 struct DecodedPhoto {
     Size upright;    // the full photo's size after EXIF orientation
     RgbImage image;  // upright pixels; with a fit, possibly reduced but still covering it

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "import/decode.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::import {
 
@@ -31,9 +32,8 @@ ExportCache& export_cache() {
 }
 
 std::expected<std::string, std::string> render(const std::string& path, std::uint32_t n, int quality) {
-    auto photo = decode_photo(path, n);
-    if (!photo) return std::unexpected(photo.error());
-    return fitted_data_uri(*photo, n, quality);
+    KALEMO_TRY(photo, decode_photo(path, n));
+    return fitted_data_uri(photo, n, quality);
 }
 
 }  // namespace
@@ -66,9 +66,8 @@ std::expected<std::string, std::string> get_export_image(const std::string& path
         if (it != cache.entries.end() && it->second.mtime_ms == mtime) hit = it->second.uri;
     }
     if (hit) return *hit;  // copied outside the lock
-    auto uri = render(path, n, export_quality);
-    if (!uri) return std::unexpected(uri.error());
-    auto shared = std::make_shared<const std::string>(std::move(*uri));
+    KALEMO_TRY(uri, render(path, n, export_quality));
+    auto shared = std::make_shared<const std::string>(std::move(uri));
     {
         std::lock_guard lock(cache.mutex);
         if (cache.bytes + shared->size() > export_cache_bound) {

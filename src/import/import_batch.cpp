@@ -10,6 +10,7 @@
 #include "import/decode.hpp"
 #include "import/photo_record.hpp"
 #include "lib/dir_walk.hpp"
+#include "lib/file_types.hpp"
 #include "lib/process_state.hpp"
 #include "lib/records.hpp"
 
@@ -33,21 +34,13 @@ bool walk(const std::filesystem::path& folder, const std::function<bool()>& keep
         if (!entry) return true;
         if (entry->type == EntryType::directory) {
             if (!walk(entry->path, keep_going, out)) return false;
-        } else if (entry->type == EntryType::regular && is_image_ext(entry->name)) {
+        } else if (entry->type == EntryType::regular && has_extension_in(entry->name, import_image_extensions)) {
             out.push_back(entry->path.string());
         }
     }
 }
 
 }  // namespace
-
-bool is_image_ext(const std::string& path) {
-    static const char* const accepted[] = {"jpg", "jpeg", "png", "tif", "tiff", "heic", "heif"};
-    const std::string ext = lower_extension(path);
-    for (const char* a : accepted)
-        if (ext == a) return true;
-    return false;
-}
 
 std::vector<std::string> collect_image_files(const std::string& folder, const std::function<bool()>& keep_going) {
     std::vector<std::string> out;

@@ -11,9 +11,6 @@
 
 namespace kalemo::import {
 
-// jpg, jpeg, png, tif, tiff, heic, heif, in any case.
-bool is_image_ext(const std::string& path);
-
 // Every image file below the folder, depth first, each folder's entries in
 // name order; links met inside are neither followed nor kept. The walk stops
 // (keeping what it has) when `keep_going` says no before an entry.

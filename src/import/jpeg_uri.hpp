@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "import/resample.hpp"
+#include "lib/image_encode.hpp"
 
 namespace kalemo::import {
 
-// Baseline JPEG, 4:2:0, at the given quality (1-100).
+// The shared encoder's baseline JPEG of an RGB image, at the given quality (1-100).
 std::expected<std::vector<unsigned char>, std::string> encode_jpeg(const RgbImage& image, int quality);
 
 // "data:image/jpeg;base64,…" of the image fitted inside n × n (enlarged when smaller).

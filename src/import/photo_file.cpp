@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "lib/os_error.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::import {
 
@@ -48,7 +49,7 @@ std::expected<void, std::string> append_from(int fd, std::vector<unsigned char>&
 std::expected<std::vector<unsigned char>, std::string> PhotoFile::read(std::uint64_t offset,
                                                                        std::uint64_t count) const {
     std::vector<unsigned char> out;
-    if (auto done = append_from(fd->get(), out, offset, count); !done) return std::unexpected(done.error());
+    KALEMO_TRY_VOID(append_from(fd->get(), out, offset, count));
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "import/jpeg_uri.hpp"
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::import {
 
@@ -122,29 +123,27 @@ std::expected<ImageMeta, std::string> build_image_meta(const std::string& path) 
         if (auto hit = cached_record(*record_file, path)) return std::move(*hit);
     }
 
-    auto photo = decode_photo(path, thumb_size);
-    if (!photo) return std::unexpected(photo.error());
+    KALEMO_TRY(photo, decode_photo(path, thumb_size));
 
     ImageMeta meta;
     meta.id = image_id_of(path);
     meta.path = path;
     meta.name = fs::path(path).filename().string();
-    meta.width = photo->upright.width;
-    meta.height = photo->upright.height;
+    meta.width = photo.upright.width;
+    meta.height = photo.upright.height;
     meta.ratio = static_cast<float>(meta.width) / static_cast<float>(std::max<std::uint32_t>(meta.height, 1));
-    if (photo->exif.captured)
-        meta.capturedAt = *photo->exif.captured;
+    if (photo.exif.captured)
+        meta.capturedAt = *photo.exif.captured;
     else if (stamp)
         meta.capturedAt = local_time_text(stamp->mtime_seconds);
     else
         meta.capturedAt = "0000-00-00 00:00:00";
 
-    const RgbImage thumb = resample_area(photo->image, fit_inside(meta.width, meta.height, thumb_size));
-    photo->image = {};
-    photo->lease.release();
-    auto jpeg = sized_jpeg_data_uri(thumb, thumb_quality);
-    if (!jpeg) return std::unexpected(jpeg.error());
-    meta.thumb = std::move(*jpeg);
+    const RgbImage thumb = resample_area(photo.image, fit_inside(meta.width, meta.height, thumb_size));
+    photo.image = {};
+    photo.lease.release();
+    KALEMO_TRY(jpeg, sized_jpeg_data_uri(thumb, thumb_quality));
+    meta.thumb = std::move(jpeg);
     meta.isBw = is_black_and_white(thumb);
 
     // A record that cannot be stored is still a record: the next import decodes again. A

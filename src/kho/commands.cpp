@@ -12,6 +12,7 @@
 #include "lib/json_writer.hpp"
 #include "lib/own_thread.hpp"
 #include "lib/records.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::kho {
 
@@ -208,7 +209,7 @@ CommandResult font_data(const std::string& file, KhoStore* store) {
             break;
         }
         if (got.error() != "KHO_STALE" || round == 1) return std::unexpected(got.error());
-        if (auto synced = sync_catalog(store, kind); !synced) return std::unexpected(synced.error());
+        KALEMO_TRY_VOID(sync_catalog(store, kind));
     }
     if (!decoded || decoded->empty()) return std::unexpected(std::string("NOT_FOUND"));
     auto chosen = decoded->find(file);

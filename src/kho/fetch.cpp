@@ -9,6 +9,7 @@
 #include "lib/files.hpp"
 #include "lib/own_thread.hpp"
 #include "lib/os_error.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::kho {
 
@@ -102,9 +103,8 @@ std::expected<Bytes, std::string> read_pass(KhoStore& store, const std::string& 
         if (!decoded) {
             decoded = load_cached_item(&store, kind, item);
             if (!decoded) {
-                auto downloaded = download_item(&store, kind, item);
-                if (!downloaded) return std::unexpected(downloaded.error());
-                decoded = *downloaded;
+                KALEMO_TRY(downloaded, download_item(&store, kind, item));
+                decoded = std::move(downloaded);
             }
             // Stored before the lock is released, so the next waiter finds it in memory.
             store.decoded_item_put(item.obj, decoded);
@@ -117,32 +117,28 @@ std::expected<Bytes, std::string> read_pass(KhoStore& store, const std::string& 
 
 std::expected<SyncOutcome, std::string> sync_catalog(KhoStore* store, const std::string& kind) {
     if (!store) return std::unexpected(unavailable);
-    auto settings = store->store_settings();
-    if (!settings) return std::unexpected(settings.error());
+    KALEMO_TRY(settings, store->store_settings());
     auto held = store->sync_lock(kind)->acquire_blocking();
-    return sync_locked(*store, kind, *settings);
+    return sync_locked(*store, kind, settings);
 }
 
 std::expected<SharedDecodedItem, std::string> download_item(KhoStore* store, const std::string& kind,
                                                             const KItem& item) {
     if (!store) return std::unexpected(unavailable);
-    auto settings = store->store_settings();
-    if (!settings) return std::unexpected(settings.error());
+    KALEMO_TRY(settings, store->store_settings());
     // The payload path is checked before anything is requested: a hostile obj downloads nothing.
-    auto target = store->item_cache_paths(kind, item.obj);
-    if (!target) return std::unexpected(target.error());
-    auto response = post_json({{"kind", kind}, {"obj", item.obj}, {"token", settings->token}}, settings->base,
-                              "/v3/kho/item", limits_of(*store, store->limits().item), settings->token);
+    KALEMO_TRY(target, store->item_cache_paths(kind, item.obj));
+    auto response = post_json({{"kind", kind}, {"obj", item.obj}, {"token", settings.token}}, settings.base,
+                              "/v3/kho/item", limits_of(*store, store->limits().item), settings.token);
     if (!response) return std::unexpected(response.error());
     if (auto ph = response->headers.find("x-kq-ph"); ph != response->headers.end() && ph->second != item.ph)
         return std::unexpected(stale);
-    auto decoded = decode_item_payload(item, response->body);
-    if (!decoded) return std::unexpected(decoded.error());
-    store->begin_payload_write(*target);
-    auto written = write_atomic(*target, response->body);
-    store->end_payload_write(*target);
+    KALEMO_TRY(decoded, decode_item_payload(item, response->body));
+    store->begin_payload_write(target);
+    auto written = write_atomic(target, response->body);
+    store->end_payload_write(target);
     if (!written) return std::unexpected(written.error());
-    return *decoded;
+    return decoded;
 }
 
 namespace {
@@ -164,8 +160,7 @@ bool item_present(KhoStore* store, const std::string& kind, const KItem& item) {
 std::expected<void, std::string> ensure_item_held(KhoStore* store, const std::string& kind, const KItem& item) {
     // Another caller may have fetched it while this one waited.
     if (item_is_cached(store, kind, item)) return {};
-    auto downloaded = download_item(store, kind, item);
-    if (!downloaded) return std::unexpected(downloaded.error());
+    KALEMO_TRY_VOID(download_item(store, kind, item));
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "kho/archive.hpp"
+#include "lib/file_types.hpp"
 
 namespace kalemo::kho::testing {
 
@@ -57,8 +58,7 @@ std::optional<HttpRequest> read_request(int fd) {
         pos = next == std::string::npos ? head.size() : next + 2;
         auto colon = line.find(':');
         if (colon == std::string::npos) continue;
-        std::string name = line.substr(0, colon);
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string name = ascii_lower(line.substr(0, colon));
         std::string value = line.substr(colon + 1);
         while (!value.empty() && value.front() == ' ') value.erase(0, 1);
         request.headers[name] = value;

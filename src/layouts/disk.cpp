@@ -9,16 +9,16 @@
 #include "kho/fetch.hpp"
 #include "lib/files.hpp"
 #include "lib/os_error.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::layouts {
 
 namespace fs = std::filesystem;
 
 std::expected<std::vector<DirEntry>, std::string> list_folder(const fs::path& folder) {
-    auto walk = DirWalk::open(folder);
-    if (!walk) return std::unexpected(std::move(walk.error()));
+    KALEMO_TRY(walk, DirWalk::open(folder));
     std::vector<DirEntry> entries;
-    while (auto entry = collect_dir_entries(*walk)) entries.push_back(std::move(*entry));
+    while (auto entry = collect_dir_entries(walk)) entries.push_back(std::move(*entry));
     return entries;
 }
 

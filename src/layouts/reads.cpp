@@ -6,6 +6,7 @@
 
 #include "layouts/disk.hpp"
 #include "lib/encoding.hpp"
+#include "lib/file_types.hpp"
 #include "lib/names.hpp"
 
 namespace kalemo::layouts {
@@ -26,17 +27,6 @@ ImageAnswer image_answer(Reader read, const fs::path& path, std::string_view mim
         return std::unexpected(fmt::format(fmt::runtime(failure), bytes.error().text));
     }
     return std::optional<std::string>{data_uri(mime, *bytes)};
-}
-
-bool ends_with_ignoring_ascii_case(std::string_view s, std::string_view suffix) {
-    if (s.size() < suffix.size()) return false;
-    s = s.substr(s.size() - suffix.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
-    }
-    return true;
 }
 
 }  // namespace

@@ -188,6 +188,10 @@ bool CommandTable::add(Command command) {
     return true;
 }
 
+void add_commands(CommandTable& table, std::initializer_list<std::pair<std::string_view, Handler>> commands) {
+    for (const auto& [name, handler] : commands) table.add(command(name, handler));
+}
+
 const Command* CommandTable::find(std::string_view name) const {
     auto it = commands_.find(std::string(name));
     return it == commands_.end() ? nullptr : &it->second;

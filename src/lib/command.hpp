@@ -2,13 +2,17 @@
 // The command layer's vocabulary: requests, their arguments, channels, answers
 // and the table that maps names to handlers.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -144,6 +148,44 @@ public:
 private:
     std::unordered_map<std::string, Command> commands_;
 };
+
+// Adds the command of each name (as `command()` makes it) to the table.
+void add_commands(CommandTable& table, std::initializer_list<std::pair<std::string_view, Handler>> commands);
+
+template <class T>
+struct is_expected : std::false_type {};
+template <class T, class E>
+struct is_expected<std::expected<T, E>> : std::true_type {};
+
+// The answer of a step's result: a value as JSON (records through their codec, an empty
+// optional as null), `expected<void>` as null, a failure as the call's failure.
+template <class T>
+CommandResult answer_of(T result) {
+    if constexpr (is_expected<T>::value) {
+        if (!result) return std::unexpected(std::move(result.error()));
+        if constexpr (std::is_void_v<typename T::value_type>)
+            return JsonText::null();
+        else
+            return to_json_text(*result);
+    } else {
+        return to_json_text(result);
+    }
+}
+
+// The handler of a command whose arguments are all strings: reads `keys` in order (a
+// missing or mistyped one fails the call), calls `fn` with them and answers with its result.
+template <class F, class... Keys>
+Handler string_args_command(F fn, Keys... keys) {
+    return [fn = std::move(fn), names = std::array<std::string_view, sizeof...(Keys)>{keys...}](
+               const Args& args, CommandContext&) -> CommandResult {
+        std::array<std::string, sizeof...(Keys)> values;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            KALEMO_TRY(value, args.string(names[i]));
+            values[i] = std::move(value);
+        }
+        return answer_of(std::apply(fn, values));
+    };
+}
 
 // Describes a JSON value the way the reader names it in type mismatches:
 // "integer `5`", "string \"x\"", "sequence", "map", "boolean `true`", "null".

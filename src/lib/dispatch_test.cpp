@@ -151,6 +151,37 @@ TEST(CommandList, RowsGiveRunModesAndHandlersMustFitThem) {
     for (const CommandSpec& spec : command_list()) EXPECT_EQ(find_command_spec(spec.name), &spec);
 }
 
+TEST(CommandAdaptors, StringArgumentsInOrderAndTheAnswerOfEachResultKind) {
+    CommandContext ctx;
+    const Args args("read_layout_sibling", Json{{"path", "/a/b.json"}, {"name", "Ảnh \"1\""}, {"n", 5}},
+                    ChannelOpener{}, find_command_spec("read_layout_sibling"));
+    auto joined = string_args_command(
+        [](const std::string& path, const std::string& name) { return path + "|" + name; }, "path", "name");
+    EXPECT_EQ(joined(args, ctx)->text, R"("/a/b.json|Ảnh \"1\"")");
+    // The first key that does not read fails the call with the reader's text, before the step runs.
+    int ran = 0;
+    auto counted = [&ran](const auto&...) { return ++ran, std::string(); };
+    EXPECT_EQ(string_args_command(counted, "path", "folder")(args, ctx).error(),
+              "invalid args `folder` for command `read_layout_sibling`: the command's argument record has no such key");
+    const Args plain("x", Json{{"path", "/p"}, {"n", 5}});
+    EXPECT_EQ(string_args_command(counted, "path", "n")(plain, ctx).error(), plain.string("n").error());
+    EXPECT_EQ(string_args_command(counted, "gone")(plain, ctx).error(), plain.missing("gone"));
+    EXPECT_EQ(ran, 0);
+
+    using Failing = std::expected<std::uint64_t, std::string>;
+    EXPECT_EQ(answer_of(Failing(std::unexpected("disk full"))).error(), "disk full");
+    EXPECT_EQ(answer_of(Failing(7))->text, "7");
+    EXPECT_EQ(answer_of(std::expected<void, std::string>())->text, "null");
+    EXPECT_EQ(answer_of(std::expected<std::optional<std::string>, std::string>(std::nullopt))->text, "null");
+    EXPECT_EQ(answer_of(std::optional<std::string>("u"))->text, "\"u\"");
+    EXPECT_EQ(answer_of(std::vector<std::string>{"a", "b"})->text, R"(["a","b"])");
+
+    CommandTable table;
+    add_commands(table, {{"open_folder", string_args_command(counted, "path")}, {"no_such_command", joined}});
+    EXPECT_EQ(table.names(), std::vector<std::string>{"open_folder"});  // a name the list lacks is refused
+    EXPECT_EQ(table.find("open_folder")->run, find_command_spec("open_folder")->run);
+}
+
 TEST_F(Fixture, HandlerExceptionsBecomeFailureTexts) {
     table.add({"boom", RunOn::main,
                [](const Args&, CommandContext&) -> CommandResult { throw std::runtime_error("disk on fire"); }});

@@ -10,10 +10,12 @@
 #include <filesystem>
 
 #include "lib/encoding.hpp"
+#include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
 #include "lib/paths.hpp"
+#include "lib/unicode.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo {
@@ -169,6 +171,79 @@ TEST(Paths, DataFolderFollowsXdgAndPrivateTempIsPrivate) {
     chmod(priv->c_str(), 0755);
     EXPECT_FALSE(private_temp_dir());
     unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(FileTypes, ExtensionsInOneLetterCaseAndTheImageSets) {
+    struct Case {
+        std::string_view path, extension;
+        bool editor, import;
+    };
+    for (const Case& c :
+         {Case{"/a/Photo 1.JPG", "jpg", true, true}, Case{"b.tar.GZ", "gz", false, false},
+          Case{"/x/layout.PSB", "psb", true, false}, Case{"cam.HeIc", "heic", true, true},
+          Case{"/d.jpg/readme", "", false, false}, Case{".bashrc", "", false, false}, Case{"/a/.jpg", "", false, false},
+          Case{"name.", "", false, false}, Case{"..", "", false, false}, Case{"..jpg", "jpg", true, true},
+          Case{"dir/", "", false, false}, Case{"Ảnh cưới.Tiff", "tiff", true, true},
+          Case{"clip.webp", "webp", true, false}, Case{"", "", false, false}}) {
+        EXPECT_EQ(lower_extension(c.path), c.extension) << c.path;
+        EXPECT_EQ(has_extension_in(c.path, editor_image_extensions), c.editor) << c.path;
+        EXPECT_EQ(has_extension_in(c.path, import_image_extensions), c.import) << c.path;
+    }
+    EXPECT_EQ(ascii_lower("ÁNH Đẹp.JPG"), "Ánh Đẹp.jpg");  // only ASCII letters change
+    EXPECT_TRUE(ends_with_ignoring_ascii_case("Rose-01.BG.Jpg", ".bg.jpg"));
+    EXPECT_TRUE(ends_with_ignoring_ascii_case(".bg.jpg", ".bg.jpg"));
+    EXPECT_FALSE(ends_with_ignoring_ascii_case("bg.jpg", ".bg.jpg"));
+    EXPECT_FALSE(ends_with_ignoring_ascii_case("rose.bg.jpeg", ".bg.jpg"));
+}
+
+TEST(Unicode, IllFormedUtf8IsSkippedByItsLongestPossibleStart) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::pair<std::optional<char32_t>, std::size_t>> steps;  // character, bytes taken
+    };
+    const std::vector<Case> cases{
+        {"a\xC3\xA1\xE1\xBA\xA3\xF0\x9F\x98\x80", {{U'a', 1}, {U'\u00E1', 2}, {U'\u1EA3', 3}, {U'\U0001F600', 4}}},
+        {"\xE1\x80"
+         "A",
+         {{std::nullopt, 2}, {U'A', 1}}},                      // cut short before an ASCII letter
+        {"\xF0\x9F\x98", {{std::nullopt, 3}}},                 // cut short by the end
+        {"\xC0\xAF", {{std::nullopt, 1}, {std::nullopt, 1}}},  // overlong: no lead C0
+        {"\xE0\x9F\xBF", {{std::nullopt, 1}, {std::nullopt, 1}, {std::nullopt, 1}}},  // overlong three bytes
+        {"\xED\xA0\x80", {{std::nullopt, 1}, {std::nullopt, 1}, {std::nullopt, 1}}},  // a surrogate
+        {"\xF4\x90\x80\x80", {{std::nullopt, 1}, {std::nullopt, 1}, {std::nullopt, 1}, {std::nullopt, 1}}},
+        {"\x80\xFFz", {{std::nullopt, 1}, {std::nullopt, 1}, {U'z', 1}}},
+    };
+    for (const auto& c : cases) {
+        std::size_t at = 0;
+        for (const auto& [character, taken] : c.steps) {
+            const std::size_t before = at;
+            ASSERT_LT(at, c.text.size());
+            EXPECT_EQ(next_utf8_char(c.text, at), character) << ::testing::PrintToString(c.text) << " at " << before;
+            EXPECT_EQ(at - before, taken) << ::testing::PrintToString(c.text) << " at " << before;
+        }
+        EXPECT_EQ(at, c.text.size());
+        EXPECT_EQ(is_valid_utf8(c.text),
+                  std::ranges::all_of(c.steps, [](const auto& s) { return s.first.has_value(); }));
+    }
+}
+
+TEST(Unicode, LetterDigitAndNumberClasses) {
+    struct Case {
+        char32_t c;
+        bool letter, digit, number;
+    };
+    for (const Case& c :
+         {Case{U'a', true, false, false}, Case{U'\u1EA2', true, false, false},  // Ả
+          Case{U'\u4E2D', true, false, false},                                  // 中
+          Case{U'7', false, true, true}, Case{U'\u0663', false, true, true},    // Arabic-Indic three
+          Case{U'\u216B', false, false, true},                                  // Roman numeral twelve
+          Case{U'\u00BD', false, false, true},                                  // one half
+          Case{U'\u0301', false, false, false},                                 // a combining accent on its own
+          Case{U'-', false, false, false}, Case{U' ', false, false, false}, Case{U'\U0001F600', false, false, false}}) {
+        EXPECT_EQ(is_letter(c.c), c.letter) << std::hex << std::uint32_t(c.c);
+        EXPECT_EQ(is_decimal_digit(c.c), c.digit) << std::hex << std::uint32_t(c.c);
+        EXPECT_EQ(is_number(c.c), c.number) << std::hex << std::uint32_t(c.c);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/os_error.hpp"
 #include "lib/unique_fd.hpp"
@@ -85,19 +86,6 @@ std::mutex launcher_mutex;
 std::shared_ptr<ShellLauncher> current_launcher;
 
 // ---- files ----
-
-std::string lower_extension(const std::string& path) {
-    std::string ext = fs::path(path).extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
-bool is_image_extension(const std::string& ext) {
-    static constexpr std::array<std::string_view, 14> known{"jpg", "jpeg", "jpe",  "png",  "tif",  "tiff", "webp",
-                                                            "gif", "bmp",  "heic", "heif", "avif", "psd",  "psb"};
-    return std::ranges::find(known, ext) != known.end();
-}
 
 bool read_full(int fd, unsigned char* buffer, std::size_t size, std::size_t& got) {
     got = 0;
@@ -221,7 +209,7 @@ std::expected<void, std::string> reveal_in_explorer(const std::string& path, She
 std::expected<void, std::string> open_in_image_editor(const std::string& path, ShellLauncher& launcher) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::unexpected(fmt::format("File not found: {}", path));
-    if (!S_ISREG(st.st_mode) || !is_image_extension(lower_extension(path)))
+    if (!S_ISREG(st.st_mode) || !has_extension_in(path, editor_image_extensions))
         return std::unexpected(fmt::format("Not an image file: {}", path));
     return launcher.open_with_default_app(file_uri(path));
 }

@@ -3,7 +3,7 @@
 
 namespace kalemo::project {
 
-// open_project, save_project (finished before the process exits), startup_file.
+// open_project, save_project and startup_file (their run modes and records: lib/command_list.cpp).
 void register_project_commands(CommandTable& table);
 
 }  // namespace kalemo::project

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/names.hpp"
 
@@ -35,8 +36,7 @@ std::optional<std::string> find_startup_project(const std::vector<std::string>& 
     for (std::size_t i = 1; i < command_line.size(); ++i) {
         const std::string& arg = command_line[i];
         if (!is_valid_utf8(arg)) continue;
-        std::string lower = arg;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::string lower = ascii_lower(arg);
         if (!lower.ends_with(".album") && lower.find(".album.backup-") == std::string::npos) continue;
         struct stat st {};
         if (::stat(arg.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

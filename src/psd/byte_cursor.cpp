@@ -1,6 +1,7 @@
 #include "psd/byte_cursor.hpp"
 
 #include "psd/messages.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::psd {
 
@@ -20,34 +21,29 @@ std::uint64_t big_endian(Bytes b) {
 }  // namespace
 
 std::expected<std::uint8_t, std::string> ByteCursor::read_u8() {
-    auto b = take_bytes(1);
-    if (!b) return std::unexpected(b.error());
-    return (*b)[0];
+    KALEMO_TRY(b, take_bytes(1));
+    return b[0];
 }
 
 std::expected<std::uint16_t, std::string> ByteCursor::read_u16() {
-    auto b = take_bytes(2);
-    if (!b) return std::unexpected(b.error());
-    return static_cast<std::uint16_t>(big_endian(*b));
+    KALEMO_TRY(b, take_bytes(2));
+    return static_cast<std::uint16_t>(big_endian(b));
 }
 
 std::expected<std::uint32_t, std::string> ByteCursor::read_u32() {
-    auto b = take_bytes(4);
-    if (!b) return std::unexpected(b.error());
-    return static_cast<std::uint32_t>(big_endian(*b));
+    KALEMO_TRY(b, take_bytes(4));
+    return static_cast<std::uint32_t>(big_endian(b));
 }
 
 std::expected<std::uint64_t, std::string> ByteCursor::read_u64() {
-    auto b = take_bytes(8);
-    if (!b) return std::unexpected(b.error());
-    return big_endian(*b);
+    KALEMO_TRY(b, take_bytes(8));
+    return big_endian(b);
 }
 
 std::expected<std::uint64_t, std::string> ByteCursor::read_len(bool is_psb) {
     if (is_psb) return read_u64();
-    auto v = read_u32();
-    if (!v) return std::unexpected(v.error());
-    return *v;
+    KALEMO_TRY(v, read_u32());
+    return v;
 }
 
 std::expected<std::vector<std::uint64_t>, std::string> read_row_counts(ByteCursor& cursor, std::uint64_t count,
@@ -59,13 +55,11 @@ std::expected<std::vector<std::uint64_t>, std::string> read_row_counts(ByteCurso
     counts.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i) {
         if (is_psb) {
-            auto v = cursor.read_u32();
-            if (!v) return std::unexpected(v.error());
-            counts.push_back(*v);
+            KALEMO_TRY(v, cursor.read_u32());
+            counts.push_back(v);
         } else {
-            auto v = cursor.read_u16();
-            if (!v) return std::unexpected(v.error());
-            counts.push_back(*v);
+            KALEMO_TRY(v, cursor.read_u16());
+            counts.push_back(v);
         }
     }
     return counts;

@@ -1,12 +1,11 @@
 #include "psd/cache_key.hpp"
 
 #include <sys/stat.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <filesystem>
 
 #include "lib/encoding.hpp"
+#include "lib/unicode.hpp"
 
 namespace kalemo::psd {
 
@@ -18,30 +17,20 @@ std::uint64_t modified_ms(const std::string& path) {
     return std::uint64_t(st.st_mtim.tv_sec) * 1000 + std::uint64_t(st.st_mtim.tv_nsec) / 1000000;
 }
 
-bool kept_in_stem(UChar32 c) {
-    if (c == '-') return true;
-    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-    const auto category = u_charType(c);
-    return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
-}
+bool kept_in_stem(char32_t c) { return c == '-' || is_letter(c) || is_number(c); }
 
 }  // namespace
 
 std::string sanitize_key_stem(std::string_view stem, std::size_t limit) {
     std::string out;
-    std::int32_t i = 0;
-    const auto length = static_cast<std::int32_t>(stem.size());
-    for (std::size_t taken = 0; i < length && taken < limit; ++taken) {
-        const std::int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(stem.data(), i, length, c);
-        if (c < 0) {
-            out.push_back('_');  // not UTF-8: treated as one unsafe character
-        } else if (kept_in_stem(c)) {
-            out.append(stem.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-        } else {
+    std::size_t at = 0;
+    for (std::size_t taken = 0; at < stem.size() && taken < limit; ++taken) {
+        const std::size_t start = at;
+        // Bytes that are not UTF-8 count as one unsafe character.
+        if (const auto c = next_utf8_char(stem, at); c && kept_in_stem(*c))
+            out.append(stem.substr(start, at - start));
+        else
             out.push_back('_');
-        }
     }
     return out;
 }

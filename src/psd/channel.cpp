@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "psd/messages.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::psd {
 
@@ -153,11 +154,10 @@ bool channel_can_fill(Bytes data, std::uint64_t width, std::uint64_t height, boo
 
 std::expected<std::vector<std::uint8_t>, std::string> read_channel(Bytes data, std::uint64_t width,
                                                                    std::uint64_t height, bool is_psb) {
-    auto rows = ChannelRows::create(data, width, height, is_psb);
-    if (!rows) return std::unexpected(rows.error());
+    KALEMO_TRY(rows, ChannelRows::create(data, width, height, is_psb));
     std::vector<std::uint8_t> plane(static_cast<std::size_t>(width * height));
     for (std::uint64_t r = 0; r < height; ++r) {
-        auto ok = rows->next_row(
+        auto ok = rows.next_row(
             std::span(plane).subspan(static_cast<std::size_t>(r * width), static_cast<std::size_t>(width)));
         if (!ok) return std::unexpected(ok.error());
     }

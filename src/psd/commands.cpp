@@ -2,6 +2,7 @@
 
 #include "lib/record_codec.hpp"
 #include "psd/extract.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo {
 
@@ -10,9 +11,8 @@ namespace {
 CommandResult psd_extract_layers(const Args& args, CommandContext&) {
     KALEMO_TRY(path, args.string("path"));
     KALEMO_TRY(out_dir, args.string("outDir"));
-    auto extracted = psd::extract_psd_layers(path, out_dir);
-    if (!extracted) return std::unexpected(std::move(extracted.error()));
-    return to_json_text(*extracted);
+    KALEMO_TRY(extracted, psd::extract_psd_layers(path, out_dir));
+    return to_json_text(extracted);
 }
 
 }  // namespace

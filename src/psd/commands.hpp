@@ -3,7 +3,7 @@
 
 namespace kalemo {
 
-// psd_extract_layers {path, outDir} -> OutPsd (blocking pool).
+// psd_extract_layers (its run mode and records: lib/command_list.cpp).
 void register_psd_commands(CommandTable& table);
 
 }  // namespace kalemo

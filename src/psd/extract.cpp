@@ -10,13 +10,14 @@
 #include <mutex>
 
 #include "lib/files.hpp"
+#include "lib/image_encode.hpp"
 #include "lib/os_error.hpp"
 #include "lib/record_codec.hpp"
 #include "psd/cache_key.hpp"
-#include "psd/image_encode.hpp"
 #include "psd/layer_tree.hpp"
 #include "psd/mapped_file.hpp"
 #include "psd/pixels.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::psd {
 
@@ -79,30 +80,28 @@ std::expected<OutPsd, std::string> extract(const std::string& path, const fs::pa
                                            const fs::path& description) {
     auto file = MappedFile::open(path);
     if (!file) return std::unexpected(fmt::format("Không đọc được PSD: {}", file.error()));
-    auto doc = parse_psd(file->bytes());
-    if (!doc) return std::unexpected(doc.error());
-    const double scale = working_scale(doc->width, doc->height);
-    const std::vector<FlatLayer> entries = draw_list(*doc);
+    KALEMO_TRY(doc, parse_psd(file->bytes()));
+    const double scale = working_scale(doc.width, doc.height);
+    const std::vector<FlatLayer> entries = draw_list(doc);
 
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(fmt::format("Không tạo được thư mục tách layer: {}", os_error_text(ec)));
 
-    LayerDecoder decoder{&*doc, scale, std::nullopt};
+    LayerDecoder decoder{&doc, scale, std::nullopt};
     OutPsd result;
-    result.w = doc->width;
-    result.h = doc->height;
+    result.w = doc.width;
+    result.h = doc.height;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const bool keep = i + 1 < entries.size() && doc->layers[entries[i + 1].layer_index].clipped;
-        auto pixels = decode_layer_pixels(decoder, entries[i].layer_index, keep);
-        if (!pixels) return std::unexpected(pixels.error());
-        if (!*pixels) continue;
+        const bool keep = i + 1 < entries.size() && doc.layers[entries[i + 1].layer_index].clipped;
+        KALEMO_TRY(pixels, decode_layer_pixels(decoder, entries[i].layer_index, keep));
+        if (!pixels) continue;
         const fs::path png = folder / fmt::format("{:03}.png", i);
-        auto encoded = encode_png(**pixels);
+        auto encoded = encode_png({pixels->rgba, pixels->w, pixels->h, PixelFormat::rgba});
         if (!encoded) return std::unexpected(fmt::format("Ghi PNG lỗi: {}", encoded.error()));
         if (auto written = atomic_write(png, *encoded); !written)
             return std::unexpected(fmt::format("Ghi PNG lỗi: {}", written.error()));
-        result.layers.push_back(out_layer(*doc, entries[i], **pixels, i, scale, png));
+        result.layers.push_back(out_layer(doc, entries[i], *pixels, i, scale, png));
     }
     if (result.layers.empty()) return std::unexpected(std::string("PSD không có layer nào đang hiện có điểm ảnh"));
     // A description that cannot be written only costs a fresh extraction next time.

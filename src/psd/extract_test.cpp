@@ -235,6 +235,12 @@ TEST(CacheKey, StemHashAndTime) {
     EXPECT_EQ(sanitize_key_stem("Bìa cưới 01", 40), "Bìa_cưới_01");
     EXPECT_EQ(sanitize_key_stem(std::string(60, 'a'), 40), std::string(40, 'a'));
     EXPECT_EQ(sanitize_key_stem("a-b_c.d²", 40), "a-b_c_d²");
+    // Numbers of any kind stay; bytes that are not UTF-8 become one '_' per broken sequence.
+    EXPECT_EQ(sanitize_key_stem("Ⅻ½٣中-😀", 40), "Ⅻ½٣中-_");
+    EXPECT_EQ(sanitize_key_stem("a\xE1\x80"
+                                "b\xFF-\xED\xA0\x80",
+                                40),
+              "a_b_-___");
     const std::string key = psd_cache_key("/no/such/dir/");
     EXPECT_EQ(key.front(), '-');
     EXPECT_TRUE(key.ends_with("-0"));

@@ -7,6 +7,7 @@
 #include "lib/huge_pages.hpp"
 #include "psd/channel.hpp"
 #include "psd/messages.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::psd {
 
@@ -94,18 +95,16 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
         // A channel that is present must be able to fill what its layer claims. (A missing
         // one reads as zeros, as the format says; its rows cost nothing to make.)
         if (c && !channel_can_fill(data, cw, ch, is_psb)) return std::unexpected(std::string(MSG_CORRUPT));
-        auto rows = ChannelRows::create(data, cw, ch, is_psb);
-        if (!rows) return std::unexpected(rows.error());
-        return Stream{std::move(*rows), ch, std::vector<std::uint8_t>(static_cast<std::size_t>(cw))};
+        KALEMO_TRY(rows, ChannelRows::create(data, cw, ch, is_psb));
+        return Stream{std::move(rows), ch, std::vector<std::uint8_t>(static_cast<std::size_t>(cw))};
     };
 
     // Transparency.
     const PsdChannel* alpha_channel = find_channel(layer, -1);
     std::optional<Stream> alpha;
     if (alpha_channel) {
-        auto s = open(alpha_channel, w, h);
-        if (!s) return std::unexpected(s.error());
-        alpha = std::move(*s);
+        KALEMO_TRY(s, open(alpha_channel, w, h));
+        alpha = std::move(s);
     }
 
     // User mask, when it is usable and no larger than a layer may be.
@@ -116,9 +115,8 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
         mask_w = std::int64_t(m->right) - m->left;
         mask_h = std::int64_t(m->bottom) - m->top;
         if (within_limits(mask_w, mask_h)) {
-            auto s = open(mc, mask_w, mask_h);
-            if (!s) return std::unexpected(s.error());
-            mask = std::move(*s);
+            KALEMO_TRY(s, open(mc, mask_w, mask_h));
+            mask = std::move(s);
         }
     }
     std::vector<std::uint8_t> mask_row(mask ? static_cast<std::size_t>(mask_w) : 0);
@@ -129,9 +127,8 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
     const int planes = doc.is_grey ? 1 : 3;
     std::vector<Stream> colour;
     for (int p = 0; p < planes; ++p) {
-        auto s = open(find_channel(layer, ids[p]), w, h);
-        if (!s) return std::unexpected(s.error());
-        colour.push_back(std::move(*s));
+        KALEMO_TRY(s, open(find_channel(layer, ids[p]), w, h));
+        colour.push_back(std::move(s));
     }
     const int plane_of[3] = {0, planes == 1 ? 0 : 1, planes == 1 ? 0 : 2};
 
@@ -206,17 +203,15 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
     for (std::int64_t r = 0; r < h; ++r) {
         const std::int64_t Y = y0 + std::int64_t(bin(r, scale, y_offset, dh - 1));
         const bool row_visible = visible && Y >= vy0 && Y < vy1;
-        if (alpha)
-            if (auto ok = alpha->advance(alpha_row, row_visible); !ok) return std::unexpected(ok.error());
-        for (int p = 0; p < planes; ++p)
-            if (auto ok = colour[p].advance(colour_rows[p], row_visible); !ok) return std::unexpected(ok.error());
+        if (alpha) KALEMO_TRY_VOID(alpha->advance(alpha_row, row_visible));
+        for (int p = 0; p < planes; ++p) KALEMO_TRY_VOID(colour[p].advance(colour_rows[p], row_visible));
         // The mask row under this layer row; mask rows are met in order.
         const std::int64_t mr = mask ? std::int64_t(layer.top) + r - m->top : -1;
         if (mask && mr >= 0 && mr < mask_h) {
             while (mask_row_index < mr) {
                 ++mask_row_index;
                 const bool wanted = row_visible && mask_row_index == mr;
-                if (auto ok = mask->advance(mask_row, wanted); !ok) return std::unexpected(ok.error());
+                KALEMO_TRY_VOID(mask->advance(mask_row, wanted));
             }
         }
         if (!row_visible) continue;
@@ -261,8 +256,7 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
 
     // Colour and transparency were read row by row to their end; the mask may
     // reach below the layer, and damage there still fails the layer.
-    if (mask)
-        if (auto ok = mask->drain(); !ok) return std::unexpected(ok.error());
+    if (mask) KALEMO_TRY_VOID(mask->drain());
 
     if (!visible) return std::optional<LayerPixels>{};
     return std::optional<LayerPixels>(std::move(out));
@@ -318,9 +312,8 @@ std::optional<LayerPixels> finish_layer_pixels(LayerDecoder& decoder, std::size_
 }
 
 Result decode_layer_pixels(LayerDecoder& decoder, std::size_t layer_index, bool keep_as_clip_base) {
-    auto pixels = decode_layer_alone(*decoder.doc, layer_index, decoder.scale);
-    if (!pixels) return std::unexpected(pixels.error());
-    return finish_layer_pixels(decoder, layer_index, keep_as_clip_base, std::move(*pixels));
+    KALEMO_TRY(pixels, decode_layer_alone(*decoder.doc, layer_index, decoder.scale));
+    return finish_layer_pixels(decoder, layer_index, keep_as_clip_base, std::move(pixels));
 }
 
 }  // namespace kalemo::psd

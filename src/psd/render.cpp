@@ -12,6 +12,7 @@
 #include "psd/channel.hpp"
 #include "psd/layer_tree.hpp"
 #include "psd/pixels.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::psd {
 
@@ -318,12 +319,11 @@ std::expected<RgbaImage, std::string> render_psd(const PsdDoc& doc, std::uint32_
     const double f = std::min(double(side) / double(std::max(doc.width, doc.height)), 1.0);
     RgbaImage canvas = RgbaImage::transparent(std::max<std::uint64_t>(1, std::uint64_t(std::ceil(doc.width * f))),
                                               std::max<std::uint64_t>(1, std::uint64_t(std::ceil(doc.height * f))));
-    auto drawn = draw_layers(doc, draw_plan(doc), f, canvas);
-    if (!drawn) return std::unexpected(drawn.error());
+    KALEMO_TRY(drawn, draw_layers(doc, draw_plan(doc), f, canvas));
     // A flat single-colour document keeps its colour rather than turning transparent.
     if (merged && merged->uniform) {
         bool visible = false;
-        for (std::size_t i = 3; *drawn && !visible && i < canvas.rgba.size(); i += 4) visible = canvas.rgba[i] != 0;
+        for (std::size_t i = 3; drawn && !visible && i < canvas.rgba.size(); i += 4) visible = canvas.rgba[i] != 0;
         if (!visible) return std::move(merged->image);
     }
     return canvas;

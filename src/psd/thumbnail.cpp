@@ -1,9 +1,9 @@
 #include "psd/thumbnail.hpp"
 
 #include "lib/files.hpp"
+#include "lib/image_encode.hpp"
 #include "lib/paths.hpp"
 #include "psd/cache_key.hpp"
-#include "psd/image_encode.hpp"
 #include "psd/mapped_file.hpp"
 
 namespace kalemo::psd {
@@ -27,7 +27,7 @@ std::optional<std::string> psd_element_thumbnail(const std::string& psd_path, co
         if (!doc) return std::nullopt;
         auto image = render_psd(*doc, ELEMENT_THUMB_SIDE);
         if (!image) return std::nullopt;
-        auto png = encode_png(*image);
+        auto png = encode_png({image->rgba, image->w, image->h, PixelFormat::rgba});
         if (!png) return std::nullopt;
         fs::create_directories(thumbs_dir, ec);
         if (ec) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "config/app_config.hpp"
 #include "lib/page_paths.hpp"
 #include "shell/chooser_folder.hpp"
+#include "shell/glib_ptr.hpp"
 #include "shell/page_args.hpp"
 #include "shell/shell_impl.hpp"
 
@@ -48,26 +49,24 @@ struct PendingChooser {
     bool multiple;
 };
 
+// The dialog's reference and the pending reply, both handed over by show_chooser, end here.
 void chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-    auto* pending = static_cast<PendingChooser*>(data);
+    const GObjectPtr<GtkNativeDialog> shown(dialog);
+    const std::unique_ptr<PendingChooser> pending(static_cast<PendingChooser*>(data));
     Json result = nullptr;
     if (response == GTK_RESPONSE_ACCEPT) {
         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
         Json list = Json::array();
         // A name the page cannot hold as text is left out, as folder scans leave it out.
-        for (GSList* n = names; n; n = n->next) {
+        for (GSList* n = names; n; n = n->next)
             if (auto text = page_path_text(static_cast<char*>(n->data))) list.push_back(std::move(*text));
-            g_free(n->data);
-        }
-        g_slist_free(names);
+        g_slist_free_full(names, g_free);
         if (pending->multiple)
             result = list;
         else if (!list.empty())
             result = list[0];
     }
     pending->reply->resolve(result);
-    delete pending;
-    g_object_unref(dialog);
 }
 
 void show_chooser(Shell::Impl& impl, GtkFileChooserAction action, const Json& args, const ReplyPtr& reply) {
@@ -85,9 +84,8 @@ void show_chooser(Shell::Impl& impl, GtkFileChooserAction action, const Json& ar
     if (!start.empty()) gtk_file_chooser_set_current_folder(chooser, start.c_str());
     // A file name offered for saving: the part after the folder, if any.
     if (save && !default_path.empty() && !g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR)) {
-        gchar* base = g_path_get_basename(default_path.c_str());
-        gtk_file_chooser_set_current_name(chooser, base);
-        g_free(base);
+        const GCharPtr base(g_path_get_basename(default_path.c_str()));
+        gtk_file_chooser_set_current_name(chooser, base.get());
     }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(chooser_response), (new PendingChooser{reply, multiple}));

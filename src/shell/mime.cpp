@@ -6,16 +6,6 @@
 
 namespace kalemo::shell {
 
-std::string extension_of(std::string_view path) {
-    auto slash = path.find_last_of('/');
-    auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    auto dot = name.find_last_of('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    std::string ext(name.substr(dot + 1));
-    std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
 std::string_view mime_for_extension(std::string_view extension) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 24> types{{
         {"html", "text/html; charset=utf-8"},

@@ -10,6 +10,7 @@
 #include "lib/page_paths.hpp"
 #include "lib/paths.hpp"
 #include "lib/shell_ops.hpp"
+#include "shell/glib_ptr.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_args.hpp"
 #include "shell/shell_impl.hpp"
@@ -98,18 +99,16 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
                            gpointer user) {
     auto* impl = static_cast<Shell::Impl*>(user);
-    gchar** uris = gtk_selection_data_get_uris(data);
+    const GStrvPtr uris(gtk_selection_data_get_uris(data));
     if (!uris) return;
     std::vector<std::string> paths;
-    for (gchar** u = uris; *u; ++u) {
-        gchar* filename = g_filename_from_uri(*u, nullptr, nullptr);
+    for (gchar** u = uris.get(); *u; ++u) {
+        const GCharPtr filename(g_filename_from_uri(*u, nullptr, nullptr));
         if (!filename) continue;
         struct stat st {};
-        if (stat(filename, &st) == 0 && S_ISREG(st.st_mode) && g_utf8_validate(filename, -1, nullptr))
-            paths.emplace_back(filename);
-        g_free(filename);
+        if (stat(filename.get(), &st) == 0 && S_ISREG(st.st_mode) && g_utf8_validate(filename.get(), -1, nullptr))
+            paths.emplace_back(filename.get());
     }
-    g_strfreev(uris);
     impl->drops.keep(std::move(paths));
 }
 
@@ -177,13 +176,11 @@ GdkWindowEdge edge_for(const std::string& direction) {
 
 void launch_uri_done(GObject*, GAsyncResult* result, gpointer data) {
     auto* reply = static_cast<ReplyPtr*>(data);
-    GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri_finish(result, &error))
+    GErrorHolder error;
+    if (g_app_info_launch_default_for_uri_finish(result, error.out()))
         (*reply)->resolve(JsonText::null());
-    else {
-        (*reply)->reject(error ? error->message : "Cannot open the address");
-        g_clear_error(&error);
-    }
+    else
+        (*reply)->reject(error.message_or("Cannot open the address"));
     delete reply;
 }
 
@@ -192,18 +189,17 @@ void launch_uri_done(GObject*, GAsyncResult* result, gpointer data) {
 // --- Impl ----------------------------------------------------------------------
 
 void Shell::Impl::create_context() {
-    WebKitWebsiteDataManager* data_manager = nullptr;
+    GObjectPtr<WebKitWebsiteDataManager> data_manager;
     if (auto data_dir = local_data_dir()) {
         // The page's preferences (local storage) must survive a restart.
         auto base = (*data_dir / "webview").string();
         auto cache = (*data_dir / "webview-cache").string();
-        data_manager = webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
-                                                       cache.c_str(), nullptr);
+        data_manager.reset(webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
+                                                           cache.c_str(), nullptr));
     } else {
-        data_manager = webkit_website_data_manager_new_ephemeral();
+        data_manager.reset(webkit_website_data_manager_new_ephemeral());
     }
-    context = webkit_web_context_new_with_website_data_manager(data_manager);
-    g_object_unref(data_manager);
+    context = webkit_web_context_new_with_website_data_manager(data_manager.get());
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_schemes(*this);
     if (options.automation) {
@@ -213,17 +209,17 @@ void Shell::Impl::create_context() {
 }
 
 void Shell::Impl::create_view() {
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    g_signal_connect(content, "script-message-with-reply-received::kf", G_CALLBACK(on_script_message), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, "kf", nullptr);
+    const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    g_signal_connect(content.get(), "script-message-with-reply-received::kf", G_CALLBACK(on_script_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "kf", nullptr);
     WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
+    webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
 
-    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                        "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
-    g_object_unref(content);
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                        content.get(), "is-controlled-by-automation", options.automation ? TRUE : FALSE,
+                                        nullptr));
 
     WebKitSettings* settings = webkit_web_view_get_settings(view);
 #ifndef NDEBUG
@@ -262,7 +258,7 @@ void Shell::Impl::activate() {
     const auto& cfg = config::main_window;
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", cfg.dark_theme ? TRUE : FALSE,
                  nullptr);
-    window = GTK_WINDOW(gtk_application_window_new(app));
+    window = GTK_WINDOW(gtk_application_window_new(app.get()));
     gtk_window_set_title(window, std::string(cfg.title).c_str());
     gtk_window_set_decorated(window, cfg.decorations);
     gtk_window_set_resizable(window, cfg.resizable);
@@ -416,10 +412,10 @@ void Shell::Impl::register_operations() {
             reply->reject(fmt::format("Not allowed to open {}", url));
             return;
         }
-        GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(window)));
-        g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr, launch_uri_done,
-                                                new ReplyPtr(reply));
-        g_object_unref(launch);
+        const GObjectPtr<GdkAppLaunchContext> launch(
+            gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(window))));
+        g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), nullptr,
+                                                launch_uri_done, new ReplyPtr(reply));
     };
     operations["plugin:opener|reveal_item_in_dir"] = [](const Json& args, const ReplyPtr& reply) {
         auto shown = reveal_in_explorer(string_arg(args, "path"), *shell_launcher());
@@ -454,10 +450,10 @@ void Shell::Impl::window_gone() {
     if (!runtime || runtime->guarded_running() == 0) return;
     // Saves still writing finish first (at most 10 s); the application ends
     // once they have.
-    g_application_hold(G_APPLICATION(app));
+    g_application_hold(G_APPLICATION(app.get()));
     std::thread([this] {
         runtime->wait_for_guarded(std::chrono::seconds(10));
-        post_to_main([this] { g_application_release(G_APPLICATION(app)); });
+        post_to_main([this] { g_application_release(G_APPLICATION(app.get())); });
     }).detach();
 }
 
@@ -471,7 +467,6 @@ Shell::Shell(ShellOptions options, AssetTable page) : impl_(std::make_unique<Imp
 
 Shell::~Shell() {
     if (impl_->last_button) gdk_event_free(impl_->last_button);
-    if (impl_->app) g_object_unref(impl_->app);
 }
 
 void Shell::set_setup_hook(std::function<void(Shell&)> hook) { impl_->setup_hook = std::move(hook); }
@@ -480,12 +475,12 @@ void Shell::set_runtime(Runtime* runtime) { impl_->runtime = runtime; }
 
 int Shell::run() {
     // Not single-instance: starting the program twice gives two windows.
-    impl_->app = gtk_application_new(std::string(config::identifier).c_str(), G_APPLICATION_NON_UNIQUE);
-    g_signal_connect(impl_->app, "activate", G_CALLBACK(on_activate), impl_.get());
+    impl_->app.reset(gtk_application_new(std::string(config::identifier).c_str(), G_APPLICATION_NON_UNIQUE));
+    g_signal_connect(impl_->app.get(), "activate", G_CALLBACK(on_activate), impl_.get());
     // The program reads its own command line; GTK sees only the program name.
     char name[] = "kalemo-folio";
     char* argv[] = {name, nullptr};
-    return g_application_run(G_APPLICATION(impl_->app), 1, argv);
+    return g_application_run(G_APPLICATION(impl_->app.get()), 1, argv);
 }
 
 void Shell::emit(std::string_view event, JsonText payload) {

@@ -13,6 +13,7 @@
 
 #include "shell/close_watchdog.hpp"
 #include "shell/drop_paths.hpp"
+#include "shell/glib_ptr.hpp"
 #include "shell/page_link.hpp"
 #include "shell/shell.hpp"
 
@@ -28,7 +29,7 @@ struct Shell::Impl {
     Dispatcher* dispatcher = nullptr;
     Runtime* runtime = nullptr;
 
-    GtkApplication* app = nullptr;
+    GObjectPtr<GtkApplication> app;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     WebKitWebContext* context = nullptr;

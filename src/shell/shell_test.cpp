@@ -15,6 +15,7 @@
 #include "shell/chooser_folder.hpp"
 #include "shell/close_watchdog.hpp"
 #include "shell/drop_paths.hpp"
+#include "shell/glib_ptr.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_link.hpp"
 #include "shell/zoom_keys.hpp"
@@ -204,10 +205,7 @@ TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
     fs::create_symlink(dir / "notes.txt", dir / "link.png");
 
     auto url = [&](const std::string& name) {
-        char* escaped = g_uri_escape_string((dir / name).c_str(), "/", FALSE);
-        std::string s(escaped);
-        g_free(escaped);
-        return s;
+        return std::string(GCharPtr(g_uri_escape_string((dir / name).c_str(), "/", FALSE)).get());
     };
     struct Case {
         std::string method, path;
@@ -254,6 +252,35 @@ TEST(Assets, RoutesAndDecompression) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), page);
     EXPECT_FALSE(load_asset({table, 1}, "/missing.js"));
+}
+
+TEST(GlibHolders, ReleaseWhatTheyHoldOnceAndClearErrors) {
+    gpointer watched = nullptr;
+    {
+        GObjectPtr<GObject> first(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr)));
+        watched = first.get();
+        g_object_add_weak_pointer(first.get(), &watched);
+        GObjectPtr<GObject> second = std::move(first);
+        EXPECT_EQ(first, nullptr);
+        EXPECT_NE(watched, nullptr);
+    }
+    EXPECT_EQ(watched, nullptr);  // the last holder let go of the only reference
+
+    const std::string missing = (kalemo::testing::fresh_test_dir() / "missing.txt").string();
+    GErrorHolder error;
+    EXPECT_FALSE(error);
+    EXPECT_STREQ(error.message_or("none"), "none");
+    gchar* text = nullptr;
+    EXPECT_FALSE(g_file_get_contents(missing.c_str(), &text, nullptr, error.out()));
+    ASSERT_TRUE(error);
+    EXPECT_NE(std::string(error.message_or("none")).find("missing.txt"), std::string::npos);
+    // A second call through the same holder starts from a cleared error.
+    const GCharPtr name(g_path_get_basename(missing.c_str()));
+    EXPECT_STREQ(name.get(), "missing.txt");
+    EXPECT_TRUE(g_shell_parse_argv("a b", nullptr, nullptr, error.out()));
+    EXPECT_FALSE(error);
+    const GStrvPtr parts(g_strsplit("a,b", ",", -1));
+    EXPECT_EQ(g_strv_length(parts.get()), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "lib/image_encode.hpp"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <climits>
+
+#include "lib/try.hpp"
+
+namespace kalemo {
+
+namespace {
+
+std::size_t bytes_per_pixel(PixelFormat format) { return format == PixelFormat::rgb ? 3 : 4; }
+
+// Both encoders take the sizes as int and index rows with them.
+std::expected<void, std::string> check_size(const PixelRows& image) {
+    if (image.width == 0 || image.height == 0) return std::unexpected(std::string("Cannot encode an empty image"));
+    const std::uint64_t row = image.width * bytes_per_pixel(image.format);
+    if (image.width > INT_MAX / 4 || image.height > INT_MAX || image.bytes.size() / row != image.height ||
+        image.bytes.size() % row != 0)
+        return std::unexpected(std::string("Invalid image size"));
+    return {};
+}
+
+// One compressor a thread: creating it costs more than encoding a thumbnail.
+struct TjCompressor {
+    tjhandle handle = tjInitCompress();
+    TjCompressor() = default;
+    TjCompressor(const TjCompressor&) = delete;
+    TjCompressor& operator=(const TjCompressor&) = delete;
+    ~TjCompressor() {
+        if (handle) tjDestroy(handle);
+    }
+};
+
+struct PngState {
+    std::vector<std::uint8_t> out;
+    std::string error;
+};
+
+void png_append(png_structp png, png_bytep data, png_size_t length) {
+    auto* state = static_cast<PngState*>(png_get_io_ptr(png));
+    state->out.insert(state->out.end(), data, data + length);
+}
+
+void png_fail(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+    state->error = message ? message : "libpng error";
+    png_longjmp(png, 1);
+}
+
+void png_warn(png_structp, png_const_charp) {}
+
+// libpng reports errors by longjmp, so nothing with a destructor may live
+// between setjmp and the end of the encode.
+bool png_encode(PngState& state, const PixelRows& image) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, png_fail, png_warn);
+    if (!png) {
+        state.error = "out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        state.error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    const auto w = static_cast<std::uint32_t>(image.width), h = static_cast<std::uint32_t>(image.height);
+    const std::size_t row = std::size_t(w) * bytes_per_pixel(image.format);
+    png_set_write_fn(png, &state, png_append, nullptr);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, w, h, 8, image.format == PixelFormat::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (std::uint32_t r = 0; r < h; ++r) png_write_row(png, const_cast<png_bytep>(image.bytes.data() + r * row));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRows& image, int quality) {
+    KALEMO_TRY_VOID(check_size(image));
+    thread_local TjCompressor tj;
+    if (!tj.handle) return std::unexpected(std::string(tjGetErrorStr2(nullptr)));
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int pixel_format = image.format == PixelFormat::rgb ? TJPF_RGB : TJPF_RGBX;
+    if (tjCompress2(tj.handle, image.bytes.data(), static_cast<int>(image.width), 0, static_cast<int>(image.height),
+                    pixel_format, &out, &size, TJSAMP_420, quality, 0) != 0) {
+        std::string message = tjGetErrorStr2(tj.handle);
+        tjFree(out);
+        return std::unexpected(message);
+    }
+    std::vector<std::uint8_t> bytes(out, out + size);
+    tjFree(out);
+    return bytes;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_png(const PixelRows& image) {
+    KALEMO_TRY_VOID(check_size(image));
+    PngState state;
+    if (!png_encode(state, image)) return std::unexpected(state.error);
+    return std::move(state.out);
+}
+
+}  // namespace kalemo
