@@ -12,6 +12,7 @@
 #include "lib/shell_ops.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_args.hpp"
+#include "shell/page_request.hpp"
 #include "shell/shell_impl.hpp"
 #include "shell/zoom_keys.hpp"
 
@@ -216,7 +217,11 @@ void Shell::Impl::create_view() {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-with-reply-received::kf", G_CALLBACK(on_script_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "kf", nullptr);
-    WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    bridge_key = new_bridge_key();
+    std::string source = bridge_script;
+    constexpr std::string_view key_slot = "@BRIDGE_KEY@";
+    source.replace(source.find(key_slot), key_slot.size(), bridge_key);
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -289,26 +294,26 @@ void Shell::Impl::activate() {
 }
 
 void Shell::Impl::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+    constexpr const char* refused = "Refused: the call did not come from the program's page";
     // Only the program's own page, shown in the top frame, may call.
     if (!starts_with(webkit_web_view_get_uri(view), page_prefix)) {
-        webkit_script_message_reply_return_error_message(reply,
-                                                         "Refused: the call did not come from the program's page");
+        webkit_script_message_reply_return_error_message(reply, refused);
         return;
     }
-    Json message;
     char* text = jsc_value_to_json(value, 0);
-    try {
-        message = Json::parse(text ? text : "null");
-    } catch (const std::exception&) {
-        message = nullptr;
-    }
+    auto message = read_page_request(text ? text : "null");
     g_free(text);
-    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-        webkit_script_message_reply_return_error_message(reply, "Malformed request");
+    if (!message) {
+        webkit_script_message_reply_return_error_message(reply, message.error().c_str());
         return;
     }
-    std::string name = message["cmd"].get<std::string>();
-    Json args = message.contains("args") ? message["args"] : Json::object();
+    // Every frame sees the handler; only the top frame's bridge has the key.
+    if (message->key != bridge_key) {
+        webkit_script_message_reply_return_error_message(reply, refused);
+        return;
+    }
+    std::string name = std::move(message->name);
+    Json args = std::move(message->args);
 
     JSCContext* js = jsc_value_get_context(value);
     g_object_ref(js);

@@ -33,6 +33,7 @@ struct Shell::Impl {
     WebKitWebView* view = nullptr;
     WebKitWebContext* context = nullptr;
     GdkEvent* last_button = nullptr;  // for window moves and resizes started by the page
+    std::string bridge_key;           // known only to the bridge script of the top frame
 
     std::unique_ptr<PageLink> link;
     std::unique_ptr<CloseWatchdog> watchdog;
