@@ -12,6 +12,7 @@ import { KEYMAP_EVENT, loadKeymap, type ShortcutAction } from './keymap';
 import { applyZoomCommand, createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
 import { toggleSwapSides, UI_EVENT } from './panelPrefs';
+import { rememberOpenAlbum, startupAlbum } from './pageRestart';
 import { runStartup } from './startup';
 
 // The frame: start-up, menu commands, keys, drops and closing around the main screen.
@@ -27,13 +28,18 @@ export function App() {
   const keymap = useRef(loadKeymap());
 
   useEffect(() => {
+    const stopRemembering = rememberOpenAlbum();
     void runStartup({
-      startupFile: () => startupFile().catch(() => null),
+      startupFile: () => startupAlbum(() => startupFile().catch(() => null)),
       openProject: (path) => openAlbumFile(path),
       onOpenFailed: reportOpenFailure,
     });
     if (hubShownOnStartup()) useFrame.getState().open('hub');
-    return installProjectFiles();
+    const stopProjectFiles = installProjectFiles();
+    return () => {
+      stopRemembering();
+      stopProjectFiles();
+    };
   }, []);
 
   useEffect(() => {

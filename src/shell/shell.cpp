@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "config/app_config.hpp"
@@ -57,7 +58,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<Shell::Impl*>(data)->link->page_load_started();
+    if (event != WEBKIT_LOAD_STARTED) return;
+    auto* impl = static_cast<Shell::Impl*>(data);
+    impl->link->page_load_started();
+    impl->restarts_of_this_load = impl->restart_pending ? impl->page_restarts : 0;
+    impl->restart_pending = false;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    static_cast<Shell::Impl*>(data)->page_process_ended(reason);
 }
 
 gboolean on_view_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -248,6 +257,7 @@ void Shell::Impl::create_view() {
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_view_button_press), this);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
@@ -290,6 +300,19 @@ void Shell::Impl::activate() {
 
     // The hook runs before the page can send its first command.
     if (setup_hook) setup_hook(*owner);
+    webkit_web_view_load_uri(view, fmt::format("{}{}", page_prefix, config::main_window.url).c_str());
+}
+
+// A dead web process leaves the window showing its last frame for ever: the page is loaded
+// again, and learns that it was, so it can tell the user and open the album again from its
+// file. A page that keeps dying is not reloaded without end.
+void Shell::Impl::page_process_ended(WebKitWebProcessTerminationReason reason) {
+    constexpr int most_restarts = 5;
+    std::fprintf(stderr, "kalemo-folio: the page's process ended (%s)\n",
+                 reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed");
+    if (!view || page_restarts >= most_restarts) return;
+    ++page_restarts;
+    restart_pending = true;
     webkit_web_view_load_uri(view, fmt::format("{}{}", page_prefix, config::main_window.url).c_str());
 }
 
@@ -362,6 +385,9 @@ void Shell::Impl::register_operations() {
     operations["plugin:app|ready"] = [this](const Json&, const ReplyPtr& reply) {
         link->mark_ready();
         reply->resolve(JsonText::null());
+    };
+    operations["plugin:app|page_restarts"] = [this](const Json&, const ReplyPtr& reply) {
+        reply->resolve(Json(restarts_of_this_load));
     };
     // A text message of the page for the program's own handlers (the drop bridge).
     operations["plugin:app|post_message"] = [this](const Json& args, const ReplyPtr& reply) {
