@@ -29,11 +29,22 @@ struct AssetType {
 
 constexpr std::uint64_t image_max = 256 * MiB;
 constexpr std::array<AssetType, 16> asset_types{{
-    {"jpg", image_max},  {"jpeg", image_max}, {"png", image_max},   {"gif", image_max},
-    {"webp", image_max}, {"bmp", image_max},  {"tif", image_max},   {"tiff", image_max},
+    {"jpg", image_max},
+    {"jpeg", image_max},
+    {"png", image_max},
+    {"gif", image_max},
+    {"webp", image_max},
+    {"bmp", image_max},
+    {"tif", image_max},
+    {"tiff", image_max},
     {"svg", 16 * MiB},  // parsed whole as text
-    {"ttf", 64 * MiB},   {"otf", 64 * MiB},   {"ttc", 64 * MiB},    {"woff", 64 * MiB},
-    {"woff2", 64 * MiB}, {"psd", 512 * MiB},  {"psb", 512 * MiB},
+    {"ttf", 64 * MiB},
+    {"otf", 64 * MiB},
+    {"ttc", 64 * MiB},
+    {"woff", 64 * MiB},
+    {"woff2", 64 * MiB},
+    {"psd", 512 * MiB},
+    {"psb", 512 * MiB},
 }};
 
 std::optional<AssetType> asset_type(std::string_view extension) {

@@ -13,6 +13,8 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await program?.stop();
+  // The driver's session ends with the page it drove: the window is left to end here.
+  for (const pid of program ? programPids(program.marker) : []) process.kill(pid, 'SIGTERM');
 });
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -72,6 +74,5 @@ describe('a web process that dies', () => {
     expect(programPids(marker)).toHaveLength(1);
     await xdotool('windowfocus', '--sync', notice);
     await xdotool('key', '--clearmodifiers', 'Return');
-    for (const pid of programPids(marker)) process.kill(pid, 'SIGTERM');
   });
 });
