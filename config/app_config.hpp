@@ -32,8 +32,9 @@ inline constexpr std::string_view content_security_policy =
     "frame-src 'none'; worker-src 'self' blob:; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 // The framework operations the page of "main" may call; everything else is refused.
-inline constexpr std::array<std::string_view, 19> permitted_operations{
+inline constexpr std::array<std::string_view, 20> permitted_operations{
     "plugin:app|ready",
+    "plugin:app|page_restarts",
     "plugin:app|post_message",
     "plugin:window|minimize",
     "plugin:window|maximize",

@@ -44,12 +44,14 @@ for corpus in fuzz/corpus/*/; do
   rm -rf "$work"
 done
 
-# The store archive reader starts from nothing: its format is small enough for
-# the fuzzer to find its way in.
-if [ -x "$BUILD_DIR/src/kho/fuzz_kho_archive" ]; then
+# The store archive reader's seeds are archives the test writer makes: from nothing the
+# fuzzer does not get past the gzip header.
+if [ -x "$BUILD_DIR/src/kho/kho_archive_fuzz_seeds" ] && [ -x "$BUILD_DIR/src/kho/fuzz_kho_archive" ]; then
   work=$(mktemp -d)
-  run_fuzzer kho_archive "$BUILD_DIR/src/kho/fuzz_kho_archive" "$work"
-  rm -rf "$work"
+  seeds=$(mktemp -d)
+  "$BUILD_DIR/src/kho/kho_archive_fuzz_seeds" "$seeds" >/dev/null
+  run_fuzzer kho_archive "$BUILD_DIR/src/kho/fuzz_kho_archive" "$work" "$seeds"
+  rm -rf "$work" "$seeds"
 fi
 
 # The PSD reader's seeds are documents the test writer makes, not files kept here.

@@ -228,6 +228,26 @@ describe('reading damaged and old files', () => {
     expect(() => parseAlbumProject(text)).toThrow(translate(why));
   });
 
+  // A field 100,000 deep once overflowed the stack of the spread check.
+  it('refuses a spread nested deeper than a record may be, and opens one just within', () => {
+    // A spread `depth` levels deep, written by hand: JSON.stringify would itself recurse.
+    const file = (depth: number) =>
+      '{"spreads":[{"id":"s","bgTransform":' + '{"a":'.repeat(depth - 1) + '1' + '}'.repeat(depth - 1) + '}]}';
+    for (const depth of [128, 100_000]) {
+      expect(() => parseAlbumProject(file(depth))).toThrow(ProjectFormatError);
+      expect(() => parseAlbumProject(file(depth))).toThrow(
+        translate('This file is not an album project (its data are nested more than {n} levels deep).', { n: 127 }),
+      );
+    }
+    let inner: unknown = parseAlbumProject(file(127)).spreads[0]?.bgTransform;
+    let levels = 1;
+    while (typeof inner === 'object' && inner !== null) {
+      inner = (inner as { a: unknown }).a;
+      levels++;
+    }
+    expect([levels, inner]).toEqual([127, 1]);
+  });
+
   it('opens a file with only spreads at the defaults', () => {
     const p = parseAlbumProject('{"spreads":[]}');
     expect(p).toEqual({

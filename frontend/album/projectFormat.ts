@@ -6,7 +6,7 @@ import { translate } from '../shared/translate';
 import { PERSISTED_FIELDS, persistedFieldsOf, type PersistedAlbum } from './albumState';
 import { DEFAULT_SETTINGS, type AlbumSettings, type Density, type PhotoMeta } from './model';
 import { overlaySettings } from './settings';
-import { checkSpreads } from './spreadCheck';
+import { checkSpreads, MAX_NESTING, NestingTooDeepError } from './spreadCheck';
 import { normalizeSpread } from './spreads';
 
 export const PROJECT_VERSION = 1;
@@ -87,7 +87,17 @@ export function parseAlbumProject(text: string): LoadedProject {
   }
   if (!isRecord(raw) || !Array.isArray(raw.spreads))
     throw new ProjectFormatError(translate('This file is not an album project (it has no list of spreads).'));
-  const spreads = checkSpreads(raw.spreads);
+  let spreads;
+  try {
+    spreads = checkSpreads(raw.spreads);
+  } catch (error) {
+    if (!(error instanceof NestingTooDeepError)) throw error;
+    throw new ProjectFormatError(
+      translate('This file is not an album project (its data are nested more than {n} levels deep).', {
+        n: MAX_NESTING,
+      }),
+    );
+  }
   const index = Number.isInteger(raw.currentIndex) ? (raw.currentIndex as number) : 0;
   return {
     size: typeof raw.size === 'string' ? raw.size : null,

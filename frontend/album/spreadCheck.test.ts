@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isSoundPart, type SpreadPart } from './spreadCheck';
+import { checkSpread, isSoundPart, type SpreadPart } from './spreadCheck';
 import { spreadsTheCheckMends, testSpread } from './testSpreads';
 
 describe('records an action may store', () => {
@@ -33,6 +33,16 @@ describe('records an action may store', () => {
     ['run', { text: '', color: 1 }, false],
   ] as [SpreadPart, unknown, boolean][])('%s %j: %s', (kind, value, sound) => {
     expect(isSoundPart(kind, value)).toBe(sound);
+  });
+
+  it('refuses records and pasted spreads nested deeper than a record may be', () => {
+    let deep: unknown = 1;
+    for (let i = 0; i < 100_000; i++) deep = { a: deep };
+    expect(isSoundPart('bgTransform', deep)).toBe(false);
+    expect(checkSpread({ id: 'clip', bgTransform: deep })).toBeNull();
+    expect(checkSpread({ id: 'clip', bgTransform: { a: { b: [1, Number.NaN] } } })?.bgTransform).toEqual({
+      a: { b: [1] },
+    });
   });
 
   it('names the spreads the check of files would mend', () => {

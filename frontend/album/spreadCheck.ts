@@ -29,20 +29,51 @@ const intList: Check = (v) => (Array.isArray(v) ? ok(v.filter((x) => Number.isIn
 // Slot-indexed photo ids keep their positions: a hole stays an empty slot.
 const slotIds: Check = (v) => (Array.isArray(v) ? ok(v.map((x) => (typeof x === 'string' ? x : ''))) : bad);
 
-// Whatever JSON it holds, with non-finite numbers removed (effects and extra
-// fields the page does not know keep their values).
-function scrub(v: Json): Json | undefined {
-  if (typeof v === 'number') return Number.isFinite(v) ? v : undefined;
-  if (Array.isArray(v)) return v.map(scrub).filter((x) => x !== undefined);
-  if (isRecord(v)) {
-    const out: Record<string, Json> = {};
-    for (const [k, x] of Object.entries(v)) {
-      const s = scrub(x);
-      if (s !== undefined) out[k] = s;
-    }
-    return out;
+// Files nest no deeper than the program's record readers allow.
+export const MAX_NESTING = 127;
+
+// A file whose data nest deeper than MAX_NESTING: refused, never walked.
+export class NestingTooDeepError extends Error {
+  constructor() {
+    super(`nested deeper than ${MAX_NESTING} levels`);
   }
+}
+
+type Container = Json[] | Record<string, Json>;
+
+// The empty container a value is copied into, the scalar itself (a non-finite number
+// becomes undefined: it is left out).
+function shallow(v: Json): Json | undefined {
+  if (typeof v === 'number') return Number.isFinite(v) ? v : undefined;
+  if (Array.isArray(v)) return [];
+  if (isRecord(v)) return {};
   return v;
+}
+
+// Whatever JSON it holds, with non-finite numbers removed (effects and extra
+// fields the page does not know keep their values). Copied with a list of its own
+// instead of recursion, so depth cannot overflow the stack; past MAX_NESTING it throws
+// NestingTooDeepError.
+function scrub(root: Json): Json | undefined {
+  const top = shallow(root);
+  if (typeof top !== 'object' || top === null) return top;
+  const pending: { from: Container; to: Container; depth: number }[] = [
+    { from: root as Container, to: top as Container, depth: 1 },
+  ];
+  for (let job = pending.pop(); job; job = pending.pop()) {
+    if (job.depth > MAX_NESTING) throw new NestingTooDeepError();
+    const { from, to, depth } = job;
+    const entries: [string, Json][] = Array.isArray(from) ? from.map((x, i) => [String(i), x]) : Object.entries(from);
+    for (const [key, value] of entries) {
+      const copy = shallow(value);
+      if (copy === undefined) continue;
+      if (Array.isArray(to)) to.push(copy);
+      else to[key] = copy;
+      if (typeof copy === 'object' && copy !== null)
+        pending.push({ from: value as Container, to: copy as Container, depth: depth + 1 });
+    }
+  }
+  return top;
 }
 
 interface Field {
@@ -269,18 +300,28 @@ const spreadShape = object({
   layerColors: opt(recordOf(str)),
 });
 
-// One spread from a file, mended; null when the entry is not an object.
-export function checkSpread(raw: unknown): Spread | null {
+function mended(raw: unknown): Spread | null {
   const checked = spreadShape(raw);
   return checked.ok ? (checked.value as unknown as Spread) : null;
 }
 
-// Spread ids key the store's comparisons, so a repeated id gets a new one.
+// One spread from a file, mended; null when the entry is not an object or nests too deep.
+export function checkSpread(raw: unknown): Spread | null {
+  try {
+    return mended(raw);
+  } catch (error) {
+    if (error instanceof NestingTooDeepError) return null;
+    throw error;
+  }
+}
+
+// Spread ids key the store's comparisons, so a repeated id gets a new one. A spread that
+// nests too deep refuses the whole file: throws NestingTooDeepError.
 export function checkSpreads(raw: readonly unknown[]): Spread[] {
   const out: Spread[] = [];
   const seen = new Set<string>();
   for (const entry of raw) {
-    const spread = checkSpread(entry);
+    const spread = mended(entry);
     if (!spread) continue;
     if (seen.has(spread.id)) spread.id = newId('sp');
     seen.add(spread.id);
@@ -306,6 +347,11 @@ export type SpreadPart = keyof typeof PART_CHECKS;
 // Whether the check would keep the record exactly as it is. Actions refuse a
 // record it would mend, so no edit leaves a spread that reads back otherwise.
 export function isSoundPart(kind: SpreadPart, value: unknown): boolean {
-  const checked = PART_CHECKS[kind](value);
-  return checked.ok && JSON.stringify(checked.value) === JSON.stringify(value);
+  try {
+    const checked = PART_CHECKS[kind](value);
+    return checked.ok && JSON.stringify(checked.value) === JSON.stringify(value);
+  } catch (error) {
+    if (error instanceof NestingTooDeepError) return false;
+    throw error;
+  }
 }

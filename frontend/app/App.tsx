@@ -13,6 +13,7 @@ import { KEYMAP_EVENT, loadKeymap, type ShortcutAction } from './keymap';
 import { applyZoomCommand, createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
 import { toggleSwapSides, UI_EVENT } from './panelPrefs';
+import { rememberOpenAlbum, startupAlbum } from './pageRestart';
 import { runStartup } from './startup';
 
 // The frame: start-up, menu commands, keys, drops and closing around the main screen.
@@ -29,14 +30,19 @@ export function App() {
 
   useEffect(() => {
     setOpenExtras({ loadAlbumFonts: () => void loadAlbumFonts() });
+    const stopRemembering = rememberOpenAlbum();
     void runStartup({
-      startupFile: () => startupFile().catch(() => null),
+      startupFile: () => startupAlbum(() => startupFile().catch(() => null)),
       openProject: (path) => openAlbumFile(path),
       onOpenFailed: reportOpenFailure,
       loadSystemFonts: startFonts,
     });
     if (hubShownOnStartup()) useFrame.getState().open('hub');
-    return installProjectFiles();
+    const stopProjectFiles = installProjectFiles();
+    return () => {
+      stopRemembering();
+      stopProjectFiles();
+    };
   }, []);
 
   useEffect(() => {

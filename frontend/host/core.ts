@@ -53,6 +53,12 @@ export async function listen<T = unknown>(event: string, handler: (e: HostEvent<
   return transport().listen(event, (payload) => handler({ event, payload: payload as T }));
 }
 
+// How many times the program has loaded the page again after the page's process stopped,
+// when this load is such a reload; 0 for any other load.
+export function pageRestarts(): Promise<number> {
+  return invoke<number>('plugin:app|page_restarts');
+}
+
 // Tells the program the page listens now; events sent before wait for this.
 export function markReady(): Promise<void> {
   return invoke<void>('plugin:app|ready');

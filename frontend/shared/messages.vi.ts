@@ -976,6 +976,15 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   "{n} photos couldn't be copied into the template.": 'Không chép được {n} ảnh vào mẫu.',
   "Couldn't store the custom layouts: {err}": 'Không lưu được layout tuỳ chỉnh: {err}',
   // Project files
+  'The page stopped unexpectedly and was loaded again. The album “{name}” is opened again as last saved.':
+    'Trang đã dừng đột ngột và được tải lại. Album “{name}” được mở lại như lần lưu gần nhất.',
+  'The page stopped unexpectedly again and was loaded again. Open the album “{name}” when you are ready.':
+    'Trang lại dừng đột ngột và đã được tải lại. Hãy mở album “{name}” khi bạn sẵn sàng.',
+  'The page stopped unexpectedly and was loaded again.': 'Trang đã dừng đột ngột và được tải lại.',
+  'The album was opened again': 'Đã mở lại album',
+  'The page was loaded again': 'Đã tải lại trang',
+  'This file is not an album project (its data are nested more than {n} levels deep).':
+    'File này không phải dự án album (dữ liệu lồng nhau sâu quá {n} cấp).',
   'This file is not an album project (it is not valid JSON).':
     'File này không phải dự án album (không phải JSON hợp lệ).',
   'This file is not an album project (it has no list of spreads).':

@@ -9,6 +9,7 @@
 #include "app/commands.hpp"
 #include "app/setup.hpp"
 #include "kho/request.hpp"
+#include "kho/settings.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_thread.hpp"
 #include "lib/process_state.hpp"
@@ -17,6 +18,9 @@
 namespace kalemo::app {
 
 int run_app(int argc, char** argv) {
+    // Before any thread or child process exists: the web view's processes and the programs
+    // the user opens inherit the environment, and the store token must not go with it.
+    kho::take_store_environment();
     set_command_line(argc, argv);
     shell::ShellOptions options;
     for (int i = 1; i < argc; ++i)

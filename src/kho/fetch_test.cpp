@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <sys/stat.h>
 
@@ -331,6 +332,52 @@ TEST(StoreSettingsFile, OnlyAPrivateFileOwnedByTheUserIsTrusted) {
     kalemo::atomic_write(file, std::string_view(R"({"base":"http://127.0.0.1:9","token":"t"})"));
     ::chmod(file.c_str(), 0600);
     EXPECT_TRUE(read_store_config(dir).enabled);
+}
+
+// The base is judged by the host libcurl will connect to, not by how the text begins.
+TEST(StoreSettingsFile, OnlyHttpsOrPlainHttpToTheLoopbackHostIsAccepted) {
+    struct Case {
+        const char* base;
+        bool accepted;
+    } cases[] = {
+        {"https://kho.example", true},
+        {"https://kho.example:8443/api", true},
+        {"http://127.0.0.1:9", true},
+        {"http://localhost:8080", true},
+        {"http://[::1]:9", true},
+        {"HTTP://127.0.0.1:9", true},
+        {"http://127.0.0.1:1@kho.example:80", false},
+        {"http://localhost@kho.example", false},
+        {"http://127.0.0.1:1@[::2]:80", false},
+        {"http://127.0.0.1.kho.example", false},
+        {"http://kho.example", false},
+        {"https://user:secret@kho.example", false},
+        {"http://127.0.0.1:9?x=@kho.example", false},
+        {"https://kho.example#frag", false},
+        {"ftp://127.0.0.1", false},
+        {"https://", false},
+        {"127.0.0.1:9", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_acceptable_base(c.base), c.accepted) << c.base;
+}
+
+// The web view's processes and launched programs inherit the environment: the settings
+// leave it at start and are read from the program's memory afterwards.
+TEST(StoreSettingsEnvironment, LeavesTheEnvironmentAndStaysInUse) {
+    fs::path dir = fresh_dir("config-env");
+    ::setenv("FOLIOFORGE2_KHO_BASE", "http://127.0.0.1:9", 1);
+    ::setenv("FOLIOFORGE2_KHO_TOKEN", "env-token-1", 1);
+    take_store_environment();
+    EXPECT_EQ(std::getenv("FOLIOFORGE2_KHO_BASE"), nullptr);
+    EXPECT_EQ(std::getenv("FOLIOFORGE2_KHO_TOKEN"), nullptr);
+    auto config = read_store_config(dir);
+    ASSERT_TRUE(config.enabled);
+    EXPECT_EQ(config.settings->base, "http://127.0.0.1:9");
+    EXPECT_EQ(config.settings->token, "env-token-1");
+    // Taken again with nothing there: the settings are gone, as they would be from the environment.
+    take_store_environment();
+    EXPECT_FALSE(read_store_config(dir).enabled);
 }
 
 // Only the exact ending of a payload write's temporary name marks a leftover: an obj may

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,24 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return n;
 }
 
+// A part of the secret this long says which secret it is; a shorter secret counts whole.
+constexpr std::size_t telling_part = 8;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` holds any part of `secret` long enough to tell it (letter case aside), so
+// an echo of the request, cut short or not, is caught, not only the whole secret.
+bool reveals(std::string_view text, std::string_view secret) {
+    if (secret.empty()) return false;
+    const std::size_t n = std::min(telling_part, secret.size());
+    std::string folded_text(text), folded_secret(secret);
+    std::ranges::transform(folded_text, folded_text.begin(), lower);
+    std::ranges::transform(folded_secret, folded_secret.begin(), lower);
+    for (std::size_t at = 0; at + n <= folded_secret.size(); ++at)
+        if (folded_text.find(std::string_view(folded_secret).substr(at, n)) != std::string::npos) return true;
+    return false;
+}
+
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using Slist = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
@@ -142,7 +161,7 @@ std::expected<StoreResponse, std::string> post_json(const nlohmann::json& body, 
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 200 && status <= 299) return StoreResponse{std::move(ex.body), std::move(ex.headers)};
         std::string reason = reason_text(ex.body);
-        if (!secret.empty() && reason.find(secret) != std::string::npos) reason = "SERVER_ERROR";
+        if (reveals(reason, secret)) reason = "SERVER_ERROR";
         if (status >= 400 && status <= 499) return std::unexpected(std::move(reason));
         remembered = std::move(reason);
     }

@@ -37,8 +37,9 @@ struct RequestLimits {
 
 // POSTs `body` (compact, keys in byte order) to base + path. Fails with "OFFLINE" when no
 // attempt got a readable response, with the server's reason (or "SERVER_ERROR") at once for
-// 4xx, and with the latest reason after three attempts otherwise. A reason that contains
-// `secret` is reported as "SERVER_ERROR", so the token never reaches an error text.
+// 4xx, and with the latest reason after three attempts otherwise. A reason that holds any
+// part of `secret` of 8 characters (the whole of a shorter one), in any letter case, is
+// reported as "SERVER_ERROR", so no part of the token reaches an error text.
 // Blocks the calling thread while it waits for the network.
 std::expected<StoreResponse, std::string> post_json(const nlohmann::json& body, const std::string& base,
                                                     const std::string& path, PostLimits limits,

@@ -117,9 +117,33 @@ TEST(StoreRequest, AnAddressThatDoesNotParseIsOffline) {
     EXPECT_EQ(result.error(), "OFFLINE");
 }
 
-TEST(StoreRequest, AReasonThatEchoesTheTokenIsNotPassedOn) {
-    Scripted s(std::vector<HttpResponse>{HttpResponse{.status = 403, .body = R"({"reason":"bad token tok-xyz"})"}});
-    auto result = post_json({{"token", "tok-xyz"}}, s.server.base(), "/v3/kho/catalog", quick(), "tok-xyz");
+// The server has the token anyway; what matters is that no part of it reaches the page
+// through a reason, as a careless server that echoes its request would send it.
+TEST(StoreRequest, AReasonHoldingAnyPartOfTheTokenIsNotPassedOn) {
+    const std::string token = "tok-3b1f-never-shown-9a";
+    struct Case {
+        std::string reason;
+        std::string passed_on;
+    } cases[] = {
+        {"bad token " + token, "SERVER_ERROR"},
+        {"bad token " + token.substr(0, token.size() - 1), "SERVER_ERROR"},
+        {"bad token " + token.substr(1), "SERVER_ERROR"},
+        {"near " + token.substr(7, 8) + " here", "SERVER_ERROR"},
+        {"TOK-3B1F-NEVER-SHOWN-9A", "SERVER_ERROR"},
+        {R"({"kind":"layout","token":")" + token + R"("})", "SERVER_ERROR"},
+        {"KHO_QUOTA", "KHO_QUOTA"},
+        {"tok-3b1", "tok-3b1"},  // shorter than any part that could identify the token
+    };
+    for (const auto& c : cases) {
+        nlohmann::json body = {{"reason", c.reason}};
+        Scripted s(std::vector<HttpResponse>{HttpResponse{.status = 403, .body = body.dump()}});
+        auto result = post_json({{"token", token}}, s.server.base(), "/v3/kho/catalog", quick(), token);
+        ASSERT_FALSE(result) << c.reason;
+        EXPECT_EQ(result.error(), c.passed_on) << c.reason;
+    }
+    // A short token is judged whole.
+    Scripted s(std::vector<HttpResponse>{HttpResponse{.status = 403, .body = R"({"reason":"bad xyz"})"}});
+    auto result = post_json({{"token", "xyz"}}, s.server.base(), "/v3/kho/catalog", quick(), "xyz");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "SERVER_ERROR");
 }

@@ -25,6 +25,12 @@ struct StoreConfig {
 // http for the loopback host.
 StoreConfig read_store_config(const std::optional<std::filesystem::path>& config_folder);
 
+// Moves FOLIOFORGE2_KHO_BASE and FOLIOFORGE2_KHO_TOKEN out of the process environment into
+// the program's memory, where read_store_config finds them: no child process (the web
+// view's processes, programs the user opens) inherits the token. Called at start, before
+// any thread or child process exists; each call takes what the environment holds then.
+void take_store_environment();
+
 // The base address is usable: https, or http to the loopback host.
 bool is_acceptable_base(const std::string& base);
 

@@ -141,6 +141,21 @@ TEST(JsonParse, NestingLimit) {
     EXPECT_TRUE(node_from_json(built[0]).has_value());
 }
 
+TEST(JsonParse, GenericValuesHaveTheSameNestingLimit) {
+    auto fine = parse_json_value(nested(127));
+    ASSERT_TRUE(fine.has_value()) << fine.error();
+    Json copy = *fine;  // walking the value recursively is safe within the limit
+    EXPECT_EQ(copy, *fine);
+    for (int depth : {128, 10000, 100000}) {
+        auto deep = parse_json_value(nested(depth));
+        ASSERT_FALSE(deep.has_value()) << depth;
+        EXPECT_EQ(deep.error(), "recursion limit exceeded") << depth;
+    }
+    EXPECT_EQ(parse_json_value(R"({"a":[1,{"b":null}]})").value(), Json::parse(R"({"a":[1,{"b":null}]})"));
+    EXPECT_EQ(parse_json_value("{\"a\":").error(), "invalid JSON");
+    EXPECT_EQ(parse_json_value("[[1]]", 1).error(), "recursion limit exceeded");
+}
+
 TEST(JsonParse, KeepsRepeatedKeysAndNumberKinds) {
     auto node = parse_json_node(R"({"a":1,"a":-2,"b":12.0,"c":18446744073709551615})");
     ASSERT_TRUE(node.has_value());

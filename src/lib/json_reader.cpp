@@ -191,6 +191,26 @@ std::expected<JsonNode, std::string> parse_json_node(std::string_view text) {
 
 std::expected<JsonNode, std::string> node_from_json(const Json& value) { return convert(value, 0); }
 
+std::expected<Json, std::string> parse_json_value(std::string_view text, int max_depth) {
+    bool too_deep = false;
+    // nlohmann-json's parser keeps its own stack; a container refused here is skipped, with
+    // everything inside it, without being built.
+    auto limit = [&](int depth, Json::parse_event_t event, Json&) {
+        bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= max_depth) too_deep = true;
+        return !too_deep;
+    };
+    Json value;
+    try {
+        value = Json::parse(text.begin(), text.end(), limit, false);
+    } catch (const std::exception& ex) {
+        return std::unexpected(std::string(ex.what()));
+    }
+    if (too_deep) return std::unexpected(std::string(depth_error));
+    if (value.is_discarded()) return std::unexpected(std::string("invalid JSON"));
+    return value;
+}
+
 Json node_to_json(const JsonNode& node) {
     switch (node.type) {
         case JsonNode::Type::null: return nullptr;

@@ -60,6 +60,11 @@ std::expected<JsonNode, std::string> parse_json_node(std::string_view text);
 // survive that parse). Nesting past the limit is refused here too.
 std::expected<JsonNode, std::string> node_from_json(const Json& value);
 
+// A generic value read from text, iteratively, with at most `max_depth` arrays and
+// objects nested (the next level is refused with "recursion limit exceeded"), so a
+// hostile text can neither overflow the stack here nor in the code that walks the value.
+std::expected<Json, std::string> parse_json_value(std::string_view text, int max_depth = json_max_depth);
+
 // A generic value; a repeated key keeps its last value.
 Json node_to_json(const JsonNode& node);
 

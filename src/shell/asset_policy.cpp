@@ -1,10 +1,16 @@
 #include "shell/asset_policy.hpp"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "shell/mime.hpp"
 
@@ -12,45 +18,101 @@ namespace kalemo::shell {
 
 namespace {
 
-bool is_allowed_extension(std::string_view ext) {
-    static constexpr std::array<std::string_view, 16> allowed{"jpg", "jpeg", "png", "gif",  "webp",
-                                                              "svg", "bmp",  "tif", "tiff",           // images
-                                                              "ttf", "otf",  "ttc", "woff", "woff2",  // fonts
-                                                              "psd", "psb"};
-    for (auto a : allowed)
-        if (a == ext) return true;
-    return false;
+constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+
+struct AssetType {
+    std::string_view extension;
+    // The web process holds a whole resource in memory: each type gets what its real
+    // files need and no more.
+    std::uint64_t max_size;
+};
+
+constexpr std::uint64_t image_max = 256 * MiB;
+constexpr std::array<AssetType, 16> asset_types{{
+    {"jpg", image_max},
+    {"jpeg", image_max},
+    {"png", image_max},
+    {"gif", image_max},
+    {"webp", image_max},
+    {"bmp", image_max},
+    {"tif", image_max},
+    {"tiff", image_max},
+    {"svg", 16 * MiB},  // parsed whole as text
+    {"ttf", 64 * MiB},
+    {"otf", 64 * MiB},
+    {"ttc", 64 * MiB},
+    {"woff", 64 * MiB},
+    {"woff2", 64 * MiB},
+    {"psd", 512 * MiB},
+    {"psb", 512 * MiB},
+}};
+
+std::optional<AssetType> asset_type(std::string_view extension) {
+    for (const auto& type : asset_types)
+        if (type.extension == extension) return type;
+    return std::nullopt;
+}
+
+int status_for(int error) { return error == ENOENT || error == ENOTDIR ? 404 : 403; }
+
+// The URL's path as a local absolute path, "." and ".." resolved; empty when it is none.
+std::string local_path(std::string_view url_path) {
+    std::string encoded(url_path);
+    // Refuse encoded NULs and slashes inside a segment: a path is one string of segments.
+    char* raw = g_uri_unescape_string(encoded.c_str(), "/");
+    if (!raw) return {};
+    std::string decoded(raw);
+    g_free(raw);
+    if (decoded.empty() || decoded.front() != '/') return {};
+    char* canonical = g_canonicalize_filename(decoded.c_str(), "/");
+    std::string path(canonical);
+    g_free(canonical);
+    return path;
 }
 
 }  // namespace
 
-AssetDecision decide_asset(std::string_view method, std::string_view url_path) {
-    AssetDecision d;
-    if (method != "GET") return d;
-    std::string encoded(url_path);
-    // Refuse encoded NULs and slashes inside a segment: a path is one string of segments.
-    char* raw = g_uri_unescape_string(encoded.c_str(), "/");
-    if (!raw) return d;
-    std::string decoded(raw);
-    g_free(raw);
-    if (decoded.empty() || decoded.front() != '/') return d;
-    char* canonical = g_canonicalize_filename(decoded.c_str(), "/");
-    std::string path(canonical);
-    g_free(canonical);
+AssetFile::AssetFile(int status, int fd, std::string mime, std::uint64_t size)
+    : status_(status), fd_(fd), mime_(std::move(mime)), size_(size) {}
 
-    auto ext = extension_of(path);
-    if (!is_allowed_extension(ext)) return d;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        d.status = errno == ENOENT || errno == ENOTDIR ? 404 : 403;
-        return d;
+AssetFile::~AssetFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+AssetFile::AssetFile(AssetFile&& other) noexcept
+    : status_(other.status_), fd_(std::exchange(other.fd_, -1)), mime_(std::move(other.mime_)), size_(other.size_) {}
+
+AssetFile& AssetFile::operator=(AssetFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        status_ = other.status_;
+        fd_ = std::exchange(other.fd_, -1);
+        mime_ = std::move(other.mime_);
+        size_ = other.size_;
     }
-    if (!S_ISREG(st.st_mode)) return d;
-    d.status = 200;
-    d.path = std::move(path);
-    d.mime = std::string(mime_for_extension(ext));
-    d.size = static_cast<std::uint64_t>(st.st_size);
-    return d;
+    return *this;
+}
+
+int AssetFile::release_fd() { return std::exchange(fd_, -1); }
+
+AssetFile open_asset(std::string_view method, std::string_view url_path) {
+    if (method != "GET") return {};
+    std::string path = local_path(url_path);
+    if (path.empty()) return {};
+    // The link's own name says nothing: the file it leads to is judged.
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) return {status_for(errno), -1, {}, 0};
+    auto type = asset_type(extension_of(resolved));
+    if (!type) return {};
+    // Not following a link swapped in since, and not waiting for a FIFO's writer.
+    int fd = ::open(resolved, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {status_for(errno), -1, {}, 0};
+    AssetFile file(403, fd, std::string(mime_for_extension(type->extension)), 0);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > type->max_size) return {};
+    return {200, file.release_fd(), file.mime(), size};
 }
 
 }  // namespace kalemo::shell

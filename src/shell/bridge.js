@@ -1,6 +1,8 @@
 // Injected into the top frame of the page before its own scripts run.
 // It is the page's only way to reach the program: commands, events, channels,
 // and the native alert/confirm boxes and link handling the desktop expects.
+// WebKit shows the message handler to every frame; only this script knows the
+// key the program gave it, so calls from other frames are refused.
 (() => {
   if (window.__kf) return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kf;
@@ -10,7 +12,10 @@
   const channels = new Map();
   let nextChannel = 1;
 
-  const invoke = (cmd, args) => handler.postMessage({ cmd: String(cmd), args: args === undefined ? {} : args });
+  const key = '@BRIDGE_KEY@';
+  // Bound now, before any script of the page runs: a later change to the handler cannot see the key.
+  const post = handler.postMessage.bind(handler);
+  const invoke = (cmd, args) => post({ cmd: String(cmd), args: args === undefined ? {} : args, key });
 
   const bridge = {
     invoke,

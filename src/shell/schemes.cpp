@@ -1,9 +1,12 @@
+#include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
 
+#include <memory>
 #include <string>
 
 #include "config/app_config.hpp"
 #include "shell/asset_policy.hpp"
+#include "shell/main_queue.hpp"
 #include "shell/mime.hpp"
 #include "shell/shell_impl.hpp"
 
@@ -74,31 +77,56 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(gbytes);
 }
 
-void serve_local_file(WebKitURISchemeRequest* request, gpointer) {
-    std::string path;
-    std::vector<Header> headers{{"Access-Control-Allow-Origin", std::string(config::page_origin)},
-                                {"X-Content-Type-Options", "nosniff"}};
-    if (host_and_path(webkit_uri_scheme_request_get_uri(request), path) != "localhost") {
-        respond_empty(request, 403, headers);
-        return;
-    }
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    AssetDecision decision = decide_asset(method ? method : "GET", path);
-    if (decision.status != 200) {
-        respond_empty(request, decision.status, headers);
-        return;
-    }
-    GFile* file = g_file_new_for_path(decision.path.c_str());
-    GFileInputStream* stream = g_file_read(file, nullptr, nullptr);
-    g_object_unref(file);
-    if (!stream) {
-        respond_empty(request, 404, headers);
+std::vector<Header> asset_headers() {
+    return {{"Access-Control-Allow-Origin", std::string(config::page_origin)}, {"X-Content-Type-Options", "nosniff"}};
+}
+
+// Answers an asset request on the main thread, streaming the opened file as WebKit reads it.
+void finish_asset(WebKitURISchemeRequest* request, AssetFile file) {
+    std::vector<Header> headers = asset_headers();
+    if (file.status() != 200) {
+        respond_empty(request, file.status(), headers);
         return;
     }
     // An SVG shown as an image must never run script.
-    if (decision.mime == "image/svg+xml") headers.push_back({"Content-Security-Policy", "script-src 'none'"});
-    respond(request, 200, decision.mime, G_INPUT_STREAM(stream), static_cast<gint64>(decision.size), headers);
+    if (file.mime() == "image/svg+xml") headers.push_back({"Content-Security-Policy", "script-src 'none'"});
+    GInputStream* stream = g_unix_input_stream_new(file.release_fd(), TRUE);
+    respond(request, 200, file.mime(), stream, static_cast<gint64>(file.size()), headers);
     g_object_unref(stream);
+}
+
+struct AssetJob {
+    WebKitURISchemeRequest* request;  // one reference, given back on the main thread
+    std::string method, path;
+};
+
+// Opening may wait on a slow or stuck disk: that waits here, never in the window.
+void open_asset_job(gpointer data, gpointer) {
+    auto* job = static_cast<AssetJob*>(data);
+    auto file = std::make_shared<AssetFile>(open_asset(job->method, job->path));
+    WebKitURISchemeRequest* request = job->request;
+    delete job;
+    post_to_main([request, file] {
+        finish_asset(request, std::move(*file));
+        g_object_unref(request);
+    });
+}
+
+GThreadPool* asset_openers() {
+    // A few threads: a stuck file holds one of them, not the page's other assets.
+    static GThreadPool* pool = g_thread_pool_new(open_asset_job, nullptr, 4, FALSE, nullptr);
+    return pool;
+}
+
+void serve_local_file(WebKitURISchemeRequest* request, gpointer) {
+    std::string path;
+    if (host_and_path(webkit_uri_scheme_request_get_uri(request), path) != "localhost") {
+        respond_empty(request, 403, asset_headers());
+        return;
+    }
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    auto* job = new AssetJob{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), method ? method : "GET", path};
+    g_thread_pool_push(asset_openers(), job, nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "config/app_config.hpp"
@@ -13,6 +14,7 @@
 #include "shell/glib_ptr.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_args.hpp"
+#include "shell/page_request.hpp"
 #include "shell/shell_impl.hpp"
 #include "shell/zoom_keys.hpp"
 
@@ -57,7 +59,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<Shell::Impl*>(data)->link->page_load_started();
+    if (event != WEBKIT_LOAD_STARTED) return;
+    auto* impl = static_cast<Shell::Impl*>(data);
+    impl->link->page_load_started();
+    impl->restarts_of_this_load = impl->restart_pending ? impl->page_restarts : 0;
+    impl->restart_pending = false;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    static_cast<Shell::Impl*>(data)->page_process_ended(reason);
 }
 
 gboolean on_view_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -212,7 +222,11 @@ void Shell::Impl::create_view() {
     const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     g_signal_connect(content.get(), "script-message-with-reply-received::kf", G_CALLBACK(on_script_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "kf", nullptr);
-    WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    bridge_key = new_bridge_key();
+    std::string source = bridge_script;
+    constexpr std::string_view key_slot = "@BRIDGE_KEY@";
+    source.replace(source.find(key_slot), key_slot.size(), bridge_key);
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
@@ -239,6 +253,7 @@ void Shell::Impl::create_view() {
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_view_button_press), this);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
@@ -284,27 +299,40 @@ void Shell::Impl::activate() {
     webkit_web_view_load_uri(view, fmt::format("{}{}", page_prefix, config::main_window.url).c_str());
 }
 
+// A dead web process leaves the window showing its last frame for ever: the page is loaded
+// again, and learns that it was, so it can tell the user and open the album again from its
+// file. A page that keeps dying is not reloaded without end.
+void Shell::Impl::page_process_ended(WebKitWebProcessTerminationReason reason) {
+    constexpr int most_restarts = 5;
+    std::fprintf(stderr, "kalemo-folio: the page's process ended (%s)\n",
+                 reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed");
+    if (!view || page_restarts >= most_restarts) return;
+    ++page_restarts;
+    restart_pending = true;
+    webkit_web_view_load_uri(view, fmt::format("{}{}", page_prefix, config::main_window.url).c_str());
+}
+
 void Shell::Impl::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+    constexpr const char* refused = "Refused: the call did not come from the program's page";
     // Only the program's own page, shown in the top frame, may call.
     if (!starts_with(webkit_web_view_get_uri(view), page_prefix)) {
-        webkit_script_message_reply_return_error_message(reply,
-                                                         "Refused: the call did not come from the program's page");
+        webkit_script_message_reply_return_error_message(reply, refused);
         return;
     }
-    Json message;
     char* text = jsc_value_to_json(value, 0);
-    try {
-        message = Json::parse(text ? text : "null");
-    } catch (const std::exception&) {
-        message = nullptr;
-    }
+    auto message = read_page_request(text ? text : "null");
     g_free(text);
-    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-        webkit_script_message_reply_return_error_message(reply, "Malformed request");
+    if (!message) {
+        webkit_script_message_reply_return_error_message(reply, message.error().c_str());
         return;
     }
-    std::string name = message["cmd"].get<std::string>();
-    Json args = message.contains("args") ? message["args"] : Json::object();
+    // Every frame sees the handler; only the top frame's bridge has the key.
+    if (message->key != bridge_key) {
+        webkit_script_message_reply_return_error_message(reply, refused);
+        return;
+    }
+    std::string name = std::move(message->name);
+    Json args = std::move(message->args);
 
     JSCContext* js = jsc_value_get_context(value);
     g_object_ref(js);
@@ -353,6 +381,9 @@ void Shell::Impl::register_operations() {
     operations["plugin:app|ready"] = [this](const Json&, const ReplyPtr& reply) {
         link->mark_ready();
         reply->resolve(JsonText::null());
+    };
+    operations["plugin:app|page_restarts"] = [this](const Json&, const ReplyPtr& reply) {
+        reply->resolve(Json(restarts_of_this_load));
     };
     // A text message of the page for the program's own handlers (the drop bridge).
     operations["plugin:app|post_message"] = [this](const Json& args, const ReplyPtr& reply) {

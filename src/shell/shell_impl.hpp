@@ -34,6 +34,13 @@ struct Shell::Impl {
     WebKitWebView* view = nullptr;
     WebKitWebContext* context = nullptr;
     GdkEvent* last_button = nullptr;  // for window moves and resizes started by the page
+    std::string bridge_key;           // known only to the bridge script of the top frame
+
+    // Reloads of the page after its web process ended abnormally, in this process, and
+    // the count as the page being shown learns it (0 for a load nobody forced).
+    int page_restarts = 0;
+    bool restart_pending = false;
+    int restarts_of_this_load = 0;
 
     std::unique_ptr<PageLink> link;
     std::unique_ptr<CloseWatchdog> watchdog;
@@ -48,6 +55,7 @@ struct Shell::Impl {
     void connect_window_signals();
     void register_operations();
     void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    void page_process_ended(WebKitWebProcessTerminationReason reason);
     void run_operation(const std::string& name, const Json& args, const ReplyPtr& reply);
     void window_gone();
 };

@@ -4,6 +4,8 @@
 #include <glib.h>
 #include <brotli/encode.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "shell/glib_ptr.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/page_link.hpp"
+#include "shell/page_request.hpp"
 #include "shell/zoom_keys.hpp"
 #include "support/test_dir.hpp"
 
@@ -202,7 +205,18 @@ TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
     fs::create_directories(dir / "folder.png");
     for (const char* name : {"a b.JPG", "notes.txt", "font.woff2", "doc.psd", "pic.svg"})
         std::ofstream(dir / name) << "x";
+    // A link is judged by the file it leads to, never by its own name.
     fs::create_symlink(dir / "notes.txt", dir / "link.png");
+    fs::create_symlink(dir / "a b.JPG", dir / "photo-link.txt");
+    fs::create_symlink("/dev/zero", dir / "zero.jpg");
+    fs::create_symlink(dir / "gone.png", dir / "dangling.png");
+    ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    fs::create_symlink(dir / "pipe.jpg", dir / "to-pipe.png");
+    // Sparse files: one at the size limit of images, one past it.
+    for (auto [name, size] : {std::pair{"limit.jpg", 256u << 20}, std::pair{"huge.jpg", (256u << 20) + 1}}) {
+        std::ofstream(dir / name).put('x');
+        fs::resize_file(dir / name, size);
+    }
 
     auto url = [&](const std::string& name) {
         return std::string(GCharPtr(g_uri_escape_string((dir / name).c_str(), "/", FALSE)).get());
@@ -221,20 +235,72 @@ TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
         {"GET", url("notes.txt"), 403, ""},
         {"GET", url("missing.png"), 404, ""},
         {"GET", url("folder.png"), 403, ""},
-        {"GET", url("link.png"), 200, "image/png"},  // a link to a regular file is that file
+        {"GET", url("link.png"), 403, ""},
+        {"GET", url("photo-link.txt"), 200, "image/jpeg"},
+        {"GET", url("zero.jpg"), 403, ""},
+        {"GET", url("dangling.png"), 404, ""},
+        // Opened without waiting for a writer, then refused for what it is.
+        {"GET", url("pipe.jpg"), 403, ""},
+        {"GET", url("to-pipe.png"), 403, ""},
+        {"GET", url("limit.jpg"), 200, "image/jpeg"},
+        {"GET", url("huge.jpg"), 403, ""},
         {"GET", "relative/a.png", 403, ""},
         {"GET", "/etc/passwd", 403, ""},
     };
     for (const auto& c : cases) {
-        auto d = decide_asset(c.method, c.path);
-        EXPECT_EQ(d.status, c.status) << c.method << " " << c.path;
+        auto file = open_asset(c.method, c.path);
+        EXPECT_EQ(file.status(), c.status) << c.method << " " << c.path;
+        int fd = file.release_fd();
+        EXPECT_EQ(fd >= 0, c.status == 200) << c.path;
         if (c.status == 200) {
-            EXPECT_EQ(d.mime, c.mime) << c.path;
+            EXPECT_EQ(file.mime(), c.mime) << c.path;
+            struct stat st {};
+            ASSERT_EQ(::fstat(fd, &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(file.size(), static_cast<std::uint64_t>(st.st_size)) << c.path;
         }
+        if (fd >= 0) ::close(fd);
     }
     // A ".." that climbs out is resolved before the extension check, never served as another file.
-    auto climbed = decide_asset("GET", url("x") + "/../../../../../../../etc/passwd");
-    EXPECT_EQ(climbed.status, 403);
+    EXPECT_EQ(open_asset("GET", url("x") + "/../../../../../../../etc/passwd").status(), 403);
+}
+
+// Arguments nested 10,000 deep once overflowed the main thread's stack where the tree was
+// copied; now anything deeper than a record may be is refused before a tree exists.
+TEST(PageRequest, ArgumentsDeeperThanARecordAreRefusedWithAClearText) {
+    auto message = [](int depth) {
+        return R"({"cmd":"save_project","key":"k1","args":{"path":)" + std::string(depth - 1, '[') +
+               std::string(depth - 1, ']') + "}}";
+    };
+    auto fine = read_page_request(message(127));
+    ASSERT_TRUE(fine) << fine.error();
+    EXPECT_EQ(fine->name, "save_project");
+    EXPECT_EQ(fine->key, "k1");
+    EXPECT_TRUE(fine->args.contains("path"));
+    for (int depth : {128, 10000, 100000})
+        EXPECT_EQ(read_page_request(message(depth)).error(), "Malformed request: recursion limit exceeded") << depth;
+
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case bad[] = {
+        {"null", "Malformed request"},
+        {R"({"args":{}})", "Malformed request"},
+        {R"({"cmd":5})", "Malformed request"},
+        {R"({"cmd":"x")", "Malformed request"},
+    };
+    for (const auto& c : bad) EXPECT_EQ(read_page_request(c.text).error(), c.error) << c.text;
+    auto bare = read_page_request(R"({"cmd":"startup_file"})");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->args, Json::object());
+    EXPECT_EQ(bare->key, "");
+}
+
+TEST(PageRequest, BridgeKeysAreLongAndFresh) {
+    auto a = new_bridge_key(), b = new_bridge_key();
+    EXPECT_EQ(a.size(), 64u);
+    EXPECT_NE(a, b);
 }
 
 TEST(Assets, RoutesAndDecompression) {

@@ -52,15 +52,16 @@ function dropBrowserName<T extends { body?: unknown }>(request: T): T {
   }
 }
 
-// Processes started for this run carry the marker in their environment.
-export function programPids(marker: string): number[] {
+// Processes started for this run carry the marker in their environment: the program, or
+// another of its processes (the web view's "WebKitWebProcess" and "WebKitNetworkProcess").
+export function programPids(marker: string, name = 'kalemo-folio'): number[] {
   const pids: number[] = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const env = readFileSync(`/proc/${entry}/environ`, 'latin1');
       const exe = readFileSync(`/proc/${entry}/cmdline`, 'latin1');
-      if (env.includes(`KALEMO_E2E_RUN=${marker}`) && exe.includes('kalemo-folio')) pids.push(Number(entry));
+      if (env.includes(`KALEMO_E2E_RUN=${marker}`) && exe.includes(name)) pids.push(Number(entry));
     } catch {
       // gone, or not ours to read
     }
@@ -71,6 +72,8 @@ export function programPids(marker: string): number[] {
 export interface StartOptions {
   // Arguments after the program's own, such as a project to open.
   args?: string[];
+  // Extra environment of the program (and of what it starts).
+  env?: Record<string, string>;
 }
 
 export async function startProgram(options: StartOptions = {}): Promise<Program> {
@@ -82,7 +85,13 @@ export async function startProgram(options: StartOptions = {}): Promise<Program>
   const driver: ChildProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
     // The page's console reaches stdout only when KALEMO_CONSOLE asks the web view for it.
     stdio: ['ignore', process.env.KALEMO_CONSOLE ? 'inherit' : 'ignore', 'inherit'],
-    env: { ...process.env, XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: path.join(dataHome, 'config'), KALEMO_E2E_RUN: marker },
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: dataHome,
+      XDG_CONFIG_HOME: path.join(dataHome, 'config'),
+      KALEMO_E2E_RUN: marker,
+      ...options.env,
+    },
   });
   await waitForPort(port);
   const browser = await remote({
