@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef } from 'react';
 import { startFonts, loadAlbumFonts } from './fontStartup';
 import { openAlbumFile, setOpenExtras } from './openAlbum';
 import { useAlbum } from '../album/store';
+import { refreshKhoFonts } from '../library/khoFonts';
 import { listen } from '../host';
 import { importDroppedPhotos, isFileDrag } from '../photos/dropImport';
 import { startupFile } from '../shared/commands';
@@ -32,6 +33,7 @@ export function App() {
     setOpenExtras({ loadAlbumFonts: () => void loadAlbumFonts() });
     const stopRemembering = rememberOpenAlbum();
     void runStartup({
+      refreshStoreFonts: refreshKhoFonts,
       startupFile: () => startupAlbum(() => startupFile().catch(() => null)),
       openProject: (path) => openAlbumFile(path),
       onOpenFailed: reportOpenFailure,

@@ -18,8 +18,10 @@ describe('start-up', () => {
     const log: string[] = [];
     const libraries = deferred<void>();
     const opening = deferred<void>();
+    const storeFonts = deferred<void>();
     const done = runStartup({
       loadLibraries: () => (log.push('libraries'), libraries.promise),
+      refreshStoreFonts: () => (log.push('store fonts'), storeFonts.promise),
       startupFile: async () => (log.push('startup'), '/a/Trip.album'),
       openProject: (path) => (log.push(`open ${path}`), opening.promise),
       loadSystemFonts: async () => void log.push('fonts'),
@@ -28,8 +30,8 @@ describe('start-up', () => {
     expect(log).toEqual(['libraries']);
     libraries.resolve();
     await done;
-    // The album is still opening while the fonts have been scanned.
-    expect(log).toEqual(['libraries', 'startup', 'open /a/Trip.album', 'fonts']);
+    // The album is still opening and the store fonts still loading while the fonts have been scanned.
+    expect(log).toEqual(['libraries', 'store fonts', 'startup', 'open /a/Trip.album', 'fonts']);
   });
 
   it('goes on past failing steps and reports a failed open', async () => {
@@ -44,6 +46,9 @@ describe('start-up', () => {
         throw new Error('broken');
       },
       onOpenFailed: failed,
+      refreshStoreFonts: async () => {
+        throw new Error('KHO_EMPTY');
+      },
       loadSystemFonts: fonts,
     });
     await new Promise((r) => setTimeout(r));

@@ -4,6 +4,9 @@
 export interface StartupSteps {
   // The store (or the legacy pack folders), the saved designs, the user library.
   loadLibraries?: () => Promise<unknown>;
+  // The store's font catalogue and the open album's store fonts, once the store's switch is
+  // known; not awaited, as it may wait on the network.
+  refreshStoreFonts?: () => Promise<unknown>;
   // The album named on the command line, or null.
   startupFile?: () => Promise<string | null>;
   // Opens the start-up album; not awaited, so the font scan runs meanwhile.
@@ -19,6 +22,7 @@ export async function runStartup(steps: StartupSteps): Promise<void> {
   } catch {
     // The page starts with what it has.
   }
+  steps.refreshStoreFonts?.().catch(() => undefined);
   let file: string | null;
   try {
     file = (await steps.startupFile?.()) ?? null;

@@ -18,6 +18,8 @@ import {
   khoFontLoaded,
   loadSystemFonts,
   missingAmong,
+  missingFontNames,
+  neededFontNames,
   registerKhoFont,
   reindexFonts,
   setKhoFontProvider,
@@ -25,6 +27,7 @@ import {
   systemFontDirs,
 } from './fonts';
 import { findSubstitute, fontLookup, guessFontClass, substituteCandidates } from './fontSubstitutes';
+import { useTypos, type LibraryTypo } from './libraryItems';
 import { DAMAGED, installFakeFontFaces } from './testFontFaces';
 
 let host: MemoryHost;
@@ -86,6 +89,7 @@ beforeEach(() => {
   localStorage.clear();
   useFonts.setState({ index: [], fonts: [] });
   setKhoFontProvider(null);
+  useTypos.setState({ typos: [] });
   Object.defineProperty(navigator, 'platform', { value: 'Linux x86_64', configurable: true });
 });
 
@@ -194,6 +198,21 @@ describe('loading', () => {
     expect(result.loaded).toEqual([]);
     removeUserFontFolder('/work/fonts');
     expect(userFontFolders()).toEqual([]);
+  });
+
+  it('counts the fonts of typo texts and their runs among the needed names and loads their files', async () => {
+    serveFonts({ '/usr/share/fonts': [entry('Typo Serif', 'TypoSerif'), entry('Typo Run', 'TypoRun')] });
+    registerLibraryTemplate(template('t-typo', ['Typo Serif']));
+    const typo = {
+      id: 'Cards/wed',
+      texts: [{ font: 'Typo Serif', runs: [{ text: 'x', font: 'Typo Run' }, null] }, 'not a text'],
+    } as unknown as LibraryTypo;
+    useTypos.setState({ typos: [typo] });
+    expect([...neededFontNames()].sort()).toEqual(['Typo Run', 'Typo Serif']);
+    expect(missingFontNames([entry('Typo Serif', 'TypoSerif')])).toEqual(['Typo Run']);
+    const result = await loadSystemFonts();
+    expect(result.loaded.map((f) => f.family)).toEqual(['Typo Serif', 'Typo Run']);
+    expect(faces.sourcesOf('Typo Run')).toEqual([assetOf('/fonts/TypoRun.ttf')]);
   });
 
   it('loads each needed file once and registers it under every name that led to it', async () => {

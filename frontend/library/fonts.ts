@@ -13,6 +13,7 @@ import { khoFontExact, khoFontLoaded, registerFontAliases } from '../shared/font
 import { fontKey } from '../shared/fontKeys';
 import { useFonts, userFontFolders } from '../shared/fontStore';
 import { findSubstitute, fontLookup, keyLookup, styleLabel, type FontLookup } from './fontSubstitutes';
+import { typoFontNames } from './libraryItems';
 
 export { styleLabel } from './fontSubstitutes';
 
@@ -31,10 +32,11 @@ export function addTextFonts(set: Set<string>, text: FontedText | null | undefin
   if (Array.isArray(text.runs)) for (const run of text.runs as FontedText[]) addTextFonts(set, { font: run?.font });
 }
 
-/** The fonts of every registered library template's texts. */
+/** The fonts of every registered library template's texts and of every typo's texts. */
 export function neededFontNames(): Set<string> {
   const names = new Set<string>();
   for (const template of loadedLibraryTemplates()) for (const text of template.texts ?? []) addTextFonts(names, text);
+  for (const name of typoFontNames()) names.add(name);
   return names;
 }
 

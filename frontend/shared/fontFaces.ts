@@ -57,12 +57,20 @@ export const registerFontFace = async (font: LoadedFont): Promise<void> => {
   await registerFontAliases(font.dataUri, fontAliases(font));
 };
 
-/** A store font: it becomes the only face of each name, which local fonts leave alone from then on. */
-export async function registerKhoFont(dataUri: string, entries: readonly { name: string; exact: boolean }[]) {
+/**
+ * A store font: it becomes the only face of each name, which local fonts leave alone from then on.
+ * Answers how many names got the face (none when the data does not load as a font).
+ */
+export async function registerKhoFont(
+  dataUri: string,
+  entries: readonly { name: string; exact: boolean }[],
+): Promise<number> {
+  let added = 0;
   for (const { name, exact } of entries) {
     if (!name) continue;
     const face = await loadedFace(name, dataUri);
     if (!face) continue;
+    added += 1;
     const key = fontKey(name);
     const fonts = documentFonts();
     for (const old of registeredFaces.get(key) ?? []) fonts?.delete(old);
@@ -72,6 +80,7 @@ export async function registerKhoFont(dataUri: string, entries: readonly { name:
     if (exact) exactStore.add(key);
     else exactStore.delete(key);
   }
+  return added;
 }
 
 /** Whether a store font serves this name. */
