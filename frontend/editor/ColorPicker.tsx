@@ -5,7 +5,6 @@
 
 import {
   useEffect,
-  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -28,20 +27,13 @@ import {
   type Hsv,
 } from './colorMath';
 import { usedDesignColors } from './designColors';
+import { useLatest } from './useLatest';
 import { openStageSampler, pickerStage, stageImageColors } from './pickerStage';
 import { popoverAtButton, popoverPosition, type Point } from './popoverPlacement';
 import './colorPicker.css';
 
 // The latest value of a prop, for handlers made once; it is set after each
 // render is committed, before any event can reach those handlers.
-function useLatest<T>(value: T) {
-  const ref = useRef(value);
-  useLayoutEffect(() => {
-    ref.current = value;
-  });
-  return ref;
-}
-
 export interface ColorButtonProps {
   value: string;
   onChange(colour: string): void;
