@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|psd|text]
+# usage: scripts/bench.sh [build dir] [all|shell|import|psd|text|canvas]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -100,5 +100,15 @@ else
   # Vitest prints the page's console line; only that line is kept.
   out=$(cd "$root/bench/text" && timeout 300 "$root/scripts/with-display.sh" npx vitest run --config vitest.config.ts 2>&1)
   grep -o "text layout: .*" <<<"$out" || echo "the text layout benchmark did not run"
+fi
+fi
+
+if [[ $only == all || $only == canvas ]]; then
+echo "== canvas workspace in WebKitGTK: one store change and a 120-step frame drag on 40 layers and 4 plates"
+if [[ ! -d $root/frontend/node_modules/vitest ]]; then
+  echo "the page's packages are missing (npm ci in frontend/): left out"
+else
+  out=$(cd "$root/bench/canvas" && timeout 400 "$root/scripts/with-display.sh" npx vitest run --config vitest.config.ts 2>&1)
+  grep -ao "workspace \(store change\|frame drag\).*" <<<"$out" || echo "the canvas benchmark did not run"
 fi
 fi

@@ -20,7 +20,7 @@ import { setCanvasKeyStage } from './canvasCommands';
 import { ColorPopover } from './ColorPicker';
 import { ACCENT } from './handleStyle';
 import { BlendContext, LockContext, lockFlagsOf } from './layerContexts';
-import { LayerShell, type LayerHandlers, type LayerKind, type LayerShellProps } from './layerNodes';
+import { LayerShell, PlateShell, type LayerHandlers, type LayerKind, type LayerShellProps } from './layerNodes';
 import { LayoutBar } from './LayoutBar';
 import { setPickerStage } from './pickerStage';
 import { SelectionOverflow } from './SelectionOverflow';
@@ -304,6 +304,13 @@ export function SpreadWorkspace() {
     return node;
   });
 
+  // Plates lie over the template's area: its letterbox band, else the stage.
+  const lb = shown.letterbox;
+  const plateBox = lb ? { x: lb.x * W, y: lb.y * H, w: lb.w * W, h: lb.h * H } : { x: 0, y: 0, w: W, h: H };
+  const plate = (src: string | undefined, name: string) =>
+    src ? <PlateShell key={name} src={src} box={plateBox} /> : null;
+  const template = shown.template;
+
   const anchorCell = alignAnchor !== null ? layout.placement(`s${alignAnchor}`)?.box : null;
   const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', layoutMode && showRuler ? 'ruler-on' : '']
     .filter(Boolean)
@@ -369,7 +376,11 @@ export function SpreadWorkspace() {
                 onTap={() => useAlbum.getState().selectSpread()}
                 onDblClick={onBackgroundDblClick}
               />
+              {plate(template.bg, 'plate-bg')}
+              {plate(template.textBg, 'plate-text-bg')}
               {layerNodes}
+              {plate(template.fg, 'plate-fg')}
+              {plate(template.textFg, 'plate-text-fg')}
             </Layer>
             <Layer listening={false}>
               <Group>

@@ -237,3 +237,39 @@ export const LayerShell = memo(function LayerShell(props: LayerShellProps) {
     </Group>
   );
 }, sameShell);
+
+// A template plate (background, foreground or text plate) over the template's
+// area: the letterbox band, else the whole stage.
+export interface PlateNodeProps {
+  src: string;
+  box: Rect;
+}
+
+function SimplePlate({ src, box }: PlateNodeProps) {
+  const picture = useCanvasImage(isImageSource(src) ? src : null);
+  return picture ? (
+    <KonvaImage
+      image={picture}
+      x={box.x}
+      y={box.y}
+      width={box.w}
+      height={box.h}
+      listening={false}
+      perfectDrawEnabled={false}
+    />
+  ) : null;
+}
+
+let plateNode: ComponentType<PlateNodeProps> = SimplePlate;
+
+export function registerPlateNode(node: ComponentType<PlateNodeProps>): void {
+  plateNode = node;
+}
+
+export const PlateShell = memo(
+  function PlateShell(props: PlateNodeProps) {
+    const Node = plateNode;
+    return <Node {...props} />;
+  },
+  (a, b) => a.src === b.src && sameBox(a.box, b.box),
+);
