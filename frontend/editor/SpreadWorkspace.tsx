@@ -17,6 +17,7 @@ import { translate } from '../shared/translate';
 import { isAltHeld } from './altKey';
 import { backgroundChange, backgroundSideAt, type BackgroundSide } from './canvasGestures';
 import { setCanvasKeyStage } from './canvasCommands';
+import { CanvasTip } from './CanvasTip';
 import { ColorPopover } from './ColorPicker';
 import { ACCENT } from './handleStyle';
 import { BlendContext, LockContext, lockFlagsOf } from './layerContexts';
@@ -432,6 +433,7 @@ export function SpreadWorkspace() {
           <SelectionOverflow stageRef={stageRef} scrollRef={scrollRef} />
         </div>
       </div>
+      <CanvasTip />
       {swapSource !== null && (
         <div className="swap-hint">{translate('Swap photo: click the target slot · Esc to cancel')}</div>
       )}
