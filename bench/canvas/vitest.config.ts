@@ -7,6 +7,8 @@ import { BROWSER_DEPENDENCIES, WEBKIT_DRIVER_SETUP, webkitBrowser } from '../../
 // page's own workspace module from frontend/.
 export default defineConfig({
   plugins: [react()],
+  // React as the program ships it: its development build does extra work on every commit.
+  define: { 'process.env.NODE_ENV': JSON.stringify('production') },
   server: { fs: { allow: [resolve(__dirname, '../..')] } },
   optimizeDeps: { include: BROWSER_DEPENDENCIES },
   test: {

@@ -4,7 +4,6 @@
 // against the 16.7 ms of one frame. Each figure is printed beside an anchor
 // measured in the same page: a bare redraw of the same stage. It prints
 // figures and asserts nothing: speed is not a test.
-import { act } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import type { ElementRef, ImageMeta, Spread } from '../../frontend/album/model';
@@ -13,9 +12,6 @@ import { layerNodeFor, registerLayerNode, type LayerKind, type LayerNodeProps } 
 import { SpreadWorkspace } from '../../frontend/editor/SpreadWorkspace';
 import { installMemoryHost } from '../../frontend/host/memory';
 import { registerLibraryTemplate, type Template } from '../../frontend/templates';
-
-// Rendered as in the program: React's test warnings would cost more than the work measured.
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = false;
 
 // A plate: a small picture drawn over the whole template area.
 function platePicture(colour: string, alpha: number): string {
@@ -173,7 +169,7 @@ it('prints the workspace figures', async () => {
   });
   document.body.append(area);
   const root = createRoot(area);
-  await act(async () => root.render(<SpreadWorkspace />));
+  flushSync(() => root.render(<SpreadWorkspace />));
   for (let i = 0; i < 10; i++) await nextFrame();
   const canvas = area.querySelector('canvas')!;
   const stage = (await import('konva')).default.stages.find((s) => s.container().contains(canvas))!;
@@ -270,5 +266,5 @@ it('prints the workspace figures', async () => {
       `(budget 16.7 ms; anchors: idle frame interval p50 ${ms(quantile(idle, 0.5))} ms, p95 ${ms(quantile(idle, 0.95))} ms, ` +
       `bare redraw ${ms(quantile(bare, 0.5))} ms); the frame moved: ${before !== after ? 'yes' : 'no'}`,
   );
-  await act(async () => root.unmount());
+  root.unmount();
 });
