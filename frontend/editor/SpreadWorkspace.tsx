@@ -36,12 +36,10 @@ import { useMarquee } from './useMarquee';
 import { frameSelect, layerSelect, selectLayerByKey } from './workspaceSelection';
 import { actualSizeZoom, fitStage, measureSpread, slotFromPx } from './workspaceGeometry';
 import { snapSceneOf, workspaceLayout, type WorkspaceLayout } from './workspaceLayout';
-import { DrawOverlay, ViewToolOverlay } from './workspaceTools';
+import { DrawOverlay, isDrawnBigEnough, ViewToolOverlay } from './workspaceTools';
 
 export const EDIT_TAB_EVENT = 'folioforge:edit-tab';
 const NO_GUIDES = { v: [] as number[], h: [] as number[] };
-const MIN_DRAWN_SLOT = 24;
-const MIN_DRAWN_SHAPE = 6;
 
 interface DragStart {
   x: number;
@@ -243,14 +241,14 @@ export function SpreadWorkspace() {
   };
   const onDrawn = (which: 'drawSlot' | 'drawShape', r: Rect) => {
     const s = useAlbum.getState();
+    if (!isDrawnBigEnough(which, r)) return;
     if (which === 'drawShape') {
-      if (r.w > MIN_DRAWN_SHAPE && r.h > MIN_DRAWN_SHAPE)
-        s.addShapeElement({ x: r.x / W, y: r.y / H, w: r.w / W, ratioWH: r.w / r.h }, s.shapeKind);
-    } else if (r.w > MIN_DRAWN_SLOT && r.h > MIN_DRAWN_SLOT) {
+      s.addShapeElement({ x: r.x / W, y: r.y / H, w: r.w / W, ratioWH: r.w / r.h }, s.shapeKind);
+    } else {
       const scene = sceneOf();
       const snapped = scene ? snapDrawn(scene, r) : r;
       s.addDrawnSlot(slotFromPx({ ...g, gap: 0 }, snapped));
-    } else return;
+    }
     s.setTool('select');
   };
 

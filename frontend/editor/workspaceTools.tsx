@@ -26,6 +26,16 @@ export function drawnRect(start: { x: number; y: number }, at: { x: number; y: n
   return bandOf(start, { x: start.x + (dx < 0 ? -side : side), y: start.y + (dy < 0 ? -side : side) });
 }
 
+const MIN_DRAWN_SLOT = 24;
+const MIN_DRAWN_SHAPE = 6;
+
+// Whether a drawn rectangle is big enough to become a frame (both sides over
+// 24 px) or a shape (both over 6 px).
+export const isDrawnBigEnough = (tool: 'drawSlot' | 'drawShape', r: Rect) => {
+  const min = tool === 'drawSlot' ? MIN_DRAWN_SLOT : MIN_DRAWN_SHAPE;
+  return r.w > min && r.h > min;
+};
+
 // Where the loupe's centre goes: on the pointer, or above it (below when
 // that leaves the window), kept inside the window.
 export function loupeCentre(
