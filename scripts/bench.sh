@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|canvas]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -107,7 +107,7 @@ page_bench() {  # name, heading, label, time limit in seconds
   fi
   local out
   out=$(cd "$root/bench/$1" && timeout "$4" "$root/scripts/with-display.sh" npx vitest run --config vitest.config.ts 2>&1)
-  grep -o "$3.*" <<<"$out" || echo "the $1 benchmark did not run"
+  grep -ao "$3.*" <<<"$out" || echo "the $1 benchmark did not run"
 }
 
 if [[ $only == all || $only == text ]]; then
@@ -135,4 +135,9 @@ else
   echo "could not write the large font"
 fi
 rm -rf "$font_dir"
+fi
+
+if [[ $only == all || $only == canvas ]]; then
+  page_bench canvas "canvas workspace in WebKitGTK: one store change and a 120-step frame drag on 40 layers and 4 plates" \
+    "workspace \(store change\|frame drag\)" 400
 fi

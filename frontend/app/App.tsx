@@ -10,6 +10,7 @@ import { installProjectFiles, projectMenuEffects, reportOpenFailure } from './pr
 import { hubShownOnStartup } from './ResourceHub';
 import { useFrame } from './frameStore';
 import { blockReloadKey, handleFrameKey } from './keyboard';
+import { handleCanvasKey } from '../editor/canvasCommands';
 import { KEYMAP_EVENT, loadKeymap, type ShortcutAction } from './keymap';
 import { applyZoomCommand, createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
@@ -65,7 +66,7 @@ export function App() {
     on(UI_EVENT as keyof WindowEventMap, () => useFrame.getState().rereadSwap());
     on('folioforge:new-project' as keyof WindowEventMap, () => useFrame.getState().open('wizard'));
     on('keydown', blockReloadKey);
-    on('keydown', (e) =>
+    on('keydown', (e) => {
       handleFrameKey(e, {
         keymap: () => keymap.current,
         runAction: (id, event, editable) => runAction(id, event, editable, runMenuCommand),
@@ -78,8 +79,10 @@ export function App() {
           toggleBleed: () => useAlbum.getState().toggleBleed(),
           toggleRuler: () => useAlbum.getState().toggleRuler(),
         },
-      }),
-    );
+      });
+      // The canvas's keys come after the frame's, so a key the frame took never acts twice.
+      handleCanvasKey(e);
+    });
     on('contextmenu', (e) => {
       const t = e.target as HTMLElement | null;
       if (e.shiftKey || t?.tagName === 'INPUT' || t?.tagName === 'TEXTAREA' || t?.isContentEditable) return;

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { HomeRecents } from './HomeRecents';
 import { NewAlbumWizard } from './NewAlbumWizard';
 import { openAlbumFailed, openAlbumFile } from './openAlbum';
@@ -8,6 +8,7 @@ import { useAlbum } from '../album/store';
 import { AutoDesignDialog } from '../editor/AutoDesignDialog';
 import { ColorButton } from '../editor/ColorPicker';
 import { LayoutDock } from '../editor/LayoutDock';
+import { SpreadWorkspace } from '../editor/SpreadWorkspace';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 import { isDialogAvailable, useFrame } from './frameStore';
@@ -328,57 +329,17 @@ export function fitAspect(boxW: number, boxH: number, aspect: number): { w: numb
   return { w, h: w / aspect };
 }
 
-// The inner size of an element, followed as it changes.
-function useInnerSize<T extends HTMLElement>(): [React.RefObject<T | null>, { w: number; h: number }] {
-  const ref = useRef<T>(null);
-  const [size, setSize] = useState({ w: 0, h: 0 });
-  useLayoutEffect(() => {
-    const el = ref.current;
-    if (!el) return;
-    const measure = () => {
-      const style = getComputedStyle(el);
-      const padX = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight) || 0;
-      const padY = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom) || 0;
-      setSize({ w: el.clientWidth - padX, h: el.clientHeight - padY });
-    };
-    measure();
-    if (typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, []);
-  return [ref, size];
-}
-
-// The editor workspace joins here; until then the open album shows its spreads' outline.
+// The open album's workspace, with the view tools under it.
 function CanvasArea() {
   const tool = useAlbum((s) => s.tool);
-  const size = useAlbum((s) => s.size);
-  const current = useAlbum((s) => s.currentIndex);
-  const spreads = useAlbum((s) => s.spreads);
-  const bg = useAlbum((s) => s.bgColor);
-  const single = size?.endsWith('px');
-  const spread = spreads[current];
-  const pages = spread?.pages ?? (single ? 1 : 2);
-  const dims = /^(\d+(?:\.\d+)?)x(\d+(?:\.\d+)?)/.exec(size ?? '') ?? ['', '1', '1'];
-  const aspect = (Number(dims[1]) * pages) / Number(dims[2]);
-  // Sized from the area, not by percentages, so the spread keeps its aspect.
-  const [areaRef, area] = useInnerSize<HTMLDivElement>();
-  const sheet = fitAspect(area.w, area.h, aspect);
   const tools: { id: typeof tool; glyph: string; title: string }[] = [
     { id: 'select', glyph: '➤', title: 'Select (V)' },
     { id: 'hand', glyph: '☚', title: 'Hand — drag to pan the view (H)' },
     { id: 'loupe', glyph: '⚲', title: 'Loupe — hold the mouse to magnify (P) · click ▾ for options' },
   ];
   return (
-    <div className="canvas-area" ref={areaRef}>
-      <div
-        className="spread-sheet"
-        style={{ width: sheet.w, height: sheet.h, background: bg }}
-        data-testid="spread-sheet"
-      >
-        {pages === 2 && <span className="spine" />}
-      </div>
+    <div className="canvas-area">
+      <SpreadWorkspace />
       <div className="canvas-tools">
         {tools.map((t) => (
           <button

@@ -27,9 +27,9 @@ import {
   type Hsv,
 } from './colorMath';
 import { usedDesignColors } from './designColors';
+import { useLatest } from './useLatest';
 import { openStageSampler, pickerStage, stageImageColors } from './pickerStage';
 import { popoverAtButton, popoverPosition, type Point } from './popoverPlacement';
-import { useLatest } from './useLatest';
 import './colorPicker.css';
 
 export interface ColorButtonProps {

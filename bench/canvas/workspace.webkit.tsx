@@ -1,0 +1,270 @@
+// The spread workspace in WebKitGTK on a spread of 40 layers and 4 plates:
+// the time one store change takes to reach the canvas (React commit plus
+// Konva draw) against its 8 ms budget, and a scripted 120-step frame drag
+// against the 16.7 ms of one frame. Each figure is printed beside an anchor
+// measured in the same page: a bare redraw of the same stage. It prints
+// figures and asserts nothing: speed is not a test.
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
+import type { ElementRef, ImageMeta, Spread } from '../../frontend/album/model';
+import { initialAlbumDocument, initialEditorState, useAlbum } from '../../frontend/album/store';
+import { layerNodeFor, registerLayerNode, type LayerKind, type LayerNodeProps } from '../../frontend/editor/layerNodes';
+import { SpreadWorkspace } from '../../frontend/editor/SpreadWorkspace';
+import { installMemoryHost } from '../../frontend/host/memory';
+import { registerLibraryTemplate, type Template } from '../../frontend/templates';
+
+// A plate: a small picture drawn over the whole template area.
+function platePicture(colour: string, alpha: number): string {
+  const canvas = document.createElement('canvas');
+  canvas.width = 800;
+  canvas.height = 400;
+  const ctx = canvas.getContext('2d')!;
+  ctx.globalAlpha = alpha;
+  ctx.fillStyle = colour;
+  for (let i = 0; i < 40; i++) ctx.fillRect((i * 37) % 760, (i * 53) % 360, 40, 40);
+  return canvas.toDataURL('image/png');
+}
+
+function photoPicture(i: number): string {
+  const canvas = document.createElement('canvas');
+  canvas.width = 320;
+  canvas.height = 213;
+  const ctx = canvas.getContext('2d')!;
+  const g = ctx.createLinearGradient(0, 0, 320, 213);
+  g.addColorStop(0, `hsl(${(i * 47) % 360} 60% 50%)`);
+  g.addColorStop(1, `hsl(${(i * 47 + 120) % 360} 60% 40%)`);
+  ctx.fillStyle = g;
+  ctx.fillRect(0, 0, 320, 213);
+  return canvas.toDataURL('image/jpeg', 0.8);
+}
+
+// 16 template frames, 8 extra frames, 8 added texts and 8 elements: 40 layers.
+function benchAlbum() {
+  const template: Template = registerLibraryTemplate({
+    id: 'bench/plates-16',
+    size: '30x30',
+    name: 'Bench',
+    ratioWH: 2,
+    slots: Array.from({ length: 16 }, (_, i) => ({
+      x: (i % 8) / 8,
+      y: Math.floor(i / 8) / 2,
+      w: 1 / 8,
+      h: 1 / 2,
+      ratioWH: 0.5,
+    })),
+    texts: [],
+    slotCount: 16,
+    bg: platePicture('#c0a080', 1),
+    fg: platePicture('#203040', 0.5),
+    textBg: platePicture('#806040', 0.4),
+    textFg: platePicture('#102030', 0.3),
+    source: 'custom',
+  });
+  const images: ImageMeta[] = Array.from({ length: 24 }, (_, i) => ({
+    id: `img_${i}`,
+    path: `/bench/${i}.jpg`,
+    name: `${i}.jpg`,
+    width: 3000,
+    height: 2000,
+    ratio: 1.5,
+    capturedAt: '',
+    thumb: photoPicture(i),
+    isBw: false,
+  }));
+  const elements: ElementRef[] = Array.from({ length: 8 }, (_, i) => ({
+    id: `el${i}`,
+    elementId: 'shape',
+    x: 0.05 + i * 0.11,
+    y: 0.7,
+    w: 0.06,
+    ratioWH: 1,
+    vector: {
+      shape: 'rounded',
+      fill: '#ffffff',
+      stroke: '#333333',
+      strokeFrac: 0.02,
+      radiusFrac: 0.2,
+    },
+  }));
+  const slotRects: Spread['slotRects'] = {};
+  for (let i = 16; i < 24; i++) slotRects[i] = { x: 0.02 + (i - 16) * 0.12, y: 0.05, w: 0.1, h: 0.2 };
+  const spread: Spread = {
+    id: 'sp_bench',
+    templateId: template.id,
+    margin: 0.01,
+    imageIds: images.map((im) => im.id),
+    transforms: {},
+    textEdits: {},
+    slotRects,
+    addedTexts: Array.from({ length: 8 }, (_, i) => ({
+      id: `tx${i}`,
+      content: `Dòng chữ ${i + 1}`,
+      font: '',
+      color: '#222222',
+      sizeFrac: 0.04,
+      align: 'center',
+      valign: 'top',
+      tracking: 0,
+      lineHeight: 1.12,
+      caps: 'none',
+      opacity: 1,
+      boxW: 0.2,
+      rotDeg: 0,
+      scaleX: 1,
+      scaleY: 1,
+      x: 0.05 + (i % 4) * 0.22,
+      y: 0.4 + Math.floor(i / 4) * 0.1,
+    })),
+    typos: [],
+    elements,
+  };
+  return { images, spread };
+}
+
+const nextFrame = () => new Promise<number>((r) => requestAnimationFrame(r));
+const quantile = (values: number[], q: number) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
+const ms = (v: number) => v.toFixed(2);
+
+// Counts the layer nodes React draws again, to show the per-layer memoisation at work.
+let nodeRenders = 0;
+for (const kind of ['s', 't', 'a', 'y', 'e'] as LayerKind[]) {
+  const Node = layerNodeFor(kind);
+  registerLayerNode(kind, (props: LayerNodeProps) => {
+    nodeRenders += 1;
+    return <Node {...props} />;
+  });
+}
+
+it('prints the workspace figures', async () => {
+  const { images, spread } = benchAlbum();
+  // No program behind the page: the display images are the photos' thumbnails.
+  const host = installMemoryHost();
+  host.handle('get_display_image', ({ path }) => images.find((im) => im.path === path)?.thumb ?? '');
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '30x30',
+    images,
+    spreads: [spread],
+    currentIndex: 0,
+    spreadSelected: true,
+  });
+  // The store's own share: the same change with nothing drawing the album.
+  const GROUP = 10;
+  const storeOnly: number[] = [];
+  for (let round = 0; round < 15; round++) {
+    const start = performance.now();
+    for (let i = 0; i < GROUP; i++) useAlbum.getState().updateElement('el3', { x: 0.38 + (i % 2) * 0.001 });
+    storeOnly.push((performance.now() - start) / GROUP);
+  }
+
+  const area = document.createElement('div');
+  Object.assign(area.style, {
+    position: 'relative',
+    width: '1400px',
+    height: '860px',
+  });
+  document.body.append(area);
+  const root = createRoot(area);
+  flushSync(() => root.render(<SpreadWorkspace />));
+  for (let i = 0; i < 10; i++) await nextFrame();
+  const canvas = area.querySelector('canvas')!;
+  const stage = (await import('konva')).default.stages.find((s) => s.container().contains(canvas))!;
+  const drawStage = () => stage.getLayers().forEach((layer) => layer.draw());
+
+  // One store change: an element moves a little, then the stage is drawn.
+  // The page's clock is coarse (whole milliseconds), so each figure is the
+  // mean of a group of ten, and the median of the groups is printed.
+  const change: number[] = [];
+  const commitOnly: number[] = [];
+  const rendersBefore = nodeRenders;
+  const bare: number[] = [];
+  for (let round = 0; round < 15; round++) {
+    let start = performance.now();
+    for (let i = 0; i < GROUP; i++) {
+      flushSync(() => useAlbum.getState().updateElement('el3', { x: 0.38 + (i % 2) * 0.001 }));
+      drawStage();
+    }
+    change.push((performance.now() - start) / GROUP);
+    start = performance.now();
+    for (let i = 0; i < GROUP; i++) drawStage();
+    bare.push((performance.now() - start) / GROUP);
+    start = performance.now();
+    for (let i = 0; i < GROUP; i++)
+      flushSync(() => useAlbum.getState().updateElement('el3', { x: 0.38 + (i % 2) * 0.001 }));
+    commitOnly.push((performance.now() - start) / GROUP);
+    await nextFrame();
+  }
+
+  const rendersPerChange = (nodeRenders - rendersBefore) / (15 * GROUP * 2);
+
+  // The page's own frame interval with nothing to do: the anchor of the frame times.
+  const idle: number[] = [];
+  let tick = await nextFrame();
+  for (let i = 0; i < 30; i++) {
+    const now = await nextFrame();
+    idle.push(now - tick);
+    tick = now;
+  }
+
+  // A frame dragged in 120 steps, one pointer move per animation frame.
+  const box = canvas.getBoundingClientRect();
+  const W = box.width;
+  const H = box.height;
+  // The first extra frame: 2 % from the left, 5 % from the top, 10 % × 20 %.
+  const from = { x: box.left + 0.07 * W, y: box.top + 0.15 * H };
+  const fire = (type: string, x: number, y: number, target: EventTarget) => {
+    const init = {
+      clientX: x,
+      clientY: y,
+      bubbles: true,
+      cancelable: true,
+      button: 0,
+      buttons: type.endsWith('up') ? 0 : 1,
+    };
+    target.dispatchEvent(
+      new PointerEvent(type.replace('mouse', 'pointer'), {
+        ...init,
+        pointerType: 'mouse',
+        pointerId: 1,
+        isPrimary: true,
+      }),
+    );
+    target.dispatchEvent(new MouseEvent(type, init));
+  };
+  const before = useAlbum.getState().spreads[0].slotRects?.[16]?.x;
+  fire('mousedown', from.x, from.y, canvas);
+  const work: number[] = [];
+  const frames: number[] = [];
+  let last = await nextFrame();
+  for (let step = 1; step <= 120; step++) {
+    const x = from.x + step * 2.5;
+    const y = from.y + Math.sin(step / 10) * 20;
+    const start = performance.now();
+    fire('mousemove', x, y, window);
+    drawStage();
+    work.push(performance.now() - start);
+    const now = await nextFrame();
+    frames.push(now - last);
+    last = now;
+  }
+  fire('mouseup', from.x + 300, from.y, window);
+  await nextFrame();
+  const after = useAlbum.getState().spreads[0].slotRects?.[16]?.x;
+
+  console.log(
+    `workspace store change (40 layers, 4 plates, React commit + Konva draw): median ${ms(quantile(change, 0.5))} ms ` +
+      `(budget 8 ms; anchors: bare redraw of the same stage ${ms(quantile(bare, 0.5))} ms, the store action alone ${ms(quantile(storeOnly, 0.5))} ms, store action and React commit without the draw ${ms(quantile(commitOnly, 0.5))} ms); ` +
+      `layer nodes drawn again per change: ${rendersPerChange.toFixed(1)} of 40; ratio to budget ${(quantile(change, 0.5) / 8).toFixed(2)}`,
+  );
+  console.log(
+    `workspace frame drag, 120 steps: work per step p50 ${ms(quantile(work, 0.5))} ms, p95 ${ms(quantile(work, 0.95))} ms; ` +
+      `frame times p50 ${ms(quantile(frames, 0.5))} ms, p95 ${ms(quantile(frames, 0.95))} ms ` +
+      `(budget 16.7 ms; anchors: idle frame interval p50 ${ms(quantile(idle, 0.5))} ms, p95 ${ms(quantile(idle, 0.95))} ms, ` +
+      `bare redraw ${ms(quantile(bare, 0.5))} ms); the frame moved: ${before !== after ? 'yes' : 'no'}`,
+  );
+  root.unmount();
+});

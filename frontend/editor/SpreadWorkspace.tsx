@@ -1,0 +1,450 @@
+// The centre of the editor: the current spread on a canvas stage, fitted
+// into the area and zoomed, with the tools, the selection gestures, the
+// layout mode and everything drawn over the stage. Pointer, wheel and key
+// input become album store actions; nodes report in stage pixels and the
+// workspace turns that into the album's fractions.
+import type Konva from 'konva';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Layer, Rect as KonvaRect, Stage, Group } from 'react-konva';
+import { beginColorDrag, endColorDrag } from '../album/colorDrag';
+import { parseLayerKey } from '../album/layerKeys';
+import { layerBlendOf } from '../album/layerMaps';
+import type { ImageMeta, Rect } from '../album/model';
+import { selectionKeysOf } from '../album/selectionActions';
+import { orderKeys, resolveSpreadBg } from '../album/spreads';
+import { useAlbum } from '../album/store';
+import { translate } from '../shared/translate';
+import { isAltHeld } from './altKey';
+import { backgroundChange, backgroundSideAt, type BackgroundSide } from './canvasGestures';
+import { setCanvasKeyStage } from './canvasCommands';
+import { CanvasTip } from './CanvasTip';
+import { ColorPopover } from './ColorPicker';
+import { ACCENT } from './handleStyle';
+import { BlendContext, LockContext, lockFlagsOf } from './layerContexts';
+import { LayerShell, PlateShell, type LayerHandlers, type LayerKind, type LayerShellProps } from './layerNodes';
+import { LayoutBar } from './LayoutBar';
+import { setPickerStage } from './pickerStage';
+import { SelectionOverflow } from './SelectionOverflow';
+import './workspace.css';
+import { resolveShownSpread } from './shownSpread';
+import { distanceBadges, snapDrawn, snapMove } from './snapping';
+import { onGuides, onMeasure, useGuidePusher } from './snapGuides';
+import { SnapGuidesOverlay, type BadgeCompute } from './SnapGuidesOverlay';
+import { useLatest } from './useLatest';
+import { useWorkspaceInput, useAreaSize, useModifierHeld } from './useWorkspaceInput';
+import { useMarquee } from './useMarquee';
+import { frameSelect, layerSelect, selectLayerByKey } from './workspaceSelection';
+import { actualSizeZoom, fitStage, measureSpread, slotFromPx } from './workspaceGeometry';
+import { snapSceneOf, workspaceLayout, type WorkspaceLayout } from './workspaceLayout';
+import { DrawOverlay, isDrawnBigEnough, ViewToolOverlay } from './workspaceTools';
+
+export const EDIT_TAB_EVENT = 'folioforge:edit-tab';
+const NO_GUIDES = { v: [] as number[], h: [] as number[] };
+
+interface DragStart {
+  x: number;
+  y: number;
+  bounds: Rect;
+}
+
+export function SpreadWorkspace() {
+  const spreads = useAlbum((s) => s.spreads);
+  const currentIndex = useAlbum((s) => s.currentIndex);
+  const size = useAlbum((s) => s.size);
+  const images = useAlbum((s) => s.images);
+  const bgColor = useAlbum((s) => s.bgColor);
+  const settings = useAlbum((s) => s.settings);
+  const viewZoom = useAlbum((s) => s.viewZoom);
+  const tool = useAlbum((s) => s.tool);
+  const layoutMode = useAlbum((s) => s.spreadSelected);
+  const previewTemplateId = useAlbum((s) => s.previewTemplateId);
+  const showRuler = useAlbum((s) => s.showRuler);
+  const swapSource = useAlbum((s) => s.swapSource);
+  const alignAnchor = useAlbum((s) => s.alignAnchor);
+  const selection = useAlbum((s) => s.multiSel);
+  const selectedSlot = useAlbum((s) => s.selectedSlot);
+  const selectedText = useAlbum((s) => s.selectedText);
+  const selectedTypo = useAlbum((s) => s.selectedTypo);
+  const selectedElement = useAlbum((s) => s.selectedElement);
+  const cropSlot = useAlbum((s) => s.cropSlot);
+
+  const current = spreads[currentIndex];
+  const shown = useMemo(() => resolveShownSpread(current, previewTemplateId, size), [current, previewTemplateId, size]);
+  const [rootRef, area] = useAreaSize<HTMLDivElement>([layoutMode, showRuler, !!shown]);
+  const stageRef = useRef<Konva.Stage>(null);
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const modifierHeld = useModifierHeld();
+
+  const measure = shown ? measureSpread(shown.spread, shown.template, size) : null;
+  const fit = fitStage(area.w, area.h, measure?.aspect ?? 2, viewZoom);
+  const { W, H } = fit;
+  const actualZoom = actualSizeZoom(measure?.cm?.h, fit.fitH);
+  const borderPt = settings.borderPt;
+  const layout = useMemo(
+    () => (shown ? workspaceLayout(shown, size, { W, H }, { borderPt }) : null),
+    [shown, size, W, H, borderPt],
+  );
+  const layoutRef = useLatest<WorkspaceLayout | null>(layout);
+
+  // Ruler guides per spread, in memory.
+  const [guidesBySpread] = useState(() => new Map<string, { v: number[]; h: number[] }>());
+  const rulerGuides = (current && guidesBySpread.get(current.id)) || NO_GUIDES;
+
+  const sceneOf = useCallback(() => {
+    const s = useAlbum.getState();
+    return layoutRef.current && snapSceneOf(layoutRef.current, rulerGuides, s, isAltHeld());
+  }, [rulerGuides, layoutRef]);
+  const badgeCompute = useLatest<BadgeCompute>((rect, key) => {
+    const scene = sceneOf();
+    return scene ? distanceBadges(scene, rect, key) : [];
+  });
+
+  useWorkspaceInput({ hostAvailable: !!shown, actualZoom, stageRef });
+
+  // The stage the canvas keys nudge against, and the one the colour picker samples.
+  const stageForKeys = useLatest({ W, H, pad: layout?.geometry.pad ?? 0 });
+  useEffect(() => {
+    setCanvasKeyStage(() => (stageRef.current ? stageForKeys.current : null));
+    return () => setCanvasKeyStage(null);
+  }, [stageForKeys]);
+  useEffect(() => {
+    setPickerStage(stageRef.current);
+    return () => setPickerStage(null);
+  }, [!!shown]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // Background colour picker; it belongs to one spread and closes when another is shown.
+  const [picker, setBgPicker] = useState<{ x: number; y: number; side: BackgroundSide; spreadId: string } | null>(null);
+  const bgPicker = picker && picker.spreadId === current?.id ? picker : null;
+
+  const marquee = useMarquee(stageRef, layoutRef, modifierHeld);
+
+  const pusher = useGuidePusher(onGuides, onMeasure);
+  const dragStart = useRef<DragStart | null>(null);
+  const imageById = useMemo(() => new Map<string, ImageMeta>(images.map((im) => [im.id, im])), [images]);
+
+  // Handlers shared by every layer node; one object for the workspace's life,
+  // so they never break the nodes' memoisation.
+  const handlers = useMemo<LayerHandlers>(() => {
+    const clickScene = () => {
+      const l = layoutRef.current!;
+      const spread = resolveShownSpread(
+        useAlbum.getState().spreads[useAlbum.getState().currentIndex],
+        useAlbum.getState().previewTemplateId,
+        useAlbum.getState().size,
+      )?.spread;
+      return {
+        paintOrder: orderKeys(spread?.zOrder, l.keys),
+        hidden: l.hidden,
+        bounds: l.bounds,
+        hasPhoto: (i: number) => !!spread?.imageIds[i],
+      };
+    };
+    const pointOf = () => stageRef.current?.getPointerPosition() ?? { x: 0, y: 0 };
+    const secondary = (e: Konva.KonvaEventObject<MouseEvent | TouchEvent>) => 'button' in e.evt && e.evt.button === 2;
+    const withModifier = (e: Konva.KonvaEventObject<MouseEvent | TouchEvent>) =>
+      modifierHeld.current || e.evt.shiftKey || e.evt.ctrlKey || e.evt.metaKey;
+    return {
+      press(key, e) {
+        const ref = parseLayerKey(key);
+        if (secondary(e) || ref?.kind !== 's' || useAlbum.getState().cropSlot === ref.index) return;
+        frameSelect(ref.index, withModifier(e), null, clickScene());
+      },
+      click(key, e) {
+        if (secondary(e)) return;
+        const ref = parseLayerKey(key);
+        if (ref?.kind === 's')
+          frameSelect(ref.index, withModifier(e), { point: pointOf(), alt: e.evt.altKey }, clickScene());
+        else layerSelect(key, withModifier(e));
+      },
+      dblclick(key) {
+        const ref = parseLayerKey(key);
+        if (ref?.kind === 's') window.dispatchEvent(new CustomEvent(EDIT_TAB_EVENT, { detail: 'layout' }));
+      },
+      dragStart(key, node) {
+        const l = layoutRef.current;
+        const bounds = l?.bounds(key);
+        if (!bounds) return;
+        if (!selectionKeysOf(useAlbum.getState()).includes(key)) selectLayerByKey(key);
+        dragStart.current = { x: node.x(), y: node.y(), bounds };
+        beginColorDrag();
+      },
+      dragMove(key, node) {
+        const start = dragStart.current;
+        const scene = sceneOf();
+        if (!start || !scene) return;
+        const moved = {
+          ...start.bounds,
+          x: start.bounds.x + node.x() - start.x,
+          y: start.bounds.y + node.y() - start.y,
+        };
+        const snap = snapMove(scene, moved, key);
+        node.position({ x: start.x + snap.x - start.bounds.x, y: start.y + snap.y - start.bounds.y });
+        pusher.push({ v: snap.v, h: snap.h }, { ...moved, x: snap.x, y: snap.y }, key);
+      },
+      dragEnd(_key, node) {
+        const start = dragStart.current;
+        const l = layoutRef.current;
+        dragStart.current = null;
+        pusher.clear();
+        if (!start || !l) return endColorDrag();
+        const dx = node.x() - start.x;
+        const dy = node.y() - start.y;
+        // The store places the layer; the node goes back until it re-renders there.
+        node.position({ x: start.x, y: start.y });
+        const g = l.geometry;
+        useAlbum.getState().nudgeSelection({
+          slot: { dx: dx / Math.max(1, g.innerW), dy: dy / Math.max(1, g.innerH) },
+          stage: { dx: dx / Math.max(1, g.W), dy: dy / Math.max(1, g.H) },
+        });
+        endColorDrag();
+      },
+    };
+  }, [modifierHeld, sceneOf, pusher, layoutRef]);
+
+  if (!shown || !layout) {
+    return (
+      <div className="canvas-wrap" ref={rootRef}>
+        <div className="canvas-hint">{translate('No layout yet — drag a photo from the tray onto the spread.')}</div>
+      </div>
+    );
+  }
+
+  const { spread } = shown;
+  const g = layout.geometry;
+  const selected = new Set(
+    selection.length
+      ? selection
+      : selectionKeysOf({ multiSel: [], selectedSlot, selectedText, selectedTypo, selectedElement } as never),
+  );
+  const bg = resolveSpreadBg(spread, bgColor);
+  const paintOrder = orderKeys(spread.zOrder, layout.keys);
+  const draggable = layoutMode && tool === 'select' && cropSlot === null;
+
+  const onBackgroundClick = (e: Konva.KonvaEventObject<MouseEvent>) => {
+    if (e.evt.button === 2 || marquee.swallowClick()) return;
+    if (modifierHeld.current || e.evt.shiftKey || e.evt.ctrlKey || e.evt.metaKey) return;
+    const s = useAlbum.getState();
+    s.selectSpread();
+    s.setCropSlot(null);
+  };
+  const onBackgroundDblClick = (e: Konva.KonvaEventObject<MouseEvent>) => {
+    if (modifierHeld.current || e.evt.shiftKey || e.evt.ctrlKey || e.evt.metaKey) return;
+    if (spread.bgImageId) return void window.dispatchEvent(new Event('folioforge:bg-edit'));
+    const p = stageRef.current?.getPointerPosition();
+    if (!p) return;
+    setBgPicker({
+      x: e.evt.clientX + 12,
+      y: e.evt.clientY + 12,
+      side: backgroundSideAt(p.x / Math.max(1, W)),
+      spreadId: spread.id,
+    });
+  };
+  const onDrawn = (which: 'drawSlot' | 'drawShape', r: Rect) => {
+    const s = useAlbum.getState();
+    if (!isDrawnBigEnough(which, r)) return;
+    if (which === 'drawShape') {
+      s.addShapeElement({ x: r.x / W, y: r.y / H, w: r.w / W, ratioWH: r.w / r.h }, s.shapeKind);
+    } else {
+      const scene = sceneOf();
+      const snapped = scene ? snapDrawn(scene, r) : r;
+      s.addDrawnSlot(slotFromPx({ ...g, gap: 0 }, snapped));
+    }
+    s.setTool('select');
+  };
+
+  const layerProps = (key: string): LayerShellProps | null => {
+    const ref = parseLayerKey(key);
+    const p = layout.placement(key);
+    if (!ref || !p) return null;
+    const lock = lockFlagsOf(spread.locks?.[key]);
+    const base = {
+      kind: ref.kind as LayerKind,
+      layerKey: key,
+      box: p.box,
+      pivot: p.pivot,
+      rotDeg: p.rotDeg,
+      stageH: H,
+      selected: selected.has(key),
+      draggable: draggable && !lock?.pos,
+      listening: !spread.locks?.[key]?.all,
+      handlers,
+    };
+    if (ref.kind === 's') {
+      const id = spread.imageIds[ref.index];
+      return { ...base, image: id ? imageById.get(id) : undefined, transform: spread.transforms[ref.index] };
+    }
+    if (ref.kind === 't') return { ...base, text: shown.template.texts[ref.index], edit: spread.textEdits[ref.index] };
+    if (ref.kind === 'a') return { ...base, added: spread.addedTexts.find((t) => t.id === ref.id) };
+    if (ref.kind === 'y') return { ...base, typo: spread.typos.find((t) => t.id === ref.id) };
+    return { ...base, element: spread.elements?.find((e) => e.id === ref.id) };
+  };
+
+  // The handlers read refs only when a node calls them, never while drawing.
+  // eslint-disable-next-line react-hooks/refs
+  const layerNodes = paintOrder.map((key) => {
+    if (layout.hidden.has(key)) return null;
+    const props = layerProps(key);
+    if (!props) return null;
+    const blend = layerBlendOf(spread, key);
+    const locks = lockFlagsOf(spread.locks?.[key]);
+    let node = <LayerShell key={key} {...props} />;
+    if (locks)
+      node = (
+        <LockContext.Provider key={key} value={locks}>
+          {node}
+        </LockContext.Provider>
+      );
+    if (blend)
+      node = (
+        <BlendContext.Provider key={key} value={blend}>
+          {node}
+        </BlendContext.Provider>
+      );
+    return node;
+  });
+
+  // Plates lie over the template's area: its letterbox band, else the stage.
+  const lb = shown.letterbox;
+  const plateBox = lb ? { x: lb.x * W, y: lb.y * H, w: lb.w * W, h: lb.h * H } : { x: 0, y: 0, w: W, h: H };
+  const plate = (src: string | undefined, name: string) =>
+    src ? <PlateShell key={name} src={src} box={plateBox} /> : null;
+  const template = shown.template;
+
+  const anchorCell = alignAnchor !== null ? layout.placement(`s${alignAnchor}`)?.box : null;
+  const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', layoutMode && showRuler ? 'ruler-on' : '']
+    .filter(Boolean)
+    .join(' ');
+
+  return (
+    <div className={classes} ref={rootRef} data-selection={[...selected].join(' ')}>
+      <LayoutBar top={6} />
+      <div
+        className="canvas-scroll"
+        ref={scrollRef}
+        onMouseDown={(e) => e.target === e.currentTarget && e.button !== 2 && useAlbum.getState().clearSelection()}
+      >
+        <div
+          className="stage-host"
+          data-testid="spread-sheet"
+          style={{ width: W, height: H }}
+          onDoubleClick={(e) => {
+            if (e.defaultPrevented || useAlbum.getState().spreadSelected) return;
+            useAlbum.getState().selectSpread();
+          }}
+        >
+          <Stage ref={stageRef} width={W} height={H}>
+            <Layer>
+              {bg.split ? (
+                <>
+                  <KonvaRect
+                    name="bg"
+                    width={W / 2}
+                    height={H}
+                    fill={bg.color}
+                    opacity={bg.opacity}
+                    perfectDrawEnabled={false}
+                  />
+                  <KonvaRect
+                    name="bg"
+                    x={W / 2}
+                    width={W / 2}
+                    height={H}
+                    fill={bg.colorB}
+                    opacity={bg.opacity}
+                    perfectDrawEnabled={false}
+                  />
+                </>
+              ) : (
+                <KonvaRect
+                  name="bg"
+                  width={W}
+                  height={H}
+                  fill={bg.color}
+                  opacity={bg.opacity}
+                  perfectDrawEnabled={false}
+                />
+              )}
+              <KonvaRect
+                name="bg-hit"
+                width={W}
+                height={H}
+                fill="transparent"
+                perfectDrawEnabled={false}
+                onMouseDown={(e) => e.evt.button !== 2 && marquee.press(e.evt)}
+                onClick={onBackgroundClick}
+                onTap={() => useAlbum.getState().selectSpread()}
+                onDblClick={onBackgroundDblClick}
+              />
+              {plate(template.bg, 'plate-bg')}
+              {plate(template.textBg, 'plate-text-bg')}
+              {layerNodes}
+              {plate(template.fg, 'plate-fg')}
+              {plate(template.textFg, 'plate-text-fg')}
+            </Layer>
+            <Layer listening={false}>
+              <Group>
+                {[...selected].map((key) => {
+                  const b = layout.bounds(key);
+                  return b ? (
+                    <KonvaRect
+                      key={key}
+                      x={b.x}
+                      y={b.y}
+                      width={b.w}
+                      height={b.h}
+                      stroke={ACCENT}
+                      strokeWidth={1.5}
+                      perfectDrawEnabled={false}
+                    />
+                  ) : null;
+                })}
+              </Group>
+            </Layer>
+          </Stage>
+          {g.pages === 2 && <span className="spine" />}
+          <SnapGuidesOverlay compute={badgeCompute} />
+          {marquee.band && (
+            <div
+              className="marquee-box"
+              style={{ left: marquee.band.x, top: marquee.band.y, width: marquee.band.w, height: marquee.band.h }}
+            />
+          )}
+          {(tool === 'hand' || tool === 'zoom' || tool === 'loupe') && (
+            <ViewToolOverlay
+              tool={tool}
+              stageRef={stageRef}
+              scrollRef={scrollRef}
+              actualZoom={actualZoom}
+              onMenu={() => {}}
+            />
+          )}
+          {(tool === 'drawSlot' || tool === 'drawShape') && <DrawOverlay tool={tool} onDrawn={onDrawn} />}
+          {anchorCell && (
+            <div
+              className="anchor-badge"
+              title={translate('Anchor frame — other frames align to this one')}
+              style={{ left: anchorCell.x + 6, top: anchorCell.y + 6 }}
+            >
+              {'⚓ ' + translate('Anchor')}
+            </div>
+          )}
+          <SelectionOverflow stageRef={stageRef} scrollRef={scrollRef} />
+        </div>
+      </div>
+      <CanvasTip />
+      {swapSource !== null && (
+        <div className="swap-hint">{translate('Swap photo: click the target slot · Esc to cancel')}</div>
+      )}
+      {bgPicker && (
+        <ColorPopover
+          at={{ x: bgPicker.x, y: bgPicker.y }}
+          value={bgPicker.side === 'right' ? bg.colorB : bg.color || '#ffffff'}
+          onChange={(color) =>
+            useAlbum.getState().setSpreadBg(backgroundChange(bgPicker.side, color, resolveSpreadBg(spread, bgColor)))
+          }
+          onClose={() => setBgPicker(null)}
+        />
+      )}
+    </div>
+  );
+}

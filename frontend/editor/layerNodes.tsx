@@ -1,0 +1,275 @@
+// The node that draws one layer, chosen by the layer's kind from one table,
+// so a full node for a kind replaces the simple one here by registering
+// itself. Each node gets only its own layer's objects and its box, and is
+// memoised on them: a change of another layer does not draw it again.
+import type Konva from 'konva';
+import { memo, type ComponentType } from 'react';
+import { Group, Image as KonvaImage, Rect as KonvaRect, Text } from 'react-konva';
+import type { AddedText, ElementRef, ImageMeta, Rect, SlotTransform, TextEdit, TypoRef } from '../album/model';
+import type { TemplateText } from '../templates';
+import { fontStack, fontStyleOf } from '../render/fonts';
+import { ACCENT } from './handleStyle';
+import { photoPlacement } from './photoPlacement';
+import { useCanvasImage, useDisplayImage } from './useCanvasImage';
+
+export type LayerKind = 's' | 't' | 'a' | 'y' | 'e';
+
+// What a layer node is given: its key, its unrotated box in stage pixels (at
+// the node's origin), the stage height for font sizes, and its own objects.
+export interface LayerNodeProps {
+  layerKey: string;
+  box: Rect;
+  stageH: number;
+  selected: boolean;
+  // Photo frames.
+  image?: ImageMeta;
+  transform?: SlotTransform;
+  // Template texts.
+  text?: TemplateText;
+  edit?: TextEdit;
+  // Added texts, typos, elements.
+  added?: AddedText;
+  typo?: TypoRef;
+  element?: ElementRef;
+}
+
+const EMPTY_FRAME = '#e4e4ec';
+
+function PhotoFrameNode({ box, image, transform }: LayerNodeProps) {
+  const picture = useDisplayImage(image?.path);
+  // The record's size decides whether a photo is drawn at all; the loaded
+  // element's size decides the crop (display images are smaller).
+  const sized = !!image && image.width > 0 && image.height > 0;
+  const place =
+    sized && picture ? photoPlacement(picture.naturalWidth, picture.naturalHeight, box.w, box.h, transform) : null;
+  return (
+    <>
+      <KonvaRect width={box.w} height={box.h} fill={EMPTY_FRAME} listening={false} perfectDrawEnabled={false} />
+      {place && picture && (
+        <KonvaImage
+          image={picture}
+          x={place.x}
+          y={place.y}
+          width={place.w}
+          height={place.h}
+          crop={place.crop}
+          opacity={transform?.opacity ?? 1}
+          listening={false}
+          perfectDrawEnabled={false}
+        />
+      )}
+    </>
+  );
+}
+
+function TemplateTextNode({ box, stageH, text, edit }: LayerNodeProps) {
+  if (!text) return null;
+  const content = edit?.content ?? text.content ?? '';
+  const size = Math.max(6, (text.fontSizeFrac ?? text.h * 0.86) * stageH * (edit?.sizeScale ?? 1));
+  return (
+    <Text
+      text={edit?.caps === 'all' ? content.toUpperCase() : content}
+      width={box.w}
+      fontSize={size}
+      fontFamily={fontStack(edit?.font ?? text.font)}
+      fontStyle={fontStyleOf(edit?.bold, edit?.italic) ?? 'normal'}
+      fill={edit?.color ?? text.color ?? '#222222'}
+      align={edit?.align ?? text.align ?? 'center'}
+      lineHeight={edit?.lineHeight ?? 1.12}
+      opacity={edit?.opacity ?? 1}
+      listening={false}
+      perfectDrawEnabled={false}
+    />
+  );
+}
+
+function AddedTextNode({ box, stageH, added }: LayerNodeProps) {
+  if (!added) return null;
+  const content = added.caps === 'all' ? added.content.toUpperCase() : added.content;
+  return (
+    <Text
+      text={content}
+      width={box.w}
+      wrap={added.wrap ? 'word' : 'none'}
+      fontSize={Math.max(8, added.sizeFrac * stageH)}
+      fontFamily={fontStack(added.font)}
+      fontStyle={fontStyleOf(added.bold, added.italic) ?? 'normal'}
+      fill={added.color}
+      align={added.align || 'center'}
+      lineHeight={added.lineHeight || 1.12}
+      letterSpacing={added.tracking || 0}
+      opacity={added.opacity ?? 1}
+      listening={false}
+      perfectDrawEnabled={false}
+    />
+  );
+}
+
+function TypoNode({ box }: LayerNodeProps) {
+  return (
+    <KonvaRect
+      width={box.w}
+      height={box.h}
+      stroke={ACCENT}
+      strokeWidth={1}
+      dash={[4, 4]}
+      opacity={0.5}
+      listening={false}
+      perfectDrawEnabled={false}
+    />
+  );
+}
+
+const isImageSource = (src: string | undefined) => !!src && /^(data:|https?:|app:|asset:|\.?\/)/.test(src);
+
+function ElementNode({ box, element }: LayerNodeProps) {
+  const picture = useCanvasImage(isImageSource(element?.src) ? element?.src : null);
+  if (!element) return null;
+  if (picture)
+    return (
+      <KonvaImage
+        image={picture}
+        width={box.w}
+        height={box.h}
+        opacity={element.opacity ?? 1}
+        listening={false}
+        perfectDrawEnabled={false}
+      />
+    );
+  const vector = element.vector;
+  return (
+    <KonvaRect
+      width={box.w}
+      height={box.h}
+      fill={vector?.fill ?? undefined}
+      stroke={vector?.stroke ?? (vector ? undefined : ACCENT)}
+      strokeWidth={vector?.stroke ? Math.max(1, vector.strokeFrac * box.h) : 1}
+      cornerRadius={vector?.shape === 'rounded' ? Math.min(box.w, box.h) * (vector.radiusFrac || 0.1) : 0}
+      opacity={element.opacity ?? 1}
+      listening={false}
+      perfectDrawEnabled={false}
+    />
+  );
+}
+
+const nodes: Record<LayerKind, ComponentType<LayerNodeProps>> = {
+  s: PhotoFrameNode,
+  t: TemplateTextNode,
+  a: AddedTextNode,
+  y: TypoNode,
+  e: ElementNode,
+};
+
+// A full node for a kind takes the place of the simple one.
+export function registerLayerNode(kind: LayerKind, node: ComponentType<LayerNodeProps>): void {
+  nodes[kind] = node;
+}
+
+export const layerNodeFor = (kind: LayerKind): ComponentType<LayerNodeProps> => nodes[kind];
+
+// Where the layer sits and how it turns, and how its hit area answers.
+export interface LayerShellProps extends LayerNodeProps {
+  kind: LayerKind;
+  pivot: { x: number; y: number };
+  rotDeg: number;
+  draggable: boolean;
+  // A layer locked as a whole ignores the pointer.
+  listening: boolean;
+  handlers: LayerHandlers;
+}
+
+export interface LayerHandlers {
+  press(key: string, e: Konva.KonvaEventObject<MouseEvent | TouchEvent>): void;
+  click(key: string, e: Konva.KonvaEventObject<MouseEvent | TouchEvent>): void;
+  dblclick(key: string, e: Konva.KonvaEventObject<MouseEvent | TouchEvent>): void;
+  dragStart(key: string, node: Konva.Node): void;
+  dragMove(key: string, node: Konva.Node): void;
+  dragEnd(key: string, node: Konva.Node): void;
+}
+
+const sameBox = (a: Rect, b: Rect) => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
+
+// Layer objects are compared by identity (the store keeps untouched ones),
+// boxes and points by value (they are worked out again on every render).
+function sameShell(a: LayerShellProps, b: LayerShellProps): boolean {
+  for (const key of Object.keys(a) as (keyof LayerShellProps)[]) {
+    if (key === 'box') {
+      if (!sameBox(a.box, b.box)) return false;
+    } else if (key === 'pivot') {
+      if (a.pivot.x !== b.pivot.x || a.pivot.y !== b.pivot.y) return false;
+    } else if (a[key] !== b[key]) return false;
+  }
+  return Object.keys(b).length === Object.keys(a).length;
+}
+
+export const LayerShell = memo(function LayerShell(props: LayerShellProps) {
+  const { kind, layerKey, box, pivot, rotDeg, draggable, listening, handlers } = props;
+  const Node = nodes[kind];
+  return (
+    <Group
+      name={`layer ${layerKey}`}
+      x={pivot.x}
+      y={pivot.y}
+      rotation={rotDeg}
+      draggable={draggable}
+      listening={listening}
+      onMouseDown={(e) => handlers.press(layerKey, e)}
+      onTouchStart={(e) => handlers.press(layerKey, e)}
+      onClick={(e) => handlers.click(layerKey, e)}
+      onTap={(e) => handlers.click(layerKey, e)}
+      onDblClick={(e) => handlers.dblclick(layerKey, e)}
+      onDragStart={(e) => handlers.dragStart(layerKey, e.target)}
+      onDragMove={(e) => handlers.dragMove(layerKey, e.target)}
+      onDragEnd={(e) => handlers.dragEnd(layerKey, e.target)}
+    >
+      <Group x={box.x - pivot.x} y={box.y - pivot.y} listening={false}>
+        <Node {...props} />
+      </Group>
+      {/* The one shape that takes the pointer. */}
+      <KonvaRect
+        x={box.x - pivot.x}
+        y={box.y - pivot.y}
+        width={box.w}
+        height={box.h}
+        fill="transparent"
+        perfectDrawEnabled={false}
+      />
+    </Group>
+  );
+}, sameShell);
+
+// A template plate (background, foreground or text plate) over the template's
+// area: the letterbox band, else the whole stage.
+export interface PlateNodeProps {
+  src: string;
+  box: Rect;
+}
+
+function SimplePlate({ src, box }: PlateNodeProps) {
+  const picture = useCanvasImage(isImageSource(src) ? src : null);
+  return picture ? (
+    <KonvaImage
+      image={picture}
+      x={box.x}
+      y={box.y}
+      width={box.w}
+      height={box.h}
+      listening={false}
+      perfectDrawEnabled={false}
+    />
+  ) : null;
+}
+
+let plateNode: ComponentType<PlateNodeProps> = SimplePlate;
+
+export function registerPlateNode(node: ComponentType<PlateNodeProps>): void {
+  plateNode = node;
+}
+
+export const PlateShell = memo(
+  function PlateShell(props: PlateNodeProps) {
+    const Node = plateNode;
+    return <Node {...props} />;
+  },
+  (a, b) => a.src === b.src && sameBox(a.box, b.box),
+);

@@ -1,0 +1,207 @@
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { solidPng } from './png';
+import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, type Program } from './program';
+
+let program: Program;
+let windowId: string;
+let albumPath: string;
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+// Two frames on a spread whose template the catalogue does not know, so it
+// draws as the blank template with the frames as extra frames.
+const FRAMES = {
+  0: { x: 0.05, y: 0.1, w: 0.2, h: 0.5 },
+  1: { x: 0.6, y: 0.3, w: 0.2, h: 0.4 },
+};
+const COLOURS: [number, number, number, number][] = [
+  [200, 40, 40, 255],
+  [40, 60, 200, 255],
+];
+
+interface StoredSpread {
+  slotRects?: Record<string, { x: number; y: number; w: number; h: number }>;
+  imageIds: string[];
+}
+const storedSpread = () => (JSON.parse(readFileSync(albumPath, 'utf8')) as { spreads: StoredSpread[] }).spreads[0];
+
+// Waits for the autosave to write what the store holds.
+async function saved(check: (spread: StoredSpread) => boolean, what: string): Promise<StoredSpread> {
+  let last: StoredSpread | undefined;
+  await program.browser.waitUntil(
+    async () => {
+      last = storedSpread();
+      return check(last);
+    },
+    { timeout: 10_000, interval: 200, timeoutMsg: `${what}; the file holds ${JSON.stringify(last)}` },
+  );
+  return last!;
+}
+
+interface Box {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+const hostBox = () =>
+  program.browser.execute(() => {
+    const r = document.querySelector('.stage-host')!.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  }) as Promise<Box>;
+const selection = () =>
+  program.browser.execute(() => document.querySelector('.canvas-wrap')?.getAttribute('data-selection') ?? '');
+
+// The window is frameless and the page fills it, so page points are window points.
+const at = (box: Box, fx: number, fy: number) => [String(Math.round(box.left + fx * box.width)), String(Math.round(box.top + fy * box.height))];
+const move = (box: Box, fx: number, fy: number) => xdotool('mousemove', '--window', windowId, ...at(box, fx, fy));
+async function click(box: Box, fx: number, fy: number) {
+  await move(box, fx, fy);
+  await xdotool('click', '1');
+  await sleep(150);
+}
+async function drag(box: Box, from: [number, number], to: [number, number], steps = 12) {
+  await move(box, ...from);
+  await xdotool('mousedown', '1');
+  for (let i = 1; i <= steps; i++) {
+    await move(box, from[0] + ((to[0] - from[0]) * i) / steps, from[1] + ((to[1] - from[1]) * i) / steps);
+    await sleep(20);
+  }
+  await sleep(100);
+  await xdotool('mouseup', '1');
+  await sleep(200);
+}
+
+beforeAll(async () => {
+  program = await startProgram();
+  const { browser, dataHome } = program;
+  await closeResourceHub(browser);
+  windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+  const folder = path.join(dataHome, 'photos');
+  mkdirSync(folder);
+  const paths = COLOURS.map((c, i) => {
+    const file = path.join(folder, `IMG_${i}.png`);
+    writeFileSync(file, solidPng(300, 200, c));
+    return file;
+  });
+  // The photos' ids as the program makes them.
+  const ids: string[] = [];
+  for (const p of paths) {
+    const answer = await invokeInPage(browser, 'reload_image', { path: p });
+    expect(answer.ok, answer.failure).toBe(true);
+    ids.push((answer.value as { id: string }).id);
+  }
+  albumPath = path.join(dataHome, 'Workspace.album');
+  writeFileSync(
+    albumPath,
+    JSON.stringify({
+      version: 1,
+      size: '30x30',
+      imagePaths: paths,
+      spreads: [
+        { id: 'sp_ws', templateId: 'no/such/template', margin: 0, imageIds: ids, transforms: {}, textEdits: {}, addedTexts: [], typos: [], slotRects: FRAMES },
+      ],
+      settings: {},
+    }),
+  );
+  await browser.$('button=Mở album').click();
+  await answerFolderDialog(windowId, albumPath);
+  await browser.$('.stage-host canvas').waitForExist({ timeout: 15_000 });
+  await xdotool('windowfocus', '--sync', windowId);
+});
+
+afterAll(async () => {
+  await program?.stop();
+});
+
+describe.sequential('the spread workspace in the window', () => {
+  it('draws the spread with its photos in their frames', async () => {
+    const { browser } = program;
+    // The photos arrive with the import and their display images.
+    const pixelAt = (fx: number, fy: number) =>
+      browser.execute(
+        (fx: number, fy: number) => {
+          const canvas = document.querySelector('.stage-host canvas') as HTMLCanvasElement;
+          const ctx = canvas.getContext('2d')!;
+          const d = ctx.getImageData(Math.round(fx * canvas.width), Math.round(fy * canvas.height), 1, 1).data;
+          return [d[0], d[1], d[2]];
+        },
+        fx,
+        fy,
+      );
+    let seen: number[] = [];
+    await browser.waitUntil(async () => {
+      seen = await pixelAt(0.15, 0.35);
+      return Math.abs(seen[0] - 200) < 12 && Math.abs(seen[1] - 40) < 12 && Math.abs(seen[2] - 40) < 12;
+    }, { timeout: 15_000, timeoutMsg: `the first photo is not drawn in its frame: ${seen}` });
+    const second = await pixelAt(0.7, 0.5);
+    expect(Math.abs(second[2] - 200)).toBeLessThan(12);
+    // The page background between the frames stays the album colour.
+    expect(await pixelAt(0.45, 0.9)).toEqual([255, 255, 255]);
+    const box = await hostBox();
+    expect(box.width / box.height).toBeCloseTo(2, 2);
+    const out = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-artifacts');
+    mkdirSync(out, { recursive: true });
+    const file = path.join(out, 'workspace-spread.png');
+    await browser.saveScreenshot(file);
+    expect(readFileSync(file).readUInt32BE(16)).toBeGreaterThanOrEqual(1280);
+  });
+
+  it('selects a frame with a click', async () => {
+    await click(await hostBox(), 0.7, 0.5);
+    await program.browser.waitUntil(async () => (await selection()) === 's1', { timeout: 5_000, timeoutMsg: 'the second frame was not selected' });
+  });
+
+  it('snaps a frame dragged in the layout mode onto the quarter line', async () => {
+    // A click on the page between the frames switches the layout mode on,
+    // whose bar takes room: the stage is measured again after it.
+    await click(await hostBox(), 0.45, 0.9);
+    await program.browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000 });
+    await sleep(200);
+    const box = await hostBox();
+    // The first frame's left edge from 5 % to 4 px right of the quarter line.
+    const dx = 0.2 + 4 / box.width;
+    await drag(box, [0.15, 0.35], [0.15 + dx, 0.35]);
+    const spread = await saved((s) => Math.abs((s.slotRects?.['0']?.x ?? 0) - 0.05) > 0.01, 'the moved frame was not saved');
+    expect(spread.slotRects!['0'].x).toBeCloseTo(0.25, 3);
+    expect(spread.slotRects!['0'].y).toBeCloseTo(0.1, 3);
+    expect(await selection()).toBe('s0');
+  });
+
+  it('nudges the selected frame with the arrow keys', async () => {
+    const before = storedSpread().slotRects!['0'];
+    const box = await hostBox();
+    await xdotool('key', '--clearmodifiers', 'Right');
+    await xdotool('key', '--clearmodifiers', 'shift+Down');
+    const spread = await saved((s) => s.slotRects?.['0']?.y !== before.y, 'the nudge was not saved');
+    expect(spread.slotRects!['0'].x - before.x).toBeCloseTo(1 / box.width, 5);
+    expect(spread.slotRects!['0'].y - before.y).toBeCloseTo(10 / box.height, 5);
+  });
+
+  it('zooms with Ctrl and the wheel', async () => {
+    const before = await hostBox();
+    await move(before, 0.5, 0.5);
+    await xdotool('keydown', 'ctrl');
+    await xdotool('click', '4');
+    await xdotool('keyup', 'ctrl');
+    await program.browser.waitUntil(async () => (await hostBox()).width > before.width * 1.1, { timeout: 5_000, timeoutMsg: 'Ctrl+wheel did not zoom in' });
+    expect((await hostBox()).width / before.width).toBeCloseTo(1.12, 2);
+    await xdotool('keydown', 'ctrl');
+    await xdotool('click', '5');
+    await xdotool('keyup', 'ctrl');
+    await program.browser.waitUntil(async () => Math.abs((await hostBox()).width - before.width) < 1, { timeout: 5_000, timeoutMsg: 'Ctrl+wheel did not zoom back out' });
+  });
+
+  it('selects both frames with a marquee and deletes them', async () => {
+    const box = await hostBox();
+    // From the empty top-right corner across both frames.
+    await drag(box, [0.98, 0.03], [0.2, 0.8]);
+    await program.browser.waitUntil(async () => (await selection()) === 's0 s1', { timeout: 5_000, timeoutMsg: 'the marquee did not select both frames' });
+    await xdotool('key', '--clearmodifiers', 'Delete');
+    const spread = await saved((s) => Object.keys(s.slotRects ?? {}).length === 0, 'the frames were not deleted');
+    expect(spread.imageIds.filter(Boolean)).toEqual([]);
+    expect(await selection()).toBe('');
+  });
+});
