@@ -356,6 +356,13 @@ std::string lower_extension(std::string_view path) {
     return ext;
 }
 
+MemoryBudget& decode_budget() {
+    // Large enough for every core to decode a camera photo at full size,
+    // small enough to keep a burst of 12000-pixel export images in bounds.
+    static MemoryBudget budget(640ull << 20);
+    return budget;
+}
+
 std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, std::uint32_t fit,
                                                       MemoryBudget& budget) {
     const std::string ext = lower_extension(path);

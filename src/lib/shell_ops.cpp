@@ -12,11 +12,13 @@
 #include <cerrno>
 #include <cctype>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include <fmt/format.h>
 
 #include "lib/files.hpp"
+#include "lib/message_text.hpp"
 #include "lib/os_error.hpp"
 #include "lib/unique_fd.hpp"
 
@@ -117,9 +119,11 @@ constexpr std::size_t chunk = 1 << 16;
 
 // Whether two regular files of equal length hold the same bytes.
 bool same_contents(const std::string& a, const std::string& b) {
-    UniqueFd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
-    UniqueFd fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fa.get() < 0 || fb.get() < 0) return false;
+    constexpr auto any_size = std::numeric_limits<std::uint64_t>::max();
+    auto ra = open_regular_file(a, any_size);
+    auto rb = open_regular_file(b, any_size);
+    if (!ra || !rb) return false;
+    const UniqueFd &fa = ra->fd, &fb = rb->fd;
     std::vector<unsigned char> ba(chunk), bb(chunk);
     for (;;) {
         std::size_t na = 0, nb = 0;
@@ -198,7 +202,7 @@ std::expected<void, std::string> open_folder_in_explorer(const std::string& path
     // Launching a file's default handler would open (or run) the file itself.
     std::error_code ec;
     if (path.empty() || !fs::is_directory(path, ec))
-        return std::unexpected(fmt::format("Không thấy thư mục: {}", path));
+        return std::unexpected(fmt::format("Không thấy thư mục: {}", clip_for_message(path)));
     if (auto opened = launcher.open_uri(file_uri(path)); !opened)
         return std::unexpected(fmt::format("Mở thư mục lỗi: {}", opened.error()));
     return {};
@@ -207,7 +211,7 @@ std::expected<void, std::string> open_folder_in_explorer(const std::string& path
 std::expected<void, std::string> reveal_in_explorer(const std::string& path, ShellLauncher& launcher) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return std::unexpected(fmt::format("Không thấy file: {}", path));
+        return std::unexpected(fmt::format("Không thấy file: {}", clip_for_message(path)));
     if (launcher.show_items({file_uri(path)})) return {};
     // No file manager answered: show the folder that holds the item.
     std::error_code ec;
@@ -220,9 +224,9 @@ std::expected<void, std::string> reveal_in_explorer(const std::string& path, She
 
 std::expected<void, std::string> open_in_image_editor(const std::string& path, ShellLauncher& launcher) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::unexpected(fmt::format("File not found: {}", path));
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::unexpected(fmt::format("File not found: {}", clip_for_message(path)));
     if (!S_ISREG(st.st_mode) || !is_image_extension(lower_extension(path)))
-        return std::unexpected(fmt::format("Not an image file: {}", path));
+        return std::unexpected(fmt::format("Not an image file: {}", clip_for_message(path)));
     return launcher.open_with_default_app(file_uri(path));
 }
 
