@@ -96,7 +96,8 @@ std::expected<fs::path, std::string> stage_bytes(const fs::path& folder, std::st
         candidate = folder / fmt::format("{}-{}.{}", stem, hash_hex(bytes), ext);
     }
     // The name is built from safe parts, but the file must still land in the folder.
-    if (candidate.parent_path() != folder) return std::unexpected(fmt::format("Tên file không hợp lệ: {}", clip_for_message(name)));
+    if (candidate.parent_path() != folder)
+        return std::unexpected(fmt::format("Tên file không hợp lệ: {}", clip_for_message(name)));
     if (fs::exists(candidate, ec)) {
         if (same_bytes(candidate, bytes)) return candidate;
         return std::unexpected(os_error_text(EEXIST));

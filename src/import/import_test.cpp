@@ -183,7 +183,7 @@ std::size_t find_bytes(const std::vector<unsigned char>& data, std::initializer_
 // A photo is read only from a regular file within the photo bound: a FIFO named .jpg never
 // waits for a writer, and a JPEG padded into a sparse file is refused before it is read.
 TEST(Decoding, OnlyRegularPhotoFilesWithinTheBoundAreRead) {
-    auto dir = fresh_dir("decode-special");
+    auto dir = fresh_dir("decode-bounds");
     ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
     write_bytes(dir / "huge.jpg", jpeg_with_exif(solid(16, 16, red)));
     fs::resize_file(dir / "huge.jpg", read_limit::photo + 1);

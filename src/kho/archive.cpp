@@ -182,7 +182,7 @@ std::uint64_t most_inflated(std::size_t compressed) {
     constexpr std::uint64_t ratio = 1032;
     const std::uint64_t n = compressed;
     return n > (std::numeric_limits<std::uint64_t>::max() >> 11) ? std::numeric_limits<std::uint64_t>::max()
-                                                                    : n * ratio + (64u << 10);
+                                                                 : n * ratio + (64u << 10);
 }
 
 std::expected<std::vector<ArchiveEntry>, std::string> unpack_within_budget(std::span<const unsigned char> bytes,

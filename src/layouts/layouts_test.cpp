@@ -182,7 +182,7 @@ TEST(LayoutReads, ImagesAsDataUrisAndNullWhenMissing) {
 
 // Layout reads take only regular files within the layout bound; a FIFO never waits.
 TEST(LayoutReads, OnlyRegularFilesWithinTheBoundAreRead) {
-    auto root = fresh_dir("reads-special");
+    auto root = fresh_dir("reads-bounds");
     ASSERT_EQ(::mkfifo((root / "pipe.json").c_str(), 0600), 0);
     write(root / "huge.json", "{}");
     fs::resize_file(root / "huge.json", read_limit::layout + 1);
@@ -191,7 +191,8 @@ TEST(LayoutReads, OnlyRegularFilesWithinTheBoundAreRead) {
         {"huge.json", "Đọc layout lỗi: vượt giới hạn 256 MiB"},
     };
     for (const auto& [name, error] : cases) {
-        auto read = testing::without_hanging_on({root / "pipe.json"}, [&] { return read_layout_json((root / name).string()); });
+        auto read =
+            testing::without_hanging_on({root / "pipe.json"}, [&] { return read_layout_json((root / name).string()); });
         ASSERT_FALSE(read) << name << " was read";
         EXPECT_EQ(read.error(), error) << name;
     }

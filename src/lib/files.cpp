@@ -120,7 +120,8 @@ std::expected<std::vector<unsigned char>, std::string> read_file_bytes(const fs:
         }
         if (n == 0) break;
         // A file that grows while it is read is held to the same bound.
-        if (out.size() + static_cast<std::size_t>(n) > max_bytes) return std::unexpected(over_read_limit_text(max_bytes));
+        if (out.size() + static_cast<std::size_t>(n) > max_bytes)
+            return std::unexpected(over_read_limit_text(max_bytes));
         out.insert(out.end(), buffer, buffer + n);
     }
     return out;

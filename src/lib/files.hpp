@@ -19,13 +19,13 @@ namespace kalemo {
 // is refused instead of filling memory.
 namespace read_limit {
 inline constexpr std::uint64_t mib = std::uint64_t{1} << 20;
-inline constexpr std::uint64_t project = 256 * mib;      // album files, backups, the page's own text files
-inline constexpr std::uint64_t layout = 256 * mib;       // layout files and their plates and images
-inline constexpr std::uint64_t catalog = 256 * mib;      // store catalogues and library files beside them
-inline constexpr std::uint64_t photo = 512 * mib;        // no photo that fits the decode limit needs more
-inline constexpr std::uint64_t psd = 2048 * mib;         // PSD and PSB documents
-inline constexpr std::uint64_t payload = 2048 * mib;     // store payloads as received, and legacy store files
-inline constexpr std::uint64_t record = 16 * mib;        // the program's own small records and settings
+inline constexpr std::uint64_t project = 256 * mib;   // album files, backups, the page's own text files
+inline constexpr std::uint64_t layout = 256 * mib;    // layout files and their plates and images
+inline constexpr std::uint64_t catalog = 256 * mib;   // store catalogues and library files beside them
+inline constexpr std::uint64_t photo = 512 * mib;     // no photo that fits the decode limit needs more
+inline constexpr std::uint64_t psd = 2048 * mib;      // PSD and PSB documents
+inline constexpr std::uint64_t payload = 2048 * mib;  // store payloads as received, and legacy store files
+inline constexpr std::uint64_t record = 16 * mib;     // the program's own small records and settings
 }  // namespace read_limit
 
 // The cause of a refused read, after the caller's own prefix.
@@ -68,9 +68,8 @@ enum class Durability { synced, rebuildable };
 // target is left alone and the write fails with EEXIST's text. With
 // Replace::existing a symbolic link is followed and the file it names is replaced,
 // keeping that file's permission bits; only a regular file is replaced (anything
-// else at the path fails with `not_a_regular_file`, a folder with EISDIR's text). The temporary file is removed on every
-// failure. Its name is "<target name><tmp_tag>.<pid>.<n>", so sweeps that know
-// `tmp_tag` recognise leftovers.
+// else at the path fails with `not_a_regular_file`, a folder with EISDIR's text). The temporary file is removed on
+// every failure. Its name is "<target name><tmp_tag>.<pid>.<n>", so sweeps that know `tmp_tag` recognise leftovers.
 std::expected<void, std::string> atomic_write(const std::filesystem::path& target, std::span<const unsigned char> data,
                                               Replace replace = Replace::existing, std::string_view tmp_tag = ".tmp",
                                               Durability durability = Durability::synced);

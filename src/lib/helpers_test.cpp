@@ -151,7 +151,8 @@ TEST(Files, WholeReadsTakeOnlyRegularFilesWithinTheirBound) {
         {"at-bound.album", std::nullopt},
     };
     for (const auto& c : cases) {
-        auto read = testing::without_hanging_on({dir / "pipe.album"}, [&] { return read_file_bytes(dir / c.name, bound); });
+        auto read =
+            testing::without_hanging_on({dir / "pipe.album"}, [&] { return read_file_bytes(dir / c.name, bound); });
         if (c.error) {
             ASSERT_FALSE(read) << c.name << " was read: " << read->size() << " bytes";
             EXPECT_EQ(read.error(), *c.error) << c.name;
@@ -164,7 +165,7 @@ TEST(Files, WholeReadsTakeOnlyRegularFilesWithinTheirBound) {
 // Saving never turns a device, FIFO or socket into a file: only a regular file is
 // replaced, or a new one made (also at the end of a link that names nothing yet).
 TEST(Files, AtomicWriteReplacesOnlyRegularFiles) {
-    auto dir = fresh_dir("atomic-special");
+    auto dir = fresh_dir("atomic-odd-targets");
     ASSERT_EQ(::mkfifo((dir / "pipe.album").c_str(), 0600), 0);
     fs::create_symlink("pipe.album", dir / "link-to-pipe.album");
     fs::create_symlink("new.album", dir / "link-to-new.album");

@@ -154,6 +154,10 @@ bool copy_through_temporary(const std::string& source, const std::string& destin
     const int flags = ::fcntl(in.get(), F_GETFL);
     if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
 
+    // Only a regular file (or a link, which the rename replaces itself) is ever replaced: a
+    // device or FIFO at the destination stays what it is.
+    struct stat there {};
+    if (::lstat(destination.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) return false;
     const std::string temp = fmt::format("{}.kalemo-copy.{}.{}", destination, ::getpid(), ++copy_counter);
     UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
     if (out.get() < 0) return false;
@@ -224,7 +228,8 @@ std::expected<void, std::string> reveal_in_explorer(const std::string& path, She
 
 std::expected<void, std::string> open_in_image_editor(const std::string& path, ShellLauncher& launcher) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::unexpected(fmt::format("File not found: {}", clip_for_message(path)));
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::unexpected(fmt::format("File not found: {}", clip_for_message(path)));
     if (!S_ISREG(st.st_mode) || !is_image_extension(lower_extension(path)))
         return std::unexpected(fmt::format("Not an image file: {}", clip_for_message(path)));
     return launcher.open_with_default_app(file_uri(path));

@@ -37,7 +37,9 @@ void remove_leftover_saves(const fs::path& folder, const std::function<bool(std:
     }
 }
 
-bool digits_only(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
+bool digits_only(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 }  // namespace
 

@@ -68,7 +68,7 @@ TEST(ProjectFiles, FailuresCarryTheirPrefix) {
 // regular file: a FIFO, a link to a device or a sparse file of gigabytes named .album is
 // refused with the open or save prefix and left as it was.
 TEST(ProjectFiles, OnlyRegularFilesAreOpenedOrReplaced) {
-    auto dir = fresh("project-special");
+    auto dir = fresh("project-odd-files");
     ASSERT_EQ(::mkfifo((dir / "pipe.album").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "zero.album");
     std::ofstream(dir / "huge.album").close();
@@ -121,7 +121,8 @@ TEST(ProjectFiles, OpeningRemovesLeftoversOfInterruptedSaves) {
     ASSERT_TRUE(call("save_project", {{"path", project.string()}, {"content", "{}"}}));
     const std::string dead = std::to_string(ended_process_id()), self = std::to_string(::getpid());
     const auto backups = dir / std::string(backup_folder_name);
-    const std::vector<std::pair<fs::path, bool>> files = {  // path, removed
+    const std::vector<std::pair<fs::path, bool>> files = {
+        // path, removed
         {dir / ("Trip.album.tmp." + dead + ".3"), true},
         {backups / ("Trip.album.backup-2.tmp." + dead + ".0"), true},
         {dir / ("Trip.album.tmp." + self + ".4"), false},  // a save of this process may be running
@@ -171,7 +172,8 @@ TEST(ProjectFiles, OpensOfFifosLeaveSavesAnswered) {
     ASSERT_TRUE(answered) << "the save was never answered";
     EXPECT_EQ(saved.get(), "ok null");
     for (auto& open : opens) {
-        while (open.wait_for(std::chrono::seconds(1)) != std::future_status::ready) testing::release_fifo_readers(fifos);
+        while (open.wait_for(std::chrono::seconds(1)) != std::future_status::ready)
+            testing::release_fifo_readers(fifos);
         EXPECT_EQ(open.get(), "Mở lỗi: không phải file thường");
     }
 }
