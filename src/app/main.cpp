@@ -46,11 +46,11 @@ int run_app(int argc, char** argv) {
     // running finishes.
     import_generation().fetch_add(1);
     kho::cancel_all_requests();
-    runtime.abandon_queued_and_join();
-    // Store downloads run on threads of their own and answer to the window and the
-    // dispatcher: they must end before those go. Cut off, they end within a second or two;
-    // one that does not (a disk that hangs) must not keep the process alive either.
-    if (!wait_for_own_threads(std::chrono::seconds(5))) {
+    // Pool work, and store downloads on threads of their own, answer to the window and the
+    // dispatcher, so they must end before those go. Cut off, they end within a second or
+    // two; one that does not (a read stuck on a hung disk) must not keep the process alive.
+    const bool pools_joined = runtime.abandon_queued_and_join(std::chrono::seconds(5));
+    if (!pools_joined || !wait_for_own_threads(std::chrono::seconds(5))) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -16,7 +16,7 @@ namespace {
 std::optional<std::string> staged_copy(const std::string& path) {
     auto dir = ensure_staging_dir();
     if (!dir) return std::nullopt;
-    auto bytes = read_file_bytes(path);
+    auto bytes = read_file_bytes(path, read_limit::photo);
     if (!bytes) return std::nullopt;
     auto staged = stage_bytes(*dir, fs::path(path).filename().string(), *bytes);
     if (!staged) return std::nullopt;

@@ -8,6 +8,7 @@
 #include "lib/encoding.hpp"
 #include "lib/records.hpp"
 #include "lib/try.hpp"
+#include "lib/message_text.hpp"
 
 namespace kalemo {
 
@@ -25,7 +26,7 @@ CommandResult stage_dropped(const Args& args, CommandContext&) {
     Json staged = Json::array();
     for (const auto& file : files) {
         auto bytes = base64_decode(trimmed(file.data));
-        if (!bytes) return std::unexpected(fmt::format("Invalid base64 data in {}", file.name));
+        if (!bytes) return std::unexpected(fmt::format("Invalid base64 data in {}", clip_for_message(file.name)));
         KALEMO_TRY(path, dropfiles::stage_bytes(dir, file.name, *bytes));
         staged.push_back(path.string());
     }

@@ -11,6 +11,7 @@
 #include "lib/os_error.hpp"
 #include "lib/names.hpp"
 #include "lib/paths.hpp"
+#include "lib/message_text.hpp"
 #include "lib/unicode.hpp"
 
 namespace fs = std::filesystem;
@@ -40,7 +41,7 @@ std::string hash_hex(std::span<const unsigned char> bytes) {
 }
 
 bool same_bytes(const fs::path& file, std::span<const unsigned char> bytes) {
-    auto existing = read_file_bytes(file);
+    auto existing = read_file_bytes(file, bytes.size());
     return existing && std::ranges::equal(*existing, bytes);
 }
 
@@ -94,7 +95,8 @@ std::expected<fs::path, std::string> stage_bytes(const fs::path& folder, std::st
         candidate = folder / fmt::format("{}-{}.{}", stem, hash_hex(bytes), ext);
     }
     // The name is built from safe parts, but the file must still land in the folder.
-    if (candidate.parent_path() != folder) return std::unexpected(fmt::format("Tên file không hợp lệ: {}", name));
+    if (candidate.parent_path() != folder)
+        return std::unexpected(fmt::format("Tên file không hợp lệ: {}", clip_for_message(name)));
     if (fs::exists(candidate, ec)) {
         if (same_bytes(candidate, bytes)) return candidate;
         return std::unexpected(os_error_text(EEXIST));

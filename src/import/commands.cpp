@@ -8,6 +8,7 @@
 #include "lib/file_types.hpp"
 #include "lib/process_state.hpp"
 #include "lib/record_codec.hpp"
+#include "lib/message_text.hpp"
 
 namespace kalemo::import {
 
@@ -27,7 +28,8 @@ CommandResult import_folder(const Args& args, CommandContext&) {
     KALEMO_TRY(path, args.string("path"));
     KALEMO_TRY(channel, args.channel("onEvent"));
     std::error_code ec;
-    if (!std::filesystem::is_directory(path, ec)) return std::unexpected("Không phải thư mục: " + path);
+    if (!std::filesystem::is_directory(path, ec))
+        return std::unexpected("Không phải thư mục: " + clip_for_message(path));
     auto paths = collect_image_files(path, [&] { return import_generation().load() == generation; });
     run_import_batch(paths, *channel, generation);
     return JsonText::null();

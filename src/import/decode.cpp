@@ -67,15 +67,25 @@ Sniffed sniffed_from_loader(const char* loader) {
     return Sniffed::other;
 }
 
+// libvips reads the photo through the descriptor that was judged a regular
+// file when it was opened, never by its path again: a path swapped for a FIFO
+// in between would otherwise make the decode wait for a writer.
+vips::VSource source_of(const PhotoFile& file) { return vips::VSource::new_from_descriptor(file.fd->get()); }
+
 // libvips recognises content by its bytes; the loader it would pick tells the
 // format. Only the loaders on this list may ever decode a photo. The start of
 // the file tells most formats; a TIFF's directory can sit at its end, so
 // libvips then looks at the file itself.
-Sniffed sniff(std::span<const unsigned char> start, bool whole, const std::string& path) {
+Sniffed sniff(std::span<const unsigned char> start, bool whole, const PhotoFile& file) {
     if (start.empty()) return Sniffed::other;
     const Sniffed s = sniffed_from_loader(vips_foreign_find_load_buffer(start.data(), start.size()));
     if (s != Sniffed::other || whole) return s;
-    return sniffed_from_loader(vips_foreign_find_load(path.c_str()));
+    try {
+        return sniffed_from_loader(vips_foreign_find_load_source(source_of(file).get_source()));
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return Sniffed::other;
+    }
 }
 
 bool matches(Sniffed s, Format f) {
@@ -279,15 +289,15 @@ std::expected<void, std::string> copy_pixels(const vips::VImage& image, RgbImage
     return {};
 }
 
-// Straight from the file: libvips reads the header first, so the budget is
+// Straight from the opened file: libvips reads the header first, so the budget is
 // taken before any pixel is decoded, and the file is never read whole.
-std::expected<Pixels, std::string> decode_with_vips(const std::string& path, const PhotoFile& file, Format format,
-                                                    std::optional<ExifInfo>& exif, std::uint32_t fit,
-                                                    MemoryBudget& budget, MemoryBudget::Lease& lease) {
+std::expected<Pixels, std::string> decode_with_vips(const PhotoFile& file, Format format, std::optional<ExifInfo>& exif,
+                                                    std::uint32_t fit, MemoryBudget& budget,
+                                                    MemoryBudget::Lease& lease) {
     try {
         auto options =
             vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED)->set("access", VIPS_ACCESS_SEQUENTIAL);
-        vips::VImage image = vips::VImage::new_from_file(path.c_str(), options);
+        vips::VImage image = vips::VImage::new_from_source(source_of(file), "", options);
         const std::uint64_t need = static_cast<std::uint64_t>(image.width()) * image.height() * image.bands() *
                                    vips_format_sizeof(image.format());
         if (need > decode_limit_bytes) return std::unexpected(too_large(image.width(), image.height()));
@@ -348,6 +358,13 @@ void ensure_image_library() {
     });
 }
 
+MemoryBudget& decode_budget() {
+    // Large enough for every core to decode a camera photo at full size,
+    // small enough to keep a burst of 12000-pixel export images in bounds.
+    static MemoryBudget budget(640ull << 20);
+    return budget;
+}
+
 std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, std::uint32_t fit,
                                                       MemoryBudget& budget) {
     const std::string ext = lower_extension(path);
@@ -362,7 +379,7 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
     // The start of the file tells the format and, for a JPEG, its size; the
     // rest is read once the budget holds room for it.
     KALEMO_TRY(bytes, file.read(0, std::min<std::uint64_t>(file.size, header_bytes)));
-    const Sniffed sniffed = sniff(bytes, bytes.size() == file.size, path);
+    const Sniffed sniffed = sniff(bytes, bytes.size() == file.size, file);
     if (sniffed == Sniffed::heif) return std::unexpected(std::string(heic_refused));
     if (!matches(sniffed, *format))
         return std::unexpected(fmt::format(
@@ -408,7 +425,7 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
     bytes.shrink_to_fit();
     if (!pixels) {
         lease.release();
-        KALEMO_TRY(slow, decode_with_vips(path, file, *format, exif, fit, budget, lease));
+        KALEMO_TRY(slow, decode_with_vips(file, *format, exif, fit, budget, lease));
         pixels = std::move(slow);
     }
     if (!exif && *format == Format::tiff) exif = read_tiff_exif(file);

@@ -11,13 +11,16 @@
 #include <string_view>
 
 #include "import/exif_info.hpp"
-#include "import/memory_budget.hpp"
+#include "lib/memory_budget.hpp"
 #include "import/resample.hpp"
 
 namespace kalemo::import {
 
 inline constexpr std::string_view heic_refused = "Định dạng HEIC/HEIF chưa hỗ trợ (dùng JPG/PNG).";
 inline constexpr std::uint64_t decode_limit_bytes = 512ull << 20;
+
+// The budget every photo decode of the process draws from.
+MemoryBudget& decode_budget();
 
 struct DecodedPhoto {
     Size upright;    // the full photo's size after EXIF orientation

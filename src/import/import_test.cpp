@@ -19,6 +19,7 @@
 #include "lib/files.hpp"
 #include "lib/process_state.hpp"
 #include "lib/records.hpp"
+#include "support/fifo_rescue.hpp"
 
 namespace kalemo::import {
 namespace {
@@ -179,6 +180,25 @@ std::size_t find_bytes(const std::vector<unsigned char>& data, std::initializer_
 
 // CMYK photos carry ink values: converting them as if C, M, Y were inverted
 // R, G, B ignores black generation and gives a paler picture.
+// A photo is read only from a regular file within the photo bound: a FIFO named .jpg never
+// waits for a writer, and a JPEG padded into a sparse file is refused before it is read.
+TEST(Decoding, OnlyRegularPhotoFilesWithinTheBoundAreRead) {
+    auto dir = fresh_dir("decode-bounds");
+    ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    write_bytes(dir / "huge.jpg", jpeg_with_exif(solid(16, 16, red)));
+    fs::resize_file(dir / "huge.jpg", read_limit::photo + 1);
+    const std::pair<const char*, std::string> cases[] = {
+        {"pipe.jpg", "không phải file thường"},
+        {"huge.jpg", "vượt giới hạn 512 MiB"},
+    };
+    for (const auto& [name, error] : cases) {
+        auto photo = kalemo::testing::without_hanging_on({dir / "pipe.jpg"},
+                                                         [&] { return load_oriented_image((dir / name).string()); });
+        ASSERT_FALSE(photo) << name << " was decoded";
+        EXPECT_EQ(photo.error(), error) << name;
+    }
+}
+
 TEST(Decoding, CmykJpegsAreConvertedThroughAProfile) {
     auto dir = fresh_dir("cmyk");
     const Rgb colours[] = {{180, 60, 50}, {40, 90, 160}, {90, 140, 70}, {60, 60, 60}};

@@ -1,23 +1,20 @@
 #include "import/photo_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "lib/files.hpp"
 #include "lib/os_error.hpp"
 #include "lib/try.hpp"
 
 namespace kalemo::import {
 
 std::expected<PhotoFile, std::string> PhotoFile::open(const std::string& path) {
-    auto fd = std::make_unique<UniqueFd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd->valid()) return std::unexpected(last_os_error_text());
-    struct stat st {};
-    if (fstat(fd->get(), &st) != 0) return std::unexpected(last_os_error_text());
-    if (S_ISDIR(st.st_mode)) return std::unexpected(os_error_text(EISDIR));
-    return PhotoFile{std::move(fd), static_cast<std::uint64_t>(st.st_size)};
+    auto file = open_regular_file(path, read_limit::photo);
+    if (!file) return std::unexpected(std::move(file.error()));
+    return PhotoFile{std::make_unique<UniqueFd>(std::move(file->fd)), file->size};
 }
 
 namespace {

@@ -15,7 +15,8 @@ struct PhotoFile {
     std::unique_ptr<UniqueFd> fd;
     std::uint64_t size = 0;
 
-    // Fails with the operating system's text, as reading the file whole would.
+    // Only a regular file of at most the photo read limit; fails with the
+    // operating system's text or the refusal's cause, as reading it whole would.
     static std::expected<PhotoFile, std::string> open(const std::string& path);
     // `count` bytes from `offset`, fewer at the end of the file.
     std::expected<std::vector<unsigned char>, std::string> read(std::uint64_t offset, std::uint64_t count) const;

@@ -52,7 +52,7 @@ std::string local_time_text(std::time_t t) {
 }
 
 std::optional<ImageMeta> cached_record(const fs::path& file, const std::string& path) {
-    auto text = read_file_text(file);
+    auto text = read_file_text(file, read_limit::record);
     if (!text) return std::nullopt;
     auto record = parse_record<ImageMeta>(*text);
     if (!record || record->path != path) return std::nullopt;

@@ -16,6 +16,7 @@
 #include "kho/catalog.hpp"
 
 #include "lib/encoding.hpp"
+#include "lib/memory_budget.hpp"
 
 namespace kalemo::kho {
 
@@ -30,10 +31,16 @@ struct ArchiveEntry {
 // Inflated bytes past this are refused, so a small hostile payload cannot exhaust memory.
 inline constexpr std::uint64_t archive_inflate_limit = std::uint64_t{2} << 30;
 
+// What all archives being unpacked at once may hold between them: items that each
+// inflate near the limit are unpacked one after another, not side by side.
+MemoryBudget& inflate_budget();
+
 // The entries in stored order, or one of the reader's own messages ("Gói hỏng…").
-// Only the first gzip member is read.
+// Only the first gzip member is read. Room in `budget` for the most the archive can
+// inflate to (at most `limit`) is held while it is unpacked.
 std::expected<std::vector<ArchiveEntry>, std::string> unpack_store_archive(std::span<const unsigned char> bytes,
-                                                                           std::uint64_t limit = archive_inflate_limit);
+                                                                           std::uint64_t limit = archive_inflate_limit,
+                                                                           MemoryBudget& budget = inflate_budget());
 
 // Whether a name from an archive or a catalogue may become a path: not empty, no leading
 // "/" or "\", no ":", and no empty, "." or ".." component between "/" or "\".
@@ -51,6 +58,7 @@ using SharedDecodedItem = std::shared_ptr<const DecodedItem>;
 // are taken unchecked; a repeated name keeps its last entry.
 std::expected<SharedDecodedItem, std::string> decode_item_payload(const KItem& item,
                                                                   std::span<const unsigned char> payload,
-                                                                  std::uint64_t limit = archive_inflate_limit);
+                                                                  std::uint64_t limit = archive_inflate_limit,
+                                                                  MemoryBudget& budget = inflate_budget());
 
 }  // namespace kalemo::kho

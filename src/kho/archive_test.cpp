@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "kho/archive.hpp"
 #include "kho/test_server.hpp"
 
@@ -68,6 +72,29 @@ TEST(StoreArchive, InflatingPastTheLimitIsRefused) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Gói hỏng: vượt giới hạn kích thước");
     EXPECT_TRUE(unpack_store_archive(span_of(archive)));
+}
+
+// Archives unpacked side by side hold no more than the shared budget between them: each
+// holds room for the most it can inflate to before it starts, so items that inflate
+// hugely are unpacked one after another instead of all at once.
+TEST(StoreArchive, ArchivesUnpackedAtOnceShareOneBudget) {
+    constexpr std::size_t inflated = 8u << 20;
+    // Zeros compress a thousandfold: the shape of an item that inflates hugely.
+    const auto archive = make_archive({{"big.bin", std::string(inflated, '\0')}});
+    ASSERT_LT(archive.size(), inflated / 500);
+    kalemo::MemoryBudget budget(inflated * 3 / 2);  // room for one such archive at a time
+    std::vector<std::thread> threads;
+    std::atomic<int> whole{0};
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back([&] {
+            auto entries = unpack_store_archive(span_of(archive), archive_inflate_limit, budget);
+            if (entries && entries->size() == 1 && (*entries)[0].data->size() == inflated) ++whole;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(whole.load(), 6);
+    EXPECT_GE(budget.peak(), inflated);      // the room held covers what the archive inflates to
+    EXPECT_LT(budget.peak(), 2 * inflated);  // and no two were unpacked at once
+    EXPECT_EQ(budget.in_use(), 0u);
 }
 
 TEST(StoreArchive, EntryNameRule) {

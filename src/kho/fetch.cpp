@@ -211,7 +211,7 @@ void ensure_item_task(KhoStore* store, const std::string& kind, const std::strin
 }
 
 std::expected<Bytes, StoreReadError> read_store_file(KhoStore* store, const fs::path& path) {
-    auto plain = read_file_bytes(path);
+    auto plain = read_file_bytes(path, read_limit::layout);
     if (plain) return std::move(*plain);
     if (!is_not_found(plain.error()))
         return std::unexpected(StoreReadError{StoreReadError::Kind::other, plain.error()});

@@ -391,6 +391,22 @@ TEST_F(StoreFixture, PruneRemovesTemporaryLeftoversButNotPayloadsThatLookLikeThe
     for (const char* name :
          {"plain.kqi", "x.kqi.tmp7.kqi", "y.kqi.tmp.1.2.kqi", "plain.kqi.tmp.4242.1", "gone.kqi.tmp.1.9"})
         kalemo::atomic_write(dir / name, std::string_view("payload"));
+    // What is not a regular file is never the store's to remove, under any name.
+    for (const char* fifo : {"unknown.kqi", "gone.kqi.tmp.1.8"}) ASSERT_EQ(::mkfifo((dir / fifo).c_str(), 0600), 0);
     prune_item_payloads(store.get(), "layout", catalog);
     EXPECT_EQ(files_under(dir), (std::set<std::string>{"plain.kqi", "x.kqi.tmp7.kqi", "y.kqi.tmp.1.2.kqi"}));
+    for (const char* fifo : {"unknown.kqi", "gone.kqi.tmp.1.8"})
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / fifo))) << fifo;
+}
+
+// Installing an index sweeps the files it does not list, and only regular files.
+TEST_F(StoreFixture, IndexSweepRemovesOnlyRegularFiles) {
+    const fs::path idx = root / "layout" / "idx";
+    kalemo::atomic_write(idx / "cat" / "stale.json", std::string_view("{}"));
+    ASSERT_EQ(::mkfifo((idx / "cat" / "pipe.json").c_str(), 0600), 0);
+    Catalog catalog;
+    catalog.kind = "layout";
+    ASSERT_TRUE(install_index(idx, catalog, {}));
+    EXPECT_FALSE(fs::exists(idx / "cat" / "stale.json"));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(idx / "cat" / "pipe.json")));
 }

@@ -44,7 +44,7 @@ std::expected<void, std::string> install_index(const fs::path& idx, const Catalo
         if (auto it = listed.find(entry.name); it != listed.end() && sha256_hex(*entry.data) != it->second)
             return std::unexpected(std::string("KHO_BAD"));
         const fs::path target = join_entry(idx, entry.name);
-        if (auto current = read_file_bytes(target); current && *current == *entry.data) {
+        if (auto current = read_file_bytes(target, entry.data->size()); current && *current == *entry.data) {
             names.insert(entry.name);
             continue;
         }
@@ -62,7 +62,8 @@ std::expected<void, std::string> install_index(const fs::path& idx, const Catalo
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code sec;
         auto status = it->symlink_status(sec);
-        if (sec || fs::is_directory(status) || fs::is_symlink(status)) continue;
+        // Only the store's own files go: folders, links, devices and FIFOs stay.
+        if (sec || !fs::is_regular_file(status)) continue;
         std::string relative = it->path().lexically_relative(idx).generic_string();
         for (char& c : relative)
             if (c == '\\') c = '/';
@@ -104,6 +105,8 @@ void prune_item_payloads(KhoStore* store, const std::string& kind, const Catalog
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code sec;
+        // Only regular files are ever removed here: never a folder, link, device or FIFO.
+        if (!fs::is_regular_file(it->symlink_status(sec))) continue;
         // A temporary file of a payload write: "<obj>.kqi.tmp.<pid>.<n>". Only that exact
         // ending counts: an obj may itself hold ".kqi.tmp", and its payload must stay.
         if (auto payload = payload_of_temporary(name)) {
@@ -123,7 +126,6 @@ void prune_item_payloads(KhoStore* store, const std::string& kind, const Catalog
             remove = true;
         }
         if (!remove) continue;
-        if (fs::is_directory(it->symlink_status(sec))) continue;  // never remove folders
         fs::remove(it->path(), sec);
         dropped.insert(stem);
     }
@@ -154,7 +156,7 @@ SharedDecodedItem load_cached_item(KhoStore* store, const std::string& kind, con
     if (!store) return nullptr;
     auto path = store->item_cache_paths(kind, item.obj);
     if (!path) return nullptr;
-    auto bytes = read_file_bytes(*path);
+    auto bytes = read_file_bytes(*path, read_limit::payload);
     if (!bytes) return nullptr;
     std::error_code ec;
     if (item.size != 0 && bytes->size() != item.size) {
@@ -177,7 +179,7 @@ std::optional<Bytes> legacy_file_for(KhoStore* store, const std::string& kind, c
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     if (file.size != 0 && static_cast<std::uint64_t>(st.st_size) != file.size) return std::nullopt;
-    auto bytes = read_file_bytes(path);
+    auto bytes = read_file_bytes(path, read_limit::payload);
     if (!bytes || sha256_hex(*bytes) != file.sha256) return std::nullopt;
     return std::move(*bytes);
 }

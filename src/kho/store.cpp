@@ -32,7 +32,7 @@ SharedCatalog KhoStore::cached_catalog(const std::string& kind) {
         std::lock_guard lock(m_catalog_mutex);
         if (auto it = m_catalogs.find(kind); it != m_catalogs.end()) return it->second;
     }
-    auto bytes = read_file_bytes(catalog_path(kind));
+    auto bytes = read_file_bytes(catalog_path(kind), read_limit::catalog);
     if (!bytes) return nullptr;
     auto catalog = read_catalog(*bytes);
     if (!catalog) return nullptr;

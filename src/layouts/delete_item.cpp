@@ -1,6 +1,7 @@
 #include "layouts/delete_item.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -105,8 +106,12 @@ std::expected<std::uint64_t, std::string> delete_pack_item(const std::string& pa
     std::uint64_t removed = 0;
     for (const auto& e : *entries) {
         if (e.type != EntryType::regular || !belongs(e.name)) continue;
-        // unlink never follows a link, and a link is not a file here anyway.
-        if (::unlink((folder / e.name).c_str()) == 0) ++removed;
+        // Looked at again right before it goes, so an entry swapped for a device, FIFO
+        // or link since the listing stays; unlink never follows a link.
+        const fs::path file = folder / e.name;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(file.c_str()) == 0) ++removed;
     }
     return removed;
 }

@@ -1,8 +1,5 @@
 #include "layouts/disk.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <system_error>
 
@@ -28,16 +25,8 @@ bool is_plain_file(const fs::path& path) {
 }
 
 std::expected<std::vector<unsigned char>, ReadFailure> read_disk_file(const fs::path& path) {
-    // Opened once first so that "not found" is told apart from other failures
-    // by its error number, not by its text.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int error = errno;
-        return std::unexpected(ReadFailure{error == ENOENT, os_error_text(error)});
-    }
-    ::close(fd);
-    auto bytes = read_file_bytes(path);
-    if (!bytes) return std::unexpected(ReadFailure{false, bytes.error()});
+    auto bytes = read_file_bytes(path, read_limit::layout);
+    if (!bytes) return std::unexpected(ReadFailure{bytes.error() == os_error_text(ENOENT), bytes.error()});
     return std::move(*bytes);
 }
 

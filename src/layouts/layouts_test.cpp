@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "layouts/commands.hpp"
+#include "lib/files.hpp"
+#include "support/fifo_rescue.hpp"
 #include "support/test_dir.hpp"
 #include "layouts/delete_item.hpp"
 #include "layouts/item_stem.hpp"
@@ -178,6 +180,24 @@ TEST(LayoutReads, ImagesAsDataUrisAndNullWhenMissing) {
     EXPECT_EQ(read_layout_bg((root / "sub").string(), "../a").value(), std::nullopt);
 }
 
+// Layout reads take only regular files within the layout bound; a FIFO never waits.
+TEST(LayoutReads, OnlyRegularFilesWithinTheBoundAreRead) {
+    auto root = fresh_dir("reads-bounds");
+    ASSERT_EQ(::mkfifo((root / "pipe.json").c_str(), 0600), 0);
+    write(root / "huge.json", "{}");
+    fs::resize_file(root / "huge.json", read_limit::layout + 1);
+    const std::pair<const char*, std::string> cases[] = {
+        {"pipe.json", "Đọc layout lỗi: không phải file thường"},
+        {"huge.json", "Đọc layout lỗi: vượt giới hạn 256 MiB"},
+    };
+    for (const auto& [name, error] : cases) {
+        auto read =
+            testing::without_hanging_on({root / "pipe.json"}, [&] { return read_layout_json((root / name).string()); });
+        ASSERT_FALSE(read) << name << " was read";
+        EXPECT_EQ(read.error(), error) << name;
+    }
+}
+
 TEST(LayoutReads, PackCountsBackgroundsInAnyCase) {
     auto root = fresh_dir("pack");
     for (const char* n : {"a.bg.jpg", "b.BG.JPG", "c.bg.jpeg", "d.jpg"}) write(root / n);
@@ -232,7 +252,10 @@ TEST(DeleteItem, RefusesPathsOutsideTheRules) {
     write(root / "target.png");
     fs::create_symlink(root / "target.png", root / "link.png");
     write(root / ".bg.jpg");
+    ASSERT_EQ(::mkfifo((root / "pipe.png").c_str(), 0600), 0);
     const std::pair<std::string, std::string> cases[] = {{"relative/a.json", "Bad path"},
+                                                         {(root / "pipe.png").string(), "Bad path"},
+                                                         {"/dev/zero", "Bad path"},
                                                          {(root / "x" / ".." / "target.png").string(), "Bad path"},
                                                          {(root / "link.png").string(), "Bad path"},
                                                          {(root / "missing.json").string(), "Bad path"},
@@ -248,6 +271,8 @@ TEST(DeleteItem, RefusesPathsOutsideTheRules) {
     }
     EXPECT_TRUE(fs::exists(root / "target.png"));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / "link.png")));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(root / "pipe.png")));
+    EXPECT_TRUE(fs::is_character_file("/dev/zero"));
 }
 
 TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {

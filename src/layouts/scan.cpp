@@ -7,6 +7,7 @@
 
 #include "layouts/disk.hpp"
 #include "lib/names.hpp"
+#include "lib/message_text.hpp"
 #include "lib/paths.hpp"
 
 namespace kalemo::layouts {
@@ -114,7 +115,7 @@ int natural_name_cmp(const std::optional<std::string>& added_a, std::string_view
 std::expected<std::vector<LayoutEntry>, std::string> scan_layout_folder(const std::string& root) {
     std::error_code ec;
     if (root.empty() || !fs::is_directory(root, ec))
-        return std::unexpected(fmt::format("Không phải thư mục: {}", root));
+        return std::unexpected(fmt::format("Không phải thư mục: {}", clip_for_message(root)));
     std::vector<LayoutEntry> entries;
     walk(root, "", 1, folder_category(root, "layout"), entries);
     std::ranges::stable_sort(entries, [](const LayoutEntry& a, const LayoutEntry& b) {

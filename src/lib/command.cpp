@@ -6,6 +6,8 @@
 #include <atomic>
 #include <limits>
 
+#include "lib/message_text.hpp"
+
 namespace kalemo {
 
 namespace {
@@ -26,7 +28,8 @@ std::string describe_json_value(const Json& value) {
         case Json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
         case Json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
         case Json::value_t::number_float: return fmt::format("floating point `{}`", value.get<double>());
-        case Json::value_t::string: return fmt::format("string {}", dump_json(Json(value.get<std::string>())));
+        case Json::value_t::string:
+            return fmt::format("string {}", dump_json(Json(clip_for_message(value.get_ref<const std::string&>()))));
         case Json::value_t::array: return "sequence";
         case Json::value_t::object: return "map";
         default: return "value";

@@ -4,9 +4,13 @@
 
 #include <exception>
 
+#include "lib/message_text.hpp"
+
 namespace kalemo {
 
-std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
+std::string command_not_found(std::string_view name) {
+    return fmt::format("Command {} not found", clip_for_message(name));
+}
 
 Dispatcher::Dispatcher(const CommandTable& table, Runtime& runtime, AppHandle* app)
     : table_(table), runtime_(runtime), app_(app) {}

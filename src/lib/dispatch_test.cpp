@@ -266,10 +266,25 @@ TEST(Runtime, AtTheEndQueuedWorkIsDroppedAndRunningWorkFinishes) {
         open = true;
         gate_cv.notify_all();
     });
-    runtime.abandon_queued_and_join();
+    EXPECT_TRUE(runtime.abandon_queued_and_join(std::chrono::seconds(60)));
     opener.join();
     EXPECT_EQ(finished.load(), running);
     EXPECT_EQ(started.load(), running);
+}
+
+// A pool thread that never comes back (a read stuck on a device or a hung disk) must not
+// keep the process alive: the join gives up and says so.
+TEST(Runtime, EndingGivesUpOnWorkThatNeverReturns) {
+    Runtime runtime;
+    auto gate = std::make_shared<std::promise<void>>();
+    auto started = std::make_shared<std::promise<void>>();
+    runtime.post_task([opened = gate->get_future().share(), started] {
+        started->set_value();
+        opened.wait();
+    });
+    started->get_future().wait();
+    EXPECT_FALSE(runtime.abandon_queued_and_join(std::chrono::milliseconds(200)));
+    gate->set_value();  // lets the abandoned pool end before the test's process does
 }
 
 // A command that answers later returns at once; its answer comes from whatever finishes the

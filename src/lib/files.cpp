@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "lib/os_error.hpp"
 #include "lib/unique_fd.hpp"
 
@@ -41,6 +43,29 @@ fs::path final_target(const fs::path& target) {
 
 std::uint64_t synced_write_count() { return synced_writes.load(); }
 
+std::optional<long> temporary_writer_pid(std::string_view name, std::string_view target_name,
+                                         std::string_view tmp_tag) {
+    if (!name.starts_with(target_name)) return std::nullopt;
+    name.remove_prefix(target_name.size());
+    if (!name.starts_with(tmp_tag)) return std::nullopt;
+    name.remove_prefix(tmp_tag.size());
+    // ".<pid>.<n>", both decimal numbers
+    auto number = [&name]() -> std::optional<long> {
+        if (!name.starts_with('.')) return std::nullopt;
+        name.remove_prefix(1);
+        std::size_t digits = 0;
+        while (digits < name.size() && digits < 18 && name[digits] >= '0' && name[digits] <= '9') ++digits;
+        if (digits == 0) return std::nullopt;
+        long value = 0;
+        for (char c : name.substr(0, digits)) value = value * 10 + (c - '0');
+        name.remove_prefix(digits);
+        return value;
+    };
+    auto pid = number();
+    if (!pid || !number() || !name.empty()) return std::nullopt;
+    return pid;
+}
+
 bool write_all(int fd, std::span<const unsigned char> bytes) {
     const unsigned char* data = bytes.data();
     std::size_t size = bytes.size();
@@ -56,29 +81,54 @@ bool write_all(int fd, std::span<const unsigned char> bytes) {
     return true;
 }
 
-std::expected<std::vector<unsigned char>, std::string> read_file_bytes(const fs::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(last_os_error_text());
+std::string over_read_limit_text(std::uint64_t max_bytes) {
+    if (max_bytes >= read_limit::mib && max_bytes % read_limit::mib == 0)
+        return fmt::format("vượt giới hạn {} MiB", max_bytes / read_limit::mib);
+    return fmt::format("vượt giới hạn {} byte", max_bytes);
+}
+
+std::expected<RegularFile, std::string> open_regular_file(const fs::path& path, std::uint64_t max_bytes) {
+    // A first look keeps devices from being opened at all (opening some has effects of its
+    // own); the descriptor's own type below is what decides.
+    struct stat seen {};
+    if (::stat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode))
+        return std::unexpected(S_ISDIR(seen.st_mode) ? os_error_text(EISDIR) : std::string(not_a_regular_file));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) return std::unexpected(last_os_error_text());
     struct stat st {};
-    if (fstat(fd.get(), &st) != 0) return std::unexpected(last_os_error_text());
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_os_error_text());
     if (S_ISDIR(st.st_mode)) return std::unexpected(os_error_text(EISDIR));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string(not_a_regular_file));
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > max_bytes) return std::unexpected(over_read_limit_text(max_bytes));
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(last_os_error_text());
+    return RegularFile{std::move(fd), size};
+}
+
+std::expected<std::vector<unsigned char>, std::string> read_file_bytes(const fs::path& path, std::uint64_t max_bytes) {
+    auto file = open_regular_file(path, max_bytes);
+    if (!file) return std::unexpected(std::move(file.error()));
     std::vector<unsigned char> out;
-    out.reserve(static_cast<std::size_t>(st.st_size));
+    out.reserve(static_cast<std::size_t>(file->size));
     unsigned char buffer[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        ssize_t n = ::read(file->fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(last_os_error_text());
         }
         if (n == 0) break;
+        // A file that grows while it is read is held to the same bound.
+        if (out.size() + static_cast<std::size_t>(n) > max_bytes)
+            return std::unexpected(over_read_limit_text(max_bytes));
         out.insert(out.end(), buffer, buffer + n);
     }
     return out;
 }
 
-std::expected<std::string, std::string> read_file_text(const fs::path& path) {
-    auto bytes = read_file_bytes(path);
+std::expected<std::string, std::string> read_file_text(const fs::path& path, std::uint64_t max_bytes) {
+    auto bytes = read_file_bytes(path, max_bytes);
     if (!bytes) return std::unexpected(bytes.error());
     return std::string(bytes->begin(), bytes->end());
 }
@@ -90,7 +140,12 @@ std::expected<void, std::string> atomic_write(const fs::path& requested, std::sp
     // A file that is replaced keeps its permission bits (a private album stays private).
     mode_t mode = 0644;
     struct stat old {};
-    const bool replacing = replace == Replace::existing && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
+    // Only a regular file is ever replaced: a device, FIFO or socket at the path stays what
+    // it is (renaming over /dev/zero as root would turn the device into a file).
+    if (exists && replace == Replace::existing && !S_ISREG(old.st_mode))
+        return std::unexpected(S_ISDIR(old.st_mode) ? os_error_text(EISDIR) : std::string(not_a_regular_file));
+    const bool replacing = replace == Replace::existing && exists;
     if (replacing) mode = old.st_mode & 07777;
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), ec);

@@ -8,14 +8,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "lib/command.hpp"
+#include "lib/dispatch.hpp"
 #include "lib/encoding.hpp"
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
+#include "lib/json_reader.hpp"
+#include "lib/message_text.hpp"
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
 #include "lib/paths.hpp"
 #include "lib/unicode.hpp"
+#include "support/fifo_rescue.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo {
@@ -115,6 +121,94 @@ TEST(Files, AtomicWriteReplacesOrRefusesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read_file_text(target).value(), "two");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub"), fs::directory_iterator()), 1);
     EXPECT_EQ(read_file_text(dir / "missing").error(), "No such file or directory (os error 2)");
+}
+
+// A whole-file read takes only a regular file within its reader's bound: a FIFO never
+// waits for a writer, a link is judged by what it names, a sparse file by its length.
+TEST(Files, WholeReadsTakeOnlyRegularFilesWithinTheirBound) {
+    auto dir = fresh_dir("read-bounds");
+    constexpr std::uint64_t bound = read_limit::mib;
+    ASSERT_EQ(::mkfifo((dir / "pipe.album").c_str(), 0600), 0);
+    fs::create_symlink("pipe.album", dir / "link-to-pipe.album");
+    fs::create_symlink("/dev/zero", dir / "zero.album");
+    fs::create_directory(dir / "folder.album");
+    testing::write_test_file(dir / "small.album", "{}");
+    for (auto [name, length] : {std::pair{"at-bound.album", bound}, std::pair{"over-bound.album", bound + 1}}) {
+        testing::write_test_file(dir / name, "");
+        fs::resize_file(dir / name, length);  // sparse: no disk taken
+    }
+    const std::string not_regular(not_a_regular_file);
+    struct Case {
+        const char* name;
+        std::optional<std::string> error;  // nothing: read whole
+    };
+    const Case cases[] = {
+        {"pipe.album", not_regular},
+        {"link-to-pipe.album", not_regular},
+        {"zero.album", not_regular},
+        {"folder.album", os_error_text(EISDIR)},
+        {"over-bound.album", "vượt giới hạn 1 MiB"},
+        {"missing.album", os_error_text(ENOENT)},
+        {"small.album", std::nullopt},
+        {"at-bound.album", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto read =
+            testing::without_hanging_on({dir / "pipe.album"}, [&] { return read_file_bytes(dir / c.name, bound); });
+        if (c.error) {
+            ASSERT_FALSE(read) << c.name << " was read: " << read->size() << " bytes";
+            EXPECT_EQ(read.error(), *c.error) << c.name;
+        } else {
+            EXPECT_TRUE(read) << c.name << ": " << read.error();
+        }
+    }
+}
+
+// Saving never turns a device, FIFO or socket into a file: only a regular file is
+// replaced, or a new one made (also at the end of a link that names nothing yet).
+TEST(Files, AtomicWriteReplacesOnlyRegularFiles) {
+    auto dir = fresh_dir("atomic-odd-targets");
+    ASSERT_EQ(::mkfifo((dir / "pipe.album").c_str(), 0600), 0);
+    fs::create_symlink("pipe.album", dir / "link-to-pipe.album");
+    fs::create_symlink("new.album", dir / "link-to-new.album");
+    fs::create_directory(dir / "folder.album");
+    const std::string not_regular(not_a_regular_file);
+    const std::pair<const char*, std::string> refused[] = {
+        {"pipe.album", not_regular}, {"link-to-pipe.album", not_regular}, {"folder.album", os_error_text(EISDIR)}};
+    for (const auto& [name, error] : refused) {
+        auto written = atomic_write(dir / name, std::string_view("{}"));
+        ASSERT_FALSE(written) << name;
+        EXPECT_EQ(written.error(), error) << name;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "pipe.album").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.album"));
+    ASSERT_TRUE(atomic_write(dir / "link-to-new.album", std::string_view("new")));
+    EXPECT_EQ(read_file_text(dir / "new.album").value(), "new");
+    // Nothing else was left in the folder: no temporary file of the refused writes.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
+}
+
+// Failure texts quote what they were given by a short prefix: an argument of
+// megabytes is not copied into its error.
+TEST(Messages, OversizedInputIsQuotedByAShortPrefix) {
+    const std::string huge = "ả" + std::string(4 << 20, 'x');
+    const std::pair<const char*, std::string> texts[] = {
+        {"wrong type", Args("get_export_image", Json{{"maxPx", huge}}).optional_u32("maxPx").error()},
+        {"unknown command", command_not_found(huge)},
+        {"record field", describe_json_node(parse_json_node(Json(huge).dump()).value())},
+    };
+    for (const auto& [what, text] : texts) {
+        EXPECT_LT(text.size(), 2 * quoted_bytes_max) << what;
+        EXPECT_NE(text.find("ảxxxx"), std::string::npos) << what << ": " << text.substr(0, 300);
+        EXPECT_NE(text.find("…"), std::string::npos) << what;
+        EXPECT_TRUE(is_valid_utf8(text)) << what;
+    }
+    // Short texts stay whole, and a cut never splits a character.
+    EXPECT_EQ(clip_for_message("ảnh.jpg"), "ảnh.jpg");
+    EXPECT_EQ(clip_for_message("aảb", 3), "a…");  // "ả" takes three bytes
+    EXPECT_EQ(clip_for_message("aảb", 4), "aả…");
 }
 
 // An album kept behind a symbolic link (a synced folder, a second disk) and one made

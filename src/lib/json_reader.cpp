@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "lib/json_writer.hpp"
+#include "lib/message_text.hpp"
 
 namespace kalemo {
 
@@ -242,7 +243,7 @@ std::string describe_json_node(const JsonNode& node) {
         case JsonNode::Type::floating: return fmt::format("floating point `{}`", shortest_text(node.float_value));
         case JsonNode::Type::string: {
             std::string quoted;
-            append_json_string(quoted, node.text);
+            append_json_string(quoted, clip_for_message(node.text));
             return "string " + quoted;
         }
         case JsonNode::Type::array: return "sequence";

@@ -4,6 +4,8 @@
 #include <asio/thread_pool.hpp>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace kalemo {
@@ -53,12 +55,20 @@ void Runtime::shutdown() {
     join_pools(std::move(tasks), std::move(blocking), false);
 }
 
-void Runtime::abandon_queued_and_join() {
+bool Runtime::abandon_queued_and_join(std::chrono::milliseconds timeout) {
     std::unique_lock lock(pools_mutex_);
     auto tasks = std::move(tasks_);
     auto blocking = std::move(blocking_);
     lock.unlock();
-    join_pools(std::move(tasks), std::move(blocking), true);
+    // Joined on a thread of its own, so a pool thread that never returns holds only that
+    // thread; the pools are then left to the end of the process.
+    auto joined = std::make_shared<std::promise<void>>();
+    auto done = joined->get_future();
+    std::thread([tasks = std::move(tasks), blocking = std::move(blocking), joined]() mutable {
+        join_pools(std::move(tasks), std::move(blocking), true);
+        joined->set_value();
+    }).detach();
+    return done.wait_for(timeout) == std::future_status::ready;
 }
 
 Runtime::Guard::Guard(Runtime& runtime) : runtime_(runtime) {

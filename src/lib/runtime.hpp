@@ -45,8 +45,10 @@ public:
     // Joins both pools; queued work still runs.
     void shutdown();
     // For the end of the process: work not yet started is dropped (its
-    // requests have nowhere to answer), work already running finishes.
-    void abandon_queued_and_join();
+    // requests have nowhere to answer), work already running gets until
+    // `timeout` to finish. False when some still runs then (a read stuck on a
+    // hung disk): the caller ends the process without it.
+    bool abandon_queued_and_join(std::chrono::milliseconds timeout);
 
     static std::size_t task_threads();
     static std::size_t blocking_threads();

@@ -12,12 +12,14 @@
 #include <cerrno>
 #include <cctype>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include <fmt/format.h>
 
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
+#include "lib/message_text.hpp"
 #include "lib/os_error.hpp"
 #include "lib/unique_fd.hpp"
 
@@ -105,9 +107,11 @@ constexpr std::size_t chunk = 1 << 16;
 
 // Whether two regular files of equal length hold the same bytes.
 bool same_contents(const std::string& a, const std::string& b) {
-    UniqueFd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
-    UniqueFd fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fa.get() < 0 || fb.get() < 0) return false;
+    constexpr auto any_size = std::numeric_limits<std::uint64_t>::max();
+    auto ra = open_regular_file(a, any_size);
+    auto rb = open_regular_file(b, any_size);
+    if (!ra || !rb) return false;
+    const UniqueFd &fa = ra->fd, &fb = rb->fd;
     std::vector<unsigned char> ba(chunk), bb(chunk);
     for (;;) {
         std::size_t na = 0, nb = 0;
@@ -138,6 +142,10 @@ bool copy_through_temporary(const std::string& source, const std::string& destin
     const int flags = ::fcntl(in.get(), F_GETFL);
     if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
 
+    // Only a regular file (or a link, which the rename replaces itself) is ever replaced: a
+    // device or FIFO at the destination stays what it is.
+    struct stat there {};
+    if (::lstat(destination.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) return false;
     const std::string temp = fmt::format("{}.kalemo-copy.{}.{}", destination, ::getpid(), ++copy_counter);
     UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
     if (out.get() < 0) return false;
@@ -186,7 +194,7 @@ std::expected<void, std::string> open_folder_in_explorer(const std::string& path
     // Launching a file's default handler would open (or run) the file itself.
     std::error_code ec;
     if (path.empty() || !fs::is_directory(path, ec))
-        return std::unexpected(fmt::format("Không thấy thư mục: {}", path));
+        return std::unexpected(fmt::format("Không thấy thư mục: {}", clip_for_message(path)));
     if (auto opened = launcher.open_uri(file_uri(path)); !opened)
         return std::unexpected(fmt::format("Mở thư mục lỗi: {}", opened.error()));
     return {};
@@ -195,7 +203,7 @@ std::expected<void, std::string> open_folder_in_explorer(const std::string& path
 std::expected<void, std::string> reveal_in_explorer(const std::string& path, ShellLauncher& launcher) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return std::unexpected(fmt::format("Không thấy file: {}", path));
+        return std::unexpected(fmt::format("Không thấy file: {}", clip_for_message(path)));
     if (launcher.show_items({file_uri(path)})) return {};
     // No file manager answered: show the folder that holds the item.
     std::error_code ec;
@@ -208,9 +216,10 @@ std::expected<void, std::string> reveal_in_explorer(const std::string& path, She
 
 std::expected<void, std::string> open_in_image_editor(const std::string& path, ShellLauncher& launcher) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::unexpected(fmt::format("File not found: {}", path));
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::unexpected(fmt::format("File not found: {}", clip_for_message(path)));
     if (!S_ISREG(st.st_mode) || !has_extension_in(path, editor_image_extensions))
-        return std::unexpected(fmt::format("Not an image file: {}", path));
+        return std::unexpected(fmt::format("Not an image file: {}", clip_for_message(path)));
     return launcher.open_with_default_app(file_uri(path));
 }
 

@@ -175,6 +175,18 @@ TEST(ShellOps, AFifoSourceFailsWithoutBlocking) {
     EXPECT_FALSE(fs::exists(dir / "pipe-copy"));
 }
 
+// A copy lands only on a regular file or a new name: a FIFO (or device) at the
+// destination fails that copy and stays what it is.
+TEST(ShellOps, AFifoOrDeviceDestinationIsNeverReplaced) {
+    fs::path dir = fresh_dir("copy-onto-fifo");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    write(dir / "ok.txt", "ok");
+    EXPECT_EQ(copy_file_pairs({{(dir / "ok.txt").string(), (dir / "pipe").string()}}),
+              std::vector<std::string>{(dir / "pipe").string()});
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "pipe")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // no temporary file
+}
+
 TEST(ShellOps, FailedCopyLeavesTheOldDestinationWhole) {
     fs::path dir = fresh_dir("copy-fail");
     fs::create_directories(dir / "a-folder");

@@ -1,28 +1,79 @@
 #include "project/project_files.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
+#include "lib/dir_walk.hpp"
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
+#include "lib/message_text.hpp"
 #include "lib/names.hpp"
 
 namespace kalemo::project {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Whether a process of that id is running (one this user may not signal counts too).
+bool process_alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+// Removes from `folder` the temporary files of saves of `target_name` (the exact name
+// pattern of the atomic write, nothing else) whose process is gone: a save killed
+// mid-write leaves one, and nothing else would ever remove it. Temporary files of this
+// process and of other running ones may be saves in progress and stay.
+void remove_leftover_saves(const fs::path& folder, const std::function<bool(std::string_view)>& of_target) {
+    auto walk = DirWalk::open(folder);
+    if (!walk) return;
+    while (auto entry = collect_dir_entries(*walk)) {
+        if (entry->type != EntryType::regular || !of_target(entry->name)) continue;
+        ::unlink(entry->path.c_str());
+    }
+}
+
+bool digits_only(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+void remove_leftover_temporaries(const fs::path& project) {
+    const std::string name = project.filename().string();
+    if (name.empty()) return;
+    auto leftover = [](std::optional<long> pid) { return pid && *pid != ::getpid() && !process_alive(*pid); };
+    remove_leftover_saves(project.parent_path(),
+                          [&](std::string_view entry) { return leftover(temporary_writer_pid(entry, name)); });
+    // The project's backups ("<name>.backup-<k>") are saved the same way in their folder.
+    const std::string backup_prefix = name + ".backup-";
+    remove_leftover_saves(project.parent_path() / backup_folder_name, [&](std::string_view entry) {
+        if (!entry.starts_with(backup_prefix)) return false;
+        const auto tmp = entry.find(".tmp.", backup_prefix.size());
+        if (tmp == std::string_view::npos) return false;
+        const std::string_view backup = entry.substr(0, tmp);
+        return digits_only(backup.substr(backup_prefix.size())) && leftover(temporary_writer_pid(entry, backup));
+    });
+}
+
 std::expected<std::string, std::string> open_project_file(const std::string& path) {
-    auto text = read_file_text(path);
+    auto text = read_file_text(path, read_limit::project);
     if (!text) return std::unexpected("Mở lỗi: " + text.error());
     if (!is_valid_utf8(*text)) return std::unexpected(std::string("Mở lỗi: stream did not contain valid UTF-8"));
+    remove_leftover_temporaries(path);
     return std::move(*text);
 }
 
 std::expected<void, std::string> save_project_file(const std::string& path, const std::string& content) {
     const fs::path target(path);
+    // A relative path would land wherever the process happens to run.
+    if (!target.is_absolute())
+        return std::unexpected("Lưu lỗi: đường dẫn không phải đường dẫn tuyệt đối: " + clip_for_message(path));
     if (target.has_parent_path()) {
         std::error_code ignored;  // the write below reports what matters
         fs::create_directories(target.parent_path(), ignored);

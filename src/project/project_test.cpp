@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 
+#include "lib/dispatch.hpp"
+#include "lib/files.hpp"
 #include "project/commands.hpp"
 #include "project/project_files.hpp"
+#include "support/fifo_rescue.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo::project {
@@ -56,6 +62,120 @@ TEST(ProjectFiles, FailuresCarryTheirPrefix) {
     EXPECT_TRUE(failed.error().starts_with("Lưu lỗi: ")) << failed.error();
     std::ifstream kept(dir / "plain");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+}
+
+// Opening reads only a regular file within the album bound, and saving replaces only a
+// regular file: a FIFO, a link to a device or a sparse file of gigabytes named .album is
+// refused with the open or save prefix and left as it was.
+TEST(ProjectFiles, OnlyRegularFilesAreOpenedOrReplaced) {
+    auto dir = fresh("project-odd-files");
+    ASSERT_EQ(::mkfifo((dir / "pipe.album").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.album");
+    std::ofstream(dir / "huge.album").close();
+    fs::resize_file(dir / "huge.album", read_limit::project + 1);
+    const std::vector<fs::path> fifos = {dir / "pipe.album"};
+    const std::pair<const char*, std::string> opened[] = {
+        {"pipe.album", "Mở lỗi: không phải file thường"},
+        {"zero.album", "Mở lỗi: không phải file thường"},
+        {"huge.album", "Mở lỗi: vượt giới hạn 256 MiB"},
+    };
+    for (const auto& [name, error] : opened) {
+        auto text = testing::without_hanging_on(fifos, [&] { return open_project_file((dir / name).string()); });
+        ASSERT_FALSE(text) << name << " was read: " << text->size() << " bytes";
+        EXPECT_EQ(text.error(), error) << name;
+    }
+    // A device is left alone (not written here: as root an old fault would replace it).
+    auto saved = call("save_project", {{"path", (dir / "pipe.album").string()}, {"content", "{}"}});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "Lưu lỗi: không phải file thường");
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "pipe.album").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(ProjectFiles, SavesGoOnlyToAbsolutePaths) {
+    auto dir = fresh("project-relative");
+    const auto cwd = fs::current_path();
+    fs::current_path(dir);
+    auto saved = call("save_project", {{"path", "Trip.album"}, {"content", "{}"}});
+    fs::current_path(cwd);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "Lưu lỗi: đường dẫn không phải đường dẫn tuyệt đối: Trip.album");
+    EXPECT_FALSE(fs::exists(dir / "Trip.album"));
+}
+
+// A process id that no running process has: a child that has already ended.
+long ended_process_id() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// Saves killed mid-write leave temporary files; opening the project removes exactly
+// those of its own saves and backups whose process has ended, and nothing else.
+TEST(ProjectFiles, OpeningRemovesLeftoversOfInterruptedSaves) {
+    auto dir = fresh("project-leftovers");
+    const auto project = dir / "Trip.album";
+    ASSERT_TRUE(call("save_project", {{"path", project.string()}, {"content", "{}"}}));
+    const std::string dead = std::to_string(ended_process_id()), self = std::to_string(::getpid());
+    const auto backups = dir / std::string(backup_folder_name);
+    const std::vector<std::pair<fs::path, bool>> files = {
+        // path, removed
+        {dir / ("Trip.album.tmp." + dead + ".3"), true},
+        {backups / ("Trip.album.backup-2.tmp." + dead + ".0"), true},
+        {dir / ("Trip.album.tmp." + self + ".4"), false},  // a save of this process may be running
+        {dir / "Trip.album.tmp.1", false},
+        {dir / ("Trip.album.tmp." + dead + ".3.bak"), false},
+        {dir / ("Trip.album.tmp." + dead + ".x"), false},
+        {dir / ("Other.album.tmp." + dead + ".1"), false},
+        {dir / ("Trip.albums.tmp." + dead + ".1"), false},
+        {backups / ("Trip.album.backup-x.tmp." + dead + ".0"), false},
+        {backups / ("Trip.album.backup-2"), false},
+    };
+    for (const auto& [path, removed] : files) testing::write_test_file(path, "{");
+    fs::create_directory(dir / ("Trip.album.tmp." + dead + ".9"));  // a folder is never removed
+    ASSERT_TRUE(call("open_project", {{"path", project.string()}}));
+    for (const auto& [path, removed] : files) EXPECT_EQ(fs::exists(path), !removed) << path.filename();
+    EXPECT_TRUE(fs::is_directory(dir / ("Trip.album.tmp." + dead + ".9")));
+}
+
+// Opens of FIFOs named .album, more than the task pool has threads, must not hold the
+// pool that saves run on: a save sent after them is answered.
+TEST(ProjectFiles, OpensOfFifosLeaveSavesAnswered) {
+    auto dir = fresh("project-fifos");
+    CommandTable table;
+    register_project_commands(table);
+    Runtime runtime;
+    Dispatcher dispatcher(table, runtime);
+    struct Waiter : Reply {
+        std::promise<std::string> answer;
+        void resolve(JsonText value) override { answer.set_value("ok " + value.text); }
+        void reject(std::string message) override { answer.set_value(std::move(message)); }
+    };
+    std::vector<fs::path> fifos;
+    std::vector<std::future<std::string>> opens;
+    for (std::size_t i = 0; i < Runtime::task_threads() + 2; ++i) {
+        fifos.push_back(dir / ("pipe-" + std::to_string(i) + ".album"));
+        ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
+        auto reply = std::make_shared<Waiter>();
+        opens.push_back(reply->answer.get_future());
+        dispatcher.dispatch_command({"open_project", Json{{"path", fifos.back().string()}}, reply, {}});
+    }
+    auto save = std::make_shared<Waiter>();
+    auto saved = save->answer.get_future();
+    dispatcher.dispatch_command(
+        {"save_project", Json{{"path", (dir / "Trip.album").string()}, {"content", "{}"}}, save, {}});
+    const bool answered = saved.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    testing::release_fifo_readers(fifos);  // frees the pool threads should the opens have waited
+    ASSERT_TRUE(answered) << "the save was never answered";
+    EXPECT_EQ(saved.get(), "ok null");
+    for (auto& open : opens) {
+        while (open.wait_for(std::chrono::seconds(1)) != std::future_status::ready)
+            testing::release_fifo_readers(fifos);
+        EXPECT_EQ(open.get(), "Mở lỗi: không phải file thường");
+    }
 }
 
 TEST(ProjectFiles, StartupProjectFromTheCommandLine) {

@@ -46,7 +46,7 @@ std::shared_ptr<std::mutex> key_lock(const std::string& key) {
 }
 
 std::optional<OutPsd> cached(const fs::path& description) {
-    auto text = read_file_text(description);
+    auto text = read_file_text(description, read_limit::record);
     if (!text) return std::nullopt;
     auto record = parse_record<OutPsd>(*text);
     if (!record) return std::nullopt;

@@ -1,26 +1,22 @@
 #include "psd/mapped_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "lib/files.hpp"
 #include "lib/os_error.hpp"
-#include "lib/unique_fd.hpp"
 
 namespace kalemo::psd {
 
 std::expected<MappedFile, std::string> MappedFile::open(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(last_os_error_text());
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_os_error_text());
-    if (S_ISDIR(st.st_mode)) return std::unexpected(os_error_text(EISDIR));
+    auto file = open_regular_file(path, read_limit::psd);
+    if (!file) return std::unexpected(std::move(file.error()));
+    const UniqueFd& fd = file->fd;
     // The length is read once: bytes appended meanwhile are not read, and a
     // file that shrank leaves a shorter copy.
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(file->size));
     std::size_t got = 0;
     while (got < data.size()) {
         const ssize_t n = ::pread(fd.get(), data.data() + got, data.size() - got, static_cast<off_t>(got));

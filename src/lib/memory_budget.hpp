@@ -1,12 +1,12 @@
 #pragma once
-// Bounds the memory that decodes in flight may hold at once, whatever the
-// number of imports and image requests running.
+// Bounds the memory that work in flight may hold at once (photo decodes, store
+// archives being unpacked), whatever the number of requests running.
 
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
-namespace kalemo::import {
+namespace kalemo {
 
 class MemoryBudget {
 public:
@@ -44,7 +44,4 @@ private:
     std::uint64_t peak_ = 0;
 };
 
-// The budget every photo decode of the process draws from.
-MemoryBudget& decode_budget();
-
-}  // namespace kalemo::import
+}  // namespace kalemo

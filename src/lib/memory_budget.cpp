@@ -1,8 +1,8 @@
-#include "import/memory_budget.hpp"
+#include "lib/memory_budget.hpp"
 
 #include <algorithm>
 
-namespace kalemo::import {
+namespace kalemo {
 
 MemoryBudget::Lease& MemoryBudget::Lease::operator=(Lease&& other) noexcept {
     if (this != &other) {
@@ -45,11 +45,4 @@ void MemoryBudget::give_back(std::uint64_t bytes) {
     freed_.notify_all();
 }
 
-MemoryBudget& decode_budget() {
-    // Large enough for every core to decode a camera photo at full size,
-    // small enough to keep a burst of 12000-pixel export images in bounds.
-    static MemoryBudget budget(640ull << 20);
-    return budget;
-}
-
-}  // namespace kalemo::import
+}  // namespace kalemo
