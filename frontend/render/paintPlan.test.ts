@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Rect } from '../album/model';
-import { noiseAlpha, paintPlan, type PaintItem, type PaintScene, type PaintText } from './paintPlan';
+import { noiseAlpha } from './noise';
+import { paintPlan, type PaintItem, type PaintScene, type PaintText } from './paintPlan';
 
 const r = (x: number, y: number, w: number, h: number): Rect => ({ x, y, w, h });
 const LEFT = r(0.05, 0.1, 0.3, 0.5);
@@ -214,6 +215,7 @@ describe('plates, holes and patches', () => {
     expect(plan.find((it) => it.kind === 'patch')).toEqual({
       kind: 'patch',
       text: 0,
+      plate: 'bg.png',
       nbox: ink,
       coverPx: r(40, 20, 80, 20),
       fs: 14,

@@ -5,6 +5,7 @@
 import type { ResolvedBackground } from '../album/spreads';
 import { bakedTextBox } from '../album/templateTexts';
 import type { Rect } from '../album/model';
+import { noiseAlpha } from './noise';
 
 // One template text as painting needs it.
 export interface PaintText {
@@ -67,7 +68,7 @@ export type PaintItem =
   | { kind: 'placeholder'; url: string; rect: Rect }
   | { kind: 'tint'; rect: Rect; color: string; opacity: number }
   | { kind: 'noise'; opacity: number }
-  | { kind: 'patch'; text: number; nbox: Rect; coverPx: Rect; fs: number; fill?: string }
+  | { kind: 'patch'; text: number; plate: string; nbox: Rect; coverPx: Rect; fs: number; fill?: string }
   | { kind: 'plate'; plate: PlateName; url: string; blend: PlanBlend; holes: Rect[] }
   | { kind: 'cover'; text: number; rect: Rect; color: string }
   | { kind: 'layer'; key: string };
@@ -81,9 +82,6 @@ export const rectsOverlap = (a: Rect, b: Rect) =>
   a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 
 const toPx = (r: Rect, W: number, H: number): Rect => ({ x: r.x * W, y: r.y * H, w: r.w * W, h: r.h * H });
-
-// Noise strength to overlay opacity.
-export const noiseAlpha = (noise: number) => Math.min(1, Math.max(0, noise)) * 0.5;
 
 // Which layers lie under a photo, under a template text, or overlap a touched
 // text; the plate holes and the interleaving both follow from these.
@@ -138,6 +136,7 @@ export function paintPlan(scene: PaintScene): PaintItem[] {
       const patch: PaintItem = {
         kind: 'patch',
         text: i,
+        plate: plates.bg!,
         nbox: t.bgInk,
         coverPx: toPx(t.bgInk, W, H),
         fs: t.patchFs ?? 7,
