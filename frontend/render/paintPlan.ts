@@ -4,7 +4,7 @@
 // from this one plan, so what is printed is what the editor shows.
 import type { ResolvedBackground } from '../album/spreads';
 import { bakedTextBox } from '../album/templateTexts';
-import type { Rect } from '../album/model';
+import { textKey, type Rect } from '../album/model';
 import { noiseAlpha } from './noise';
 
 // One template text as painting needs it.
@@ -73,7 +73,6 @@ export type PaintItem =
   | { kind: 'cover'; text: number; rect: Rect; color: string }
   | { kind: 'layer'; key: string };
 
-export const textKeyOf = (index: number) => `t${index}`;
 const isSlotKey = (key: string) => /^s\d+$/.test(key);
 const textIndexOf = (key: string) => (/^t\d+$/.test(key) ? Number(key.slice(1)) : -1);
 
@@ -157,7 +156,7 @@ export function paintPlan(scene: PaintScene): PaintItem[] {
   const textPlateHoles = (fgBand: boolean) =>
     texts.flatMap((t, i) => {
       if ((t.band === 'fg') !== fgBand) return [];
-      const key = textKeyOf(i);
+      const key = textKey(i);
       const cut = t.touched || editing(i) || (!hidden.has(key) && (overlapsTouched(i) || underPhoto.has(key)));
       return cut ? [bakedTextBox(t.box, W, H)] : [];
     });
@@ -170,7 +169,7 @@ export function paintPlan(scene: PaintScene): PaintItem[] {
     const covers: PaintItem[] = [];
     if (plateTexts)
       texts.forEach((t, i) => {
-        if (!t.fgInk || !(t.touched || underPhoto.has(textKeyOf(i)) || editing(i))) return;
+        if (!t.fgInk || !(t.touched || underPhoto.has(textKey(i)) || editing(i))) return;
         const rect = bakedTextBox(t.fgInk.box, W, H);
         if (t.fgInk.cover) covers.push({ kind: 'cover', text: i, rect, color: t.fgInk.cover });
         else holes.push(rect);
