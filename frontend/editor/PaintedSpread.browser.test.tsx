@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { Rect } from 'react-konva';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import { paintPlan, type PaintScene } from '../render/paintPlan';
-import { PaintedSpread, type LiveGroupChange } from './PaintedSpread';
+import { offsetLayerGroup, PaintedSpread, type LiveGroupChange } from './PaintedSpread';
 import { solidUri, testStage } from './testStage';
 
 const view = testStage(200, 100);
@@ -85,5 +85,15 @@ describe('a painted spread', () => {
     await paint({ lockedAll: (key) => key === 'a1' });
     await view.until(() => expect(view.stage.getIntersection({ x: 90, y: 20 })?.name()).toBe('node-s0'));
     expect(view.pixel(90, 20)).toEqual(GREEN);
+  });
+
+  it("shifts one frame's group on the stage for a live move and puts it back", async () => {
+    await paint();
+    await view.until(() => expect(view.pixel(40, 20)).toEqual(BLUE));
+    offsetLayerGroup(view.stage, 's0', 100, 0);
+    expect(view.pixel(140, 70)).toEqual(BLUE); // moved under the plate, so still covered
+    expect(view.pixel(40, 70)).toEqual([255, 255, 255, 255]); // the hole now shows the background
+    offsetLayerGroup(view.stage, 's0', 0, 0);
+    expect(view.pixel(40, 70)).toEqual(RED);
   });
 });

@@ -9,6 +9,7 @@ import type { Rect as Box } from '../album/model';
 import { noiseTexture } from '../render/noise';
 import type { PaintItem } from '../render/paintPlan';
 import { PlainPlateImage, PlateImage } from './PlateNodes';
+import type { PrintGuide } from './printGuides';
 import { TextCoverPatch } from './TextNodes';
 
 // The group a layer's node lives in; the frame mover finds a frame's group by it.
@@ -128,6 +129,42 @@ export function PaintedSpread(props: PaintedSpreadProps) {
       {plan.map((it, i) => (
         <Fragment key={itemKey(it, i)}>{item(it)}</Fragment>
       ))}
+    </>
+  );
+}
+
+// A frame dragged without a resize is previewed by shifting its layer's group
+// on the stage directly: no album write and no React render on each frame.
+// An offset of (0, 0) puts it back before the move is written.
+export function offsetLayerGroup(stage: Konva.Stage | null | undefined, key: string, dx: number, dy: number): void {
+  const group = stage?.findOne(`.${layerGroupName(key)}`);
+  if (!group) return;
+  group.position({ x: dx, y: dy });
+  group.getLayer()?.batchDraw();
+}
+
+// The print guides over the spread; none of them takes the pointer.
+export function PrintGuideNodes({ guides }: { guides: readonly PrintGuide[] }) {
+  return (
+    <>
+      {guides.map((g, i) =>
+        g.kind === 'line' ? (
+          <Rect
+            key={i}
+            x={g.rect.x}
+            y={g.rect.y}
+            width={g.rect.w}
+            height={g.rect.h}
+            stroke={g.stroke}
+            strokeWidth={1}
+            dash={g.dash}
+            opacity={g.opacity}
+            listening={false}
+          />
+        ) : (
+          <Fill key={i} rect={g.rect} color={g.fill} opacity={g.opacity} />
+        ),
+      )}
     </>
   );
 }
