@@ -53,14 +53,15 @@ const ROWS: Row[] = [
   ['no plates: live even with a picture', NO_PLATES, PICTURED, undefined, false, false, ['live']],
   ['hi-res, font installed: live, not the picture', HIRES, PICTURED, undefined, false, false, ['live']],
   [
-    'hi-res, font missing: picture, then cut-out',
+    'hi-res, font missing, moved: picture, then cut-out',
     HIRES,
     PICTURED,
-    recoloured,
+    moved,
     false,
     true,
     ['image', 'missingFontPicture', 'live'],
   ],
+  ['hi-res, font missing, recoloured: tinted picture', HIRES, PICTURED, recoloured, false, true, ['image', 'live']],
   ['hi-res, reworded: live', HIRES, PICTURED, reworded, false, true, ['live']],
   [
     'hi-res, font missing, no picture: cut from the crop source',
