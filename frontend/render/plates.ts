@@ -4,6 +4,7 @@
 import type { Rect } from '../album/model';
 import { letterboxTemplate } from '../album/letterbox';
 import type { Template } from '../templates';
+import { loadImageElement } from './imageLoad';
 
 export const PLATE_MAX_PX = 2400;
 export const PLATE_CACHE_SIZE = 10;
@@ -11,12 +12,7 @@ export const PLATE_CACHE_SIZE = 10;
 const PLATE_FIELDS = ['bg', 'fg', 'textBg', 'textFg'] as const;
 
 export function loadPlateImage(url: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const image = new Image();
-    image.onload = () => resolve(image);
-    image.onerror = () => reject(new Error('plate load failed'));
-    image.src = url;
-  });
+  return loadImageElement(url).catch(() => Promise.reject(new Error('plate load failed')));
 }
 
 // The plate on a transparent page whose design area is `rect`, at the plate's

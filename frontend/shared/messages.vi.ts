@@ -1006,4 +1006,7 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   inch: 'inch',
   "Minh & Lan's wedding": 'Cưới Minh & Lan',
   'No album is open. Create or open an album first.': 'Chưa mở album nào. Hãy tạo hoặc mở một album trước.',
+  'Photo could not be loaded: {path}': 'Không tải được ảnh: {path}',
+  'The spread is too large to draw ({w} × {h} pixels; at most {max} pixels a side and {area} million pixels in all). Lower the resolution.':
+    'Spread quá lớn để vẽ ({w} × {h} điểm ảnh; tối đa {max} điểm ảnh mỗi cạnh và {area} triệu điểm ảnh tổng cộng). Hãy giảm độ phân giải.',
 };
