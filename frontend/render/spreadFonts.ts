@@ -5,6 +5,7 @@ import type { Spread } from '../album/model';
 import { addTextFonts, ensureFonts, missingAmong } from '../library/fonts';
 import { useFonts } from '../shared/fontStore';
 import type { Template } from '../templates';
+import { quoteFamily } from './fonts';
 
 const tried = new Set<string>();
 
@@ -44,9 +45,7 @@ export async function ensureSpreadFonts(
   }
   const fonts = typeof document === 'undefined' ? undefined : document.fonts;
   if (fonts) {
-    await Promise.all(
-      names.map((name) => fonts.load(`24px "${name.replace(/["\\]/g, (c) => `\\${c}`)}"`).catch(() => [])),
-    );
+    await Promise.all(names.map((name) => fonts.load(`24px ${quoteFamily(name)}`).catch(() => [])));
   }
   const latest = useFonts.getState().index;
   return latest.length > 0 ? missingAmong(names, latest) : [];
