@@ -1,10 +1,10 @@
 import { readStoredText, removeStored, writeStoredText } from '../shared/pageStorage';
 import { dialog, joinPath, path } from '../host';
+import { getLayoutLibraryFolder, LAYOUT_LIBRARY_KEY } from '../shared/layoutLibraryFolder';
 
 // The folders are preferences: a failing storage counts as "no value" and a
 // failed write or removal is dropped.
 const DESIGN_LIBRARY_KEY = 'folioforge2.designLibrary';
-const LAYOUT_LIBRARY_KEY = 'folioforge2.layoutLibrary';
 const LAYOUT_RELEASE_KEY = 'folioforge2.layoutReleaseUrl';
 const TYPO_LIBRARY_KEY = 'folioforge2.typoLibrary';
 const TYPO_RELEASE_KEY = 'folioforge2.typoReleaseUrl';
@@ -13,7 +13,7 @@ const ELEMENT_FOLDER_KEY = 'folioforge2.elementFolder';
 export const getDesignLibraryFolder = () => readStoredText(DESIGN_LIBRARY_KEY);
 export const setDesignLibraryFolder = (folder: string) => void writeStoredText(DESIGN_LIBRARY_KEY, folder);
 
-export const getLayoutLibraryFolder = () => readStoredText(LAYOUT_LIBRARY_KEY);
+export { getLayoutLibraryFolder };
 export const setLayoutLibraryFolder = (folder: string) => void writeStoredText(LAYOUT_LIBRARY_KEY, folder);
 export function forgetLayoutLibrary(): void {
   removeStored(LAYOUT_LIBRARY_KEY);

@@ -7,7 +7,7 @@ export const FALLBACK_FONTS = '"EB Garamond", Georgia, serif';
 // A family name as one CSS string: a quote or backslash in a name would
 // otherwise make the whole font shorthand invalid, and a canvas silently keeps
 // its previous font when given an invalid one.
-function quoteFamily(family: string): string {
+export function quoteFamily(family: string): string {
   return `"${family.replace(/["\\]/g, (c) => `\\${c}`)}"`;
 }
 

@@ -1,23 +1,34 @@
-// The grain laid over a spread's tint: a small tile of grey noise repeated
-// over the page, and how strongly it shows for a noise setting.
+// The grain laid over a spread's colour: a small tile of random grey, repeated
+// as a pattern with "overlay", made once for the page.
+export const NOISE_SIZE = 128;
 
-let texture: HTMLCanvasElement | null = null;
+let tile: HTMLCanvasElement | null = null;
 
-// 128 × 128 opaque random grey pixels, made once and shared.
-export function noiseTexture(): HTMLCanvasElement {
-  if (texture) return texture;
-  const canvas = document.createElement('canvas');
-  canvas.width = canvas.height = 128;
-  const ctx = canvas.getContext('2d')!;
-  const data = ctx.createImageData(128, 128);
-  for (let i = 0; i < data.data.length; i += 4) {
-    const grey = Math.floor(Math.random() * 256);
-    data.data[i] = data.data[i + 1] = data.data[i + 2] = grey;
-    data.data[i + 3] = 255;
+/** Grey levels 0..254, opaque. */
+export function fillNoise(data: Uint8ClampedArray, random: () => number = Math.random): void {
+  for (let i = 0; i < data.length; i += 4) {
+    const g = Math.floor(random() * 255);
+    data[i] = g;
+    data[i + 1] = g;
+    data[i + 2] = g;
+    data[i + 3] = 255;
   }
-  ctx.putImageData(data, 0, 0);
-  return (texture = canvas);
 }
 
-// Noise strength to overlay opacity.
-export const noiseAlpha = (noise: number) => Math.min(1, Math.max(0, noise)) * 0.5;
+export function noiseTexture(): HTMLCanvasElement {
+  if (tile) return tile;
+  const canvas = document.createElement('canvas');
+  canvas.width = NOISE_SIZE;
+  canvas.height = NOISE_SIZE;
+  const ctx = canvas.getContext('2d');
+  if (ctx) {
+    const pixels = ctx.createImageData(NOISE_SIZE, NOISE_SIZE);
+    fillNoise(pixels.data);
+    ctx.putImageData(pixels, 0, 0);
+  }
+  tile = canvas;
+  return canvas;
+}
+
+/** The opacity of the noise layer for a spread's noise setting. */
+export const noiseAlpha = (noise: number) => Math.min(1, Math.max(0, Number.isFinite(noise) ? noise : 0)) * 0.5;

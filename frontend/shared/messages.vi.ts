@@ -1015,4 +1015,7 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   inch: 'inch',
   "Minh & Lan's wedding": 'Cưới Minh & Lan',
   'No album is open. Create or open an album first.': 'Chưa mở album nào. Hãy tạo hoặc mở một album trước.',
+  'Photo could not be loaded: {path}': 'Không tải được ảnh: {path}',
+  'The spread is too large to draw: {w} × {h} pixels, more than the {max} million pixels a canvas can hold. Lower the resolution or the bleed.':
+    'Spread quá lớn để vẽ: {w} × {h} điểm ảnh, vượt {max} triệu điểm ảnh mà một canvas chứa được. Hãy giảm độ phân giải hoặc phần tràn lề.',
 };

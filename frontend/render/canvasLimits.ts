@@ -1,0 +1,26 @@
+// What a canvas of the web view can hold. Past its limit WebKitGTK does not
+// fail loudly: the canvas gets no backing store, draws nothing and encodes as
+// an empty picture, so an oversized spread would export as a blank file.
+import { translate } from '../shared/translate';
+
+// Measured in WebKitGTK 4.1 (the browser test project) by halving the sizes
+// a 2D canvas still keeps pixels at: a square of 16384 x 16384 works and any
+// canvas of more pixels than that (33554 x 8000 works, 33555 x 8000 does not)
+// stays empty. The limit is on the area only; a side of 199999 pixels at a
+// height of 1 still works. At 4 bytes a pixel this is 1 GiB for one canvas.
+export const MAX_CANVAS_AREA = 16384 * 16384;
+
+/** Why a canvas of w x h pixels cannot be drawn, or null when it can. */
+export function canvasSizeProblem(w: number, h: number): string | null {
+  if (Number.isFinite(w) && Number.isFinite(h) && w >= 1 && h >= 1 && w * h <= MAX_CANVAS_AREA) return null;
+  return translate(
+    'The spread is too large to draw: {w} × {h} pixels, more than the {max} million pixels a canvas can hold. Lower the resolution or the bleed.',
+    { w: Math.round(w), h: Math.round(h), max: Math.floor(MAX_CANVAS_AREA / 1e6) },
+  );
+}
+
+/** Throws the reason when a canvas of w x h pixels cannot be drawn. */
+export function assertCanvasSize(w: number, h: number): void {
+  const problem = canvasSizeProblem(w, h);
+  if (problem) throw new Error(problem);
+}

@@ -1,0 +1,155 @@
+// Small pictures of spreads for the pages strip, the all-spreads grid and the
+// save dialogs. Each spread keeps its last picture with the key it was made for;
+// a changed key renders again through the serial queue, debounced while the
+// user edits a spread that already has a picture.
+import { useEffect, useState } from 'react';
+import type { ImageMeta, Spread } from '../album/model';
+import { useAlbum } from '../album/store';
+import { useFonts } from '../shared/fontStore';
+import { getTemplate, type Template } from '../templates';
+import { createThumbQueue } from './thumbQueue';
+
+export const THUMB_WIDTH = 480;
+export const THUMB_DEBOUNCE_MS = 500;
+
+/** What a thumbnail is drawn from besides the spread. */
+export interface ThumbInputs {
+  images: readonly ImageMeta[];
+  bgColor: string;
+  size: string;
+  borderPt: number;
+  borderColor: string;
+  width: number;
+}
+
+/** Draws one thumbnail: a JPEG data URL. Bound to the renderer by `setThumbRenderer`. */
+export type ThumbRenderer = (spread: Spread, inputs: ThumbInputs) => Promise<string>;
+
+let renderThumb: ThumbRenderer = () => Promise.reject(new Error('no thumbnail renderer'));
+
+export function setThumbRenderer(render: ThumbRenderer): void {
+  renderThumb = render;
+}
+
+export const spreadThumbCache = new Map<string, { key: string; url: string }>();
+const queue = createThumbQueue();
+
+export function clearSpreadThumbs(): void {
+  spreadThumbCache.clear();
+}
+
+// The four characters of the plates a template carries: they appear when the
+// library loads them, which must draw the thumbnail again.
+function plateSignature(template: Template | undefined): string {
+  if (!template) return '';
+  const bit = (v: unknown) => (v ? '1' : '0');
+  return `${bit(template.bg)}${bit(template.fg)}${bit(template.textFg || template.textBg)}${
+    (template.texts ?? []).filter((t) => t.imgSrc).length
+  }`;
+}
+
+// A photo counts by its thumbnail: a replaced file changes it, a new rating does not.
+function photoSignature(id: string | null | undefined, byId: Map<string, ImageMeta>): string {
+  if (!id) return '';
+  const thumb = byId.get(id)?.thumb;
+  return thumb ? `${thumb.length}:${thumb.slice(-16)}` : 'MISSING';
+}
+
+/** Everything that changes the picture, and nothing else. */
+export function spreadThumbKey(spread: Spread, inputs: ThumbInputs, fontCount: number): string {
+  const byId = new Map(inputs.images.map((image) => [image.id, image]));
+  const photos = [...spread.imageIds, spread.bgImageId].map((id) => photoSignature(id, byId));
+  return `${JSON.stringify([
+    spread.id,
+    spread.templateId,
+    plateSignature(getTemplate(spread.templateId)),
+    spread.elements ?? null,
+    spread.blend ?? null,
+    spread.deletedSlots ?? null,
+    `${inputs.borderPt}|${inputs.borderColor}`,
+    spread.imageIds,
+    spread.transforms,
+    spread.slotRects ?? null,
+    spread.textEdits,
+    spread.addedTexts,
+    spread.typos,
+    spread.bg ?? null,
+    spread.bgImageId ?? null,
+    spread.hidden ?? null,
+    spread.zOrder ?? null,
+    spread.margin ?? 0,
+    !!spread.isCover,
+    photos,
+    inputs.bgColor,
+    inputs.size,
+    inputs.width,
+  ])}|f${fontCount}`;
+}
+
+export const cachedThumb = (spreadId: string, key: string): string | undefined => {
+  const hit = spreadThumbCache.get(spreadId);
+  return hit?.key === key ? hit.url : undefined;
+};
+
+/**
+ * Asks for the picture of the spread under the key and calls `show` when it
+ * arrives. Answers the cancel of a start that is still waiting out the
+ * debounce. A failure leaves the cache and the shown picture as they were
+ * (the placeholder when there is none yet).
+ */
+export function requestThumb(
+  spread: Spread,
+  key: string,
+  inputs: ThumbInputs,
+  show: (url: string) => void,
+): () => void {
+  const known = cachedThumb(spread.id, key);
+  if (known) {
+    show(known);
+    return () => {};
+  }
+  const start = () => {
+    queue
+      .enqueue(key, () => renderThumb(spread, inputs))
+      .then((url) => {
+        // Kept even when the component is gone by now: the next one shows it at once.
+        spreadThumbCache.set(spread.id, { key, url });
+        show(url);
+      })
+      .catch(() => {});
+  };
+  if (!spreadThumbCache.has(spread.id)) {
+    start();
+    return () => {};
+  }
+  const timer = setTimeout(start, THUMB_DEBOUNCE_MS);
+  return () => clearTimeout(timer);
+}
+
+/** The spread's thumbnail as a data URL, or undefined until the first picture exists. */
+export function useSpreadThumb(spread: Spread): string | undefined {
+  const images = useAlbum((s) => s.images);
+  const bgColor = useAlbum((s) => s.bgColor);
+  const size = useAlbum((s) => s.size ?? '');
+  const borderPt = useAlbum((s) => s.settings.borderPt);
+  const borderColor = useAlbum((s) => s.settings.borderColor);
+  const fontCount = useFonts((s) => s.fonts.length);
+  const inputs: ThumbInputs = { images, bgColor, size, borderPt, borderColor, width: THUMB_WIDTH };
+  const key = spreadThumbKey(spread, inputs, fontCount);
+  const [shown, setShown] = useState<{ url?: string }>(() => ({
+    url: cachedThumb(spread.id, key),
+  }));
+  useEffect(() => {
+    let live = true;
+    const cancel = requestThumb(spread, key, inputs, (url) => {
+      if (live) setShown({ url });
+    });
+    return () => {
+      live = false;
+      cancel();
+    };
+    // The key stands for the spread and the inputs: a new object with the same key draws nothing new.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key]);
+  return shown.url;
+}
