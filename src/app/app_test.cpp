@@ -189,6 +189,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"open_project", RunOn::task},
         {"path_ids", RunOn::main},
         {"psd_extract_layers", RunOn::blocking},
+        {"read_design_file", RunOn::task},
         {"read_layout_bg", RunOn::task},
         {"read_layout_bg_path", RunOn::blocking},
         {"read_layout_fg_path", RunOn::blocking},
@@ -198,16 +199,18 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"reload_image", RunOn::task},
         {"reveal_in_folder", RunOn::task},
         {"save_project", RunOn::task},
+        {"scan_design_library", RunOn::task},
         {"scan_layout_library", RunOn::task},
         {"scan_layout_pack", RunOn::task},
         {"startup_file", RunOn::main},
         {"update_recent_menu", RunOn::main},
+        {"write_design_file", RunOn::task},
     };
     // Wrappers of commands whose back end is not built yet. A name here must not be
     // registered, and a wrapper's name that is in neither list fails (a typo, say).
     const std::set<std::string> not_built_yet = {
-        "import_psd_layout",   "read_design_file",  "read_element_image", "read_typo_deco", "scan_design_library",
-        "scan_element_folder", "scan_typo_library", "write_design_file",  "write_export",   "write_user_element",
+        "import_psd_layout", "read_element_image", "read_typo_deco",     "scan_element_folder",
+        "scan_typo_library", "write_export",       "write_user_element",
     };
     CommandTable table;
     register_all_commands(table);

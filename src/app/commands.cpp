@@ -1,6 +1,7 @@
 #include "app/commands.hpp"
 
 #include "cache/commands.hpp"
+#include "design/commands.hpp"
 #include "dropfiles/commands.hpp"
 #include "import/commands.hpp"
 #include "kho/commands.hpp"
@@ -36,6 +37,7 @@ void register_all_commands(CommandTable& table) {
     cache::register_cache_commands(table);
     project::register_project_commands(table);
     register_layouts_commands(table);
+    register_design_commands(table);
     register_kho_commands(table);
     register_psd_commands(table);
     register_dropfiles_commands(table);

@@ -19,6 +19,7 @@ constexpr ArgKey paths[] = {{"paths"}};
 constexpr ArgKey kind[] = {{"kind"}};
 
 constexpr ArgKey copy_files_args[] = {{"pairs"}};
+constexpr ArgKey design_file_args[] = {{"dir"}, {"name"}, {"kind"}, {"json"}, {"thumbB64", true}};
 constexpr ArgKey export_image_args[] = {{"path"}, {"maxPx", true}};
 constexpr ArgKey import_files_args[] = {{"paths"}, {"onEvent"}};
 constexpr ArgKey import_folder_args[] = {{"path"}, {"onEvent"}};
@@ -61,6 +62,7 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"open_project", task, path, "string"},
     {"path_ids", main, paths, "[string]"},
     {"psd_extract_layers", blocking, psd_extract_args, "OutPsd"},
+    {"read_design_file", task, path, "string"},
     {"read_layout_bg", task, folder_name, "string | null"},
     {"read_layout_bg_path", blocking, path, "string | null"},
     {"read_layout_fg_path", blocking, path, "string | null"},
@@ -72,11 +74,13 @@ constexpr auto rows = std::to_array<CommandSpec>({
     // that wait belongs on the task pool, not on the thread that draws the window.
     {"reveal_in_folder", task, path, "null"},
     {"save_project", task, save_project_args, "null", true},
+    {"scan_design_library", task, root, "[DesignEntry]"},
     {"scan_layout_library", task, root, "[LayoutEntry]"},
     {"scan_layout_pack", task, folder, "u64"},
     {"stage_dropped", main, stage_dropped_args, "[string]"},
     {"startup_file", main, no_args, "string | null"},
     {"update_recent_menu", main, recent_menu_args, "null"},
+    {"write_design_file", task, design_file_args, "string"},
 });
 
 constexpr bool sorted_and_unique() {
