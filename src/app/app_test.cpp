@@ -205,12 +205,13 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"startup_file", RunOn::main},
         {"update_recent_menu", RunOn::main},
         {"write_design_file", RunOn::task},
+        {"write_export", RunOn::task},
+        {"write_user_element", RunOn::task},
     };
     // Wrappers of commands whose back end is not built yet. A name here must not be
     // registered, and a wrapper's name that is in neither list fails (a typo, say).
     const std::set<std::string> not_built_yet = {
-        "import_psd_layout", "read_element_image", "read_typo_deco",     "scan_element_folder",
-        "scan_typo_library", "write_export",       "write_user_element",
+        "import_psd_layout", "read_element_image", "read_typo_deco", "scan_element_folder", "scan_typo_library",
     };
     CommandTable table;
     register_all_commands(table);

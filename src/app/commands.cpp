@@ -3,6 +3,7 @@
 #include "cache/commands.hpp"
 #include "design/commands.hpp"
 #include "dropfiles/commands.hpp"
+#include "export/commands.hpp"
 #include "import/commands.hpp"
 #include "kho/commands.hpp"
 #include "layouts/commands.hpp"
@@ -38,6 +39,7 @@ void register_all_commands(CommandTable& table) {
     project::register_project_commands(table);
     register_layouts_commands(table);
     register_design_commands(table);
+    register_export_commands(table);
     register_kho_commands(table);
     register_psd_commands(table);
     register_dropfiles_commands(table);

@@ -20,6 +20,8 @@ constexpr ArgKey kind[] = {{"kind"}};
 
 constexpr ArgKey copy_files_args[] = {{"pairs"}};
 constexpr ArgKey design_file_args[] = {{"dir"}, {"name"}, {"kind"}, {"json"}, {"thumbB64", true}};
+constexpr ArgKey export_files_args[] = {{"dir"}, {"files"}};
+constexpr ArgKey user_element_args[] = {{"dir"}, {"name"}, {"b64"}};
 constexpr ArgKey export_image_args[] = {{"path"}, {"maxPx", true}};
 constexpr ArgKey import_files_args[] = {{"paths"}, {"onEvent"}};
 constexpr ArgKey import_folder_args[] = {{"path"}, {"onEvent"}};
@@ -81,6 +83,8 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"startup_file", main, no_args, "string | null"},
     {"update_recent_menu", main, recent_menu_args, "null"},
     {"write_design_file", task, design_file_args, "string"},
+    {"write_export", task, export_files_args, "string"},
+    {"write_user_element", task, user_element_args, "string"},
 });
 
 constexpr bool sorted_and_unique() {

@@ -84,7 +84,7 @@ std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
 }
 
 std::expected<std::vector<unsigned char>, std::string> base64_decode_strict(std::string_view text) {
-    if (text.size() % 4 != 0) return std::unexpected(fmt::format("Invalid base64 length {}", text.size()));
+    if (text.size() % 4 != 0) return std::unexpected(fmt::format("Invalid input length: {}", text.size()));
     std::size_t padding = 0;
     while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
     std::vector<unsigned char> out;
@@ -104,9 +104,11 @@ std::expected<std::vector<unsigned char>, std::string> base64_decode_strict(std:
         }
     }
     // Bits left over from the last symbol must be zero, or two texts would decode alike.
-    if ((acc & ((1u << bits) - 1)) != 0)
-        return std::unexpected(std::string("Invalid last symbol, offset ") + std::to_string(text.size() - padding - 1) +
-                               ".");
+    if ((acc & ((1u << bits) - 1)) != 0) {
+        const std::size_t last = text.size() - padding - 1;
+        return std::unexpected(
+            fmt::format("Invalid last symbol {}, offset {}.", int(static_cast<unsigned char>(text[last])), last));
+    }
     return out;
 }
 
