@@ -61,4 +61,12 @@ if [ -x "$BUILD_DIR/src/psd/psd_fuzz_seeds" ] && [ -x "$BUILD_DIR/src/psd/fuzz_p
   run_fuzzer psd "$BUILD_DIR/src/psd/fuzz_psd" "$seeds"
   rm -rf "$seeds"
 fi
+# The design container reader's seeds are containers written as the program writes them.
+if [ -x "$BUILD_DIR/src/design/design_fuzz_seeds" ] && [ -x "$BUILD_DIR/src/design/fuzz_design_container" ]; then
+  seeds=$(mktemp -d)
+  work=$(mktemp -d)
+  "$BUILD_DIR/src/design/design_fuzz_seeds" "$seeds" >/dev/null
+  run_fuzzer design_container "$BUILD_DIR/src/design/fuzz_design_container" "$work" "$seeds"
+  rm -rf "$seeds" "$work"
+fi
 exit $status

@@ -198,6 +198,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"kho_set_legacy", RunOn::main},
         {"kho_sync", RunOn::task},
         {"psd_extract_layers", RunOn::blocking},
+        {"read_design_file", RunOn::task},
         {"read_element_image", RunOn::blocking},
         {"read_layout_bg", RunOn::task},
         {"read_layout_bg_path", RunOn::blocking},
@@ -211,18 +212,21 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"save_project", RunOn::task},
         {"load_fonts", RunOn::blocking},
         {"scan_font_folder", RunOn::blocking},
+        {"scan_design_library", RunOn::task},
         {"scan_layout_library", RunOn::task},
         {"scan_element_folder", RunOn::blocking},
         {"scan_layout_pack", RunOn::task},
         {"scan_typo_library", RunOn::task},
         {"startup_file", RunOn::main},
         {"update_recent_menu", RunOn::main},
+        {"write_design_file", RunOn::task},
+        {"write_export", RunOn::task},
+        {"write_user_element", RunOn::task},
     };
     // Wrappers of commands whose back end is not built yet. A name here must not be
     // registered, and a wrapper's name that is in neither list fails (a typo, say).
     const std::set<std::string> not_built_yet = {
-        "import_psd_layout", "read_design_file", "scan_design_library",
-        "write_design_file", "write_export",     "write_user_element",
+        "import_psd_layout",
     };
     CommandTable table;
     register_all_commands(table);

@@ -1,8 +1,10 @@
 #include "app/commands.hpp"
 
 #include "cache/commands.hpp"
+#include "design/commands.hpp"
 #include "dropfiles/commands.hpp"
 #include "elements/commands.hpp"
+#include "export/commands.hpp"
 #include "fonts/commands.hpp"
 #include "import/commands.hpp"
 #include "kho/commands.hpp"
@@ -41,6 +43,8 @@ void register_all_commands(CommandTable& table) {
     cache::register_cache_commands(table);
     project::register_project_commands(table);
     register_layouts_commands(table);
+    register_design_commands(table);
+    register_export_commands(table);
     register_kho_commands(table);
     register_kho_listing_commands(table);
     register_typos_commands(table);

@@ -11,9 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
-
-#include "lib/files.hpp"
+#include "lib/settings_file.hpp"
 
 namespace kalemo::kho {
 
@@ -65,26 +63,13 @@ struct FileSettings {
 
 FileSettings read_file_settings(const std::filesystem::path& path) {
     FileSettings out;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT) out.usable = false;
-        return out;  // no file: defaults
-    }
-    // Anything that others could have written or read is not trusted with a token.
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
+    const SettingsFile settings = read_settings_file(path);
+    if (settings.state == SettingsFile::State::absent) return out;  // no file: defaults
+    if (settings.state == SettingsFile::State::untrusted) {
         out.usable = false;
         return out;
     }
-    auto text = read_file_text(path);
-    if (!text) {
-        out.usable = false;
-        return out;
-    }
-    auto doc = nlohmann::json::parse(*text, nullptr, false);
-    if (!doc.is_object()) {
-        out.usable = false;
-        return out;
-    }
+    const Json& doc = settings.doc;
     if (auto it = doc.find("enabled"); it != doc.end()) {
         if (!it->is_boolean()) {
             out.usable = false;

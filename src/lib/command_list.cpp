@@ -20,6 +20,9 @@ constexpr ArgKey kind[] = {{"kind"}};
 
 constexpr ArgKey copy_files_args[] = {{"pairs"}};
 constexpr ArgKey dest[] = {{"dest"}};
+constexpr ArgKey design_file_args[] = {{"dir"}, {"name"}, {"kind"}, {"json"}, {"thumbB64", true}};
+constexpr ArgKey export_files_args[] = {{"dir"}, {"files"}};
+constexpr ArgKey user_element_args[] = {{"dir"}, {"name"}, {"b64"}};
 constexpr ArgKey export_image_args[] = {{"path"}, {"maxPx", true}};
 constexpr ArgKey import_files_args[] = {{"paths"}, {"onEvent"}};
 constexpr ArgKey import_folder_args[] = {{"path"}, {"onEvent"}};
@@ -73,6 +76,7 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"open_project", task, path, "string"},
     {"path_ids", main, paths, "[string]"},
     {"psd_extract_layers", blocking, psd_extract_args, "OutPsd"},
+    {"read_design_file", task, path, "string"},
     // Store element and typo files may be fetched on first read.
     {"read_element_image", blocking, path, "string"},
     {"read_layout_bg", task, folder_name, "string | null"},
@@ -87,6 +91,7 @@ constexpr auto rows = std::to_array<CommandSpec>({
     // that wait belongs on the task pool, not on the thread that draws the window.
     {"reveal_in_folder", task, path, "null"},
     {"save_project", task, save_project_args, "null", true},
+    {"scan_design_library", task, root, "[DesignEntry]"},
     // PSD elements get their thumbnails rendered during the scan.
     {"scan_element_folder", blocking, scan_element_args, "[ElementEntry]"},
     // A walk of the font folders; the fonts it must describe are spread over the data-parallel pool.
@@ -97,6 +102,9 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"stage_dropped", main, stage_dropped_args, "[string]"},
     {"startup_file", main, no_args, "string | null"},
     {"update_recent_menu", main, recent_menu_args, "null"},
+    {"write_design_file", task, design_file_args, "string"},
+    {"write_export", task, export_files_args, "string"},
+    {"write_user_element", task, user_element_args, "string"},
 });
 
 constexpr bool sorted_and_unique() {

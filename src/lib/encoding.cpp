@@ -83,8 +83,55 @@ std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
     return out;
 }
 
+std::expected<std::vector<unsigned char>, std::string> base64_decode_strict(std::string_view text) {
+    if (text.size() % 4 != 0) return std::unexpected(fmt::format("Invalid input length: {}", text.size()));
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+    std::vector<unsigned char> out;
+    out.reserve(text.size() / 4 * 3);
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i + padding < text.size(); ++i) {
+        int v = decode_table[static_cast<unsigned char>(text[i])];
+        if (v < 0)
+            return std::unexpected(
+                fmt::format("Invalid symbol {}, offset {}.", int(static_cast<unsigned char>(text[i])), i));
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<unsigned char>((acc >> bits) & 0xFF));
+        }
+    }
+    // Bits left over from the last symbol must be zero, or two texts would decode alike.
+    if ((acc & ((1u << bits) - 1)) != 0) {
+        const std::size_t last = text.size() - padding - 1;
+        return std::unexpected(
+            fmt::format("Invalid last symbol {}, offset {}.", int(static_cast<unsigned char>(text[last])), last));
+    }
+    return out;
+}
+
 std::string data_uri(std::string_view mime, std::span<const unsigned char> bytes) {
     return fmt::format("data:{};base64,{}", mime, base64_encode(bytes));
+}
+
+std::optional<std::vector<unsigned char>> hex_decode(std::string_view text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<unsigned char> out;
+    out.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        int hi = digit(text[i]), lo = digit(text[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<unsigned char>(hi * 16 + lo));
+    }
+    return out;
 }
 
 SipHasher13::SipHasher13(std::uint64_t k0, std::uint64_t k1)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,10 @@ namespace kalemo {
 std::string base64_encode(std::span<const unsigned char> bytes);
 // Standard alphabet; padding optional; whitespace refused. Nothing on bad input.
 std::optional<std::vector<unsigned char>> base64_decode(std::string_view text);
+// Standard alphabet with canonical padding (RFC 4648): the length a multiple of 4, at most
+// two "=" and only at the end, unused bits zero, no whitespace. For bytes the page hands in
+// to be stored, where a lenient reading would store something else than was sent.
+std::expected<std::vector<unsigned char>, std::string> base64_decode_strict(std::string_view text);
 // "data:<mime>;base64,<bytes>"
 std::string data_uri(std::string_view mime, std::span<const unsigned char> bytes);
 
@@ -24,6 +29,8 @@ std::string hex16(std::uint64_t value);
 // Two lower-case hexadecimal digits per byte, appended to `out`.
 void append_hex(std::span<const unsigned char> bytes, std::string& out);
 std::string hex(std::span<const unsigned char> bytes);
+// Two hexadecimal digits (either case) per byte; nothing for an odd length or another character.
+std::optional<std::vector<unsigned char>> hex_decode(std::string_view text);
 
 // The SHA-256 digest (32 bytes), and the same as 64 lower-case hexadecimal digits.
 std::array<unsigned char, 32> sha256(std::span<const unsigned char> bytes);

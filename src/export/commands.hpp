@@ -1,0 +1,9 @@
+#pragma once
+#include "lib/command.hpp"
+
+namespace kalemo {
+
+// write_export and write_user_element, each a task command.
+void register_export_commands(CommandTable& table);
+
+}  // namespace kalemo
