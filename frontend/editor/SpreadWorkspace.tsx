@@ -36,6 +36,7 @@ import { SnapGuidesOverlay, type BadgeCompute } from './SnapGuidesOverlay';
 import { useLatest } from './useLatest';
 import { useWorkspaceInput, useAreaSize, useModifierHeld } from './useWorkspaceInput';
 import { useMarquee } from './useMarquee';
+import { useFittedPlates } from './fittedPlates';
 import { frameSelect, layerSelect, selectLayerByKey } from './workspaceSelection';
 import { actualSizeZoom, fitStage, measureSpread, slotFromPx } from './workspaceGeometry';
 import { snapSceneOf, workspaceLayout, type WorkspaceLayout } from './workspaceLayout';
@@ -73,6 +74,7 @@ export function SpreadWorkspace() {
 
   const current = spreads[currentIndex];
   const shown = useMemo(() => resolveShownSpread(current, previewTemplateId, size), [current, previewTemplateId, size]);
+  const platedTemplate = useFittedPlates(shown);
   const [rootRef, area] = useAreaSize<HTMLDivElement>([layoutMode, showRuler, !!shown]);
   const stageRef = useRef<Konva.Stage>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -290,7 +292,7 @@ export function SpreadWorkspace() {
   };
 
   // Layers come in the one paint order the print uses, between the plates.
-  const plan = paintPlan(paintSceneOf({ spread, size, template: shown.template, W, H, bgColor }));
+  const plan = paintPlan(paintSceneOf({ spread, size, template: platedTemplate, W, H, bgColor }));
   const layerNode = (key: string) => {
     const props = layerProps(key);
     if (!props) return null;
