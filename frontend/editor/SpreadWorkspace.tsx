@@ -337,6 +337,7 @@ export function SpreadWorkspace() {
                 onBackgroundDown={(e) => e.evt.button !== 2 && marquee.press(e.evt)}
                 onBackgroundClick={onBackgroundClick}
                 onBackgroundDblClick={onBackgroundDblClick}
+                onBackgroundTap={() => useAlbum.getState().selectSpread()}
               />
             </Layer>
             <Layer listening={false}>
