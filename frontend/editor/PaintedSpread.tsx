@@ -47,6 +47,7 @@ export interface PaintedSpreadProps {
   onBackgroundDown?: (e: Konva.KonvaEventObject<MouseEvent>) => void;
   onBackgroundClick?: (e: Konva.KonvaEventObject<MouseEvent>) => void;
   onBackgroundDblClick?: (e: Konva.KonvaEventObject<MouseEvent>) => void;
+  onBackgroundTap?: () => void;
 }
 
 const Fill = ({ rect, color, opacity, op }: { rect: Box; color: string; opacity?: number; op?: string }) => (
@@ -84,6 +85,7 @@ export function PaintedSpread(props: PaintedSpreadProps) {
             onMouseDown={props.onBackgroundDown}
             onClick={props.onBackgroundClick}
             onDblClick={props.onBackgroundDblClick}
+            onTap={props.onBackgroundTap}
           />
         );
       case 'bgPhoto':

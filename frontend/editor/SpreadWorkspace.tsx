@@ -13,6 +13,8 @@ import type { ImageMeta, Rect } from '../album/model';
 import { selectionKeysOf } from '../album/selectionActions';
 import { orderKeys, resolveSpreadBg } from '../album/spreads';
 import { useAlbum } from '../album/store';
+import { paintPlan } from '../render/paintPlan';
+import { paintSceneOf } from '../render/paintScene';
 import { translate } from '../shared/translate';
 import { isAltHeld } from './altKey';
 import { backgroundChange, backgroundSideAt, type BackgroundSide } from './canvasGestures';
@@ -21,8 +23,9 @@ import { CanvasTip } from './CanvasTip';
 import { ColorPopover } from './ColorPicker';
 import { ACCENT } from './handleStyle';
 import { BlendContext, LockContext, lockFlagsOf } from './layerContexts';
-import { LayerShell, PlateShell, type LayerHandlers, type LayerKind, type LayerShellProps } from './layerNodes';
+import { LayerShell, type LayerHandlers, type LayerKind, type LayerShellProps } from './layerNodes';
 import { LayoutBar } from './LayoutBar';
+import { PaintedSpread } from './PaintedSpread';
 import { setPickerStage } from './pickerStage';
 import { SelectionOverflow } from './SelectionOverflow';
 import './workspace.css';
@@ -33,6 +36,7 @@ import { SnapGuidesOverlay, type BadgeCompute } from './SnapGuidesOverlay';
 import { useLatest } from './useLatest';
 import { useWorkspaceInput, useAreaSize, useModifierHeld } from './useWorkspaceInput';
 import { useMarquee } from './useMarquee';
+import { useFittedPlates } from './fittedPlates';
 import { frameSelect, layerSelect, selectLayerByKey } from './workspaceSelection';
 import { actualSizeZoom, fitStage, measureSpread, slotFromPx } from './workspaceGeometry';
 import { snapSceneOf, workspaceLayout, type WorkspaceLayout } from './workspaceLayout';
@@ -70,6 +74,7 @@ export function SpreadWorkspace() {
 
   const current = spreads[currentIndex];
   const shown = useMemo(() => resolveShownSpread(current, previewTemplateId, size), [current, previewTemplateId, size]);
+  const platedTemplate = useFittedPlates(shown);
   const [rootRef, area] = useAreaSize<HTMLDivElement>([layoutMode, showRuler, !!shown]);
   const stageRef = useRef<Konva.Stage>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -147,6 +152,9 @@ export function SpreadWorkspace() {
       press(key, e) {
         const ref = parseLayerKey(key);
         if (secondary(e) || ref?.kind !== 's' || useAlbum.getState().cropSlot === ref.index) return;
+        // A press on a selected frame keeps the selection, so a drag moves every
+        // selected layer; a click without a drag then selects the frame alone.
+        if (!withModifier(e) && selectionKeysOf(useAlbum.getState()).includes(key)) return;
         frameSelect(ref.index, withModifier(e), null, clickScene());
       },
       click(key, e) {
@@ -217,7 +225,6 @@ export function SpreadWorkspace() {
       : selectionKeysOf({ multiSel: [], selectedSlot, selectedText, selectedTypo, selectedElement } as never),
   );
   const bg = resolveSpreadBg(spread, bgColor);
-  const paintOrder = orderKeys(spread.zOrder, layout.keys);
   const draggable = layoutMode && tool === 'select' && cropSlot === null;
 
   const onBackgroundClick = (e: Konva.KonvaEventObject<MouseEvent>) => {
@@ -271,7 +278,12 @@ export function SpreadWorkspace() {
     };
     if (ref.kind === 's') {
       const id = spread.imageIds[ref.index];
-      return { ...base, image: id ? imageById.get(id) : undefined, transform: spread.transforms[ref.index] };
+      return {
+        ...base,
+        image: id ? imageById.get(id) : undefined,
+        transform: spread.transforms[ref.index],
+        crop: cropSlot === ref.index,
+      };
     }
     if (ref.kind === 't') return { ...base, text: shown.template.texts[ref.index], edit: spread.textEdits[ref.index] };
     if (ref.kind === 'a') return { ...base, added: spread.addedTexts.find((t) => t.id === ref.id) };
@@ -279,36 +291,18 @@ export function SpreadWorkspace() {
     return { ...base, element: spread.elements?.find((e) => e.id === ref.id) };
   };
 
-  // The handlers read refs only when a node calls them, never while drawing.
-  // eslint-disable-next-line react-hooks/refs
-  const layerNodes = paintOrder.map((key) => {
-    if (layout.hidden.has(key)) return null;
+  // Layers come in the one paint order the print uses, between the plates.
+  const plan = paintPlan(paintSceneOf({ spread, size, template: platedTemplate, W, H, bgColor }));
+  const layerNode = (key: string) => {
     const props = layerProps(key);
     if (!props) return null;
     const blend = layerBlendOf(spread, key);
     const locks = lockFlagsOf(spread.locks?.[key]);
-    let node = <LayerShell key={key} {...props} />;
-    if (locks)
-      node = (
-        <LockContext.Provider key={key} value={locks}>
-          {node}
-        </LockContext.Provider>
-      );
-    if (blend)
-      node = (
-        <BlendContext.Provider key={key} value={blend}>
-          {node}
-        </BlendContext.Provider>
-      );
+    let node = <LayerShell {...props} />;
+    if (locks) node = <LockContext.Provider value={locks}>{node}</LockContext.Provider>;
+    if (blend) node = <BlendContext.Provider value={blend}>{node}</BlendContext.Provider>;
     return node;
-  });
-
-  // Plates lie over the template's area: its letterbox band, else the stage.
-  const lb = shown.letterbox;
-  const plateBox = lb ? { x: lb.x * W, y: lb.y * H, w: lb.w * W, h: lb.h * H } : { x: 0, y: 0, w: W, h: H };
-  const plate = (src: string | undefined, name: string) =>
-    src ? <PlateShell key={name} src={src} box={plateBox} /> : null;
-  const template = shown.template;
+  };
 
   const anchorCell = alignAnchor !== null ? layout.placement(`s${alignAnchor}`)?.box : null;
   const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', layoutMode && showRuler ? 'ruler-on' : '']
@@ -334,52 +328,17 @@ export function SpreadWorkspace() {
         >
           <Stage ref={stageRef} width={W} height={H}>
             <Layer>
-              {bg.split ? (
-                <>
-                  <KonvaRect
-                    name="bg"
-                    width={W / 2}
-                    height={H}
-                    fill={bg.color}
-                    opacity={bg.opacity}
-                    perfectDrawEnabled={false}
-                  />
-                  <KonvaRect
-                    name="bg"
-                    x={W / 2}
-                    width={W / 2}
-                    height={H}
-                    fill={bg.colorB}
-                    opacity={bg.opacity}
-                    perfectDrawEnabled={false}
-                  />
-                </>
-              ) : (
-                <KonvaRect
-                  name="bg"
-                  width={W}
-                  height={H}
-                  fill={bg.color}
-                  opacity={bg.opacity}
-                  perfectDrawEnabled={false}
-                />
-              )}
-              <KonvaRect
-                name="bg-hit"
-                width={W}
-                height={H}
-                fill="transparent"
-                perfectDrawEnabled={false}
-                onMouseDown={(e) => e.evt.button !== 2 && marquee.press(e.evt)}
-                onClick={onBackgroundClick}
-                onTap={() => useAlbum.getState().selectSpread()}
-                onDblClick={onBackgroundDblClick}
+              <PaintedSpread
+                plan={plan}
+                W={W}
+                H={H}
+                layer={layerNode}
+                lockedAll={(key) => !!spread.locks?.[key]?.all}
+                onBackgroundDown={(e) => e.evt.button !== 2 && marquee.press(e.evt)}
+                onBackgroundClick={onBackgroundClick}
+                onBackgroundDblClick={onBackgroundDblClick}
+                onBackgroundTap={() => useAlbum.getState().selectSpread()}
               />
-              {plate(template.bg, 'plate-bg')}
-              {plate(template.textBg, 'plate-text-bg')}
-              {layerNodes}
-              {plate(template.fg, 'plate-fg')}
-              {plate(template.textFg, 'plate-text-fg')}
             </Layer>
             <Layer listening={false}>
               <Group>

@@ -1,16 +1,19 @@
-// The node that draws one layer, chosen by the layer's kind from one table,
-// so a full node for a kind replaces the simple one here by registering
-// itself. Each node gets only its own layer's objects and its box, and is
+// The node that draws one layer, chosen by the layer's kind from one table.
+// Each node gets only its own layer's objects and its box, and is
 // memoised on them: a change of another layer does not draw it again.
 import type Konva from 'konva';
 import { memo, type ComponentType } from 'react';
 import { Group, Image as KonvaImage, Rect as KonvaRect, Text } from 'react-konva';
 import type { AddedText, ElementRef, ImageMeta, Rect, SlotTransform, TextEdit, TypoRef } from '../album/model';
+import { useAlbum } from '../album/store';
 import type { TemplateText } from '../templates';
 import { fontStack, fontStyleOf } from '../render/fonts';
 import { ACCENT } from './handleStyle';
-import { photoPlacement } from './photoPlacement';
-import { useCanvasImage, useDisplayImage } from './useCanvasImage';
+import { useBlend, useLocks } from './layerContexts';
+import { PhotoSlotNode } from './PhotoSlotNode';
+import { useCanvasImage } from './useCanvasImage';
+
+const NO_TRANSFORM: Readonly<SlotTransform> = Object.freeze({ zoom: 1, panX: 0, panY: 0 });
 
 export type LayerKind = 's' | 't' | 'a' | 'y' | 'e';
 
@@ -23,6 +26,7 @@ export interface LayerNodeProps {
   selected: boolean;
   // Photo frames.
   image?: ImageMeta;
+  crop?: boolean;
   transform?: SlotTransform;
   // Template texts.
   text?: TemplateText;
@@ -33,32 +37,27 @@ export interface LayerNodeProps {
   element?: ElementRef;
 }
 
-const EMPTY_FRAME = '#e4e4ec';
-
-function PhotoFrameNode({ box, image, transform }: LayerNodeProps) {
-  const picture = useDisplayImage(image?.path);
-  // The record's size decides whether a photo is drawn at all; the loaded
-  // element's size decides the crop (display images are smaller).
+// A photo frame is drawn by the full frame node; its record's size decides
+// whether a photo is drawn at all. The node pans and zooms the photo in crop
+// mode and writes the new placement to the album.
+function PhotoFrameLayer({ layerKey, box, image, transform, selected, crop }: LayerNodeProps) {
+  const index = Number(layerKey.slice(1));
+  const lock = useLocks();
+  const blend = useBlend();
   const sized = !!image && image.width > 0 && image.height > 0;
-  const place =
-    sized && picture ? photoPlacement(picture.naturalWidth, picture.naturalHeight, box.w, box.h, transform) : null;
   return (
-    <>
-      <KonvaRect width={box.w} height={box.h} fill={EMPTY_FRAME} listening={false} perfectDrawEnabled={false} />
-      {place && picture && (
-        <KonvaImage
-          image={picture}
-          x={place.x}
-          y={place.y}
-          width={place.w}
-          height={place.h}
-          crop={place.crop}
-          opacity={transform?.opacity ?? 1}
-          listening={false}
-          perfectDrawEnabled={false}
-        />
-      )}
-    </>
+    <PhotoSlotNode
+      index={index}
+      px={{ x: 0, y: 0, w: box.w, h: box.h }}
+      img={sized ? image : null}
+      transform={transform ?? NO_TRANSFORM}
+      selected={selected}
+      crop={crop}
+      blend={blend}
+      lock={lock}
+      onEnterCrop={() => useAlbum.getState().setCropSlot(index)}
+      onTransform={(t) => useAlbum.getState().setSlotTransform(index, t)}
+    />
   );
 }
 
@@ -153,19 +152,12 @@ function ElementNode({ box, element }: LayerNodeProps) {
 }
 
 const nodes: Record<LayerKind, ComponentType<LayerNodeProps>> = {
-  s: PhotoFrameNode,
+  s: PhotoFrameLayer,
   t: TemplateTextNode,
   a: AddedTextNode,
   y: TypoNode,
   e: ElementNode,
 };
-
-// A full node for a kind takes the place of the simple one.
-export function registerLayerNode(kind: LayerKind, node: ComponentType<LayerNodeProps>): void {
-  nodes[kind] = node;
-}
-
-export const layerNodeFor = (kind: LayerKind): ComponentType<LayerNodeProps> => nodes[kind];
 
 // Where the layer sits and how it turns, and how its hit area answers.
 export interface LayerShellProps extends LayerNodeProps {
@@ -205,6 +197,9 @@ function sameShell(a: LayerShellProps, b: LayerShellProps): boolean {
 export const LayerShell = memo(function LayerShell(props: LayerShellProps) {
   const { kind, layerKey, box, pivot, rotDeg, draggable, listening, handlers } = props;
   const Node = nodes[kind];
+  // A photo frame pans, zooms and enters crop mode on its own hit area; the
+  // shell's group still hears its presses and clicks as they bubble up.
+  const ownPointer = kind === 's';
   return (
     <Group
       name={`layer ${layerKey}`}
@@ -222,54 +217,20 @@ export const LayerShell = memo(function LayerShell(props: LayerShellProps) {
       onDragMove={(e) => handlers.dragMove(layerKey, e.target)}
       onDragEnd={(e) => handlers.dragEnd(layerKey, e.target)}
     >
-      <Group x={box.x - pivot.x} y={box.y - pivot.y} listening={false}>
+      <Group x={box.x - pivot.x} y={box.y - pivot.y} listening={ownPointer}>
         <Node {...props} />
       </Group>
-      {/* The one shape that takes the pointer. */}
-      <KonvaRect
-        x={box.x - pivot.x}
-        y={box.y - pivot.y}
-        width={box.w}
-        height={box.h}
-        fill="transparent"
-        perfectDrawEnabled={false}
-      />
+      {/* The one shape that takes the pointer, unless the node answers it itself. */}
+      {!ownPointer && (
+        <KonvaRect
+          x={box.x - pivot.x}
+          y={box.y - pivot.y}
+          width={box.w}
+          height={box.h}
+          fill="transparent"
+          perfectDrawEnabled={false}
+        />
+      )}
     </Group>
   );
 }, sameShell);
-
-// A template plate (background, foreground or text plate) over the template's
-// area: the letterbox band, else the whole stage.
-export interface PlateNodeProps {
-  src: string;
-  box: Rect;
-}
-
-function SimplePlate({ src, box }: PlateNodeProps) {
-  const picture = useCanvasImage(isImageSource(src) ? src : null);
-  return picture ? (
-    <KonvaImage
-      image={picture}
-      x={box.x}
-      y={box.y}
-      width={box.w}
-      height={box.h}
-      listening={false}
-      perfectDrawEnabled={false}
-    />
-  ) : null;
-}
-
-let plateNode: ComponentType<PlateNodeProps> = SimplePlate;
-
-export function registerPlateNode(node: ComponentType<PlateNodeProps>): void {
-  plateNode = node;
-}
-
-export const PlateShell = memo(
-  function PlateShell(props: PlateNodeProps) {
-    const Node = plateNode;
-    return <Node {...props} />;
-  },
-  (a, b) => a.src === b.src && sameBox(a.box, b.box),
-);

@@ -12,6 +12,8 @@ import { BLANK_TEMPLATE, type Template } from '../templates';
 export interface ShownSpread {
   spread: Spread;
   template: Template;
+  // The template as designed, before it was fitted into the letterbox band.
+  design: Template;
   // The band of the spread a letterboxed template is fitted into.
   letterbox: Rect | null;
 }
@@ -51,5 +53,5 @@ export function resolveShownSpread(
   const base = preview ?? (current.templateId ? lookup(current.templateId) : undefined) ?? BLANK_TEMPLATE;
   const spread = preview ? previewOf(current, preview, size) : current;
   const letterbox = letterboxFor(base, size, pagesOf(spread, base.ratioWH, size));
-  return { spread, template: letterbox ? letterboxTemplate(base, letterbox) : base, letterbox };
+  return { spread, template: letterbox ? letterboxTemplate(base, letterbox) : base, design: base, letterbox };
 }

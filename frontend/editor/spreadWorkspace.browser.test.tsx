@@ -1,7 +1,7 @@
 // The workspace drawing bad input in WebKitGTK: a spread whose template is
 // gone draws its frames on the blank template, a photo of no size leaves its
 // frame empty, and a stored zoom out of every range still draws a stage.
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ImageMeta } from '../album/model';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
 import { testSpread } from '../album/testSpreads';
@@ -70,16 +70,13 @@ const pixel = (fx: number, fy: number) => {
   return [d[0], d[1], d[2]];
 };
 
-const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-
 describe('the workspace on bad input', () => {
   it('draws the photo of a frame on the missing template, and none of no size', async () => {
     await show(1);
-    let seen: number[] = [];
-    for (let i = 0; i < 40 && (seen = pixel(0.25, 0.5))[0] !== 255; i++) await frames();
-    expect(seen).toEqual([255, 0, 0]);
+    // The picture loads asynchronously.
+    await vi.waitFor(() => expect(pixel(0.25, 0.5)).toEqual([255, 0, 0]), { timeout: 3000, interval: 20 });
     // The empty frame's own colour, not the picture.
-    expect(pixel(0.75, 0.5)).toEqual([228, 228, 236]);
+    expect(pixel(0.75, 0.5)).toEqual([241, 239, 247]);
   });
 
   it.each([Number.NaN, 0, -3, 1e9])('draws a stage at a stored zoom of %d', async (zoom) => {

@@ -1,7 +1,5 @@
-// An image element for the canvas, loaded from a data URI or a page URL, and
-// the display image of a photo path (the cached one at once when there is one).
+// An image element for the canvas, loaded from a data URI or a page URL.
 import { useEffect, useState } from 'react';
-import { getDisplayImage, peekDisplayImage } from '../shared/imageCache';
 
 // One element per source for the whole page: a frame drawn again, or the same
 // photo in two frames, never decodes it twice.
@@ -40,21 +38,4 @@ export function useCanvasImage(src: string | null | undefined): HTMLImageElement
     };
   }, [img, isReady]);
   return isReady ? img : null;
-}
-
-export function useDisplayImage(path: string | null | undefined): HTMLImageElement | null {
-  const [fetched, setFetched] = useState<{ path: string; uri: string } | null>(null);
-  const known = path ? peekDisplayImage(path) : undefined;
-  useEffect(() => {
-    if (!path || known) return;
-    let live = true;
-    getDisplayImage(path).then(
-      (uri) => live && setFetched({ path, uri }),
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, [path, known]);
-  return useCanvasImage(known ?? (fetched && fetched.path === path ? fetched.uri : null));
 }

@@ -1,16 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { testSpread } from '../album/testSpreads';
 import type { Template } from '../templates';
-import {
-  actualSizeZoom,
-  boundsOf,
-  fitStage,
-  heroSlotIndex,
-  slotCell,
-  slotFromPx,
-  slotPx,
-  spreadGeometry,
-} from './workspaceGeometry';
+import { actualSizeZoom, boundsOf, fitStage, slotCell, slotFromPx, slotPx, spreadGeometry } from './workspaceGeometry';
 
 const template = (slots: { x: number; y: number; w: number; h: number }[], ratioWH = 2): Template => ({
   id: 'fixture',
@@ -88,34 +79,6 @@ describe('slot cells and pixels', () => {
   it('never divides by an empty inner area', () => {
     const back = slotFromPx({ pad: 10, innerW: 0, innerH: 0, gap: 0 }, { x: 12, y: 12, w: 4, h: 4 });
     expect(Object.values(back).every(Number.isFinite)).toBe(true);
-  });
-
-  it.each([
-    [
-      [
-        { x: 0, y: 0, w: 0.6, h: 1 },
-        { x: 0.6, y: 0, w: 0.4, h: 0.5 },
-      ],
-      0,
-    ],
-    [
-      [
-        { x: 0, y: 0, w: 0.5, h: 1 },
-        { x: 0.5, y: 0, w: 0.5, h: 1 },
-      ],
-      null,
-    ], // equal halves: no hero
-    [
-      [
-        { x: 0, y: 0.1, w: 0.6, h: 0.9 },
-        { x: 0.6, y: 0, w: 0.2, h: 0.2 },
-      ],
-      null,
-    ], // not full height
-    [[null, { x: 0, y: 0, w: 1, h: 1 }], 1],
-    [[], null],
-  ])('finds the hero of %j: %j', (rects, hero) => {
-    expect(heroSlotIndex(rects)).toBe(hero);
   });
 });
 

@@ -7,6 +7,7 @@ import { clamp } from '../album/lists';
 import type { Rect, Spread } from '../album/model';
 import { effectiveSlotRects } from '../album/slotRects';
 import { pagesOf, PT_TO_CM, zKeysOf } from '../album/spreads';
+import { heroSlotIndex } from '../render/heroSlot';
 import { parseSizeCm, type Template } from '../templates';
 
 // Room around the fitted stage, and under it for the tool bar.
@@ -21,9 +22,6 @@ export const ACTUAL_ZOOM_MIN = 0.25;
 export const ACTUAL_ZOOM_MAX = 6;
 export const VIEW_ZOOM_MIN = 1;
 export const VIEW_ZOOM_MAX = 4;
-// How big a hero frame must be against the next largest to lose its gap.
-const HERO_AREA_RATIO = 1.35;
-const FULL_HEIGHT_EPS = 0.001;
 
 // A zoom that can be drawn: a stored zoom that is not a positive number draws
 // at 1, and none is drawn beyond the widest clamp of the actual-size zoom.
@@ -75,17 +73,6 @@ export function measureSpread(
   return { pages, cm, aspect: cm ? cm.w / cm.h : template.ratioWH > 0 ? template.ratioWH : 2 };
 }
 
-// The full-height frame that is clearly the largest, or none.
-export function heroSlotIndex(rects: readonly (Rect | null)[]): number | null {
-  const areas = rects.map((r, i) => ({ i, r, area: r ? r.w * r.h : 0 })).filter((e) => e.r && e.area > 0);
-  if (areas.length === 0) return null;
-  areas.sort((a, b) => b.area - a.area);
-  const [first, second] = areas;
-  const full = first.r!.y <= FULL_HEIGHT_EPS && first.r!.y + first.r!.h >= 1 - FULL_HEIGHT_EPS;
-  if (!full) return null;
-  return !second || first.area >= HERO_AREA_RATIO * second.area ? first.i : null;
-}
-
 export interface Geometry extends SpreadMeasure {
   W: number;
   H: number;
@@ -96,7 +83,8 @@ export interface Geometry extends SpreadMeasure {
   // Slot rectangles by slot index (inner fractions); null for a deleted or incomplete one.
   slots: (Rect | null)[];
   slotCount: number;
-  hero: number | null;
+  // The hero frame's index, -1 when the layout has none.
+  hero: number;
   pxPerCm: number | null;
   halfBorder: number;
 }

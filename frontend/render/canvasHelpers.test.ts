@@ -16,6 +16,9 @@ describe('heroSlotIndex', () => {
     ['a second frame after a smaller third', [frame(0.6, 1), frame(0.1, 1), frame(0.44, 1)], 0],
     ['a lead lost to the third frame', [frame(0.6, 1), frame(0.1, 1), frame(0.5, 1)], -1],
     ['negative sizes count as nothing', [frame(-1, -1), frame(0.4, 1)], 1],
+    ['a missing frame counts as nothing', [null, frame(1, 1)], 1],
+    ['only missing frames', [null, null], -1],
+    ['a large frame that starts below the top', [{ x: 0, y: 0.1, w: 0.6, h: 0.9 }, frame(0.2, 0.2)], -1],
   ] as const)('%s', (_, frames, index) => {
     expect(heroSlotIndex(frames)).toBe(index);
   });

@@ -5,12 +5,13 @@ import type { Rect } from '../album/model';
 const HERO_MIN_HEIGHT = 0.999;
 const HERO_MIN_LEAD = 1.35;
 
-export function heroSlotIndex(frames: readonly Rect[]): number {
+// A missing (deleted or incomplete) frame counts as nothing; -1 means no hero.
+export function heroSlotIndex(frames: readonly (Rect | null)[]): number {
   let best = -1;
   let bestArea = 0;
   let secondArea = 0;
   frames.forEach((frame, i) => {
-    const area = Math.max(0, frame.w) * Math.max(0, frame.h);
+    const area = frame ? Math.max(0, frame.w) * Math.max(0, frame.h) : 0;
     if (best < 0 || area > bestArea) {
       if (best >= 0) secondArea = bestArea;
       best = i;
@@ -20,6 +21,7 @@ export function heroSlotIndex(frames: readonly Rect[]): number {
       secondArea = Math.max(secondArea, area);
     }
   });
-  if (best < 0) return -1;
-  return frames[best].h >= HERO_MIN_HEIGHT && bestArea >= HERO_MIN_LEAD * secondArea ? best : -1;
+  const hero = frames[best];
+  if (!hero || bestArea <= 0) return -1;
+  return hero.h >= HERO_MIN_HEIGHT && bestArea >= HERO_MIN_LEAD * secondArea ? best : -1;
 }

@@ -23,6 +23,7 @@ const COLOURS: [number, number, number, number][] = [
 
 interface StoredSpread {
   slotRects?: Record<string, { x: number; y: number; w: number; h: number }>;
+  transforms?: Record<string, { zoom?: number; panX?: number; panY?: number }>;
   imageIds: string[];
 }
 const storedSpread = () => (JSON.parse(readFileSync(albumPath, 'utf8')) as { spreads: StoredSpread[] }).spreads[0];
@@ -116,21 +117,30 @@ afterAll(async () => {
   await program?.stop();
 });
 
+// The colour the stage's canvas holds at a point of the spread, in spread fractions.
+const pixelAt = (fx: number, fy: number) =>
+  program.browser.execute(
+    (fx: number, fy: number) => {
+      const canvas = document.querySelector('.stage-host canvas') as HTMLCanvasElement;
+      const ctx = canvas.getContext('2d')!;
+      const d = ctx.getImageData(Math.round(fx * canvas.width), Math.round(fy * canvas.height), 1, 1).data;
+      return [d[0], d[1], d[2]];
+    },
+    fx,
+    fy,
+  );
+const near = (seen: number[], want: readonly number[]) => seen.every((v, i) => Math.abs(v - want[i]) < 12);
+
+function artifact(name: string): string {
+  const out = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-artifacts');
+  mkdirSync(out, { recursive: true });
+  return path.join(out, name);
+}
+
 describe.sequential('the spread workspace in the window', () => {
   it('draws the spread with its photos in their frames', async () => {
     const { browser } = program;
     // The photos arrive with the import and their display images.
-    const pixelAt = (fx: number, fy: number) =>
-      browser.execute(
-        (fx: number, fy: number) => {
-          const canvas = document.querySelector('.stage-host canvas') as HTMLCanvasElement;
-          const ctx = canvas.getContext('2d')!;
-          const d = ctx.getImageData(Math.round(fx * canvas.width), Math.round(fy * canvas.height), 1, 1).data;
-          return [d[0], d[1], d[2]];
-        },
-        fx,
-        fy,
-      );
     let seen: number[] = [];
     await browser.waitUntil(async () => {
       seen = await pixelAt(0.15, 0.35);
@@ -142,9 +152,7 @@ describe.sequential('the spread workspace in the window', () => {
     expect(await pixelAt(0.45, 0.9)).toEqual([255, 255, 255]);
     const box = await hostBox();
     expect(box.width / box.height).toBeCloseTo(2, 2);
-    const out = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-artifacts');
-    mkdirSync(out, { recursive: true });
-    const file = path.join(out, 'workspace-spread.png');
+    const file = artifact('workspace-spread.png');
     await browser.saveScreenshot(file);
     expect(readFileSync(file).readUInt32BE(16)).toBeGreaterThanOrEqual(1280);
   });
@@ -192,6 +200,53 @@ describe.sequential('the spread workspace in the window', () => {
     await xdotool('click', '5');
     await xdotool('keyup', 'ctrl');
     await program.browser.waitUntil(async () => Math.abs((await hostBox()).width - before.width) < 1, { timeout: 5_000, timeoutMsg: 'Ctrl+wheel did not zoom back out' });
+  });
+
+  it('pans the photo of a frame in crop mode, inside its frame', async () => {
+    const box = await hostBox();
+    const frame = storedSpread().slotRects!['0'];
+    const cx = frame.x + frame.w / 2;
+    const cy = frame.y + frame.h / 2;
+    await move(box, cx, cy);
+    await xdotool('click', '--repeat', '2', '--delay', '80', '1');
+    await sleep(200);
+    // The landscape photo covers the upright frame, so it has room to pan sideways.
+    await drag(box, [cx, cy], [cx + 40 / box.width, cy]);
+    const spread = await saved((s) => (s.transforms?.['0']?.panX ?? 0) !== 0, 'the pan was not saved');
+    expect(spread.transforms!['0'].panY ?? 0).toBeCloseTo(0, 6);
+    expect(spread.slotRects!['0']).toEqual(frame);
+    await program.browser.saveScreenshot(artifact('workspace-crop-pan.png'));
+    // The photo still fills its frame and draws nothing outside it.
+    expect(near(await pixelAt(frame.x + 0.01, cy), COLOURS[0])).toBe(true);
+    expect(near(await pixelAt(frame.x + frame.w - 0.01, cy), COLOURS[0])).toBe(true);
+    expect(await pixelAt(frame.x - 0.01, cy)).toEqual([255, 255, 255]);
+    expect(await pixelAt(frame.x + frame.w + 0.01, cy)).toEqual([255, 255, 255]);
+    // A click on the page leaves crop mode.
+    await click(box, 0.45, 0.9);
+  });
+
+  it('moves two selected frames together, undone in one step', async () => {
+    const box = await hostBox();
+    const before = storedSpread().slotRects!;
+    await click(box, before['0'].x + before['0'].w / 2, before['0'].y + before['0'].h / 2);
+    await move(box, before['1'].x + before['1'].w / 2, before['1'].y + before['1'].h / 2);
+    await xdotool('keydown', 'shift');
+    await xdotool('click', '1');
+    await xdotool('keyup', 'shift');
+    await program.browser.waitUntil(async () => (await selection()) === 's0 s1', { timeout: 5_000, timeoutMsg: 'shift-click did not add the second frame' });
+    const from: [number, number] = [before['1'].x + before['1'].w / 2, before['1'].y + before['1'].h / 2];
+    await drag(box, from, [from[0] - 30 / box.width, from[1] + 20 / box.height]);
+    const moved = await saved((s) => s.slotRects?.['1']?.x !== before['1'].x, 'the group move was not saved');
+    // Snapping may round the move; both frames take the same one.
+    const shift = (key: string) => [moved.slotRects![key].x - before[key].x, moved.slotRects![key].y - before[key].y];
+    const [dx, dy] = shift('1');
+    expect(dx).toBeLessThan(-10 / box.width);
+    expect(dy).toBeGreaterThan(10 / box.height);
+    expect(shift('0')[0]).toBeCloseTo(dx, 6);
+    expect(shift('0')[1]).toBeCloseTo(dy, 6);
+    await xdotool('key', '--clearmodifiers', 'ctrl+z');
+    const undone = await saved((s) => s.slotRects?.['1']?.x === before['1'].x, 'the group move was not undone');
+    expect(undone.slotRects).toEqual(before);
   });
 
   it('selects both frames with a marquee and deletes them', async () => {
