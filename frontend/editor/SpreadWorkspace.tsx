@@ -34,7 +34,7 @@ import { useLatest } from './useLatest';
 import { useWorkspaceInput, useAreaSize, useModifierHeld } from './useWorkspaceInput';
 import { useMarquee } from './useMarquee';
 import { frameSelect, layerSelect, selectLayerByKey } from './workspaceSelection';
-import { actualSizeZoom, fitStage, measureSpread, slotFromPx } from './workspaceGeometry';
+import { actualSizeZoom, fitStage, measureSpread, slotFromPx } from '../render/workspaceGeometry';
 import { snapSceneOf, workspaceLayout, type WorkspaceLayout } from './workspaceLayout';
 import { DrawOverlay, isDrawnBigEnough, ViewToolOverlay } from './workspaceTools';
 
