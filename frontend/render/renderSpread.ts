@@ -125,8 +125,7 @@ async function slotLayerNode(p: Painter, index: number): Promise<Konva.Node | nu
   const slot = p.shown.slots[index] as { shape?: string; maskUrl?: string } | undefined;
   const shape = spread.slotRects?.[index]?.shape ?? slot?.shape;
   const resolved = effectiveSlotRects(p.shown.slots, spread.slotRects, geometry.innerW / geometry.innerH)[index] as
-    | { rotDeg?: number }
-    | undefined;
+    { rotDeg?: number } | undefined;
   const frameRot = spread.slotRects?.[index]?.rotDeg ?? resolved?.rotDeg ?? 0;
   return slotNode({
     px: slotPx(geometry, frame, heroSlotIndex(geometry.slots) === index),
@@ -174,9 +173,7 @@ async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
     case 'patch': {
       const fill =
         it.fill ??
-        (await sampleImageColor(it.plate, it.nbox.x, it.nbox.y, it.nbox.w, it.nbox.h).catch(
-          () => p.input.bgColor,
-        ));
+        (await sampleImageColor(it.plate, it.nbox.x, it.nbox.y, it.nbox.w, it.nbox.h).catch(() => p.input.bgColor));
       const d = it.coverPx.w * 0.04 + it.fs * 0.12;
       const dy = it.coverPx.h * 0.11;
       return new Konva.Rect({
@@ -243,7 +240,12 @@ export async function renderSpread(input: RenderSpreadInput): Promise<RenderedSp
   try {
     const layer = new Konva.Layer({ listening: false });
     stage.add(layer);
-    const content = new Konva.Group({ x: geometry.offsetX, y: geometry.offsetY, scaleX: geometry.s, scaleY: geometry.s });
+    const content = new Konva.Group({
+      x: geometry.offsetX,
+      y: geometry.offsetY,
+      scaleX: geometry.s,
+      scaleY: geometry.s,
+    });
     layer.add(content);
     const painter: Painter = { input, shown, W, H, photos, photoOf };
     // Built one after the other, in paint order; photo requests are all on their way already.

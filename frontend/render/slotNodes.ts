@@ -93,7 +93,13 @@ export function slotNode(d: SlotDrawing): Konva.Group | null {
   if (d.mask && !d.shape)
     cutBy(new Konva.Image({ image: d.mask, ...rectOf(px), globalCompositeOperation: 'destination-in' }));
   if (t.gradient)
-    cutBy(new Konva.Rect({ ...rectOf(px), ...gradientMaskFill(t.gradient, px.w, px.h), globalCompositeOperation: 'destination-in' }));
+    cutBy(
+      new Konva.Rect({
+        ...rectOf(px),
+        ...gradientMaskFill(t.gradient, px.w, px.h),
+        globalCompositeOperation: 'destination-in',
+      }),
+    );
   content.opacity(opacity);
 
   const cx = px.x + px.w / 2;

@@ -1,0 +1,134 @@
+import { describe, expect, it } from 'vitest';
+import type { ImageMeta, Spread } from '../album/model';
+import { blankSpread } from '../album/spreads';
+import { BLANK_TEMPLATE, type Template } from '../templates';
+import { canvasSizeProblem } from './canvasLimits';
+import { renderSpread, type RenderSpreadInput } from './renderSpread';
+
+// A 10 x 10 cm album: a spread of two pages is 20 x 10 cm, at 25.4 dpi 200 x 100 pixels.
+const SIZE = '10x10';
+const DPI = 25.4;
+const RED = [255, 0, 0];
+const GREEN = [0, 200, 0];
+const WHITE = [255, 255, 255];
+const FULL_FRAME = { x: 0, y: 0, w: 1, h: 1, ratioWH: 2 };
+
+function solid(w: number, h: number, color: string): string {
+  const canvas = document.createElement('canvas');
+  canvas.width = w;
+  canvas.height = h;
+  const ctx = canvas.getContext('2d')!;
+  ctx.fillStyle = color;
+  ctx.fillRect(0, 0, w, h);
+  return canvas.toDataURL('image/png');
+}
+
+const photo = (id: string, path: string): ImageMeta =>
+  ({ id, path, name: id, width: 50, height: 50, ratio: 1, capturedAt: '', thumb: '' }) as ImageMeta;
+
+const template = (fields: Partial<Template>): Template => ({ ...BLANK_TEMPLATE, id: 'fixture', ratioWH: 2, ...fields });
+
+const spreadWith = (fields: Partial<Spread>): Spread => ({ ...blankSpread(), ...fields });
+
+// Every photo path is drawn as a red square; "missing/..." paths fail.
+const redPhotos = async (path: string) => {
+  if (path.startsWith('missing/')) throw new Error('gone');
+  return solid(50, 50, '#ff0000');
+};
+
+async function render(input: Partial<RenderSpreadInput>) {
+  const result = await renderSpread({
+    spread: spreadWith({}),
+    template: template({}),
+    images: [],
+    bgColor: '#ffffff',
+    dpi: DPI,
+    quality: 95,
+    size: SIZE,
+    imageSource: redPhotos,
+    strict: true,
+    ...input,
+  });
+  const image = new Image();
+  image.src = result.dataUrl;
+  await image.decode();
+  const canvas = document.createElement('canvas');
+  canvas.width = image.naturalWidth;
+  canvas.height = image.naturalHeight;
+  const ctx = canvas.getContext('2d')!;
+  ctx.drawImage(image, 0, 0);
+  const pixel = (x: number, y: number) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3));
+  return { ...result, pixel };
+}
+
+// JPEG moves colours a little; a wrong layer moves them a lot.
+const near = (actual: number[], expected: number[]) => actual.every((v, i) => Math.abs(v - expected[i]) <= 40);
+
+describe('renderSpread', () => {
+  it('letterboxes a contained photo in its frame on the page colour', async () => {
+    const out = await render({
+      spread: spreadWith({ imageIds: ['p'], transforms: { 0: { fit: 'contain' } } }),
+      template: template({ slots: [FULL_FRAME] }),
+      images: [photo('p', 'a.jpg')],
+    });
+    expect([out.w, out.h]).toEqual([200, 100]);
+    const samples = [25, 60, 140, 175].map((x) => out.pixel(x, 50));
+    expect(samples.map((c) => near(c, RED))).toEqual([false, true, true, false]);
+    expect(near(samples[0], WHITE)).toBe(true);
+  });
+
+  it('turns a frame by its rotation about its centre', async () => {
+    const tilted = await render({
+      spread: spreadWith({ imageIds: ['p'], slotRects: { 0: { x: 0.25, y: 0.25, w: 0.5, h: 0.5, rotDeg: 45 } } }),
+      template: template({ slots: [FULL_FRAME] }),
+      images: [photo('p', 'a.jpg')],
+    });
+    // Above the unturned frame but inside the turned one, and a corner of it that the turn leaves.
+    expect(near(tilted.pixel(100, 20), RED)).toBe(true);
+    expect(near(tilted.pixel(60, 70), WHITE)).toBe(true);
+    expect(near(tilted.pixel(100, 50), RED)).toBe(true);
+  });
+
+  it('cuts a hidden text out of its text plate', async () => {
+    const out = await render({
+      spread: spreadWith({ hidden: ['t0'] }),
+      template: template({
+        textBg: solid(200, 100, 'rgb(0,200,0)'),
+        texts: [{ x: 0.4, y: 0.4, w: 0.2, h: 0.2, content: 'Title' }],
+      }),
+    });
+    expect(near(out.pixel(100, 50), WHITE)).toBe(true);
+    expect(near(out.pixel(20, 20), GREEN)).toBe(true);
+  });
+
+  it('draws crop marks in the bleed at the trim corners', async () => {
+    // 2 cm of bleed at 25.4 dpi is 20 pixels; the marks run 4 to 20 pixels out.
+    const out = await render({ bleedCm: 2, cropMarks: true });
+    expect([out.w, out.h]).toEqual([240, 140]);
+    const dark = (c: number[]) => c[0] < 200;
+    expect([out.pixel(8, 20), out.pixel(20, 8), out.pixel(8, 8), out.pixel(232, 120)].map(dark)).toEqual([
+      true,
+      true,
+      false,
+      true,
+    ]);
+  });
+
+  it('fails with the path of a photo that cannot be loaded', async () => {
+    const missing: string[] = [];
+    await expect(
+      render({
+        spread: spreadWith({ imageIds: ['p'] }),
+        template: template({ slots: [FULL_FRAME] }),
+        images: [photo('p', 'missing/beach.jpg')],
+        onMissing: (what) => missing.push(what),
+      }),
+    ).rejects.toThrow('missing/beach.jpg');
+    expect(missing).toEqual(['missing/beach.jpg']);
+  });
+
+  it('refuses a spread past the canvas limit with the size in the message', async () => {
+    // 3000 dpi on a 20 x 10 cm spread: 23622 x 11811 pixels.
+    await expect(render({ dpi: 3000 })).rejects.toThrow(canvasSizeProblem(23622, 11811)!);
+  });
+});
