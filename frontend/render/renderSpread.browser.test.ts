@@ -4,6 +4,7 @@ import { blankSpread } from '../album/spreads';
 import { BLANK_TEMPLATE, type Template } from '../templates';
 import { canvasSizeProblem } from './canvasLimits';
 import { renderSpread, type RenderSpreadInput } from './renderSpread';
+import { renderSpreadImage } from './spreadImage';
 
 // A 10 x 10 cm album: a spread of two pages is 20 x 10 cm, at 25.4 dpi 200 x 100 pixels.
 const SIZE = '10x10';
@@ -130,5 +131,30 @@ describe('renderSpread', () => {
   it('refuses a spread past the canvas limit with the size in the message', async () => {
     // 3000 dpi on a 20 x 10 cm spread: 23622 x 11811 pixels.
     await expect(render({ dpi: 3000 })).rejects.toThrow(canvasSizeProblem(23622, 11811)!);
+  });
+});
+
+describe('renderSpreadImage', () => {
+  it('draws near the wanted width, never below the preview floor', async () => {
+    // A 30 x 30 spread asked 1280 wide would be 54 dpi; the floor of 72 dpi gives 1701 pixels.
+    const wide = await renderSpreadImage(spreadWith({}), {
+      images: [],
+      bgColor: '#336699',
+      size: '30x30',
+      borderPt: 0,
+      borderColor: '#ffffff',
+      targetW: 1280,
+    });
+    expect([wide.w, wide.h]).toEqual([1701, 850]);
+    const small = await renderSpreadImage(spreadWith({}), {
+      images: [],
+      bgColor: '#336699',
+      size: '10x10',
+      borderPt: 0,
+      borderColor: '#ffffff',
+      targetW: 1000,
+    });
+    expect([small.w, small.h]).toEqual([1000, 500]);
+    expect(small.dataUrl.startsWith('data:image/jpeg;base64,')).toBe(true);
   });
 });
