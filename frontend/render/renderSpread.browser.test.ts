@@ -102,6 +102,16 @@ describe('renderSpread', () => {
     expect(near(out.pixel(20, 20), GREEN)).toBe(true);
   });
 
+  it('puts a hi-res background into the band of a template of another shape', async () => {
+    // A square design on a spread twice as wide as high keeps the middle half.
+    const out = await render({
+      template: template({ ratioWH: 1, bg: solid(100, 100, '#00c800') }),
+      hiresBg: solid(400, 400, '#ff0000'),
+    });
+    expect([20, 100, 180].map((x) => near(out.pixel(x, 50), RED))).toEqual([false, true, false]);
+    expect(near(out.pixel(20, 50), WHITE)).toBe(true);
+  });
+
   it('draws crop marks in the bleed at the trim corners', async () => {
     // 2 cm of bleed at 25.4 dpi is 20 pixels; the marks run 4 to 20 pixels out.
     const out = await render({ bleedCm: 2, cropMarks: true });

@@ -11,7 +11,7 @@ import { placeBackgroundPhoto } from './bgPlacement';
 import { noiseTexture } from './noise';
 import { paintPlan, type PaintItem } from './paintPlan';
 import { paintSceneOf } from './paintScene';
-import { loadPlateImage, platesFor } from './plates';
+import { composePlate, loadPlateImage, platesFor } from './plates';
 import { exportImageSource, startPhotoLoads, type ImageSource, type PhotoLoader } from './printPhotos';
 import { sampleImageColor } from './sampleColor';
 import { slotNode } from './slotNodes';
@@ -201,12 +201,16 @@ async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
 }
 
 // The template as drawn: a designed template of another shape keeps its
-// proportions in a centred band, with its plates composed into that band.
-async function shownTemplate(input: RenderSpreadInput, W: number, H: number): Promise<Template> {
-  const { template } = input;
+// proportions in a centred band, with its plates composed into that band. A
+// hi-res background goes into the same band at its full resolution; the
+// composed copy's URL is handed back so the caller can release it.
+async function shownTemplate(input: RenderSpreadInput, W: number, H: number) {
+  const { template, hiresBg } = input;
   const band = isDesignedTemplate(template) ? letterboxRect(template.ratioWH, W / H) : null;
   const shown = await platesFor(template, band);
-  return input.hiresBg ? { ...shown, bg: input.hiresBg } : shown;
+  if (!hiresBg) return { shown, composed: null };
+  const composed = band ? await composePlate(hiresBg, band, Infinity).catch(() => null) : null;
+  return { shown: { ...shown, bg: composed ?? hiresBg }, composed };
 }
 
 export async function renderSpread(input: RenderSpreadInput): Promise<RenderedSpread> {
@@ -220,7 +224,17 @@ export async function renderSpread(input: RenderSpreadInput): Promise<RenderedSp
     singlePage: input.singlePage,
   });
   const { W, H } = geometry;
-  const shown = await shownTemplate(input, W, H);
+  const { shown, composed } = await shownTemplate(input, W, H);
+  try {
+    return await paintStage(input, geometry, shown);
+  } finally {
+    if (composed) URL.revokeObjectURL(composed);
+  }
+}
+
+async function paintStage(input: RenderSpreadInput, geometry: StageGeometry, shown: Template): Promise<RenderedSpread> {
+  const { spread, dpi } = input;
+  const { W, H } = geometry;
   await document.fonts?.ready;
   const byId = new Map(input.images.map((m) => [m.id, m]));
   const photoOf = (id: string | null | undefined) => (id ? byId.get(id) : undefined);
