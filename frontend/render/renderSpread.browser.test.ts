@@ -112,6 +112,16 @@ describe('renderSpread', () => {
     expect(near(out.pixel(20, 50), WHITE)).toBe(true);
   });
 
+  it('draws a picture element where it is placed, scaled and turned', async () => {
+    // 0.2 of the width with a ratio of 2: 40 x 20 pixels from (20, 10), then doubled across and turned a quarter.
+    const element = { id: 'x', elementId: 'lib', x: 0.1, y: 0.1, w: 0.2, ratioWH: 2, src: solid(8, 4, '#ff0000') };
+    const plain = await render({ spread: spreadWith({ elements: [element] }) });
+    expect([plain.pixel(40, 20), plain.pixel(70, 20)].map((c) => near(c, RED))).toEqual([true, false]);
+    const turned = await render({ spread: spreadWith({ elements: [{ ...element, scaleX: 2, rotDeg: 90 }] }) });
+    // Turned clockwise about its corner (20, 10): it now runs down from there, 20 wide and 80 long.
+    expect([turned.pixel(10, 60), turned.pixel(40, 20)].map((c) => near(c, RED))).toEqual([true, false]);
+  });
+
   it('draws crop marks in the bleed at the trim corners', async () => {
     // 2 cm of bleed at 25.4 dpi is 20 pixels; the marks run 4 to 20 pixels out.
     const out = await render({ bleedCm: 2, cropMarks: true });

@@ -2,7 +2,7 @@
 // It walks the same paint plan as the editor's canvas, so print and screen
 // stack the background, plates, holes and layers the same way.
 import Konva from 'konva';
-import { parseLayerKey } from '../album/layerKeys';
+import { parseLayerKey, type LayerRef } from '../album/layerKeys';
 import { layerBlendOf } from '../album/layerMaps';
 import { effectiveSlotRects } from '../album/slotRects';
 import type { ImageMeta, Rect, Spread } from '../album/model';
@@ -16,6 +16,7 @@ import { exportImageSource, startPhotoLoads, type ImageSource, type PhotoLoader 
 import { sampleImageColor } from './sampleColor';
 import { slotNode } from './slotNodes';
 import { stageGeometry, type StageGeometry } from './stageGeometry';
+import { elementNode } from './elementNodes';
 import { heroSlotIndex, slotPx, spreadGeometry } from './workspaceGeometry';
 
 export interface RenderSpreadInput {
@@ -140,6 +141,16 @@ async function slotLayerNode(p: Painter, index: number): Promise<Konva.Node | nu
   });
 }
 
+async function layerNode(p: Painter, ref: LayerRef | null): Promise<Konva.Node | null> {
+  if (ref?.kind === 's') return slotLayerNode(p, ref.index);
+  if (ref?.kind === 'e') {
+    const pe = (p.input.spread.elements ?? []).find((e) => e.id === ref.id);
+    return pe ? elementNode(pe, p.W, p.H) : null;
+  }
+  // Texts and typos are not drawn by this renderer yet.
+  return null;
+}
+
 async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
   const { W, H } = p;
   switch (it.kind) {
@@ -192,7 +203,7 @@ async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
       return new Konva.Rect({ ...rectOf(it.rect), fill: it.color });
     case 'layer': {
       const ref = parseLayerKey(it.key);
-      const node = ref?.kind === 's' ? await slotLayerNode(p, ref.index) : null;
+      const node = await layerNode(p, ref);
       const blend = layerBlendOf(p.input.spread, it.key);
       if (node && blend) node.globalCompositeOperation(blend);
       return node;
