@@ -122,6 +122,29 @@ describe('renderSpread', () => {
     expect([turned.pixel(10, 60), turned.pixel(40, 20)].map((c) => near(c, RED))).toEqual([true, false]);
   });
 
+  it('covers the page with a background photo in place of the background plate', async () => {
+    const out = await render({
+      spread: spreadWith({ bgImageId: 'b' }),
+      template: template({ bg: solid(200, 100, 'rgb(0,200,0)') }),
+      images: [photo('b', 'back.jpg')],
+    });
+    expect([5, 100, 195].map((x) => near(out.pixel(x, 50), RED))).toEqual([true, true, true]);
+  });
+
+  it('multiplies a layer whose blend says so onto what lies under it', async () => {
+    // A grey element multiplied onto a red photo darkens it and stays red.
+    const out = await render({
+      spread: spreadWith({
+        imageIds: ['p'],
+        elements: [{ id: 'g', elementId: 'lib', x: 0, y: 0, w: 1, ratioWH: 2, src: solid(4, 2, '#808080') }],
+        blend: { eg: 'multiply' },
+      }),
+      template: template({ slots: [FULL_FRAME] }),
+      images: [photo('p', 'a.jpg')],
+    });
+    expect(near(out.pixel(100, 50), [128, 0, 0])).toBe(true);
+  });
+
   it('draws crop marks in the bleed at the trim corners', async () => {
     // 2 cm of bleed at 25.4 dpi is 20 pixels; the marks run 4 to 20 pixels out.
     const out = await render({ bleedCm: 2, cropMarks: true });
