@@ -1,6 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { markReady } from '../host';
+import { bindSpreadThumbs } from '../render/spreadImage';
 import { exposeAlbumViewUnderAutomation } from './automationView';
 import { Root } from './Root';
 import './base.css';
@@ -15,5 +16,6 @@ if (container) {
     </StrictMode>,
   );
 }
+bindSpreadThumbs();
 exposeAlbumViewUnderAutomation();
 void markReady();

@@ -7,7 +7,7 @@ import type { BackgroundTransform, ImageMeta } from '../album/model';
 import { beginColorDrag, endColorDrag } from '../album/colorDrag';
 import { useAlbum } from '../album/store';
 import { translate } from '../shared/translate';
-import { clampBgTransform, placeBackgroundPhoto, type BgPlacement } from './bgPlacement';
+import { clampBgTransform, placeBackgroundPhoto, type BgPlacement } from '../render/bgPlacement';
 import { BG_PHOTO_NAME } from './PlateNodes';
 import { useLatest } from './useLatest';
 import './backgroundEdit.css';

@@ -12,7 +12,7 @@ import { shapeClip } from '../album/shapes';
 import { gradientMaskFill } from '../render/gradientMask';
 import { useDisplayImage, useLoadedImage } from './canvasImages';
 import { useLatest } from './useLatest';
-import { bwFilter, grainFilter, DEFAULT_GRAIN, hasGrain } from './photoFilters';
+import { bwFilter, grainFilter, DEFAULT_GRAIN, hasGrain } from '../render/photoFilters';
 import {
   activeEffects,
   blurRadiusPx,
@@ -24,7 +24,7 @@ import {
   placePhotoInSlot,
   zoomAfterWheel,
   type PhotoEffect,
-} from './slotPlacement';
+} from '../render/slotPlacement';
 
 export interface LayerLockFlags {
   pos: boolean;

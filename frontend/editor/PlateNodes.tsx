@@ -6,7 +6,7 @@ import Konva from 'konva';
 import { useLayoutEffect, useRef } from 'react';
 import { Group, Image as KImage, Rect } from 'react-konva';
 import type { BackgroundTransform, ImageMeta, Rect as Box } from '../album/model';
-import { placeBackgroundPhoto } from './bgPlacement';
+import { placeBackgroundPhoto } from '../render/bgPlacement';
 import { useDisplayImage, useLoadedImage } from './canvasImages';
 import type { LayerBlend } from './PhotoSlotNode';
 

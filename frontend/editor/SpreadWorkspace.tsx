@@ -38,7 +38,7 @@ import { useWorkspaceInput, useAreaSize, useModifierHeld } from './useWorkspaceI
 import { useMarquee } from './useMarquee';
 import { useFittedPlates } from './fittedPlates';
 import { frameSelect, layerSelect, selectLayerByKey } from './workspaceSelection';
-import { actualSizeZoom, fitStage, measureSpread, slotFromPx } from './workspaceGeometry';
+import { actualSizeZoom, fitStage, measureSpread, slotFromPx } from '../render/workspaceGeometry';
 import { snapSceneOf, workspaceLayout, type WorkspaceLayout } from './workspaceLayout';
 import { DrawOverlay, isDrawnBigEnough, ViewToolOverlay } from './workspaceTools';
 

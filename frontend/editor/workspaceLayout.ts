@@ -11,7 +11,7 @@ import {
   spreadGeometry,
   type Geometry,
   type LayerPlacement,
-} from './workspaceGeometry';
+} from '../render/workspaceGeometry';
 
 export interface WorkspaceLayout {
   geometry: Geometry;

@@ -7,7 +7,7 @@ import { frameThrottle, type Throttled } from '../album/colorDrag';
 import type { Rect } from '../album/model';
 import { useAlbum } from '../album/store';
 import { bandOf } from './canvasGestures';
-import { clampViewZoom } from './workspaceGeometry';
+import { clampViewZoom } from '../render/workspaceGeometry';
 
 export const LOUPE_DIA = { s: 200, m: 320, l: 460 } as const;
 const ZOOM_STEP = 1.25;

@@ -12,7 +12,7 @@ import {
   type PhotoPlacement,
   zoomAfterWheel,
 } from './slotPlacement';
-import { gradientMaskFill } from '../render/gradientMask';
+import { gradientMaskFill } from './gradientMask';
 
 const box = { x: 10, y: 20, w: 200, h: 100 };
 

@@ -1,0 +1,203 @@
+import { describe, expect, it } from 'vitest';
+import type { ImageMeta, Spread } from '../album/model';
+import { blankSpread } from '../album/spreads';
+import { BLANK_TEMPLATE, type Template } from '../templates';
+import { canvasSizeProblem } from './canvasLimits';
+import { renderSpread, type RenderSpreadInput } from './renderSpread';
+import { renderSpreadImage } from './spreadImage';
+
+// A 10 x 10 cm album: a spread of two pages is 20 x 10 cm, at 25.4 dpi 200 x 100 pixels.
+const SIZE = '10x10';
+const DPI = 25.4;
+const RED = [255, 0, 0];
+const GREEN = [0, 200, 0];
+const WHITE = [255, 255, 255];
+const FULL_FRAME = { x: 0, y: 0, w: 1, h: 1, ratioWH: 2 };
+
+function solid(w: number, h: number, color: string): string {
+  const canvas = document.createElement('canvas');
+  canvas.width = w;
+  canvas.height = h;
+  const ctx = canvas.getContext('2d')!;
+  ctx.fillStyle = color;
+  ctx.fillRect(0, 0, w, h);
+  return canvas.toDataURL('image/png');
+}
+
+const photo = (id: string, path: string): ImageMeta =>
+  ({ id, path, name: id, width: 50, height: 50, ratio: 1, capturedAt: '', thumb: '' }) as ImageMeta;
+
+const template = (fields: Partial<Template>): Template => ({ ...BLANK_TEMPLATE, id: 'fixture', ratioWH: 2, ...fields });
+
+const spreadWith = (fields: Partial<Spread>): Spread => ({ ...blankSpread(), ...fields });
+
+// Every photo path is drawn as a red square; "missing/..." paths fail.
+const redPhotos = async (path: string) => {
+  if (path.startsWith('missing/')) throw new Error('gone');
+  return solid(50, 50, '#ff0000');
+};
+
+async function render(input: Partial<RenderSpreadInput>) {
+  const result = await renderSpread({
+    spread: spreadWith({}),
+    template: template({}),
+    images: [],
+    bgColor: '#ffffff',
+    dpi: DPI,
+    quality: 95,
+    size: SIZE,
+    imageSource: redPhotos,
+    strict: true,
+    ...input,
+  });
+  const image = new Image();
+  image.src = result.dataUrl;
+  await image.decode();
+  const canvas = document.createElement('canvas');
+  canvas.width = image.naturalWidth;
+  canvas.height = image.naturalHeight;
+  const ctx = canvas.getContext('2d')!;
+  ctx.drawImage(image, 0, 0);
+  const pixel = (x: number, y: number) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3));
+  return { ...result, pixel };
+}
+
+// JPEG moves colours a little; a wrong layer moves them a lot.
+const near = (actual: number[], expected: number[]) => actual.every((v, i) => Math.abs(v - expected[i]) <= 40);
+
+describe('renderSpread', () => {
+  it('letterboxes a contained photo in its frame on the page colour', async () => {
+    const out = await render({
+      spread: spreadWith({ imageIds: ['p'], transforms: { 0: { fit: 'contain' } } }),
+      template: template({ slots: [FULL_FRAME] }),
+      images: [photo('p', 'a.jpg')],
+    });
+    expect([out.w, out.h]).toEqual([200, 100]);
+    const samples = [25, 60, 140, 175].map((x) => out.pixel(x, 50));
+    expect(samples.map((c) => near(c, RED))).toEqual([false, true, true, false]);
+    expect(near(samples[0], WHITE)).toBe(true);
+  });
+
+  it('turns a frame by its rotation about its centre', async () => {
+    const tilted = await render({
+      spread: spreadWith({ imageIds: ['p'], slotRects: { 0: { x: 0.25, y: 0.25, w: 0.5, h: 0.5, rotDeg: 45 } } }),
+      template: template({ slots: [FULL_FRAME] }),
+      images: [photo('p', 'a.jpg')],
+    });
+    // Above the unturned frame but inside the turned one, and a corner of it that the turn leaves.
+    expect(near(tilted.pixel(100, 20), RED)).toBe(true);
+    expect(near(tilted.pixel(60, 70), WHITE)).toBe(true);
+    expect(near(tilted.pixel(100, 50), RED)).toBe(true);
+  });
+
+  it('cuts a hidden text out of its text plate', async () => {
+    const out = await render({
+      spread: spreadWith({ hidden: ['t0'] }),
+      template: template({
+        textBg: solid(200, 100, 'rgb(0,200,0)'),
+        texts: [{ x: 0.4, y: 0.4, w: 0.2, h: 0.2, content: 'Title' }],
+      }),
+    });
+    expect(near(out.pixel(100, 50), WHITE)).toBe(true);
+    expect(near(out.pixel(20, 20), GREEN)).toBe(true);
+  });
+
+  it('puts a hi-res background into the band of a template of another shape', async () => {
+    // A square design on a spread twice as wide as high keeps the middle half.
+    const out = await render({
+      template: template({ ratioWH: 1, bg: solid(100, 100, '#00c800') }),
+      hiresBg: solid(400, 400, '#ff0000'),
+    });
+    expect([20, 100, 180].map((x) => near(out.pixel(x, 50), RED))).toEqual([false, true, false]);
+    expect(near(out.pixel(20, 50), WHITE)).toBe(true);
+  });
+
+  it('draws a picture element where it is placed, scaled and turned', async () => {
+    // 0.2 of the width with a ratio of 2: 40 x 20 pixels from (20, 10), then doubled across and turned a quarter.
+    const element = { id: 'x', elementId: 'lib', x: 0.1, y: 0.1, w: 0.2, ratioWH: 2, src: solid(8, 4, '#ff0000') };
+    const plain = await render({ spread: spreadWith({ elements: [element] }) });
+    expect([plain.pixel(40, 20), plain.pixel(70, 20)].map((c) => near(c, RED))).toEqual([true, false]);
+    const turned = await render({ spread: spreadWith({ elements: [{ ...element, scaleX: 2, rotDeg: 90 }] }) });
+    // Turned clockwise about its corner (20, 10): it now runs down from there, 20 wide and 80 long.
+    expect([turned.pixel(10, 60), turned.pixel(40, 20)].map((c) => near(c, RED))).toEqual([true, false]);
+  });
+
+  it('covers the page with a background photo in place of the background plate', async () => {
+    const out = await render({
+      spread: spreadWith({ bgImageId: 'b' }),
+      template: template({ bg: solid(200, 100, 'rgb(0,200,0)') }),
+      images: [photo('b', 'back.jpg')],
+    });
+    expect([5, 100, 195].map((x) => near(out.pixel(x, 50), RED))).toEqual([true, true, true]);
+  });
+
+  it('multiplies a layer whose blend says so onto what lies under it', async () => {
+    // A grey element multiplied onto a red photo darkens it and stays red.
+    const out = await render({
+      spread: spreadWith({
+        imageIds: ['p'],
+        elements: [{ id: 'g', elementId: 'lib', x: 0, y: 0, w: 1, ratioWH: 2, src: solid(4, 2, '#808080') }],
+        blend: { eg: 'multiply' },
+      }),
+      template: template({ slots: [FULL_FRAME] }),
+      images: [photo('p', 'a.jpg')],
+    });
+    expect(near(out.pixel(100, 50), [128, 0, 0])).toBe(true);
+  });
+
+  it('draws crop marks in the bleed at the trim corners', async () => {
+    // 2 cm of bleed at 25.4 dpi is 20 pixels; the marks run 4 to 20 pixels out.
+    const out = await render({ bleedCm: 2, cropMarks: true });
+    expect([out.w, out.h]).toEqual([240, 140]);
+    const dark = (c: number[]) => c[0] < 200;
+    expect([out.pixel(8, 20), out.pixel(20, 8), out.pixel(8, 8), out.pixel(232, 120)].map(dark)).toEqual([
+      true,
+      true,
+      false,
+      true,
+    ]);
+  });
+
+  it('fails with the path of a photo that cannot be loaded', async () => {
+    const missing: string[] = [];
+    await expect(
+      render({
+        spread: spreadWith({ imageIds: ['p'] }),
+        template: template({ slots: [FULL_FRAME] }),
+        images: [photo('p', 'missing/beach.jpg')],
+        onMissing: (what) => missing.push(what),
+      }),
+    ).rejects.toThrow('missing/beach.jpg');
+    expect(missing).toEqual(['missing/beach.jpg']);
+  });
+
+  it('refuses a spread past the canvas limit with the size in the message', async () => {
+    // 3000 dpi on a 20 x 10 cm spread: 23622 x 11811 pixels.
+    await expect(render({ dpi: 3000 })).rejects.toThrow(canvasSizeProblem(23622, 11811)!);
+  });
+});
+
+describe('renderSpreadImage', () => {
+  it('draws near the wanted width, never below the preview floor', async () => {
+    // A 30 x 30 spread asked 1280 wide would be 54 dpi; the floor of 72 dpi gives 1701 pixels.
+    const wide = await renderSpreadImage(spreadWith({}), {
+      images: [],
+      bgColor: '#336699',
+      size: '30x30',
+      borderPt: 0,
+      borderColor: '#ffffff',
+      targetW: 1280,
+    });
+    expect([wide.w, wide.h]).toEqual([1701, 850]);
+    const small = await renderSpreadImage(spreadWith({}), {
+      images: [],
+      bgColor: '#336699',
+      size: '10x10',
+      borderPt: 0,
+      borderColor: '#ffffff',
+      targetW: 1000,
+    });
+    expect([small.w, small.h]).toEqual([1000, 500]);
+    expect(small.dataUrl.startsWith('data:image/jpeg;base64,')).toBe(true);
+  });
+});

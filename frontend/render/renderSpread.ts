@@ -1,0 +1,290 @@
+// Draws one spread off screen at any resolution and encodes it as a JPEG.
+// It walks the same paint plan as the editor's canvas, so print and screen
+// stack the background, plates, holes and layers the same way.
+import Konva from 'konva';
+import { parseLayerKey, type LayerRef } from '../album/layerKeys';
+import { layerBlendOf } from '../album/layerMaps';
+import { effectiveSlotRects } from '../album/slotRects';
+import type { ImageMeta, Rect, Spread } from '../album/model';
+import { isDesignedTemplate, letterboxRect, parseSizeCm, type Template } from '../templates';
+import { placeBackgroundPhoto } from './bgPlacement';
+import { noiseTexture } from './noise';
+import { paintPlan, type PaintItem } from './paintPlan';
+import { paintSceneOf } from './paintScene';
+import { composePlate, loadPlateImage, platesFor } from './plates';
+import { exportImageSource, startPhotoLoads, type ImageSource, type PhotoLoader } from './printPhotos';
+import { sampleImageColor } from './sampleColor';
+import { slotNode } from './slotNodes';
+import { stageGeometry, type StageGeometry } from './stageGeometry';
+import { elementNode } from './elementNodes';
+import { heroSlotIndex, slotPx, spreadGeometry } from './workspaceGeometry';
+
+export interface RenderSpreadInput {
+  spread: Spread;
+  template: Template;
+  images: readonly ImageMeta[];
+  bgColor: string;
+  dpi: number;
+  /** JPEG quality in percent. */
+  quality: number;
+  /** The album size ("30x30"); it gives the page size and the layer boxes the editor uses. */
+  size: string | null;
+  hiresBg?: string | null;
+  bleedCm?: number;
+  cropMarks?: boolean;
+  borderPt?: number;
+  borderColor?: string;
+  imageSource?: ImageSource;
+  /** Print: a photo that cannot be loaded fails the rendering with its path. */
+  strict?: boolean;
+  /** Told the id of a frame's photo without a record, or the path of a photo that could not be loaded. */
+  onMissing?: (what: string) => void;
+  singlePage?: boolean;
+}
+
+export interface RenderedSpread {
+  dataUrl: string;
+  w: number;
+  h: number;
+}
+
+const DEFAULT_BORDER_COLOR = '#ffffff';
+const PT_PER_INCH = 72;
+
+const rectOf = (r: Rect) => ({ x: r.x, y: r.y, width: r.w, height: r.h });
+const loadOrNull = (url: string | undefined) => (url ? loadPlateImage(url).catch(() => null) : Promise.resolve(null));
+
+// A plate over the page, with its holes erased from the plate alone.
+function plateNode(image: HTMLImageElement, W: number, H: number, holes: readonly Rect[], op?: string) {
+  const plate = new Konva.Image({ image, width: W, height: H, listening: false });
+  if (!holes.length) {
+    if (op) plate.globalCompositeOperation(op as GlobalCompositeOperation);
+    return plate;
+  }
+  const group = new Konva.Group({ listening: false });
+  group.add(plate);
+  for (const r of holes)
+    group.add(new Konva.Rect({ ...rectOf(r), fill: '#000', globalCompositeOperation: 'destination-out' }));
+  group.cache({ x: 0, y: 0, width: W, height: H });
+  if (op) group.globalCompositeOperation(op as GlobalCompositeOperation);
+  return group;
+}
+
+// Crop marks in the bleed at the four trim corners, pointing away from the trim.
+function cropMarkLines(g: StageGeometry, dpi: number): Konva.Line[] {
+  const { B, W, H } = g;
+  const L = Math.max(12, 0.8 * B);
+  const width = Math.max(1, dpi / 150);
+  const lines: Konva.Line[] = [];
+  for (const [cx, sx] of [
+    [B, -1],
+    [B + W, 1],
+  ])
+    for (const [cy, sy] of [
+      [B, -1],
+      [B + H, 1],
+    ]) {
+      const line = (points: number[]) => new Konva.Line({ points, stroke: '#000', strokeWidth: width });
+      lines.push(line([cx + sx * 4, cy, cx + sx * (4 + L), cy]), line([cx, cy + sy * 4, cx, cy + sy * (4 + L)]));
+    }
+  return lines;
+}
+
+interface Painter {
+  input: RenderSpreadInput;
+  shown: Template;
+  W: number;
+  H: number;
+  photos: PhotoLoader;
+  photoOf: (id: string | null | undefined) => ImageMeta | undefined;
+}
+
+async function bgPhotoNode(p: Painter): Promise<Konva.Node | null> {
+  const meta = p.photoOf(p.input.spread.bgImageId);
+  if (!meta) return null;
+  const photo = await p.photos.photo(meta.path);
+  if (!photo) return null;
+  const placed = placeBackgroundPhoto(photo.naturalWidth, photo.naturalHeight, p.W, p.H, p.input.spread.bgTransform);
+  return placed ? new Konva.Image({ image: photo, ...rectOf(placed), listening: false }) : null;
+}
+
+async function slotLayerNode(p: Painter, index: number): Promise<Konva.Node | null> {
+  const { spread } = p.input;
+  const id = spread.imageIds[index];
+  if (!id) return null;
+  const meta = p.photoOf(id);
+  if (!meta) {
+    p.input.onMissing?.(id);
+    return null;
+  }
+  const geometry = spreadGeometry(spread, p.shown, p.input.size, { W: p.W, H: p.H }, p.input.borderPt ?? 0);
+  const frame = geometry.slots[index];
+  if (!frame) return null;
+  const photo = await p.photos.photo(meta.path);
+  if (!photo) return null;
+  const ptPx = p.input.dpi / PT_PER_INCH;
+  const slot = p.shown.slots[index] as { shape?: string; maskUrl?: string } | undefined;
+  const shape = spread.slotRects?.[index]?.shape ?? slot?.shape;
+  const resolved = effectiveSlotRects(p.shown.slots, spread.slotRects, geometry.innerW / geometry.innerH)[index] as
+    { rotDeg?: number } | undefined;
+  const frameRot = spread.slotRects?.[index]?.rotDeg ?? resolved?.rotDeg ?? 0;
+  return slotNode({
+    px: slotPx(geometry, frame, heroSlotIndex(geometry.slots) === index),
+    photo,
+    transform: spread.transforms[index] ?? {},
+    shape,
+    mask: shape ? null : await loadOrNull(slot?.maskUrl),
+    ptPx,
+    borderPx: (p.input.borderPt ?? 0) * ptPx,
+    borderColor: spread.transforms[index]?.borderColor ?? p.input.borderColor ?? DEFAULT_BORDER_COLOR,
+    frameRot: Number.isFinite(frameRot) ? frameRot : 0,
+  });
+}
+
+async function layerNode(p: Painter, ref: LayerRef | null): Promise<Konva.Node | null> {
+  if (ref?.kind === 's') return slotLayerNode(p, ref.index);
+  if (ref?.kind === 'e') {
+    const pe = (p.input.spread.elements ?? []).find((e) => e.id === ref.id);
+    return pe ? elementNode(pe, p.W, p.H) : null;
+  }
+  // Texts and typos are not drawn by this renderer yet.
+  return null;
+}
+
+async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
+  const { W, H } = p;
+  switch (it.kind) {
+    case 'background':
+      return new Konva.Rect({ width: W, height: H, fill: it.color, listening: false });
+    case 'bgPhoto':
+      return bgPhotoNode(p);
+    case 'bgPlate': {
+      const image = await loadOrNull(it.url);
+      return image && plateNode(image, W, H, []);
+    }
+    case 'placeholder':
+      // A stand-in while the editor waits for a plate; print waits for the plate itself.
+      return null;
+    case 'tint':
+      return new Konva.Rect({
+        ...rectOf(it.rect),
+        fill: it.color,
+        opacity: it.opacity,
+        globalCompositeOperation: 'multiply',
+      });
+    case 'noise':
+      return new Konva.Rect({
+        width: W,
+        height: H,
+        fillPatternImage: noiseTexture() as unknown as HTMLImageElement,
+        fillPatternRepeat: 'repeat',
+        opacity: it.opacity,
+        globalCompositeOperation: 'overlay',
+      });
+    case 'patch': {
+      const fill =
+        it.fill ??
+        (await sampleImageColor(it.plate, it.nbox.x, it.nbox.y, it.nbox.w, it.nbox.h).catch(() => p.input.bgColor));
+      const d = it.coverPx.w * 0.04 + it.fs * 0.12;
+      const dy = it.coverPx.h * 0.11;
+      return new Konva.Rect({
+        x: it.coverPx.x - d,
+        y: it.coverPx.y - dy,
+        width: it.coverPx.w + 2 * d,
+        height: it.coverPx.h + 2 * dy,
+        fill,
+      });
+    }
+    case 'plate': {
+      const image = await loadOrNull(it.url);
+      return image && plateNode(image, W, H, it.holes, it.blend);
+    }
+    case 'cover':
+      return new Konva.Rect({ ...rectOf(it.rect), fill: it.color });
+    case 'layer': {
+      const ref = parseLayerKey(it.key);
+      const node = await layerNode(p, ref);
+      const blend = layerBlendOf(p.input.spread, it.key);
+      if (node && blend) node.globalCompositeOperation(blend);
+      return node;
+    }
+  }
+}
+
+// The template as drawn: a designed template of another shape keeps its
+// proportions in a centred band, with its plates composed into that band. A
+// hi-res background goes into the same band at its full resolution; the
+// composed copy's URL is handed back so the caller can release it.
+async function shownTemplate(input: RenderSpreadInput, W: number, H: number) {
+  const { template, hiresBg } = input;
+  const band = isDesignedTemplate(template) ? letterboxRect(template.ratioWH, W / H) : null;
+  const shown = await platesFor(template, band);
+  if (!hiresBg) return { shown, composed: null };
+  const composed = band ? await composePlate(hiresBg, band, Infinity).catch(() => null) : null;
+  return { shown: { ...shown, bg: composed ?? hiresBg }, composed };
+}
+
+export async function renderSpread(input: RenderSpreadInput): Promise<RenderedSpread> {
+  const { spread, dpi } = input;
+  const geometry = stageGeometry({
+    spread,
+    templateRatio: input.template.ratioWH,
+    dpi,
+    pageCm: parseSizeCm(input.size),
+    bleedCm: input.bleedCm,
+    singlePage: input.singlePage,
+  });
+  const { W, H } = geometry;
+  const { shown, composed } = await shownTemplate(input, W, H);
+  try {
+    return await paintStage(input, geometry, shown);
+  } finally {
+    if (composed) URL.revokeObjectURL(composed);
+  }
+}
+
+async function paintStage(input: RenderSpreadInput, geometry: StageGeometry, shown: Template): Promise<RenderedSpread> {
+  const { spread, dpi } = input;
+  const { W, H } = geometry;
+  await document.fonts?.ready;
+  const byId = new Map(input.images.map((m) => [m.id, m]));
+  const photoOf = (id: string | null | undefined) => (id ? byId.get(id) : undefined);
+  const paths = [spread.bgImageId, ...spread.imageIds].flatMap((id) => photoOf(id)?.path ?? []);
+  const photos = startPhotoLoads(paths, {
+    source: input.imageSource ?? exportImageSource,
+    maxPx: geometry.photoMaxPx,
+    strict: !!input.strict,
+    onMissing: input.onMissing,
+  });
+  const plan = paintPlan(paintSceneOf({ spread, size: input.size, template: shown, W, H, bgColor: input.bgColor }));
+
+  const holder = document.createElement('div');
+  holder.style.display = 'none';
+  document.body.appendChild(holder);
+  const stage = new Konva.Stage({ container: holder, width: geometry.stageW, height: geometry.stageH });
+  try {
+    const layer = new Konva.Layer({ listening: false });
+    stage.add(layer);
+    const content = new Konva.Group({
+      x: geometry.offsetX,
+      y: geometry.offsetY,
+      scaleX: geometry.s,
+      scaleY: geometry.s,
+    });
+    layer.add(content);
+    const painter: Painter = { input, shown, W, H, photos, photoOf };
+    // Built one after the other, in paint order; photo requests are all on their way already.
+    for (const it of plan) {
+      const node = await itemNode(painter, it);
+      if (node) content.add(node as Konva.Shape | Konva.Group);
+    }
+    if (input.cropMarks && geometry.B > 0) layer.add(...cropMarkLines(geometry, dpi));
+    await document.fonts?.ready;
+    layer.draw();
+    const dataUrl = stage.toDataURL({ mimeType: 'image/jpeg', quality: input.quality / 100, pixelRatio: 1 });
+    return { dataUrl, w: geometry.stageW, h: geometry.stageH };
+  } finally {
+    stage.destroy();
+    holder.remove();
+  }
+}

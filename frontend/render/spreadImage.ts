@@ -1,0 +1,56 @@
+// Quick pictures of a spread from display images: previews at a wanted width
+// and the thumbnails of the pages strip.
+import type { ImageMeta, Spread } from '../album/model';
+import { pagesOf } from '../album/spreads';
+import { getDisplayImage } from '../shared/imageCache';
+import { BLANK_TEMPLATE, getTemplate, parseSizeCm } from '../templates';
+import { renderSpread, type RenderedSpread } from './renderSpread';
+import { ensureSpreadFonts } from './spreadFonts';
+import { setThumbRenderer, type ThumbInputs } from './spreadThumbs';
+import { dpiForWidth, spreadWidthCm } from './stageGeometry';
+
+export interface SpreadImageOptions {
+  images: readonly ImageMeta[];
+  bgColor: string;
+  /** The album size; it gives the page size. */
+  size: string | null;
+  borderPt: number;
+  borderColor: string;
+  /** Wanted output width in pixels. */
+  targetW: number;
+  singlePage?: boolean;
+  /** Lowest resolution drawn at, so that small pictures keep legible detail. */
+  floorDpi?: number;
+}
+
+const PREVIEW_QUALITY = 82;
+const PREVIEW_FLOOR_DPI = 72;
+const THUMB_FLOOR_DPI = 96;
+
+export async function renderSpreadImage(spread: Spread, options: SpreadImageOptions): Promise<RenderedSpread> {
+  const template = (spread.templateId ? getTemplate(spread.templateId) : undefined) ?? BLANK_TEMPLATE;
+  const pages = options.singlePage ? 1 : pagesOf(spread, template.ratioWH, null);
+  const widthCm = spreadWidthCm(pages, parseSizeCm(options.size), template.ratioWH);
+  await ensureSpreadFonts(template, spread);
+  return renderSpread({
+    spread,
+    template,
+    images: options.images,
+    bgColor: options.bgColor,
+    dpi: dpiForWidth(options.targetW, widthCm, options.floorDpi ?? PREVIEW_FLOOR_DPI),
+    quality: PREVIEW_QUALITY,
+    size: options.size,
+    borderPt: options.borderPt,
+    borderColor: options.borderColor,
+    // Display images are one size for every preview; the asked size does not matter.
+    imageSource: (path) => getDisplayImage(path),
+    strict: false,
+    singlePage: options.singlePage,
+  });
+}
+
+export const renderThumbnail = (spread: Spread, inputs: ThumbInputs) =>
+  renderSpreadImage(spread, { ...inputs, targetW: inputs.width, floorDpi: THUMB_FLOOR_DPI }).then((r) => r.dataUrl);
+
+/** Lets the pages strip draw its thumbnails with this renderer. */
+export const bindSpreadThumbs = () => setThumbRenderer(renderThumbnail);
