@@ -17,7 +17,7 @@ import { sampleImageColor } from './sampleColor';
 import { slotNode } from './slotNodes';
 import { stageGeometry, type StageGeometry } from './stageGeometry';
 import { elementNode } from './elementNodes';
-import { heroSlotIndex, slotPx, spreadGeometry } from './workspaceGeometry';
+import { slotPx, spreadGeometry } from './workspaceGeometry';
 
 export interface RenderSpreadInput {
   spread: Spread;
@@ -129,7 +129,7 @@ async function slotLayerNode(p: Painter, index: number): Promise<Konva.Node | nu
     { rotDeg?: number } | undefined;
   const frameRot = spread.slotRects?.[index]?.rotDeg ?? resolved?.rotDeg ?? 0;
   return slotNode({
-    px: slotPx(geometry, frame, heroSlotIndex(geometry.slots) === index),
+    px: slotPx(geometry, frame, geometry.hero === index),
     photo,
     transform: spread.transforms[index] ?? {},
     shape,

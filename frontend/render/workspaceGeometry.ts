@@ -7,7 +7,7 @@ import { clamp } from '../album/lists';
 import type { Rect, Spread } from '../album/model';
 import { effectiveSlotRects } from '../album/slotRects';
 import { pagesOf, PT_TO_CM, zKeysOf } from '../album/spreads';
-import { heroSlotIndex } from '../render/heroSlot';
+import { heroSlotIndex } from './heroSlot';
 import { parseSizeCm, type Template } from '../templates';
 
 // Room around the fitted stage, and under it for the tool bar.
