@@ -262,7 +262,10 @@ TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
         if (fd >= 0) ::close(fd);
     }
     // A ".." that climbs out is resolved before the extension check, never served as another file.
-    EXPECT_EQ(open_asset("GET", url("x") + "/../../../../../../../etc/passwd").status(), 403);
+    // More ".." than the folder has parents, so it reaches the root wherever the test runs.
+    std::string climb = url("x");
+    for (int i = 0; i < 64; ++i) climb += "/..";
+    EXPECT_EQ(open_asset("GET", climb + "/etc/passwd").status(), 403);
 }
 
 // Arguments nested 10,000 deep once overflowed the main thread's stack where the tree was
