@@ -111,7 +111,7 @@ std::expected<std::string, std::string> write_design_file(const DesignWrite& req
 }
 
 std::expected<std::string, std::string> read_design_file(const fs::path& path, const DesignKey& key) {
-    auto bytes = read_file_bytes(path);
+    auto bytes = read_file_bytes(path, max_design_file_size);
     if (!bytes) return std::unexpected(fmt::format("Không đọc được mẫu: {}", bytes.error()));
     return read_design_container(*bytes, key);
 }

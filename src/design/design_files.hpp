@@ -2,6 +2,7 @@
 // Saved designs on disk: writing one under a name that is never taken from another design,
 // and reading one back.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,11 @@
 namespace kalemo::design {
 
 inline constexpr std::string_view design_extension = ".kqmau";
+
+// The largest design file read whole: a payload inflates to at most max_inflated_size, so
+// its compressed form is hardly longer, and the room left is for the thumbnail. A plain
+// JSON template file counts the same. Anything longer is refused before it is read.
+inline constexpr std::uint64_t max_design_file_size = max_inflated_size + (16u << 20);
 
 // A file-name-safe design name: "\ / : * ? \" < > |" and every C0 control character
 // become "_", white space is trimmed from both ends, and an empty result is "mau".

@@ -452,6 +452,30 @@ TEST(DesignFiles, FailuresCarryTheSystemsText) {
     EXPECT_EQ(read_file_bytes(path).value(), bytes);
 }
 
+TEST(DesignFiles, LargeDesignsReadBackAndHugeFilesAreRefusedUnread) {
+    const fs::path dir = fresh_test_dir();
+    const DesignKey key = default_design_key();
+    // A design past the small-record bound (a big thumbnail here) is still the program's own file.
+    Bytes thumbnail(17u << 20);
+    std::mt19937 random(7);
+    std::ranges::generate(thumbnail, [&] { return static_cast<unsigned char>(random()); });
+    const std::string json = R"({"kind":"album-template","size":"30x30"})";
+    const auto container = write_design_container(json, kind_album, thumbnail, key).value();
+    const fs::path large = dir / "large.kqmau";
+    write_test_file(large, std::string(container.begin(), container.end()));
+    auto text = read_design_file(large, key);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, json);
+    EXPECT_EQ(album_size_of(large.string(), 1, key), "30x30");
+
+    // A file beyond any design the program writes is refused by its size, before a read.
+    const fs::path huge = dir / "huge.kqmau";
+    write_test_file(huge, "");
+    fs::resize_file(huge, max_design_file_size + 1);
+    EXPECT_EQ(read_design_file(huge, key).error(), "Không đọc được mẫu: vượt giới hạn 272 MiB");
+    EXPECT_EQ(album_size_of(huge.string(), 1, key), std::nullopt);
+}
+
 TEST(DesignFiles, AReadOnlyFolderFailsAndKeepsNothing) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     const DesignKey key = default_design_key();

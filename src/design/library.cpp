@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "design/design_files.hpp"
 #include "lib/dir_walk.hpp"
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
@@ -88,7 +89,7 @@ AlbumSizeCache& album_size_cache() {
 }
 
 std::optional<std::string> read_album_size(const std::string& path_text, const DesignKey& key) {
-    auto bytes = read_file_bytes(path_text);
+    auto bytes = read_file_bytes(path_text, max_design_file_size);
     if (!bytes) return std::nullopt;
     auto text = read_design_container(*bytes, key);
     if (!text) return std::nullopt;
