@@ -11,6 +11,7 @@ import { hubShownOnStartup } from './ResourceHub';
 import { useFrame } from './frameStore';
 import { blockReloadKey, handleFrameKey } from './keyboard';
 import { handleCanvasKey } from '../editor/canvasCommands';
+import { loadDesignLibrary } from '../editor/designLibrary';
 import { KEYMAP_EVENT, loadKeymap, type ShortcutAction } from './keymap';
 import { applyZoomCommand, createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
@@ -34,6 +35,7 @@ export function App() {
     setOpenExtras({ loadAlbumFonts: () => void loadAlbumFonts() });
     const stopRemembering = rememberOpenAlbum();
     void runStartup({
+      loadLibraries: loadDesignLibrary,
       refreshStoreFonts: refreshKhoFonts,
       startupFile: () => startupAlbum(() => startupFile().catch(() => null)),
       openProject: (path) => openAlbumFile(path),

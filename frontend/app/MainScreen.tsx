@@ -7,7 +7,9 @@ import { albumPageCount } from '../album/spreads';
 import { useAlbum } from '../album/store';
 import { AutoDesignDialog } from '../editor/AutoDesignDialog';
 import { ColorButton } from '../editor/ColorPicker';
+import { DesignLibraryPanel } from '../editor/DesignLibraryPanel';
 import { LayoutDock } from '../editor/LayoutDock';
+import { SaveTemplateDialog } from '../editor/SaveTemplateDialog';
 import { SpreadWorkspace } from '../editor/SpreadWorkspace';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
@@ -61,7 +63,9 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
           ‹
         </button>
       </div>
-      <div className="side-body empty-panel" />
+      <div className="side-body">
+        <DesignLibraryPanel />
+      </div>
       <Splitter
         onDrag={(dx) => frame.setPref('leftW', dragLibraryWidth(useFrame.getState().leftW, dx, frame.swapSides))}
       />
@@ -283,6 +287,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       </div>
       {frame.dialogs.wizard && <NewAlbumWizard onClose={() => frame.close('wizard')} ColorInput={ColorButton} />}
       {frame.dialogs.autoDesign && <AutoDesignDialog onClose={() => frame.close('autoDesign')} />}
+      <SaveTemplateDialog />
       {frame.dialogs.settings && <SettingsDialog onClose={() => frame.close('settings')} />}
       {frame.dropOverlay && (
         <div className="drop-overlay">

@@ -1,17 +1,16 @@
 import { readStoredText, removeStored, writeStoredText } from '../shared/pageStorage';
-import { dialog, joinPath, path } from '../host';
+import { joinPath, path } from '../host';
+import { pickFolder } from '../shared/folderPicker';
 import { getLayoutLibraryFolder, LAYOUT_LIBRARY_KEY } from '../shared/layoutLibraryFolder';
 
 // The folders are preferences: a failing storage counts as "no value" and a
 // failed write or removal is dropped.
-const DESIGN_LIBRARY_KEY = 'folioforge2.designLibrary';
 const LAYOUT_RELEASE_KEY = 'folioforge2.layoutReleaseUrl';
 const TYPO_LIBRARY_KEY = 'folioforge2.typoLibrary';
 const TYPO_RELEASE_KEY = 'folioforge2.typoReleaseUrl';
 const ELEMENT_FOLDER_KEY = 'folioforge2.elementFolder';
 
-export const getDesignLibraryFolder = () => readStoredText(DESIGN_LIBRARY_KEY);
-export const setDesignLibraryFolder = (folder: string) => void writeStoredText(DESIGN_LIBRARY_KEY, folder);
+export { getDesignLibraryFolder, setDesignLibraryFolder } from '../shared/designLibraryFolder';
 
 export { getLayoutLibraryFolder };
 export const setLayoutLibraryFolder = (folder: string) => void writeStoredText(LAYOUT_LIBRARY_KEY, folder);
@@ -37,12 +36,7 @@ export function setElementFolder(folder: string): void {
 }
 export const forgetElementFolder = () => removeStored(ELEMENT_FOLDER_KEY);
 
-// The native picker for one folder; null when dismissed or when it answers
-// anything but a single path.
-export async function pickFolder(): Promise<string | null> {
-  const chosen = await dialog.open({ directory: true, multiple: false });
-  return typeof chosen === 'string' && chosen !== '' ? chosen : null;
-}
+export { pickFolder };
 export const pickElementFolder = pickFolder;
 
 export type PackKind = 'layout' | 'typo' | 'element';

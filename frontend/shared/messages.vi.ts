@@ -834,6 +834,8 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Drop to add': 'Thả để thêm',
   'Drag PNG files here to add elements': 'Kéo file PNG vào đây để thêm element',
   'Save album template': 'Lưu mẫu album',
+  'Save page template': 'Lưu mẫu trang',
+  'Page to save — click a page': 'Trang cần lưu — bấm chọn một trang',
   'This page → Layout': 'Trang này → Layout',
   "The whole page design, without the client's photos": 'Toàn bộ thiết kế trang, không kèm ảnh của khách',
   'Selected layers → Typo': 'Các lớp đang chọn → Typo',
