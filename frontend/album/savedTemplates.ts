@@ -3,6 +3,7 @@
 // any of it reaches the store. A template file is album input like a project:
 // its spreads and settings pass the same checks, and the paths of kept photos
 // must stay inside the template's own folder.
+import { errorText } from '../shared/errorText';
 import type { AlbumSettings, ImageMeta, Spread } from './model';
 import { readProjectSettings } from './projectFormat';
 import { baseName } from './recents';
@@ -153,7 +154,7 @@ export function parseSavedTemplate(
   try {
     raw = JSON.parse(text);
   } catch (error) {
-    return { ok: false, why: 'not-json', detail: error instanceof Error ? error.message : String(error) };
+    return { ok: false, why: 'not-json', detail: errorText(error) };
   }
   if (!isRecord(raw) || raw.kind !== kind || !Array.isArray(raw.spreads)) return { ok: false, why: 'wrong-kind' };
   let spreads: Spread[];

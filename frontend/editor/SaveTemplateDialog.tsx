@@ -1,5 +1,6 @@
 // Saving the open album as an album template, or one of its pages as a page
 // template, into the design library.
+import { errorText } from '../shared/errorText';
 import { useEffect, useRef, useState } from 'react';
 import type { Spread } from '../album/model';
 import { useProject } from '../album/project';
@@ -79,7 +80,7 @@ function SaveTemplateForm({ onClose }: { onClose: () => void }) {
       if (path) onClose();
       else setFolder(getDesignLibraryFolder());
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     } finally {
       setSaving(false);
     }

@@ -1,6 +1,7 @@
 // The design library: the folder of saved album and page templates, the list
 // of what it holds, saving the open album (or one page) into it and deleting
 // from it.
+import { errorText } from '../shared/errorText';
 import { create } from 'zustand';
 import type { Spread } from '../album/model';
 import { albumNotice } from '../album/notices';
@@ -77,7 +78,7 @@ export async function deleteDesign(entry: DesignEntry): Promise<boolean> {
   try {
     if ((await deletePackItem(entry.path)) === 0) failure = '';
   } catch (error) {
-    failure = String(error);
+    failure = errorText(error);
   }
   if (failure !== null) {
     const what = `“${entry.name}”`;

@@ -2,6 +2,7 @@
 // of the current page, an album template the design of every page. In both the
 // album's own photos are poured into the template's slots, and a template made
 // for another page shape is re-fitted to this album's pages.
+import { errorText } from '../shared/errorText';
 import type { Spread } from '../album/model';
 import { albumNotice } from '../album/notices';
 import {
@@ -34,7 +35,7 @@ export async function readTemplateFile(path: string, kind: TemplateKind): Promis
   try {
     text = await readDesignFile(path);
   } catch (error) {
-    albumNotice(`${translate("Couldn't read the album template:")} ${String(error)}`);
+    albumNotice(`${translate("Couldn't read the album template:")} ${errorText(error)}`);
     return null;
   }
   const read = parseSavedTemplate(text, kind);
