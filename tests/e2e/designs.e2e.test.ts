@@ -1,0 +1,153 @@
+import { execFile } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync } from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { answerFolderDialog, closeResourceHub, startProgram, xdotool, type Program } from './program';
+
+const run = promisify(execFile);
+const PHOTOS = 24;
+let program: Program;
+let windowId: string;
+let library: string;
+
+interface AlbumView {
+  imageIds: string[];
+  currentIndex: number;
+  spreads: { id: string; templateId: string; isCover: boolean; imageIds: string[] }[];
+}
+
+const albumView = () =>
+  program.browser.execute(() => (window as unknown as { __kfAlbumView: () => unknown }).__kfAlbumView()) as Promise<AlbumView>;
+const photosOf = (spread: AlbumView['spreads'][number]) => spread.imageIds.filter((id) => id);
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+// Answers the yes/no message box the window opened last.
+async function answerQuestion(key: string) {
+  let box = '';
+  for (let i = 0; i < 50 && !box; i++) {
+    const ids = (await xdotool('search', '--onlyvisible', '--name', '.').catch(() => '')).split('\n');
+    box = ids.filter((id) => id && id !== windowId).pop() ?? '';
+    if (!box) await sleep(100);
+  }
+  expect(box).not.toBe('');
+  await sleep(300);
+  await xdotool('windowfocus', '--sync', box);
+  await xdotool('key', '--clearmodifiers', key);
+  await sleep(300);
+  await xdotool('windowfocus', '--sync', windowId);
+}
+
+beforeAll(async () => {
+  program = await startProgram();
+  await closeResourceHub(program.browser);
+  windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+  library = path.join(program.dataHome, 'Designs');
+  mkdirSync(library, { recursive: true });
+});
+
+afterAll(async () => {
+  await program?.stop();
+});
+
+describe.sequential('saved designs in the window', () => {
+  it('starts from a designed album', async () => {
+    const { browser, dataHome } = program;
+    const folder = path.join(dataHome, 'Shoot');
+    mkdirSync(folder, { recursive: true });
+    await Promise.all(
+      Array.from({ length: PHOTOS }, (_, i) =>
+        run('vips', ['gaussnoise', path.join(folder, `IMG_${String(i).padStart(3, '0')}.jpg`), i % 2 ? '90' : '60', i % 2 ? '60' : '90']),
+      ),
+    );
+    await browser.$('[data-testid="new-album"]').click();
+    await browser.$('[data-testid="new-album-wizard"]').waitForExist({ timeout: 5_000 });
+    await browser.$('[data-testid="wizard-size"]').selectByAttribute('value', '30x30');
+    await browser.$('[data-testid="wizard-continue"]').click();
+    await browser.$('[data-testid="wizard-create"]').click();
+    await answerFolderDialog(windowId, path.join(dataHome, 'Album'));
+    await browser.$('[data-testid="spread-sheet"]').waitForExist({ timeout: 10_000 });
+    await browser.$('[data-testid="tray-import-folder"]').click();
+    await answerFolderDialog(windowId, folder);
+    await browser.waitUntil(async () => (await albumView()).imageIds.length === PHOTOS, { timeout: 30_000 });
+    const openButton = browser.$('[data-testid="auto-design-open"]');
+    await browser.waitUntil(() => openButton.isEnabled(), { timeout: 10_000 });
+    await openButton.click();
+    const runButton = browser.$('[data-testid="auto-design-run"]');
+    await browser.waitUntil(() => runButton.isEnabled(), { timeout: 5_000 });
+    await runButton.click();
+    await runButton.waitForExist({ timeout: 5_000, reverse: true });
+    const view = await albumView();
+    expect(view.spreads.filter((s) => photosOf(s).length > 0).length).toBeGreaterThan(2);
+  });
+
+  it('saves the current spread as a page template, listed with its thumbnail', async () => {
+    const { browser } = program;
+    await browser.$('[data-testid="save-template-open"]').click();
+    await browser.$('[data-testid="save-template-dialog"]').waitForExist({ timeout: 5_000 });
+    await browser.$('[data-testid="save-scope-page"]').click();
+    const name = browser.$('[data-testid="save-template-name"]');
+    await name.clearValue();
+    await name.setValue('Trang mau');
+    // No library folder yet: saving asks for one.
+    await browser.$('[data-testid="save-template-run"]').click();
+    await answerFolderDialog(windowId, library);
+    await browser.$('[data-testid="save-template-dialog"]').waitForExist({ timeout: 15_000, reverse: true });
+
+    const card = browser.$('[data-testid="design-card"][data-name="Trang mau"]');
+    await card.waitForExist({ timeout: 10_000 });
+    expect(await card.getAttribute('data-kind')).toBe('page');
+    // The listed thumbnail is the picture the save drew, read back through the asset protocol.
+    const thumbSize = () =>
+      browser.execute(() => {
+        const img = document.querySelector<HTMLImageElement>('[data-name="Trang mau"] [data-testid="design-thumb"]');
+        return [img?.naturalWidth ?? 0, img?.naturalHeight ?? 0];
+      });
+    await browser.waitUntil(async () => (await thumbSize())[0] > 0, { timeout: 10_000, timeoutMsg: 'the thumbnail did not load' });
+    // A 30 × 30 spread: two square pages side by side.
+    const [w, h] = await thumbSize();
+    expect(w).toBeGreaterThanOrEqual(900);
+    expect(w / h).toBeCloseTo(2, 1);
+    expect(readdirSync(library)).toEqual(['Trang mau.kqmau']);
+  });
+
+  it('applies it to another spread: same layout, that spread\'s own photos', async () => {
+    const { browser } = program;
+    const before = await albumView();
+    const source = before.spreads[before.currentIndex];
+    const slots = photosOf(source).length;
+    // Another spread that has as many photos as the template has slots, so none are left over.
+    const targetIndex = before.spreads.findIndex(
+      (s, i) => i !== before.currentIndex && !s.isCover && s.templateId !== source.templateId && photosOf(s).length === slots,
+    );
+    const fallback = before.spreads.findIndex((s, i) => i !== before.currentIndex && !s.isCover && photosOf(s).length <= slots && photosOf(s).length > 0);
+    const index = targetIndex >= 0 ? targetIndex : fallback;
+    expect(index).toBeGreaterThanOrEqual(0);
+    const target = before.spreads[index];
+    const steps = index - before.currentIndex;
+    await browser.$('[data-testid="work-zone"]').click();
+    for (let i = 0; i < Math.abs(steps); i++) await browser.keys(steps > 0 ? 'PageDown' : 'PageUp');
+    await browser.waitUntil(async () => (await albumView()).currentIndex === index, { timeout: 5_000 });
+
+    await browser.$('[data-testid="design-card"][data-name="Trang mau"]').click();
+    await browser.waitUntil(async () => (await albumView()).spreads[index].templateId === source.templateId, {
+      timeout: 10_000,
+      timeoutMsg: 'the page template was not applied',
+    });
+    const after = await albumView();
+    expect(after.spreads[index].id).toBe(target.id);
+    expect(photosOf(after.spreads[index]).sort()).toEqual(photosOf(target).sort());
+    // The spread the design came from and every other spread stay as they were.
+    const others = (v: AlbumView) => v.spreads.filter((_, i) => i !== index);
+    expect(others(after)).toEqual(others(before));
+  });
+
+  it('deletes it after a yes: its file goes, the list empties', async () => {
+    const { browser } = program;
+    await browser.$('[data-testid="design-card"][data-name="Trang mau"] [data-testid="design-delete"]').click();
+    await answerQuestion('Return');
+    await browser.$('[data-testid="design-card"]').waitForExist({ timeout: 10_000, reverse: true });
+    expect(existsSync(path.join(library, 'Trang mau.kqmau'))).toBe(false);
+    expect(readdirSync(library)).toEqual([]);
+  });
+});
