@@ -12,6 +12,8 @@ import { useFrame } from './frameStore';
 import { blockReloadKey, handleFrameKey } from './keyboard';
 import { handleCanvasKey } from '../editor/canvasCommands';
 import { loadDesignLibrary } from '../editor/designLibrary';
+import { setNewFromTemplate } from '../editor/templateFiles';
+import { newFromAlbumTemplate } from './newFromTemplate';
 import { KEYMAP_EVENT, loadKeymap, type ShortcutAction } from './keymap';
 import { applyZoomCommand, createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
@@ -33,6 +35,7 @@ export function App() {
 
   useEffect(() => {
     setOpenExtras({ loadAlbumFonts: () => void loadAlbumFonts() });
+    setNewFromTemplate(newFromAlbumTemplate);
     const stopRemembering = rememberOpenAlbum();
     void runStartup({
       loadLibraries: loadDesignLibrary,

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { HomeRecents } from './HomeRecents';
 import { NewAlbumWizard } from './NewAlbumWizard';
+import { newFromAlbumTemplate } from './newFromTemplate';
 import { openAlbumFailed, openAlbumFile } from './openAlbum';
 import { isAlbumOpen, useProject } from '../album/project';
 import { albumPageCount } from '../album/spreads';
@@ -318,7 +319,12 @@ function EmptyCanvas({ onNew }: { onNew: () => void }) {
         <button type="button" className="btn" onClick={() => openFromHome()}>
           {translate('Open album')}
         </button>
-        <button type="button" className="btn" disabled>
+        <button
+          type="button"
+          className="btn"
+          data-testid="new-from-template"
+          onClick={() => void newFromAlbumTemplate().catch(() => false)}
+        >
           {translate('From a template')}
         </button>
       </div>

@@ -8,7 +8,12 @@ import { testSpread } from '../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import { translate } from '../shared/translate';
 import { TEMPLATES } from '../templates';
-import { applyAlbumTemplateFile, applyPageTemplateFile, TEMPLATE_LEFT_OVER_NOTICE } from './templateFiles';
+import {
+  applyAlbumTemplateFile,
+  applyPageTemplateFile,
+  setNewFromTemplate,
+  TEMPLATE_LEFT_OVER_NOTICE,
+} from './templateFiles';
 
 const withSlots = (n: number) => TEMPLATES.find((t) => t.size === '30x30' && t.slotCount === n)!.id;
 const two = withSlots(2);
@@ -144,5 +149,18 @@ describe('an album template applied to the album', () => {
     expect(after.some((s) => s.id === 't1' || s.id === 'a')).toBe(false);
     expect(useAlbum.getState().bgColor).toBe('#aa0000');
     expect(notices).toEqual([]);
+  });
+
+  it('makes a new album from the template when the album has no pages', async () => {
+    answerFile(fileText('album-template', design));
+    useAlbum.setState({ spreads: [] });
+    const made: string[] = [];
+    setNewFromTemplate(async (path) => {
+      made.push(path);
+      return true;
+    });
+    expect(await applyAlbumTemplateFile('/lib/A.kqmau')).toBe(true);
+    expect(made).toEqual(['/lib/A.kqmau']);
+    expect(host.calls.some((c) => c.cmd === 'plugin:dialog|ask')).toBe(false);
   });
 });

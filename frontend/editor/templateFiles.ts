@@ -97,15 +97,19 @@ export async function applyPageTemplateFile(path: string): Promise<boolean> {
 let idCounter = 0;
 const newSpreadId = (nowMs: number) => `sp_${nowMs.toString(36)}${(++idCounter).toString(36)}`;
 
+// Making a new album from a template is the frame's (it saves a new project); it hands it in here.
+type NewFromTemplate = (path: string) => Promise<boolean>;
+let newFromTemplate: NewFromTemplate | null = null;
+export function setNewFromTemplate(fn: NewFromTemplate): void {
+  newFromTemplate = fn;
+}
+
 /** Replaces every page's design with the album template, the album's photos poured in page order. */
 export async function applyAlbumTemplateFile(path: string): Promise<boolean> {
   const template = await readTemplateFile(path, ALBUM_TEMPLATE_KIND);
   if (!template) return false;
-  // An album without pages takes the template as a new album; that needs the new-album flow.
-  if (useAlbum.getState().spreads.length === 0) {
-    albumNotice(translate('Create an album first.'));
-    return false;
-  }
+  // An album without pages is made from the template instead.
+  if (useAlbum.getState().spreads.length === 0) return newFromTemplate ? newFromTemplate(path) : false;
   const yes = await dialog.ask(
     translate(
       'Replace the design of every page with this template? Your photos are kept and re-placed. (Ctrl+Z to undo)',
