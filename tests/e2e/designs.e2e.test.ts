@@ -111,6 +111,23 @@ describe.sequential('saved designs in the window', () => {
     expect(readdirSync(library)).toEqual(['Trang mau.kqmau']);
   });
 
+  it('saves the whole album as an album template beside it', async () => {
+    const { browser } = program;
+    await browser.$('[data-testid="save-template-open"]').click();
+    await browser.$('[data-testid="save-template-dialog"]').waitForExist({ timeout: 5_000 });
+    const name = browser.$('[data-testid="save-template-name"]');
+    await name.clearValue();
+    await name.setValue('Album mau');
+    // The folder is known now: no question.
+    await browser.$('[data-testid="save-template-run"]').click();
+    await browser.$('[data-testid="save-template-dialog"]').waitForExist({ timeout: 15_000, reverse: true });
+    const card = browser.$('[data-testid="design-card"][data-name="Album mau"]');
+    await card.waitForExist({ timeout: 10_000 });
+    expect(await card.getAttribute('data-kind')).toBe('album');
+    await card.$('[data-testid="design-thumb"]').waitForExist({ timeout: 5_000 });
+    expect(readdirSync(library).sort()).toEqual(['Album mau.kqmau', 'Trang mau.kqmau']);
+  });
+
   it('applies it to another spread: same layout, that spread\'s own photos', async () => {
     const { browser } = program;
     const before = await albumView();
@@ -142,12 +159,13 @@ describe.sequential('saved designs in the window', () => {
     expect(others(after)).toEqual(others(before));
   });
 
-  it('deletes it after a yes: its file goes, the list empties', async () => {
+  it('deletes the page template after a yes: its file goes, the album template stays', async () => {
     const { browser } = program;
     await browser.$('[data-testid="design-card"][data-name="Trang mau"] [data-testid="design-delete"]').click();
     await answerQuestion('Return');
-    await browser.$('[data-testid="design-card"]').waitForExist({ timeout: 10_000, reverse: true });
+    await browser.$('[data-testid="design-card"][data-name="Trang mau"]').waitForExist({ timeout: 10_000, reverse: true });
     expect(existsSync(path.join(library, 'Trang mau.kqmau'))).toBe(false);
-    expect(readdirSync(library)).toEqual([]);
+    expect(readdirSync(library)).toEqual(['Album mau.kqmau']);
+    expect(await browser.$$('[data-testid="design-card"]').length).toBe(1);
   });
 });
