@@ -7,6 +7,7 @@ import { albumPageCount } from '../album/spreads';
 import { useAlbum } from '../album/store';
 import { AutoDesignDialog } from '../editor/AutoDesignDialog';
 import { ColorButton } from '../editor/ColorPicker';
+import { LayersPanel } from '../editor/LayersPanel';
 import { LayoutDock } from '../editor/LayoutDock';
 import { SpreadWorkspace } from '../editor/SpreadWorkspace';
 import { cancelImport } from '../photos/importRunner';
@@ -115,7 +116,9 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
         <div hidden={frame.propsTab !== 'photos'} className="tab-page">
           <PhotoTray />
         </div>
-        <div hidden={frame.propsTab !== 'layers'} className="tab-page empty-panel" />
+        <div hidden={frame.propsTab !== 'layers'} className="tab-page">
+          {frame.propsTab === 'layers' && <LayersPanel />}
+        </div>
         <div hidden={frame.propsTab !== 'layout'} className="tab-page empty-panel" />
       </div>
     </aside>
