@@ -442,7 +442,7 @@ function LayersOf({ spread }: { spread: Spread }) {
         </span>
       </div>
       <div className="lo-row lo-locks">
-        <span>{translate('Lock:')}</span>
+        <span>{translate('Lock') + ':'}</span>
         {LOCK_KINDS.map(({ kind, tip }) => {
           const on = lockOn(spread, selected, kind);
           return (

@@ -29,7 +29,12 @@ const NONE: LayerSelection = { slot: null, text: null, typo: null, element: null
 const LOOKUPS: RowLookups = {
   typo: (id) =>
     ({
-      T1: { category: 'Wedding', preview: 'data:preview', texts: [{ content: '  Save\n  the   date  ' }], partImgs: { e0: 'data:e0' } },
+      T1: {
+        category: 'Wedding',
+        preview: 'data:preview',
+        texts: [{ content: '  Save\n  the   date  ' }],
+        partImgs: { e0: 'data:e0' },
+      },
       T2: { preview: 'data:p2' },
     })[id],
   element: (id) => (id === 'E1' ? { name: 'Rose', src: 'data:lib' } : undefined),
@@ -49,11 +54,19 @@ describe('the layer rows', () => {
     const spread = spreadOn({
       textEdits: { 1: { content: '\r\nSecond line' } },
       addedTexts: [addedText('a1', { content: 'Hello\nworld' }), addedText('a2', { content: '   ' })],
-      typos: [typoRef('y1'), typoRef('y2', { part: 't0' }), typoRef('y3', { part: 'e0' }), typoRef('y4', { typoId: 'T2' })],
+      typos: [
+        typoRef('y1'),
+        typoRef('y2', { part: 't0' }),
+        typoRef('y3', { part: 'e0' }),
+        typoRef('y4', { typoId: 'T2' }),
+      ],
       elements: [
         elementRef('e1'),
         elementRef('e2', { elementId: 'nope', srcPath: '/el/leaf.png' }),
-        elementRef('e3', { elementId: 'shape', vector: { shape: 'rect', fill: '#fff', stroke: null, strokeFrac: 0, radiusFrac: 0 } }),
+        elementRef('e3', {
+          elementId: 'shape',
+          vector: { shape: 'rect', fill: '#fff', stroke: null, strokeFrac: 0, radiusFrac: 0 },
+        }),
       ],
     });
     const rows = layerRows(spread, '30x30', [testPhoto('p1')], NONE, [], LOOKUPS);
@@ -110,8 +123,18 @@ describe('solo on the eye', () => {
     ['shows all again when it is soloed', 's1', ['s0', 't0', 'aa1', 'ee1'], []],
     // A stale key of a removed layer does not count as one of the others.
     ['undoes a solo despite stale keys', 's1', ['s0', 't0', 'aa1', 'ee1', 's9'], []],
-    ['hides the others when the count of hidden keys only matches', 's1', ['s0', 't0', 'aa1', 's9'], ['s0', 't0', 'aa1', 'ee1']],
-    ['hides the others when this one is hidden too', 's1', ['s0', 's1', 't0', 'aa1', 'ee1'], ['s0', 't0', 'aa1', 'ee1']],
+    [
+      'hides the others when the count of hidden keys only matches',
+      's1',
+      ['s0', 't0', 'aa1', 's9'],
+      ['s0', 't0', 'aa1', 'ee1'],
+    ],
+    [
+      'hides the others when this one is hidden too',
+      's1',
+      ['s0', 's1', 't0', 'aa1', 'ee1'],
+      ['s0', 't0', 'aa1', 'ee1'],
+    ],
   ])('%s', (_what, key, hidden, want) => {
     expect(soloHidden(key, keys, hidden)).toEqual(want);
   });
@@ -214,7 +237,12 @@ describe('new texts, spread content and shortcut labels', () => {
       { x: 0.55, y: 0.55, w: 0.4 },
     ]);
     expect(newTextPlace(1, [])).toEqual({ x: 0.1, y: 0.45, w: 0.8 });
-    expect(newTextPlace(2, Array.from({ length: 12 }, () => ({ x: 0.55, y: 0.5 }))).y).toBe(0.9);
+    expect(
+      newTextPlace(
+        2,
+        Array.from({ length: 12 }, () => ({ x: 0.55, y: 0.5 })),
+      ).y,
+    ).toBe(0.9);
   });
 
   it.each([
