@@ -245,14 +245,14 @@ describe('new texts, spread content and shortcut labels', () => {
     ).toBe(0.9);
   });
 
-  it.each([
+  it.each<[string, Partial<Spread>, boolean]>([
     ['only template elements and empty frames', { elements: [elementRef('e1', { fromTemplate: true })] }, false],
     ['a placed photo', { imageIds: ['p1'] }, true],
     ['a background photo', { bgImageId: 'p2' }, true],
     ['an element of its own', { elements: [elementRef('e1')] }, true],
     ['a typo', { typos: [typoRef('y1')] }, true],
   ])('a spread with %s has content: %s', (_what, over, want) => {
-    expect(spreadHasContent(testSpread('s', { imageIds: ['', ''], ...over } as Partial<Spread>))).toBe(want);
+    expect(spreadHasContent(testSpread('s', { imageIds: ['', ''], ...over }))).toBe(want);
   });
 
   it('writes shortcuts for the platform', () => {
