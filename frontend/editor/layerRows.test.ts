@@ -246,7 +246,7 @@ describe('new texts, spread content and shortcut labels', () => {
   });
 
   it.each<[string, Partial<Spread>, boolean]>([
-    ['only template elements and empty frames', { elements: [elementRef('e1', { fromTemplate: true })] }, false],
+    ['only template elements and empty frames', { elements: [elementRef('e1', { fromTemplate: 'fx/three' })] }, false],
     ['a placed photo', { imageIds: ['p1'] }, true],
     ['a background photo', { bgImageId: 'p2' }, true],
     ['an element of its own', { elements: [elementRef('e1')] }, true],
