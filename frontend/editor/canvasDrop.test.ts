@@ -9,6 +9,7 @@ import {
   MIME_TYPO_ID,
 } from '../shared/dragTypes';
 import { dropAction, dropHint, slotAtPoint, type DropAction } from './canvasDrop';
+import { installPageDragTracking, pageDragRunning } from './pageDrag';
 
 type Data = Record<string, string>;
 const decide = (data: Data, pageDrag: boolean, slot = -1, point = { x: 0.5, y: 0.5 }): DropAction =>
@@ -113,5 +114,29 @@ describe('the frame under a point', () => {
     expect(slotAtPoint({ locks: { s1: { all: true }, s0: { position: true } } }, g, p)).toBe(0);
     expect(slotAtPoint(none, g, p, (i) => i !== 1)).toBe(0);
     expect(slotAtPoint({ hidden: ['s0', 's1'] }, g, p)).toBe(-1);
+  });
+});
+
+describe("the page's own drag", () => {
+  it('runs from its dragstart to its dragend or drop, and a drag from outside never starts it', async () => {
+    const stop = installPageDragTracking(window);
+    try {
+      expect(pageDragRunning()).toBe(false);
+      // Another program's drag only enters and drops.
+      window.dispatchEvent(new Event('dragenter'));
+      expect(pageDragRunning()).toBe(false);
+      document.body.dispatchEvent(new Event('dragstart', { bubbles: true }));
+      expect(pageDragRunning()).toBe(true);
+      document.body.dispatchEvent(new Event('dragend', { bubbles: true }));
+      expect(pageDragRunning()).toBe(false);
+      // A source that left the page sends no dragend: the drop ends the drag, after its handlers.
+      document.body.dispatchEvent(new Event('dragstart', { bubbles: true }));
+      window.dispatchEvent(new Event('drop'));
+      expect(pageDragRunning()).toBe(true);
+      await new Promise((r) => setTimeout(r, 0));
+      expect(pageDragRunning()).toBe(false);
+    } finally {
+      stop();
+    }
   });
 });

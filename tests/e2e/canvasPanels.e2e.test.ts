@@ -111,6 +111,22 @@ async function dragOnScreen(from: number[], to: number[], steps = 14) {
   await sleep(300);
 }
 
+// Drags what a separate X client offers onto a point of the spread.
+async function dragFromOtherProgram(args: string[], to: [number, number]) {
+  const binary = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-drag-source-canvas');
+  const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']);
+  await run('cc', ['-o', binary, path.join(__dirname, 'drag_source.c'), ...flags.trim().split(/\s+/)]);
+  const source: ChildProcess = spawn(binary, args, { stdio: 'ignore' });
+  try {
+    const sourceId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^kalemo-drag-source$')).split('\n')[0];
+    await xdotool('windowmove', '--sync', sourceId, '1450', '100');
+    await sleep(300);
+    await dragOnScreen([1530, 160], point(await hostBox(), ...to), 10);
+  } finally {
+    source.kill();
+  }
+}
+
 // A stand-in image editor: the desktop's default application for PNG files,
 // which notes the files it is asked to open.
 function installFakeEditor(dataHome: string): string {
@@ -203,23 +219,20 @@ describe.sequential('panels, drops and menus around the canvas', () => {
     const file = path.join(folder, 'Hoàng hôn.png');
     writeFileSync(file, solidPng(300, 200, DROPPED));
     const id = ((await invokeInPage(program.browser, 'reload_image', { path: file })).value as { id: string }).id;
-    const binary = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-drag-source');
-    if (!existsSync(binary)) {
-      const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']);
-      await run('cc', ['-o', binary, path.join(__dirname, 'drag_source.c'), ...flags.trim().split(/\s+/)]);
-    }
-    const source: ChildProcess = spawn(binary, [file], { stdio: 'ignore' });
-    try {
-      const sourceId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^kalemo-drag-source$')).split('\n')[0];
-      await xdotool('windowmove', '--sync', sourceId, '1450', '100');
-      await sleep(300);
-      await dragOnScreen([1530, 160], point(await hostBox(), ...centre(1)), 10);
-      const spread = await saved((s) => s.imageIds[1] === id, 'the dropped file was not placed in the second frame');
-      expect(spread.imageIds).toEqual([ids[0], id, ids[2]]);
-    } finally {
-      source.kill();
-    }
+    await dragFromOtherProgram([file], centre(1));
+    const spread = await saved((s) => s.imageIds[1] === id, 'the dropped file was not placed in the second frame');
+    expect(spread.imageIds).toEqual([ids[0], id, ids[2]]);
     await waitForColour(centre(1), DROPPED, 'the placed file is not drawn');
+  });
+
+  it("refuses another program's text dropped under the page's own type, changing nothing", async () => {
+    const before = readFileSync(albumPath, 'utf8');
+    await dragFromOtherProgram(['--text', '/etc/hostname'], centre(0));
+    const notice = program.browser.$('.canvas-notice');
+    await notice.waitForExist({ timeout: 5_000 });
+    expect(await notice.getText()).toBe('Chỉ thả được ảnh hoặc mục từ thư viện vào đây.');
+    await sleep(2500);
+    expect(readFileSync(albumPath, 'utf8')).toBe(before);
   });
 
   it('hides and locks a layer from the layers panel', async () => {
