@@ -9,8 +9,9 @@ import { orderKeys } from '../album/spreads';
 import { useAlbum } from '../album/store';
 import { translate } from '../shared/translate';
 import { slotAtPoint } from './canvasDrop';
-import { objectMenu, slotMenu, spreadMenu, viewMenu, type MenuItem } from './canvasMenus';
+import { objectMenu, slotMenu, spreadMenu, viewMenu, type MenuItem } from './canvasMenuEntries';
 import { layerRows, shownName, type LayerType } from './layerRows';
+import { layerGroupName } from './PaintedSpread';
 import type { ShownSpread } from './shownSpread';
 import { selectLayerByKey } from './workspaceSelection';
 import type { WorkspaceLayout } from './workspaceLayout';
@@ -28,6 +29,7 @@ let lastMenuClick = 0;
 export const menuClickedWithin = (ms: number) => Date.now() - lastMenuClick < ms;
 
 const PICK_TOLERANCE = 3;
+const LAYER_GROUP_PREFIX = layerGroupName('');
 
 // The keys of the shown layers whose bounds hold the point (3 px tolerance), topmost first.
 export function layersUnder(
@@ -45,16 +47,15 @@ export function layersUnder(
     .reverse();
 }
 
-// The layer whose node a hit shape belongs to (its group is named "layer <key>").
+// The layer whose node a hit shape belongs to: the painted spread wraps every
+// layer in a group named by its key.
 function layerKeyOf(node: Konva.Node | null): string | null {
   for (let n: Konva.Node | null = node; n; n = n.getParent()) {
-    if (n.hasName('layer'))
-      return (
-        n
-          .name()
-          .split(' ')
-          .find((part) => part !== 'layer') ?? null
-      );
+    const name = n
+      .name()
+      .split(' ')
+      .find((part) => part.startsWith(LAYER_GROUP_PREFIX));
+    if (name) return name.slice(LAYER_GROUP_PREFIX.length);
   }
   return null;
 }
@@ -96,6 +97,10 @@ export function menuForStageClick(
     if (!s.multiSel.includes(key)) selectLayerByKey(key);
     return { kind: 'object', key, ...at };
   }
+  // The selected frame answers through its mover too, which is not a layer node.
+  const selectedBox = s.selectedSlot !== null ? layout.bounds(`s${s.selectedSlot}`) : null;
+  if (selectedBox && layersUnder(pos, ['selected'], new Set(), () => selectedBox).length)
+    return { kind: 'slot', slot: s.selectedSlot!, ...at };
   const g = layout.geometry;
   const withPhoto = slotAtPoint(spread, g, { x: pos.x / g.W, y: pos.y / g.H }, (i) => !!spread.imageIds[i]);
   return withPhoto < 0 ? { kind: 'spread', ...at } : null;

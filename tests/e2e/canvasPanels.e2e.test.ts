@@ -242,7 +242,7 @@ describe.sequential('panels, drops and menus around the canvas', () => {
     await row.waitForExist({ timeout: 5_000 });
     expect(await browser.$$('.layers-list .layer-row').length).toBe(3);
     await row.click();
-    await browser.waitUntil(async () => (await row.getAttribute('class')).includes('selected'), {
+    await browser.waitUntil(async () => ((await row.getAttribute('class')) ?? '').includes('selected'), {
       timeout: 5_000,
       timeoutMsg: 'the row was not selected',
     });

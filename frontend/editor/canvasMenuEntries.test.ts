@@ -4,7 +4,8 @@ import { peekClipboard } from '../album/clipboard';
 import { album, currentSpread, layeredSpread, loadLayeredAlbum } from '../album/testLayers';
 import { testSpread } from '../album/testSpreads';
 import { useAlbum } from '../album/store';
-import { objectMenu, slotMenu, spreadMenu, type MenuEntry, type MenuItem } from './canvasMenus';
+import { objectMenu, slotMenu, spreadMenu, type MenuEntry, type MenuItem } from './canvasMenuEntries';
+import { layersUnder } from './CanvasMenus';
 import { deleteSpreadsAsked } from './layerOps';
 
 const labels = (items: MenuItem[]) => items.filter((i): i is MenuEntry => i !== 'sep').map((i) => i.label);
@@ -92,5 +93,23 @@ describe('deleting spreads after the question', () => {
     answer(true);
     await pending;
     expect(album().spreads.map((s) => s.id)).toEqual(['x', 'y']);
+  });
+});
+
+describe('the layers under the pointer', () => {
+  const boxes: Record<string, { x: number; y: number; w: number; h: number }> = {
+    s0: { x: 0, y: 0, w: 100, h: 100 },
+    t0: { x: 40, y: 40, w: 20, h: 10 },
+    aa1: { x: 200, y: 0, w: 10, h: 10 },
+  };
+  const under = (x: number, y: number, hidden: string[] = []) =>
+    layersUnder({ x, y }, ['s0', 't0', 'aa1'], new Set(hidden), (k) => boxes[k] ?? null);
+
+  it('lists a text over a photo first, leaves hidden layers out and allows 3 px', () => {
+    expect(under(45, 45)).toEqual(['t0', 's0']);
+    expect(under(45, 45, ['t0'])).toEqual(['s0']);
+    expect(under(103, 50)).toEqual(['s0']);
+    expect(under(104, 50)).toEqual([]);
+    expect(under(197, 13)).toEqual(['aa1']);
   });
 });
