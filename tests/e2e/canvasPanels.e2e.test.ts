@@ -1,9 +1,9 @@
 import { execFile, spawn, type ChildProcess } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 import { solidPng } from './png';
 import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, type Program } from './program';
 
@@ -216,6 +216,7 @@ describe.sequential('panels, drops and menus around the canvas', () => {
     // Not under the system temporary folder, whose files are staged under new names.
     const folder = path.join(os.homedir(), `.kalemo-e2e-canvas-drop-${process.pid}`);
     mkdirSync(folder, { recursive: true });
+    onTestFinished(() => rmSync(folder, { recursive: true, force: true }));
     const file = path.join(folder, 'Hoàng hôn.png');
     writeFileSync(file, solidPng(300, 200, DROPPED));
     const id = ((await invokeInPage(program.browser, 'reload_image', { path: file })).value as { id: string }).id;
