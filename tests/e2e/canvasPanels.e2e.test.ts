@@ -127,6 +127,13 @@ async function dragFromOtherProgram(args: string[], to: [number, number]) {
   }
 }
 
+// Without waiting for the pointer to move: it may already be there.
+async function rightClick(at: number[]) {
+  await xdotool('mousemove', String(at[0]), String(at[1]));
+  await sleep(150);
+  await xdotool('click', '3');
+}
+
 // A stand-in image editor: the desktop's default application for PNG files,
 // which notes the files it is asked to open.
 function installFakeEditor(dataHome: string): string {
@@ -260,8 +267,7 @@ describe.sequential('panels, drops and menus around the canvas', () => {
   it('turns a photo from the frame menu', async () => {
     const { browser } = program;
     const at = point(await hostBox(), ...centre(0));
-    await xdotool('mousemove', '--sync', String(at[0]), String(at[1]));
-    await xdotool('click', '3');
+    await rightClick(at);
     const menu = browser.$('.ctx-menu[data-menu="slot"]');
     await menu.waitForExist({ timeout: 5_000 });
     await browser.$('.ctx-menu').$('button*=Xoay 90°').click();
@@ -272,8 +278,7 @@ describe.sequential('panels, drops and menus around the canvas', () => {
   it('opens a photo in the image editor and shows the file once it is saved there', async () => {
     const { browser } = program;
     const at = point(await hostBox(), ...centre(0));
-    await xdotool('mousemove', '--sync', String(at[0]), String(at[1]));
-    await xdotool('click', '3');
+    await rightClick(at);
     await browser.$('.ctx-menu[data-menu="slot"]').waitForExist({ timeout: 5_000 });
     await browser.$('.ctx-menu').$('button*=Sửa trong trình chỉnh ảnh').click();
     await browser.waitUntil(async () => existsSync(editorLog) && readFileSync(editorLog, 'utf8').includes(photoPaths[0]), {
