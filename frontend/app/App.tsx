@@ -104,9 +104,11 @@ export function App() {
     on('drop', (e) => {
       clearPhotoDrag();
       if (!isFileDrag(e.dataTransfer?.types)) return;
+      // A part of the page that took the drop (the canvas imports and places it) prevented its default.
+      const taken = e.defaultPrevented;
       e.preventDefault();
       useFrame.getState().setDropOverlay(false);
-      void importDroppedPhotos();
+      if (!taken) void importDroppedPhotos();
     });
     on('dragend', clearPhotoDrag);
     const unsubscribe = useAlbum.subscribe((s) => document.body.classList.toggle('photo-dragging', s.photoDragging));

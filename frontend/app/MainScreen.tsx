@@ -9,6 +9,7 @@ import { useAlbum } from '../album/store';
 import { AutoDesignDialog } from '../editor/AutoDesignDialog';
 import { ColorButton } from '../editor/ColorPicker';
 import { DesignLibraryPanel } from '../editor/DesignLibraryPanel';
+import { LayersPanel } from '../editor/LayersPanel';
 import { LayoutDock } from '../editor/LayoutDock';
 import { SaveTemplateDialog } from '../editor/SaveTemplateDialog';
 import { SpreadWorkspace } from '../editor/SpreadWorkspace';
@@ -120,7 +121,9 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
         <div hidden={frame.propsTab !== 'photos'} className="tab-page">
           <PhotoTray />
         </div>
-        <div hidden={frame.propsTab !== 'layers'} className="tab-page empty-panel" />
+        <div hidden={frame.propsTab !== 'layers'} className="tab-page">
+          {frame.propsTab === 'layers' && <LayersPanel />}
+        </div>
         <div hidden={frame.propsTab !== 'layout'} className="tab-page empty-panel" />
       </div>
     </aside>

@@ -41,6 +41,8 @@ import { frameSelect, layerSelect, selectLayerByKey } from './workspaceSelection
 import { actualSizeZoom, fitStage, measureSpread, slotFromPx } from '../render/workspaceGeometry';
 import { snapSceneOf, workspaceLayout, type WorkspaceLayout } from './workspaceLayout';
 import { DrawOverlay, isDrawnBigEnough, ViewToolOverlay } from './workspaceTools';
+import { CanvasNoticeView, DropHintView, useCanvasDrops } from './useCanvasDrops';
+import { CanvasMenuView, menuClickedWithin, useCanvasMenus } from './CanvasMenus';
 
 export const EDIT_TAB_EVENT = 'folioforge:edit-tab';
 const NO_GUIDES = { v: [] as number[], h: [] as number[] };
@@ -71,6 +73,7 @@ export function SpreadWorkspace() {
   const selectedTypo = useAlbum((s) => s.selectedTypo);
   const selectedElement = useAlbum((s) => s.selectedElement);
   const cropSlot = useAlbum((s) => s.cropSlot);
+  const imageVersions = useAlbum((s) => s.imageVersions);
 
   const current = spreads[currentIndex];
   const shown = useMemo(() => resolveShownSpread(current, previewTemplateId, size), [current, previewTemplateId, size]);
@@ -90,6 +93,13 @@ export function SpreadWorkspace() {
     [shown, size, W, H, borderPt],
   );
   const layoutRef = useLatest<WorkspaceLayout | null>(layout);
+  const shownRef = useLatest(shown);
+  const drops = useCanvasDrops(() =>
+    shownRef.current && layoutRef.current
+      ? { spread: shownRef.current.spread, geometry: layoutRef.current.geometry }
+      : null,
+  );
+  const menus = useCanvasMenus({ stageRef, layoutRef, shownRef });
 
   // Ruler guides per spread, in memory.
   const [guidesBySpread] = useState(() => new Map<string, { v: number[]; h: number[] }>());
@@ -278,9 +288,11 @@ export function SpreadWorkspace() {
     };
     if (ref.kind === 's') {
       const id = spread.imageIds[ref.index];
+      const image = id ? imageById.get(id) : undefined;
       return {
         ...base,
-        image: id ? imageById.get(id) : undefined,
+        image,
+        imageVersion: image ? imageVersions[image.path] : undefined,
         transform: spread.transforms[ref.index],
         crop: cropSlot === ref.index,
       };
@@ -321,8 +333,12 @@ export function SpreadWorkspace() {
           className="stage-host"
           data-testid="spread-sheet"
           style={{ width: W, height: H }}
+          onDragOver={drops.onDragOver}
+          onDragLeave={drops.onDragLeave}
+          onDrop={drops.onDrop}
+          onContextMenu={menus.onContextMenu}
           onDoubleClick={(e) => {
-            if (e.defaultPrevented || useAlbum.getState().spreadSelected) return;
+            if (e.defaultPrevented || useAlbum.getState().spreadSelected || menuClickedWithin(500)) return;
             useAlbum.getState().selectSpread();
           }}
         >
@@ -374,7 +390,7 @@ export function SpreadWorkspace() {
               stageRef={stageRef}
               scrollRef={scrollRef}
               actualZoom={actualZoom}
-              onMenu={() => {}}
+              onMenu={menus.openView}
             />
           )}
           {(tool === 'drawSlot' || tool === 'drawShape') && <DrawOverlay tool={tool} onDrawn={onDrawn} />}
@@ -388,9 +404,12 @@ export function SpreadWorkspace() {
             </div>
           )}
           <SelectionOverflow stageRef={stageRef} scrollRef={scrollRef} />
+          <DropHintView hint={drops.hint} />
         </div>
       </div>
       <CanvasTip />
+      <CanvasNoticeView />
+      <CanvasMenuView menu={menus.menu} close={menus.close} actualZoom={actualZoom} />
       {swapSource !== null && (
         <div className="swap-hint">{translate('Swap photo: click the target slot · Esc to cancel')}</div>
       )}

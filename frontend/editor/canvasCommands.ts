@@ -1,12 +1,12 @@
 // Runs the canvas's key commands through the album store.
 import { templateOf, slotCountOf } from '../album/spreadActions';
 import { useAlbum } from '../album/store';
-import { translate } from '../shared/translate';
 import { isKeyForFocusedControl, isModalOpen } from '../shared/focus';
 import { canvasKeyCommand, type CanvasCommand, type CanvasKeyState } from './canvasKeys';
 import { deleteLayers } from './deleteLayers';
+import { addNewText } from './layerOps';
 
-export const EDIT_TEXT_EVENT = 'folioforge:edit-text';
+export { EDIT_TEXT_EVENT } from './layerOps';
 
 // The key state of the store and the drawn stage.
 export function canvasKeyState(stage: CanvasKeyState['stage']): CanvasKeyState {
@@ -38,32 +38,6 @@ export function deleteSelection(): void {
   const n = spread ? slotCountOf(templateOf(spread)) : 0;
   if (s.selectedSlot >= n) s.removeDrawnSlot(s.selectedSlot);
   else s.removeSlot(s.selectedSlot);
-}
-
-// A new text in the middle of the spread, its editor opened at once.
-function addNewText(): void {
-  const s = useAlbum.getState();
-  if (!s.spreads[s.currentIndex]) return;
-  s.addText({
-    content: translate('New text'),
-    font: '',
-    color: '#222222',
-    sizeFrac: 0.05,
-    align: 'center',
-    valign: 'top',
-    tracking: 0,
-    lineHeight: 1.12,
-    caps: 'none',
-    opacity: 1,
-    boxW: 0.3,
-    rotDeg: 0,
-    scaleX: 1,
-    scaleY: 1,
-    x: 0.35,
-    y: 0.45,
-  });
-  const t = useAlbum.getState().selectedText;
-  if (t?.kind === 'added') window.dispatchEvent(new CustomEvent(EDIT_TEXT_EVENT, { detail: t.id }));
 }
 
 export function runCanvasCommand(command: CanvasCommand): void {

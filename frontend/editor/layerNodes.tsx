@@ -26,6 +26,8 @@ export interface LayerNodeProps {
   selected: boolean;
   // Photo frames.
   image?: ImageMeta;
+  // The photo's count of outside edits; a new count fetches its display image again.
+  imageVersion?: number;
   crop?: boolean;
   transform?: SlotTransform;
   // Template texts.
@@ -40,7 +42,7 @@ export interface LayerNodeProps {
 // A photo frame is drawn by the full frame node; its record's size decides
 // whether a photo is drawn at all. The node pans and zooms the photo in crop
 // mode and writes the new placement to the album.
-function PhotoFrameLayer({ layerKey, box, image, transform, selected, crop }: LayerNodeProps) {
+function PhotoFrameLayer({ layerKey, box, image, imageVersion, transform, selected, crop }: LayerNodeProps) {
   const index = Number(layerKey.slice(1));
   const lock = useLocks();
   const blend = useBlend();
@@ -50,6 +52,7 @@ function PhotoFrameLayer({ layerKey, box, image, transform, selected, crop }: La
       index={index}
       px={{ x: 0, y: 0, w: box.w, h: box.h }}
       img={sized ? image : null}
+      imageVersion={imageVersion}
       transform={transform ?? NO_TRANSFORM}
       selected={selected}
       crop={crop}

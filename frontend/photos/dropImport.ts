@@ -1,6 +1,9 @@
 // Photos dropped onto the window from the desktop. The page sees the drag but
 // not the files; the program kept their paths and hands them over when asked
 // with "kalemo-drop:<id>", in the event "dropped-paths" {id, paths}.
+import { albumSession, isAlbumSession } from '../album/albumSwitch';
+import type { ImageMeta } from '../album/model';
+import { useAlbum } from '../album/store';
 import { invoke, listen } from '../host';
 import { translate } from '../shared/translate';
 import { importCancelled, importFiles, markImportStart, type ImportEvent } from './importRunner';
@@ -51,26 +54,44 @@ export async function dropBridgePaths(timeoutMs = DROP_ANSWER_MS): Promise<strin
 
 // Imports the photos of the latest drop. `onStart` hears how many photos the
 // drop holds before the import begins; a drop without photos does nothing.
+// Answers how many photos the drop held, or null when its paths were not had.
 export async function importDroppedFiles(
   onEvent: (event: ImportEvent) => void,
   onStart: (count: number) => void,
-): Promise<void> {
+): Promise<number | null> {
   markImportStart();
   const paths = await dropBridgePaths();
-  if (importCancelled() || !paths) return;
+  if (importCancelled() || !paths) return null;
   const photos = paths.filter(isImagePath);
-  if (photos.length === 0) return;
+  if (photos.length === 0) return 0;
   onStart(photos.length);
   await importFiles(photos, onEvent);
+  return photos.length;
+}
+
+export interface DroppedPhotosOptions {
+  // Hears the records that came in, in the order they came, once the import ended.
+  onImported?: (records: readonly ImageMeta[]) => void;
+  // The drop held no photo.
+  onNoPhotos?: () => void;
 }
 
 // Dropped photos go to the album open when they were dropped, never to one
 // opened while they are read.
-export async function importDroppedPhotos(): Promise<void> {
-  const progress = trackImport();
+export async function importDroppedPhotos(options: DroppedPhotosOptions = {}): Promise<void> {
+  const session = albumSession();
+  const records: ImageMeta[] = [];
+  const progress = trackImport({
+    addPhoto: (record) => {
+      records.push(record);
+      useAlbum.getState().addImages([record]);
+    },
+  });
   try {
-    await importDroppedFiles(progress.onEvent, (count) => progress.show('stage', count));
+    const count = await importDroppedFiles(progress.onEvent, (n) => progress.show('stage', n));
     progress.endAndReport();
+    if (count === 0) options.onNoPhotos?.();
+    else if (records.length > 0 && isAlbumSession(session)) options.onImported?.(records);
   } catch (error) {
     progress.end();
     alert(translate('Import dropped images error:') + ' ' + (error instanceof Error ? error.message : String(error)));

@@ -832,6 +832,7 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Stop importing — photos already added stay in the tray': 'Dừng nạp — ảnh đã thêm vẫn nằm trong khay',
   'Only PNG files are accepted. Skipped: {files}': 'Chỉ nhận file PNG. Đã bỏ qua: {files}',
   'Drop to add': 'Thả để thêm',
+  'Only photos and library items can be dropped here.': 'Chỉ thả được ảnh hoặc mục từ thư viện vào đây.',
   'Drag PNG files here to add elements': 'Kéo file PNG vào đây để thêm element',
   'Save album template': 'Lưu mẫu album',
   'Save page template': 'Lưu mẫu trang',
