@@ -7,7 +7,7 @@ import Konva from 'konva';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { colorDragActive } from '../album/colorDrag';
-import { canUndo, clearUndoHistory, installUndoHistory, undoAlbum } from '../album/history';
+import { canUndo, clearUndoHistory, installUndoHistory, MERGE_WINDOW_MS, undoAlbum } from '../album/history';
 import type { ImageMeta, Spread } from '../album/model';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
 import { testSpread } from '../album/testSpreads';
@@ -120,16 +120,17 @@ async function moveTo(from: { x: number; y: number }, to: { x: number; y: number
   for (let i = 1; i <= steps; i++) {
     const p = { x: from.x + ((to.x - from.x) * i) / steps, y: from.y + ((to.y - from.y) * i) / steps };
     await send('mousemove', p, init);
-    await act(async () => new Promise<void>((r) => requestAnimationFrame(() => r())));
+    await nextFrame();
   }
 }
+const nextFrame = () => act(async () => new Promise<void>((r) => requestAnimationFrame(() => r())));
 const key = (k: string) =>
   act(async () => void window.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true })));
 
 // Selected, and drawn once, so the mover on it answers the pointer.
 async function selectFrame(i: number) {
   await act(async () => useAlbum.getState().selectSlot(i));
-  await act(async () => new Promise<void>((r) => requestAnimationFrame(() => r())));
+  await nextFrame();
 }
 const rectOf = (i: number) => useAlbum.getState().spreads[0].slotRects?.[i];
 const layerGroup = (k: string) => stage().findOne(`.zw-${k}`)!;
@@ -268,6 +269,26 @@ describe('carrying a photo onto another frame', () => {
     await send('mousemove', { x: from.x + 20, y: from.y });
     expect(useAlbum.getState().photoDragging).toBe(false);
     await send('mouseup', { x: from.x + 20, y: from.y });
+  });
+});
+
+describe('a pan in crop mode', () => {
+  it('is one undo step however long it lasts', async () => {
+    await show({}, { cropSlot: 0 });
+    const from = centre(frameBox(0));
+    await send('mousedown', from);
+    // Moves further apart than the history's merge window, each written on its own frame.
+    for (const dx of [5, 10, 15]) {
+      await send('mousemove', { x: from.x + dx, y: from.y });
+      await nextFrame();
+      await act(async () => new Promise((r) => setTimeout(r, MERGE_WINDOW_MS + 50)));
+    }
+    await send('mouseup', { x: from.x + 15, y: from.y });
+    expect(useAlbum.getState().spreads[0].transforms[0]?.panX).toBeGreaterThan(0);
+    expect(colorDragActive()).toBe(false);
+    expect(undoAlbum()).toBe(true);
+    expect(useAlbum.getState().spreads[0].transforms[0]).toBeUndefined();
+    expect(canUndo()).toBe(false);
   });
 });
 
