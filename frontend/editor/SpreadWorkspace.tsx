@@ -31,6 +31,7 @@ import { useBackgroundEdit } from './backgroundEditSwitch';
 import { BackgroundPhotoNode } from './PlateNodes';
 import { PhotoDragGhost, usePhotoDrag } from './photoDrag';
 import { SelectedFrameMover } from './SelectedFrameMover';
+import { GroupBox } from './GroupBox';
 import { PT_TO_CM } from '../album/spreads';
 import { setPickerStage } from './pickerStage';
 import { SelectionOverflow } from './SelectionOverflow';
@@ -343,6 +344,7 @@ export function SpreadWorkspace() {
       : null;
   const moverKey = moverSlot === null ? null : `s${moverSlot}`;
   const bgPhoto = spread.bgImageId ? imageById.get(spread.bgImageId) : undefined;
+  const groupShown = selection.filter((key) => layout.bounds(key)).length >= 2;
 
   const anchorCell = alignAnchor !== null ? layout.placement(`s${alignAnchor}`)?.box : null;
   const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', layoutMode && showRuler ? 'ruler-on' : '']
@@ -388,8 +390,8 @@ export function SpreadWorkspace() {
             <Layer listening={false}>
               <Group>
                 {[...selected].map((key) => {
-                  // The frame mover draws the moved frame's outline itself.
-                  const b = key === moverKey ? null : layout.bounds(key);
+                  // The frame mover and the group box draw their outlines themselves.
+                  const b = key === moverKey || groupShown ? null : layout.bounds(key);
                   return b ? (
                     <KonvaRect
                       key={key}
@@ -447,6 +449,15 @@ export function SpreadWorkspace() {
             </div>
           )}
           <SelectionOverflow stageRef={stageRef} scrollRef={scrollRef} />
+          {groupShown && tool === 'select' && (
+            <GroupBox
+              keys={selection}
+              bounds={layout.bounds}
+              stage={{ W, H, pad: g.pad }}
+              stageRef={stageRef}
+              scene={sceneOf}
+            />
+          )}
           {bgEdit.open && bgPhoto && (
             <BackgroundEditLayer
               key={spread.id}

@@ -212,6 +212,83 @@ describe('the frame mover', () => {
   });
 });
 
+describe('the group box', () => {
+  // Pointer events as the box hears them: the press on its element, the rest on the window.
+  const pointer = (type: string, target: EventTarget, x: number, y: number, init: PointerEventInit = {}) =>
+    act(async () => {
+      target.dispatchEvent(
+        new PointerEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0, ...init }),
+      );
+    });
+  const centreOf = (el: Element) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  };
+  async function showGroup() {
+    await show({}, { spreadSelected: true });
+    await act(async () => useAlbum.getState().setMultiSel(['s0', 's1']));
+    expect(document.querySelector('.group-count')?.textContent).toContain('2');
+  }
+
+  it('moves every member live on the stage, then writes them once: one undo step', async () => {
+    await showGroup();
+    const box = document.querySelector('.group-box')!;
+    const from = centreOf(box);
+    const spreadsBefore = useAlbum.getState().spreads;
+    await pointer('pointerdown', box, from.x, from.y);
+    await pointer('pointermove', window, from.x + 20, from.y + 10, NO_SNAP);
+    await nextFrame();
+    expect(useAlbum.getState().spreads).toBe(spreadsBefore);
+    for (const k of ['s0', 's1']) expect(layerGroup(k).position()).toEqual({ x: 20, y: 10 });
+    expect(document.querySelector('.group-bar')).toBeNull();
+    await pointer('pointerup', window, from.x + 20, from.y + 10, NO_SNAP);
+    for (const k of ['s0', 's1']) expect(layerGroup(k).position()).toEqual({ x: 0, y: 0 });
+    const W = stage().width();
+    expect((rectOf(0)!.x! - FRAMES[0].x) * W).toBeCloseTo(20, 3);
+    expect((rectOf(1)!.x! - FRAMES[1].x) * W).toBeCloseTo(20, 3);
+    expect(undoAlbum()).toBe(true);
+    expect(rectOf(0)).toEqual(FRAMES[0]);
+    expect(canUndo()).toBe(false);
+  });
+
+  it('scales the members about the opposite corner', async () => {
+    await showGroup();
+    const handle = document.querySelector('.gh-se')!;
+    const outline = document.querySelector('.group-outline')!.getBoundingClientRect();
+    const from = centreOf(handle);
+    // Towards the anchor by a fifth of the diagonal: a factor of 0.8.
+    const to = { x: from.x - outline.width * 0.2, y: from.y - outline.height * 0.2 };
+    await pointer('pointerdown', handle, from.x, from.y);
+    await pointer('pointermove', window, to.x, to.y);
+    await nextFrame();
+    // The handle's centre is the corner to within a pixel.
+    expect(layerGroup('s1').scaleX()).toBeCloseTo(0.8, 2);
+    expect(layerGroup('s1').scaleY()).toBe(layerGroup('s1').scaleX());
+    await pointer('pointerup', window, to.x, to.y);
+    expect(layerGroup('s1').scaleX()).toBe(1);
+    expect(rectOf(0)!.w).toBeCloseTo(FRAMES[0].w * 0.8, 2);
+    expect(rectOf(1)!.h).toBeCloseTo(FRAMES[1].h * 0.8, 2);
+    expect(rectOf(0)!.x).toBeCloseTo(FRAMES[0].x, 2);
+  });
+
+  it('puts everything back and writes nothing when Escape calls the move off', async () => {
+    await showGroup();
+    const box = document.querySelector('.group-box')!;
+    const from = centreOf(box);
+    const spreadsBefore = useAlbum.getState().spreads;
+    await pointer('pointerdown', box, from.x, from.y);
+    await pointer('pointermove', window, from.x + 30, from.y, NO_SNAP);
+    await nextFrame();
+    await key('Escape');
+    expect(layerGroup('s0').position()).toEqual({ x: 0, y: 0 });
+    await pointer('pointerup', window, from.x + 30, from.y, NO_SNAP);
+    expect(useAlbum.getState().spreads).toBe(spreadsBefore);
+    expect(colorDragActive()).toBe(false);
+    expect(canUndo()).toBe(false);
+    expect(useAlbum.getState().multiSel).toEqual(['s0', 's1']);
+  });
+});
+
 describe('carrying a photo onto another frame', () => {
   it.each([
     ['6 px is still a click', 6, ['red', 'blue']],

@@ -282,8 +282,10 @@ describe.sequential('the spread workspace in the window', () => {
     await sleep(150);
     // The frame is drawn at the pointer while the album still holds it where it was.
     const seenAt = (fx: number, fy: number) => pixelAt(fx + dx / box.width, fy + dy / box.height);
-    expect(near(await seenAt(f.x + 0.01, f.y + 0.01), COLOURS[1])).toBe(true);
+    // (Away from the top-left corner, where the low-resolution badge sits.)
+    expect(near(await seenAt(f.x + f.w / 2, f.y + f.h * 0.75), COLOURS[1])).toBe(true);
     expect(await pixelAt(f.x + f.w - 0.005, f.y + f.h - 0.005)).toEqual([255, 255, 255]);
+    await program.browser.saveScreenshot(artifact('workspace-frame-mover.png'));
     await xdotool('mouseup', '1');
     const moved = await saved((s) => s.slotRects?.['1']?.x !== f.x, 'the moved frame was not saved');
     expect(moved.slotRects!['1'].x * box.width).toBeCloseTo(f.x * box.width + dx, 0);
@@ -291,10 +293,13 @@ describe.sequential('the spread workspace in the window', () => {
     expect(moved.slotRects!['1'].w).toBeCloseTo(f.w, 9);
     expect(moved.slotRects!['0']).toEqual(before['0']);
     // Drawn where it was dropped once the album holds it.
-    expect(near(await seenAt(f.x + 0.01, f.y + 0.01), COLOURS[1])).toBe(true);
+    expect(near(await seenAt(f.x + f.w / 2, f.y + f.h * 0.75), COLOURS[1])).toBe(true);
     await xdotool('key', '--clearmodifiers', 'ctrl+z');
     const undone = await saved((s) => s.slotRects?.['1']?.x === f.x, 'the frame move was not undone in one step');
     expect(undone.slotRects).toEqual(before);
+    // Back to the layout mode, where the marquee works.
+    await click(box, 0.45, 0.9);
+    await program.browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000 });
   });
 
   it('selects both frames with a marquee and deletes them', async () => {
