@@ -384,6 +384,18 @@ describe('what a photo frame shows', () => {
     else expect(near(inBadge(), RGB.red)).toBe(true);
   });
 
+  it('loads the photo again when its version rises after an outside edit', async () => {
+    await show();
+    const host = installMemoryHost();
+    host.handle('get_display_image', () => solidUri(60, 40, '#00ff00'));
+    clearDisplayImages();
+    await act(async () => useAlbum.setState({ imageVersions: { '/p/red.png': 1 } }));
+    const box = frameBox(0);
+    await until(() => expect(near(pixel(...at(box, 0.5, 0.5)), RGB.green)).toBe(true));
+    // The other photo kept its version and its picture.
+    expect(near(pixel(...at(frameBox(1), 0.5, 0.5)), RGB.blue)).toBe(true);
+  });
+
   it("draws the album's border around a photo", async () => {
     await show({}, { settings: { ...initialAlbumDocument().settings, borderPt: 20, borderColor: '#00ff00' } });
     const box = frameBox(1);
