@@ -54,6 +54,15 @@ export interface FrameMoverProps {
 // Only a frame that is (all but) upright snaps and previews live.
 export const isUpright = (rotDeg: number) => Math.abs(rotDeg) <= 0.5;
 
+// Where the node stands for a frame: a turned frame turns about its centre;
+// an upright one keeps its origin at the top-left corner, where the
+// transformer's resize keeps the opposite edges in place.
+function nodeAttrs(r: Rect, rotDeg: number) {
+  const ox = isUpright(rotDeg) ? 0 : r.w / 2;
+  const oy = isUpright(rotDeg) ? 0 : r.h / 2;
+  return { x: r.x + ox, y: r.y + oy, width: r.w, height: r.h, offsetX: ox, offsetY: oy };
+}
+
 const guidesOrNone = (g: SnapGuides) => (g.v.length || g.h.length ? { v: g.v, h: g.h } : null);
 
 export function FrameMover(props: FrameMoverProps) {
@@ -82,17 +91,7 @@ export function FrameMover(props: FrameMoverProps) {
   // Where the node stands for the frame's props.
   const home = () => {
     const node = rectRef.current;
-    const p = latest.current.px;
-    node?.setAttrs({
-      x: p.x + p.w / 2,
-      y: p.y + p.h / 2,
-      width: p.w,
-      height: p.h,
-      offsetX: p.w / 2,
-      offsetY: p.h / 2,
-      scaleX: 1,
-      scaleY: 1,
-    });
+    node?.setAttrs({ ...nodeAttrs(latest.current.px, latest.current.rotDeg), scaleX: 1, scaleY: 1 });
     node?.getLayer()?.batchDraw();
   };
   // The unrotated frame the node stands for, in stage pixels.
@@ -160,7 +159,7 @@ export function FrameMover(props: FrameMoverProps) {
     if (!node || !gesture.current || !isUpright(latest.current.rotDeg)) return;
     const r = rectOfNode(node);
     const snap = latest.current.onLiveSnap(r);
-    node.position({ x: snap.x + r.w / 2, y: snap.y + r.h / 2 });
+    node.position({ x: snap.x, y: snap.y });
     live({ ...r, x: snap.x, y: snap.y }, guidesOrNone(snap));
   };
   const onDragEnd = () => {
@@ -177,16 +176,7 @@ export function FrameMover(props: FrameMoverProps) {
     let rect = { ...r, w: Math.max(FRAME_MIN_PX, r.w), h: Math.max(FRAME_MIN_PX, r.h) };
     const snapped = latest.current.onLiveResize(rect);
     if (snapped) rect = snapped.rect;
-    node.setAttrs({
-      scaleX: 1,
-      scaleY: 1,
-      width: rect.w,
-      height: rect.h,
-      offsetX: rect.w / 2,
-      offsetY: rect.h / 2,
-      x: rect.x + rect.w / 2,
-      y: rect.y + rect.h / 2,
-    });
+    node.setAttrs({ ...nodeAttrs(rect, 0), scaleX: 1, scaleY: 1 });
     live(rect, snapped ? guidesOrNone(snapped) : null);
   };
   const onTransformEnd = () => {
@@ -207,12 +197,7 @@ export function FrameMover(props: FrameMoverProps) {
       <KRect
         ref={rectRef}
         name="frame-mover"
-        x={px.x + px.w / 2}
-        y={px.y + px.h / 2}
-        width={px.w}
-        height={px.h}
-        offsetX={px.w / 2}
-        offsetY={px.h / 2}
+        {...nodeAttrs(px, rotDeg)}
         rotation={rotDeg}
         fill="#ffffff"
         opacity={0.001}

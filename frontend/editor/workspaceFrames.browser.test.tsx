@@ -181,6 +181,43 @@ describe('the frame mover', () => {
     expect(useAlbum.getState().selectedSlot).toBe(1);
   });
 
+  it('resizes from a handle, writing live inside one gesture: one undo step', async () => {
+    await show();
+    await selectFrame(1);
+    const box = frameBox(1);
+    const corner = { x: box.x + box.w, y: box.y + box.h };
+    await send('mousedown', corner);
+    // Without Alt, which would scale about the centre; nothing lies near enough to snap to.
+    await moveTo(corner, { x: corner.x + 20, y: corner.y + 10 });
+    // A resize shows the new size through the album at once.
+    const W = stage().width();
+    const H = stage().height();
+    expect(rectOf(1)!.w! * W).toBeCloseTo(box.w + 20, 3);
+    expect(colorDragActive()).toBe(true);
+    await send('mouseup', { x: corner.x + 20, y: corner.y + 10 });
+    expect(colorDragActive()).toBe(false);
+    expect(rectOf(1)!.w! * W).toBeCloseTo(box.w + 20, 3);
+    expect(rectOf(1)!.h! * H).toBeCloseTo(box.h + 10, 3);
+    expect(rectOf(1)!.x).toBeCloseTo(FRAMES[1].x, 9);
+    expect(undoAlbum()).toBe(true);
+    expect(rectOf(1)).toEqual(FRAMES[1]);
+    expect(canUndo()).toBe(false);
+  });
+
+  it('never makes a frame smaller than 24 × 24 pixels', async () => {
+    await show();
+    await selectFrame(1);
+    const box = frameBox(1);
+    const corner = { x: box.x + box.w, y: box.y + box.h };
+    const inside = { x: box.x + 5, y: box.y + 5 };
+    await send('mousedown', corner);
+    await moveTo(corner, inside, NO_SNAP);
+    await send('mouseup', inside);
+    const r = rectOf(1)!;
+    expect(r.w! * stage().width()).toBeGreaterThanOrEqual(24 - 1e-6);
+    expect(r.h! * stage().height()).toBeGreaterThanOrEqual(24 - 1e-6);
+  });
+
   it('does not move a frame whose position is locked', async () => {
     await show({ locks: { s1: { position: true } } });
     await selectFrame(1);
