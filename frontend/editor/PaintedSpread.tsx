@@ -145,6 +145,21 @@ export function offsetLayerGroup(stage: Konva.Stage | null | undefined, key: str
   group.getLayer()?.batchDraw();
 }
 
+// A group gesture previewed the same way: each member's group moved, or
+// scaled about the anchor, on the stage alone; null puts them all back.
+export function previewLayerGroups(
+  stage: Konva.Stage | null | undefined,
+  keys: readonly string[],
+  live: LiveGroupChange | null,
+): void {
+  for (const key of keys) {
+    const group = stage?.findOne(`.${layerGroupName(key)}`);
+    if (!group) continue;
+    group.setAttrs(livePlacement(live, key));
+    group.getLayer()?.batchDraw();
+  }
+}
+
 // The print guides over the spread; none of them takes the pointer.
 export function PrintGuideNodes({ guides }: { guides: readonly PrintGuide[] }) {
   return (

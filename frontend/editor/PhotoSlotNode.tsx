@@ -157,9 +157,10 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
     const start = { panX: t0.panX ?? 0, panY: t0.panY ?? 0 };
     beginColorDrag();
     const move = (e: MouseEvent) => pan(t0, e.clientX - clientX, e.clientY - clientY, start);
+    // The last pending pan lands before the counter drops, inside the gesture's one undo step.
     const up = () => {
-      stopPan.current?.();
       pan.flush();
+      stopPan.current?.();
     };
     stopPan.current = () => {
       window.removeEventListener('mousemove', move);

@@ -9,7 +9,7 @@ import { Layer, Rect as KonvaRect, Stage, Group } from 'react-konva';
 import { beginColorDrag, endColorDrag } from '../album/colorDrag';
 import { parseLayerKey } from '../album/layerKeys';
 import { layerBlendOf } from '../album/layerMaps';
-import type { ImageMeta, Rect } from '../album/model';
+import type { FrameShapeKind, ImageMeta, Rect } from '../album/model';
 import { selectionKeysOf } from '../album/selectionActions';
 import { orderKeys, resolveSpreadBg } from '../album/spreads';
 import { useAlbum } from '../album/store';
@@ -25,7 +25,14 @@ import { ACCENT } from './handleStyle';
 import { BlendContext, LockContext, lockFlagsOf } from './layerContexts';
 import { LayerShell, type LayerHandlers, type LayerKind, type LayerShellProps } from './layerNodes';
 import { LayoutBar } from './LayoutBar';
-import { PaintedSpread } from './PaintedSpread';
+import { offsetLayerGroup, PaintedSpread } from './PaintedSpread';
+import { BackgroundEditLayer } from './BackgroundEditLayer';
+import { useBackgroundEdit } from './backgroundEditSwitch';
+import { BackgroundPhotoNode } from './PlateNodes';
+import { PhotoDragGhost, usePhotoDrag } from './photoDrag';
+import { SelectedFrameMover } from './SelectedFrameMover';
+import { GroupBox } from './GroupBox';
+import { PT_TO_CM } from '../album/spreads';
 import { setPickerStage } from './pickerStage';
 import { SelectionOverflow } from './SelectionOverflow';
 import './workspace.css';
@@ -135,6 +142,9 @@ export function SpreadWorkspace() {
 
   const pusher = useGuidePusher(onGuides, onMeasure);
   const dragStart = useRef<DragStart | null>(null);
+  const photoDrag = usePhotoDrag(stageRef, layoutRef);
+  const pressPhoto = useLatest(photoDrag.press);
+  const bgEdit = useBackgroundEdit(current?.id, !!shown?.spread.bgImageId);
   const imageById = useMemo(() => new Map<string, ImageMeta>(images.map((im) => [im.id, im])), [images]);
 
   // Handlers shared by every layer node; one object for the workspace's life,
@@ -174,6 +184,10 @@ export function SpreadWorkspace() {
           frameSelect(ref.index, withModifier(e), { point: pointOf(), alt: e.evt.altKey }, clickScene());
         else layerSelect(key, withModifier(e));
       },
+      beginPhotoMove(key, clientX, clientY) {
+        const ref = parseLayerKey(key);
+        if (ref?.kind === 's') pressPhoto.current(ref.index, clientX, clientY);
+      },
       dblclick(key) {
         const ref = parseLayerKey(key);
         if (ref?.kind === 's') window.dispatchEvent(new CustomEvent(EDIT_TAB_EVENT, { detail: 'layout' }));
@@ -197,6 +211,10 @@ export function SpreadWorkspace() {
         };
         const snap = snapMove(scene, moved, key);
         node.position({ x: start.x + snap.x - start.bounds.x, y: start.y + snap.y - start.bounds.y });
+        // The other selected layers follow on the stage alone, until the release writes them all.
+        for (const other of selectionKeysOf(useAlbum.getState()))
+          if (other !== key)
+            offsetLayerGroup(stageRef.current, other, snap.x - start.bounds.x, snap.y - start.bounds.y);
         pusher.push({ v: snap.v, h: snap.h }, { ...moved, x: snap.x, y: snap.y }, key);
       },
       dragEnd(_key, node) {
@@ -207,8 +225,9 @@ export function SpreadWorkspace() {
         if (!start || !l) return endColorDrag();
         const dx = node.x() - start.x;
         const dy = node.y() - start.y;
-        // The store places the layer; the node goes back until it re-renders there.
+        // The store places the layers; the nodes go back until they re-render there.
         node.position({ x: start.x, y: start.y });
+        for (const other of selectionKeysOf(useAlbum.getState())) offsetLayerGroup(stageRef.current, other, 0, 0);
         const g = l.geometry;
         useAlbum.getState().nudgeSelection({
           slot: { dx: dx / Math.max(1, g.innerW), dy: dy / Math.max(1, g.innerH) },
@@ -217,7 +236,7 @@ export function SpreadWorkspace() {
         endColorDrag();
       },
     };
-  }, [modifierHeld, sceneOf, pusher, layoutRef]);
+  }, [modifierHeld, sceneOf, pusher, layoutRef, pressPhoto]);
 
   if (!shown || !layout) {
     return (
@@ -289,12 +308,23 @@ export function SpreadWorkspace() {
     if (ref.kind === 's') {
       const id = spread.imageIds[ref.index];
       const image = id ? imageById.get(id) : undefined;
+      const slot = shown.template.slots[ref.index];
+      const pxPerCm = g.pxPerCm ?? 0;
       return {
         ...base,
         image,
         imageVersion: image ? imageVersions[image.path] : undefined,
         transform: spread.transforms[ref.index],
         crop: cropSlot === ref.index,
+        dropTarget: !!photoDrag.drag && photoDrag.drag.target === ref.index && photoDrag.drag.from !== ref.index,
+        ppi: pxPerCm > 0 ? pxPerCm * 2.54 : undefined,
+        ptPx: pxPerCm * PT_TO_CM,
+        borderPx: (settings.borderPt ?? 0) * PT_TO_CM * pxPerCm,
+        borderColor: settings.borderColor,
+        bgBehind: !!spread.bgImageId,
+        frameRot: spread.slotRects?.[ref.index]?.rotDeg ?? 0,
+        shape: spread.slotRects?.[ref.index]?.shape ?? (slot?.shape as FrameShapeKind | undefined),
+        maskUrl: spread.slotRects?.[ref.index]?.shape || slot?.shape ? undefined : slot?.maskUrl,
       };
     }
     if (ref.kind === 't') return { ...base, text: shown.template.texts[ref.index], edit: spread.textEdits[ref.index] };
@@ -315,6 +345,15 @@ export function SpreadWorkspace() {
     if (blend) node = <BlendContext.Provider value={blend}>{node}</BlendContext.Provider>;
     return node;
   };
+
+  // The frame mover sits on the selected frame unless its photo is being cropped.
+  const moverSlot =
+    selectedSlot !== null && cropSlot !== selectedSlot && tool === 'select' && layout.placement(`s${selectedSlot}`)
+      ? selectedSlot
+      : null;
+  const moverKey = moverSlot === null ? null : `s${moverSlot}`;
+  const bgPhoto = spread.bgImageId ? imageById.get(spread.bgImageId) : undefined;
+  const groupShown = selection.filter((key) => layout.bounds(key)).length >= 2;
 
   const anchorCell = alignAnchor !== null ? layout.placement(`s${alignAnchor}`)?.box : null;
   const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', layoutMode && showRuler ? 'ruler-on' : '']
@@ -350,6 +389,11 @@ export function SpreadWorkspace() {
                 H={H}
                 layer={layerNode}
                 lockedAll={(key) => !!spread.locks?.[key]?.all}
+                bgPhoto={
+                  spread.bgImageId ? (
+                    <BackgroundPhotoNode img={imageById.get(spread.bgImageId)} w={W} h={H} t={spread.bgTransform} />
+                  ) : null
+                }
                 onBackgroundDown={(e) => e.evt.button !== 2 && marquee.press(e.evt)}
                 onBackgroundClick={onBackgroundClick}
                 onBackgroundDblClick={onBackgroundDblClick}
@@ -359,7 +403,8 @@ export function SpreadWorkspace() {
             <Layer listening={false}>
               <Group>
                 {[...selected].map((key) => {
-                  const b = layout.bounds(key);
+                  // The frame mover and the group box draw their outlines themselves.
+                  const b = key === moverKey || groupShown ? null : layout.bounds(key);
                   return b ? (
                     <KonvaRect
                       key={key}
@@ -374,6 +419,19 @@ export function SpreadWorkspace() {
                   ) : null;
                 })}
               </Group>
+            </Layer>
+            <Layer>
+              {moverSlot !== null && (
+                <SelectedFrameMover
+                  key={moverSlot}
+                  slot={moverSlot}
+                  spread={spread}
+                  layout={layout}
+                  stageRef={stageRef}
+                  scene={sceneOf}
+                  onClick={(e) => handlers.click(`s${moverSlot}`, e)}
+                />
+              )}
             </Layer>
           </Stage>
           {g.pages === 2 && <span className="spine" />}
@@ -404,12 +462,38 @@ export function SpreadWorkspace() {
             </div>
           )}
           <SelectionOverflow stageRef={stageRef} scrollRef={scrollRef} />
+          {groupShown && tool === 'select' && (
+            <GroupBox
+              keys={selection}
+              bounds={layout.bounds}
+              stage={{ W, H, pad: g.pad }}
+              stageRef={stageRef}
+              scene={sceneOf}
+            />
+          )}
+          {bgEdit.open && bgPhoto && (
+            <BackgroundEditLayer
+              key={spread.id}
+              stageRef={stageRef}
+              img={bgPhoto}
+              t={spread.bgTransform}
+              w={W}
+              h={H}
+              onDone={bgEdit.close}
+            />
+          )}
           <DropHintView hint={drops.hint} />
         </div>
       </div>
       <CanvasTip />
       <CanvasNoticeView />
       <CanvasMenuView menu={menus.menu} close={menus.close} actualZoom={actualZoom} />
+      {photoDrag.drag && (
+        <PhotoDragGhost
+          ghostRef={photoDrag.ghostRef}
+          thumb={imageById.get(spreads[photoDrag.drag.fromSpread]?.imageIds[photoDrag.drag.from] ?? '')?.thumb}
+        />
+      )}
       {swapSource !== null && (
         <div className="swap-hint">{translate('Swap photo: click the target slot · Esc to cancel')}</div>
       )}

@@ -4,7 +4,16 @@
 import type Konva from 'konva';
 import { memo, type ComponentType } from 'react';
 import { Group, Image as KonvaImage, Rect as KonvaRect, Text } from 'react-konva';
-import type { AddedText, ElementRef, ImageMeta, Rect, SlotTransform, TextEdit, TypoRef } from '../album/model';
+import type {
+  AddedText,
+  ElementRef,
+  FrameShapeKind,
+  ImageMeta,
+  Rect,
+  SlotTransform,
+  TextEdit,
+  TypoRef,
+} from '../album/model';
 import { useAlbum } from '../album/store';
 import type { TemplateText } from '../templates';
 import { fontStack, fontStyleOf } from '../render/fonts';
@@ -30,6 +39,15 @@ export interface LayerNodeProps {
   imageVersion?: number;
   crop?: boolean;
   transform?: SlotTransform;
+  dropTarget?: boolean;
+  ppi?: number;
+  ptPx?: number;
+  borderPx?: number;
+  borderColor?: string;
+  bgBehind?: boolean;
+  frameRot?: number;
+  shape?: FrameShapeKind;
+  maskUrl?: string;
   // Template texts.
   text?: TemplateText;
   edit?: TextEdit;
@@ -41,8 +59,11 @@ export interface LayerNodeProps {
 
 // A photo frame is drawn by the full frame node; its record's size decides
 // whether a photo is drawn at all. The node pans and zooms the photo in crop
-// mode and writes the new placement to the album.
-function PhotoFrameLayer({ layerKey, box, image, imageVersion, transform, selected, crop }: LayerNodeProps) {
+// mode and writes the new placement to the album; a press outside crop mode
+// may start carrying the photo to another frame. The selected frame's outline
+// is the frame mover's, so the node marks it only while cropping.
+function PhotoFrameLayer(props: LayerShellProps) {
+  const { layerKey, box, image, transform, selected, crop, handlers } = props;
   const index = Number(layerKey.slice(1));
   const lock = useLocks();
   const blend = useBlend();
@@ -52,13 +73,23 @@ function PhotoFrameLayer({ layerKey, box, image, imageVersion, transform, select
       index={index}
       px={{ x: 0, y: 0, w: box.w, h: box.h }}
       img={sized ? image : null}
-      imageVersion={imageVersion}
+      imageVersion={props.imageVersion}
       transform={transform ?? NO_TRANSFORM}
-      selected={selected}
+      selected={selected && crop}
       crop={crop}
+      dropTarget={props.dropTarget}
+      ppi={props.ppi}
+      ptPx={props.ptPx}
+      borderPx={props.borderPx}
+      borderColor={props.borderColor}
+      bgBehind={props.bgBehind}
+      frameRot={props.frameRot}
+      shape={props.shape}
+      maskUrl={props.maskUrl}
       blend={blend}
       lock={lock}
       onEnterCrop={() => useAlbum.getState().setCropSlot(index)}
+      onBeginMove={(x, y) => handlers.beginPhotoMove(layerKey, x, y)}
       onTransform={(t) => useAlbum.getState().setSlotTransform(index, t)}
     />
   );
@@ -154,7 +185,7 @@ function ElementNode({ box, element }: LayerNodeProps) {
   );
 }
 
-const nodes: Record<LayerKind, ComponentType<LayerNodeProps>> = {
+const nodes: Record<LayerKind, ComponentType<LayerShellProps>> = {
   s: PhotoFrameLayer,
   t: TemplateTextNode,
   a: AddedTextNode,
@@ -177,6 +208,8 @@ export interface LayerHandlers {
   press(key: string, e: Konva.KonvaEventObject<MouseEvent | TouchEvent>): void;
   click(key: string, e: Konva.KonvaEventObject<MouseEvent | TouchEvent>): void;
   dblclick(key: string, e: Konva.KonvaEventObject<MouseEvent | TouchEvent>): void;
+  // A press on a frame's photo outside crop mode: a photo drag may follow.
+  beginPhotoMove(key: string, clientX: number, clientY: number): void;
   dragStart(key: string, node: Konva.Node): void;
   dragMove(key: string, node: Konva.Node): void;
   dragEnd(key: string, node: Konva.Node): void;

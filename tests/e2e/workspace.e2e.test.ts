@@ -249,6 +249,59 @@ describe.sequential('the spread workspace in the window', () => {
     expect(undone.slotRects).toEqual(before);
   });
 
+  it('moves the selected frame with the frame mover where it is dropped, undone in one step', async () => {
+    // Out of the layout mode frames do not drag by themselves: only the mover on the selected frame moves one.
+    await xdotool('key', '--clearmodifiers', 'Escape');
+    await program.browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000, reverse: true });
+    await sleep(200);
+    const box = await hostBox();
+    const before = storedSpread().slotRects!;
+    const f = before['1'];
+    const from: [number, number] = [f.x + f.w / 2, f.y + f.h / 2];
+    await click(box, ...from);
+    await program.browser.waitUntil(async () => (await selection()) === 's1', { timeout: 5_000, timeoutMsg: 'the frame was not selected' });
+    // A travel in whole pixels that leaves every edge of the frame clear of the snapping lines.
+    const other = before['0'];
+    const edges = (lo: number, size: number, stage: number) => [lo, lo + size / 2, lo + size].map((v) => v * stage);
+    const pick = (mine: number[], targets: number[], sign: number) => {
+      for (let d = 20; d < 120; d++)
+        if (mine.every((e) => targets.every((p) => Math.abs(e + sign * d - p) > 10))) return sign * d;
+      throw new Error('no travel clear of the snapping lines');
+    };
+    const page = (stage: number) => [0, 0.25, 0.5, 0.75, 1].map((v) => v * stage);
+    const dx = pick(edges(f.x, f.w, box.width), [...page(box.width), ...edges(other.x, other.w, box.width)], -1);
+    const dy = pick(edges(f.y, f.h, box.height), [...page(box.height), ...edges(other.y, other.h, box.height)], 1);
+    const start = at(box, ...from).map(Number);
+    const point = (i: number, n: number) => [String(start[0] + Math.round((dx * i) / n)), String(start[1] + Math.round((dy * i) / n))];
+    await xdotool('mousemove', '--window', windowId, ...point(0, 1));
+    await xdotool('mousedown', '1');
+    for (let i = 1; i <= 12; i++) {
+      await xdotool('mousemove', '--window', windowId, ...point(i, 12));
+      await sleep(20);
+    }
+    await sleep(150);
+    // The frame is drawn at the pointer while the album still holds it where it was.
+    const seenAt = (fx: number, fy: number) => pixelAt(fx + dx / box.width, fy + dy / box.height);
+    // (Away from the top-left corner, where the low-resolution badge sits.)
+    expect(near(await seenAt(f.x + f.w / 2, f.y + f.h * 0.75), COLOURS[1])).toBe(true);
+    expect(await pixelAt(f.x + f.w - 0.005, f.y + f.h - 0.005)).toEqual([255, 255, 255]);
+    await program.browser.saveScreenshot(artifact('workspace-frame-mover.png'));
+    await xdotool('mouseup', '1');
+    const moved = await saved((s) => s.slotRects?.['1']?.x !== f.x, 'the moved frame was not saved');
+    expect(moved.slotRects!['1'].x * box.width).toBeCloseTo(f.x * box.width + dx, 0);
+    expect(moved.slotRects!['1'].y * box.height).toBeCloseTo(f.y * box.height + dy, 0);
+    expect(moved.slotRects!['1'].w).toBeCloseTo(f.w, 9);
+    expect(moved.slotRects!['0']).toEqual(before['0']);
+    // Drawn where it was dropped once the album holds it.
+    expect(near(await seenAt(f.x + f.w / 2, f.y + f.h * 0.75), COLOURS[1])).toBe(true);
+    await xdotool('key', '--clearmodifiers', 'ctrl+z');
+    const undone = await saved((s) => s.slotRects?.['1']?.x === f.x, 'the frame move was not undone in one step');
+    expect(undone.slotRects).toEqual(before);
+    // Back to the layout mode, where the marquee works.
+    await click(box, 0.45, 0.9);
+    await program.browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000 });
+  });
+
   it('selects both frames with a marquee and deletes them', async () => {
     const box = await hostBox();
     // From the empty top-right corner across both frames.
