@@ -13,17 +13,30 @@ import type { ImageMeta, Rect } from '../album/model';
 import { selectionKeysOf } from '../album/selectionActions';
 import { orderKeys, resolveSpreadBg } from '../album/spreads';
 import { useAlbum } from '../album/store';
-import { paintPlan } from '../render/paintPlan';
+import { layerRelations, paintPlan } from '../render/paintPlan';
 import { paintSceneOf } from '../render/paintScene';
+import { useFonts } from '../shared/fontStore';
 import { translate } from '../shared/translate';
 import { isAltHeld } from './altKey';
 import { backgroundChange, backgroundSideAt, type BackgroundSide } from './canvasGestures';
-import { setCanvasKeyStage } from './canvasCommands';
+import { EDIT_TAB_EVENT, setCanvasKeyStage } from './canvasCommands';
 import { CanvasTip } from './CanvasTip';
 import { ColorPopover } from './ColorPicker';
+import {
+  AddedTextLayer,
+  ElementLayer,
+  isContentKind,
+  NodeRegistry,
+  TemplateTextLayer,
+  TypoLayer,
+  useLayerCallbacks,
+} from './ContentLayers';
+import { InlineTextEditor, useInlineEditor } from './InlineTextEditor';
+import { handleRules } from './nodeHandles';
+import { handledNodeOf, SelectionHandles, type HandleTarget } from './SelectionHandles';
 import { ACCENT } from './handleStyle';
 import { BlendContext, LockContext, lockFlagsOf } from './layerContexts';
-import { LayerShell, type LayerHandlers, type LayerKind, type LayerShellProps } from './layerNodes';
+import { LayerShell, type LayerHandlers, type LayerShellProps } from './layerNodes';
 import { LayoutBar } from './LayoutBar';
 import { PaintedSpread } from './PaintedSpread';
 import { setPickerStage } from './pickerStage';
@@ -42,7 +55,7 @@ import { actualSizeZoom, fitStage, measureSpread, slotFromPx } from '../render/w
 import { snapSceneOf, workspaceLayout, type WorkspaceLayout } from './workspaceLayout';
 import { DrawOverlay, isDrawnBigEnough, ViewToolOverlay } from './workspaceTools';
 
-export const EDIT_TAB_EVENT = 'folioforge:edit-tab';
+export { EDIT_TAB_EVENT };
 const NO_GUIDES = { v: [] as number[], h: [] as number[] };
 
 interface DragStart {
@@ -71,6 +84,8 @@ export function SpreadWorkspace() {
   const selectedTypo = useAlbum((s) => s.selectedTypo);
   const selectedElement = useAlbum((s) => s.selectedElement);
   const cropSlot = useAlbum((s) => s.cropSlot);
+  const previewFont = useAlbum((s) => s.previewFont);
+  const fontIndex = useFonts((s) => s.index);
 
   const current = spreads[currentIndex];
   const shown = useMemo(() => resolveShownSpread(current, previewTemplateId, size), [current, previewTemplateId, size]);
@@ -126,6 +141,21 @@ export function SpreadWorkspace() {
   const pusher = useGuidePusher(onGuides, onMeasure);
   const dragStart = useRef<DragStart | null>(null);
   const imageById = useMemo(() => new Map<string, ImageMeta>(images.map((im) => [im.id, im])), [images]);
+
+  // Texts, typos and elements: their nodes, their handles and the inline text editor.
+  const [nodeRegistry] = useState(() => new NodeRegistry());
+  const inline = useInlineEditor();
+  const layerCallbacks = useLayerCallbacks(
+    {
+      W,
+      H,
+      sceneOf,
+      modifierHeld: () => modifierHeld.current,
+      openEditor: inline.open,
+      startEdit: (key) => inline.openAdded(key, { W, H }),
+    },
+    nodeRegistry,
+  );
 
   // Handlers shared by every layer node; one object for the workspace's life,
   // so they never break the nodes' memoisation.
@@ -262,10 +292,9 @@ export function SpreadWorkspace() {
   const layerProps = (key: string): LayerShellProps | null => {
     const ref = parseLayerKey(key);
     const p = layout.placement(key);
-    if (!ref || !p) return null;
+    if (ref?.kind !== 's' || !p) return null;
     const lock = lockFlagsOf(spread.locks?.[key]);
     const base = {
-      kind: ref.kind as LayerKind,
       layerKey: key,
       box: p.box,
       pivot: p.pivot,
@@ -276,33 +305,88 @@ export function SpreadWorkspace() {
       listening: !spread.locks?.[key]?.all,
       handlers,
     };
-    if (ref.kind === 's') {
-      const id = spread.imageIds[ref.index];
-      return {
-        ...base,
-        image: id ? imageById.get(id) : undefined,
-        transform: spread.transforms[ref.index],
-        crop: cropSlot === ref.index,
-      };
-    }
-    if (ref.kind === 't') return { ...base, text: shown.template.texts[ref.index], edit: spread.textEdits[ref.index] };
-    if (ref.kind === 'a') return { ...base, added: spread.addedTexts.find((t) => t.id === ref.id) };
-    if (ref.kind === 'y') return { ...base, typo: spread.typos.find((t) => t.id === ref.id) };
-    return { ...base, element: spread.elements?.find((e) => e.id === ref.id) };
+    const id = spread.imageIds[ref.index];
+    return {
+      ...base,
+      image: id ? imageById.get(id) : undefined,
+      transform: spread.transforms[ref.index],
+      crop: cropSlot === ref.index,
+    };
   };
 
   // Layers come in the one paint order the print uses, between the plates.
-  const plan = paintPlan(paintSceneOf({ spread, size, template: platedTemplate, W, H, bgColor }));
+  const editingKey = inline.editing?.opening.key ?? null;
+  const editingText = editingKey?.startsWith('t') ? Number(editingKey.slice(1)) : null;
+  const paintTemplate = platedTemplate ?? shown.template;
+  const scene = paintSceneOf({ spread, size, template: paintTemplate, W, H, bgColor, editingText });
+  const plan = paintPlan(scene);
+  const relations = layerRelations(scene);
+  const contentNode = (key: string) => {
+    const ref = parseLayerKey(key);
+    if (!ref) return null;
+    const common = { cb: layerCallbacks.of(key), W, H, selected: selected.has(key), editable: tool === 'select' };
+    const font = (f: string | undefined) => (common.selected && previewFont) || f || undefined;
+    if (ref.kind === 't') {
+      const text = paintTemplate.texts[ref.index];
+      const edit = spread.textEdits[ref.index];
+      const family = edit?.font ?? text?.font;
+      return text ? (
+        <TemplateTextLayer
+          {...common}
+          index={ref.index}
+          template={paintTemplate}
+          text={text}
+          edit={edit}
+          bakedMode={scene.bakedTexts && !scene.bgPhoto}
+          bgPhoto={scene.bgPhoto}
+          hidden={relations.hidden.has(key)}
+          underPhoto={relations.underPhoto.has(key)}
+          overlapsTouched={relations.overlapsTouched(ref.index)}
+          fontMissing={!!family && !fontIndex.some((f) => f.family === family)}
+          previewFont={common.selected ? previewFont : null}
+          editing={editingKey === key}
+        />
+      ) : null;
+    }
+    if (ref.kind === 'a') {
+      const added = spread.addedTexts.find((t) => t.id === ref.id);
+      return added ? (
+        <AddedTextLayer
+          {...common}
+          added={added}
+          font={font(added.font)}
+          editing={editingKey === key}
+          autoEdit={inline.autoEditKey === key}
+        />
+      ) : null;
+    }
+    if (ref.kind === 'y') {
+      const pt = spread.typos.find((t) => t.id === ref.id);
+      return pt ? <TypoLayer {...common} pt={pt} /> : null;
+    }
+    if (ref.kind !== 'e') return null;
+    const pe = spread.elements?.find((e) => e.id === ref.id);
+    return pe ? <ElementLayer {...common} pe={pe} /> : null;
+  };
   const layerNode = (key: string) => {
-    const props = layerProps(key);
-    if (!props) return null;
+    const props = isContentKind(key) ? null : layerProps(key);
+    const content = props ? null : contentNode(key);
+    if (!props && !content) return null;
     const blend = layerBlendOf(spread, key);
     const locks = lockFlagsOf(spread.locks?.[key]);
-    let node = <LayerShell {...props} />;
+    let node = props ? <LayerShell {...props} /> : content!;
     if (locks) node = <LockContext.Provider value={locks}>{node}</LockContext.Provider>;
     if (blend) node = <BlendContext.Provider value={blend}>{node}</BlendContext.Provider>;
     return node;
   };
+
+  // One selected text, typo or element has handles; a frame has its own mover.
+  const single = selection.length === 0 && selected.size === 1 ? [...selected][0] : null;
+  const handled = single && isContentKind(single) && editingKey !== single ? handledNodeOf(spread, single) : null;
+  const handleTarget: HandleTarget | null =
+    handled && single && tool === 'select'
+      ? { key: single, rules: handleRules(handled, !!lockFlagsOf(spread.locks?.[single])?.pos) }
+      : null;
 
   const anchorCell = alignAnchor !== null ? layout.placement(`s${alignAnchor}`)?.box : null;
   const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', layoutMode && showRuler ? 'ruler-on' : '']
@@ -339,11 +423,12 @@ export function SpreadWorkspace() {
                 onBackgroundDblClick={onBackgroundDblClick}
                 onBackgroundTap={() => useAlbum.getState().selectSpread()}
               />
+              <SelectionHandles registry={nodeRegistry} target={handleTarget} />
             </Layer>
             <Layer listening={false}>
               <Group>
                 {[...selected].map((key) => {
-                  const b = layout.bounds(key);
+                  const b = key === handleTarget?.key ? null : layout.bounds(key);
                   return b ? (
                     <KonvaRect
                       key={key}
@@ -388,6 +473,13 @@ export function SpreadWorkspace() {
             </div>
           )}
           <SelectionOverflow stageRef={stageRef} scrollRef={scrollRef} />
+          {inline.editing && (
+            <InlineTextEditor
+              key={inline.editing.opening.key}
+              opening={inline.editing.opening}
+              session={inline.editing.session}
+            />
+          )}
         </div>
       </div>
       <CanvasTip />

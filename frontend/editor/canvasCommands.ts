@@ -7,6 +7,7 @@ import { canvasKeyCommand, type CanvasCommand, type CanvasKeyState } from './can
 import { deleteLayers } from './deleteLayers';
 
 export const EDIT_TEXT_EVENT = 'folioforge:edit-text';
+export const EDIT_TAB_EVENT = 'folioforge:edit-tab';
 
 // The key state of the store and the drawn stage.
 export function canvasKeyState(stage: CanvasKeyState['stage']): CanvasKeyState {
