@@ -61,8 +61,8 @@ describe('what a finished transform of an element or typo writes', () => {
 
   it('keeps a flipped vector shape positive and never divides by a zero scale', () => {
     const w = elementTransformed(shape, { xPx: 0, yPx: 0, scaleX: -2, scaleY: 0, rotDeg: 0 }, 1, stage);
-    expect(w.w).toBeCloseTo(0.4, 9);
-    expect(Number.isFinite(w.ratioWH)).toBe(true);
+    expect('w' in w && w.w).toBeCloseTo(0.4, 9);
+    expect('ratioWH' in w && Number.isFinite(w.ratioWH)).toBe(true);
   });
 
   it('stores the scale of a picture element and of a typo as given', () => {
