@@ -145,6 +145,29 @@ describe('template texts', () => {
     await view.until(() => expect(ink().right).toBe(-1));
   });
 
+  it('moves the baked picture with the text: drawn by the offset between the text box and its origin', async () => {
+    // The text moved 100 px right and 50 down from its template place.
+    await view.render(
+      <TemplateTextNode
+        px={{ x: 140, y: 90, w: 120, h: 40 }}
+        ed={{ dx: 0.5, dy: 0.25 }}
+        fs={20}
+        lines={1}
+        content="HHH"
+        font={FONT}
+        color="#000"
+        bakedSrc={baked}
+        bakedPx={{ x: 50, y: 50, w: 60, h: 20 }}
+        origin={{ x: 40, y: 40 }}
+        bakedFull
+        bakedTint="#00ff00"
+      />,
+    );
+    await view.until(() => expect(view.pixel(180, 110)).toEqual([0, 255, 0, 255]));
+    // Nothing is left at the template place.
+    expect(view.pixel(80, 60)[3]).toBe(0);
+  });
+
   it('draws live text for an edit without a picture', async () => {
     await view.render(
       <TemplateTextNode px={px} ed={{ content: 'HHH' }} fs={20} lines={1} content="HHH" font={FONT} color="#000" />,
