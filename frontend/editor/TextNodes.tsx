@@ -244,14 +244,18 @@ export function AddedTextNode(props: AddedTextNodeProps) {
       props.onResizeWidth!({ xPx: node.x() - nodeDX, yPx: node.y(), wPx });
       return;
     }
-    props.onTransformed?.({
+    const done = {
       xPx: node.x() - nodeDX,
       yPx: node.y(),
       scaleX: node.scaleX(),
       scaleY: node.scaleY(),
       rotDeg: node.rotation(),
       ...(plain ? { nodeDX } : {}),
-    });
+    };
+    // Back to what it was drawn from: a scale folded into the font size leaves
+    // the scale prop at 1, which would not reset the node by itself.
+    node.setAttrs({ x: origin.x, y: origin.y, scaleX, scaleY, rotation: rotDeg });
+    props.onTransformed?.(done);
   };
 
   return (
@@ -388,13 +392,16 @@ export function TemplateTextNode(props: TemplateTextNodeProps) {
       }}
       onTransformEnd={(e) => {
         const node = e.target;
-        props.onTransformed?.({
+        const done = {
           xPx: node.x(),
           yPx: node.y(),
           scaleX: node.scaleX(),
           scaleY: node.scaleY(),
           rotDeg: node.rotation(),
-        });
+        };
+        // The album's answer draws it anew from here.
+        node.setAttrs({ x: at.x, y: at.y, scaleX, scaleY, rotation });
+        props.onTransformed?.(done);
         endColorDrag();
       }}
       onClick={() => props.onEnter?.()}

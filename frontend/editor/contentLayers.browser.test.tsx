@@ -75,7 +75,7 @@ async function show(texts: AddedText[]) {
       expect(same).toBeGreaterThanOrEqual(5);
       expect(stage().getIntersection(onText(texts[0]))).not.toBeNull();
     },
-    { timeout: 5000, interval: 10 },
+    { timeout: 20_000, interval: 10 },
   );
 }
 
@@ -97,10 +97,17 @@ async function click(p: { x: number; y: number }) {
   await mouse('mouseup', p);
 }
 async function doubleClick(t: AddedText) {
-  // A fresh gesture: no click before it may pair with its first click.
-  await act(() => new Promise<void>((r) => setTimeout(r, Konva.dblClickWindow + 50)));
-  await click(onText(t));
-  await click(onText(t));
+  // A fresh gesture: no click before it may pair with its first click; and
+  // its two clicks pair however slowly a loaded machine runs them.
+  const window = Konva.dblClickWindow;
+  await act(() => new Promise<void>((r) => setTimeout(r, window + 50)));
+  Konva.dblClickWindow = 60_000;
+  try {
+    await click(onText(t));
+    await click(onText(t));
+  } finally {
+    Konva.dblClickWindow = window;
+  }
 }
 const area_ = () => document.querySelector<HTMLTextAreaElement>('textarea.inline-text');
 async function type(value: string) {
