@@ -231,6 +231,23 @@ describe('texts on the canvas', () => {
     ).toEqual([]);
   });
 
+  it('folds a uniform corner scale of 2 into the size, and draws the text at scale 1 from then on', async () => {
+    const t = text('t1');
+    await show([t]);
+    await click(onText(t));
+    const node = stage().find<Konva.Transformer>('Transformer')[0].nodes()[0];
+    // What the handles leave on the node when a corner drag ends.
+    await act(async () => {
+      node.scale({ x: 2, y: 2 });
+      node.fire('transformend', { target: node });
+    });
+    const a = spreadA().addedTexts[0];
+    expect(a.sizeFrac).toBeCloseTo(0.2, 9);
+    expect(a.boxW).toBeCloseTo(0.6, 9);
+    expect([a.scaleX, a.scaleY]).toEqual([1, 1]);
+    expect([node.scaleX(), node.scaleY()]).toEqual([1, 1]);
+  });
+
   it('tells a missing font once, however many texts use it', async () => {
     const notices: string[] = [];
     setAlbumNotifier((n) => notices.push(n));
