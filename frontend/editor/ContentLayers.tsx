@@ -11,6 +11,7 @@ import { selectionKeysOf } from '../album/selectionActions';
 import type { TemplateGeometry, TemplateText } from '../album/templateTypes';
 import { useAlbum } from '../album/store';
 import { elementById, ensureElementImage, typoImages, useElements, useTypos } from '../library/libraryItems';
+import { fontStyleOf } from '../render/fonts';
 import { translate } from '../shared/translate';
 import { albumNotice } from '../album/notices';
 import { EDIT_TAB_EVENT } from './canvasCommands';
@@ -18,8 +19,8 @@ import { ElementNode, TypoNode, type LoadedTypo } from './DecorNodes';
 import { useBlend, useLocks } from './layerContexts';
 import type { SnapAnswer } from './nodeDrag';
 import {
-  elementTransformed,
   addedTextTransformed,
+  elementTransformed,
   templateTextOffset,
   templateTextTransformed,
   typoTransformed,
@@ -40,10 +41,8 @@ export function reportFontFallback(family: string): void {
   albumNotice(translate('Missing font "{name}" — using a fallback', { name: family }));
 }
 
-// What the workspace lends the callbacks: the stage size, snapping and the modifier state.
+// What the workspace lends the callbacks: snapping, the modifier state and the inline editor.
 export interface ContentEnv {
-  W: number;
-  H: number;
   sceneOf(): SnapScene | null;
   modifierHeld(): boolean;
   // The inline editor: opened with what it needs, or for an added text by its key.
@@ -195,10 +194,9 @@ export const TemplateTextLayer = memo(function TemplateTextLayer(
   const blend = useBlend();
   const view = templateTextView(props);
   const latestView = useLatest(view);
-  const shift = useLatest(view.offset);
   const onMoved = (x: number, y: number) => {
     const edit = useAlbum.getState().spreads[useAlbum.getState().currentIndex]?.textEdits[index];
-    const next = templateTextOffset(text, { x, y }, shift.current, { W, H });
+    const next = templateTextOffset(text, { x, y }, latestView.current.offset, { W, H });
     const dxPx = ((next.dx ?? 0) - (edit?.dx ?? 0)) * W;
     const dyPx = ((next.dy ?? 0) - (edit?.dy ?? 0)) * H;
     if (!movedWithSelection(cb.layerKey, dxPx, dyPx, W, H)) useAlbum.getState().editTplText(index, next);
@@ -215,7 +213,7 @@ export const TemplateTextLayer = memo(function TemplateTextLayer(
       onEnter={cb.onSelect}
       onMoved={onMoved}
       onTransformed={(t) =>
-        useAlbum.getState().editTplText(index, templateTextTransformed(text, t, shift.current, { W, H }))
+        useAlbum.getState().editTplText(index, templateTextTransformed(text, t, latestView.current.offset, { W, H }))
       }
       onDragBegin={view.leavesPlateOnDrag ? () => useAlbum.getState().editTplText(index, { dx: 0, dy: 0 }) : undefined}
       onEditStart={lock.content ? undefined : () => cb.openEditor(templateTextOpening(index, latestView.current))}
@@ -268,7 +266,7 @@ export const AddedTextLayer = memo(function AddedTextLayer(
         vertical={a.vertical}
         letterSpacing={(a.tracking || 0) * fs}
         lineHeight={a.lineHeight || 1.12}
-        fontStyle={fontStyle(a.bold, a.italic)}
+        fontStyle={fontStyleOf(a.bold, a.italic)}
         opacity={a.opacity ?? 1}
         align={a.align || 'center'}
         valign={a.valign || 'top'}
@@ -290,9 +288,6 @@ export const AddedTextLayer = memo(function AddedTextLayer(
     </Group>
   );
 });
-
-const fontStyle = (bold?: boolean, italic?: boolean) =>
-  bold && italic ? 'bold italic' : bold ? 'bold' : italic ? 'italic' : undefined;
 
 export const TypoLayer = memo(function TypoLayer(props: Common & { pt: TypoRef }) {
   const { cb, W, H, pt } = props;

@@ -147,8 +147,6 @@ export function SpreadWorkspace() {
   const inline = useInlineEditor();
   const layerCallbacks = useLayerCallbacks(
     {
-      W,
-      H,
       sceneOf,
       modifierHeld: () => modifierHeld.current,
       openEditor: inline.open,
