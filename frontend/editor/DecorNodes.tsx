@@ -102,8 +102,6 @@ function DecorGroup(
     editable: boolean;
     lock: LayerLockFlags;
     onDblClick?(): void;
-    // Vector shapes take their scale into their size once reported.
-    resetScale?: boolean;
     children: ReactNode;
   },
 ) {
@@ -136,14 +134,17 @@ function DecorGroup(
       onDragEnd={drag.onDragEnd}
       onTransformEnd={(e) => {
         const node = e.target;
-        props.onTransformed?.({
+        const done = {
           xPx: node.x(),
           yPx: node.y(),
           scaleX: node.scaleX(),
           scaleY: node.scaleY(),
           rotDeg: node.rotation(),
-        });
-        if (props.resetScale) node.scale({ x: 1, y: 1 });
+        };
+        // Back to what it was drawn from; the album's answer draws it anew. A
+        // vector shape takes its scale into its size, so its scale stays 1.
+        node.setAttrs({ x: props.x, y: props.y, scaleX: props.scaleX, scaleY: props.scaleY, rotation: props.rotDeg });
+        props.onTransformed?.(done);
       }}
       onClick={() => props.onSelect?.()}
       onDblClick={() => props.onDblClick?.()}
@@ -299,7 +300,6 @@ export function ElementNode(props: ElementNodeProps) {
       opacity={pe.opacity ?? 1}
       editable={props.editable ?? true}
       lock={props.lock ?? NO_LOCK}
-      resetScale={!!pe.vector}
     >
       {content}
     </DecorGroup>

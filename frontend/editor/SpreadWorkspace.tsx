@@ -13,17 +13,30 @@ import type { FrameShapeKind, ImageMeta, Rect } from '../album/model';
 import { selectionKeysOf } from '../album/selectionActions';
 import { orderKeys, resolveSpreadBg } from '../album/spreads';
 import { useAlbum } from '../album/store';
-import { paintPlan } from '../render/paintPlan';
+import { layerRelations, paintPlan } from '../render/paintPlan';
 import { paintSceneOf } from '../render/paintScene';
+import { useFonts } from '../shared/fontStore';
 import { translate } from '../shared/translate';
 import { isAltHeld } from './altKey';
 import { backgroundChange, backgroundSideAt, type BackgroundSide } from './canvasGestures';
-import { setCanvasKeyStage } from './canvasCommands';
+import { EDIT_TAB_EVENT, setCanvasKeyStage } from './canvasCommands';
 import { CanvasTip } from './CanvasTip';
 import { ColorPopover } from './ColorPicker';
+import {
+  AddedTextLayer,
+  ElementLayer,
+  isContentKind,
+  NodeRegistry,
+  TemplateTextLayer,
+  TypoLayer,
+  useLayerCallbacks,
+} from './ContentLayers';
+import { InlineTextEditor, useInlineEditor } from './InlineTextEditor';
+import { handleRules } from './nodeHandles';
+import { handledNodeOf, SelectionHandles, type HandleTarget } from './SelectionHandles';
 import { ACCENT } from './handleStyle';
 import { BlendContext, LockContext, lockFlagsOf } from './layerContexts';
-import { LayerShell, type LayerHandlers, type LayerKind, type LayerShellProps } from './layerNodes';
+import { LayerShell, type LayerHandlers, type LayerShellProps } from './layerNodes';
 import { LayoutBar } from './LayoutBar';
 import { offsetLayerGroup, PaintedSpread } from './PaintedSpread';
 import { BackgroundEditLayer } from './BackgroundEditLayer';
@@ -51,7 +64,7 @@ import { DrawOverlay, isDrawnBigEnough, ViewToolOverlay } from './workspaceTools
 import { CanvasNoticeView, DropHintView, useCanvasDrops } from './useCanvasDrops';
 import { CanvasMenuView, menuClickedWithin, useCanvasMenus } from './CanvasMenus';
 
-export const EDIT_TAB_EVENT = 'folioforge:edit-tab';
+export { EDIT_TAB_EVENT };
 const NO_GUIDES = { v: [] as number[], h: [] as number[] };
 
 interface DragStart {
@@ -81,6 +94,8 @@ export function SpreadWorkspace() {
   const selectedElement = useAlbum((s) => s.selectedElement);
   const cropSlot = useAlbum((s) => s.cropSlot);
   const imageVersions = useAlbum((s) => s.imageVersions);
+  const previewFont = useAlbum((s) => s.previewFont);
+  const fontIndex = useFonts((s) => s.index);
 
   const current = spreads[currentIndex];
   const shown = useMemo(() => resolveShownSpread(current, previewTemplateId, size), [current, previewTemplateId, size]);
@@ -146,6 +161,19 @@ export function SpreadWorkspace() {
   const pressPhoto = useLatest(photoDrag.press);
   const bgEdit = useBackgroundEdit(current?.id, !!shown?.spread.bgImageId);
   const imageById = useMemo(() => new Map<string, ImageMeta>(images.map((im) => [im.id, im])), [images]);
+
+  // Texts, typos and elements: their nodes, their handles and the inline text editor.
+  const [nodeRegistry] = useState(() => new NodeRegistry());
+  const inline = useInlineEditor();
+  const layerCallbacks = useLayerCallbacks(
+    {
+      sceneOf,
+      modifierHeld: () => modifierHeld.current,
+      openEditor: inline.open,
+      startEdit: (key) => inline.openAdded(key, { W, H }),
+    },
+    nodeRegistry,
+  );
 
   // Handlers shared by every layer node; one object for the workspace's life,
   // so they never break the nodes' memoisation.
@@ -291,10 +319,9 @@ export function SpreadWorkspace() {
   const layerProps = (key: string): LayerShellProps | null => {
     const ref = parseLayerKey(key);
     const p = layout.placement(key);
-    if (!ref || !p) return null;
+    if (ref?.kind !== 's' || !p) return null;
     const lock = lockFlagsOf(spread.locks?.[key]);
     const base = {
-      kind: ref.kind as LayerKind,
       layerKey: key,
       box: p.box,
       pivot: p.pivot,
@@ -305,42 +332,89 @@ export function SpreadWorkspace() {
       listening: !spread.locks?.[key]?.all,
       handlers,
     };
-    if (ref.kind === 's') {
-      const id = spread.imageIds[ref.index];
-      const image = id ? imageById.get(id) : undefined;
-      const slot = shown.template.slots[ref.index];
-      const pxPerCm = g.pxPerCm ?? 0;
-      return {
-        ...base,
-        image,
-        imageVersion: image ? imageVersions[image.path] : undefined,
-        transform: spread.transforms[ref.index],
-        crop: cropSlot === ref.index,
-        dropTarget: !!photoDrag.drag && photoDrag.drag.target === ref.index && photoDrag.drag.from !== ref.index,
-        ppi: pxPerCm > 0 ? pxPerCm * 2.54 : undefined,
-        ptPx: pxPerCm * PT_TO_CM,
-        borderPx: (settings.borderPt ?? 0) * PT_TO_CM * pxPerCm,
-        borderColor: settings.borderColor,
-        bgBehind: !!spread.bgImageId,
-        frameRot: spread.slotRects?.[ref.index]?.rotDeg ?? 0,
-        shape: spread.slotRects?.[ref.index]?.shape ?? (slot?.shape as FrameShapeKind | undefined),
-        maskUrl: spread.slotRects?.[ref.index]?.shape || slot?.shape ? undefined : slot?.maskUrl,
-      };
-    }
-    if (ref.kind === 't') return { ...base, text: shown.template.texts[ref.index], edit: spread.textEdits[ref.index] };
-    if (ref.kind === 'a') return { ...base, added: spread.addedTexts.find((t) => t.id === ref.id) };
-    if (ref.kind === 'y') return { ...base, typo: spread.typos.find((t) => t.id === ref.id) };
-    return { ...base, element: spread.elements?.find((e) => e.id === ref.id) };
+    const id = spread.imageIds[ref.index];
+    const image = id ? imageById.get(id) : undefined;
+    const slot = shown.template.slots[ref.index];
+    const pxPerCm = g.pxPerCm ?? 0;
+    return {
+      ...base,
+      image,
+      imageVersion: image ? imageVersions[image.path] : undefined,
+      transform: spread.transforms[ref.index],
+      crop: cropSlot === ref.index,
+      dropTarget: !!photoDrag.drag && photoDrag.drag.target === ref.index && photoDrag.drag.from !== ref.index,
+      ppi: pxPerCm > 0 ? pxPerCm * 2.54 : undefined,
+      ptPx: pxPerCm * PT_TO_CM,
+      borderPx: (settings.borderPt ?? 0) * PT_TO_CM * pxPerCm,
+      borderColor: settings.borderColor,
+      bgBehind: !!spread.bgImageId,
+      frameRot: spread.slotRects?.[ref.index]?.rotDeg ?? 0,
+      shape: spread.slotRects?.[ref.index]?.shape ?? (slot?.shape as FrameShapeKind | undefined),
+      maskUrl: spread.slotRects?.[ref.index]?.shape || slot?.shape ? undefined : slot?.maskUrl,
+    };
   };
 
   // Layers come in the one paint order the print uses, between the plates.
-  const plan = paintPlan(paintSceneOf({ spread, size, template: platedTemplate, W, H, bgColor }));
+  const editingKey = inline.editing?.opening.key ?? null;
+  const editingText = editingKey?.startsWith('t') ? Number(editingKey.slice(1)) : null;
+  const paintTemplate = platedTemplate ?? shown.template;
+  const scene = paintSceneOf({ spread, size, template: paintTemplate, W, H, bgColor, editingText });
+  const plan = paintPlan(scene);
+  const relations = layerRelations(scene);
+  const contentNode = (key: string) => {
+    const ref = parseLayerKey(key);
+    if (!ref) return null;
+    const common = { cb: layerCallbacks.of(key), W, H, selected: selected.has(key), editable: tool === 'select' };
+    const font = (f: string | undefined) => (common.selected && previewFont) || f || undefined;
+    if (ref.kind === 't') {
+      const text = paintTemplate.texts[ref.index];
+      const edit = spread.textEdits[ref.index];
+      const family = edit?.font ?? text?.font;
+      return text ? (
+        <TemplateTextLayer
+          {...common}
+          index={ref.index}
+          template={paintTemplate}
+          text={text}
+          edit={edit}
+          bakedMode={scene.bakedTexts && !scene.bgPhoto}
+          bgPhoto={scene.bgPhoto}
+          hidden={relations.hidden.has(key)}
+          underPhoto={relations.underPhoto.has(key)}
+          overlapsTouched={relations.overlapsTouched(ref.index)}
+          fontMissing={!!family && !fontIndex.some((f) => f.family === family)}
+          previewFont={common.selected ? previewFont : null}
+          editing={editingKey === key}
+        />
+      ) : null;
+    }
+    if (ref.kind === 'a') {
+      const added = spread.addedTexts.find((t) => t.id === ref.id);
+      return added ? (
+        <AddedTextLayer
+          {...common}
+          added={added}
+          font={font(added.font)}
+          editing={editingKey === key}
+          autoEdit={inline.autoEditKey === key}
+        />
+      ) : null;
+    }
+    if (ref.kind === 'y') {
+      const pt = spread.typos.find((t) => t.id === ref.id);
+      return pt ? <TypoLayer {...common} pt={pt} /> : null;
+    }
+    if (ref.kind !== 'e') return null;
+    const pe = spread.elements?.find((e) => e.id === ref.id);
+    return pe ? <ElementLayer {...common} pe={pe} /> : null;
+  };
   const layerNode = (key: string) => {
-    const props = layerProps(key);
-    if (!props) return null;
+    const props = isContentKind(key) ? null : layerProps(key);
+    const content = props ? null : contentNode(key);
+    if (!props && !content) return null;
     const blend = layerBlendOf(spread, key);
     const locks = lockFlagsOf(spread.locks?.[key]);
-    let node = <LayerShell {...props} />;
+    let node = props ? <LayerShell {...props} /> : content!;
     if (locks) node = <LockContext.Provider value={locks}>{node}</LockContext.Provider>;
     if (blend) node = <BlendContext.Provider value={blend}>{node}</BlendContext.Provider>;
     return node;
@@ -354,6 +428,13 @@ export function SpreadWorkspace() {
   const moverKey = moverSlot === null ? null : `s${moverSlot}`;
   const bgPhoto = spread.bgImageId ? imageById.get(spread.bgImageId) : undefined;
   const groupShown = selection.filter((key) => layout.bounds(key)).length >= 2;
+  // One selected text, typo or element has handles; a frame has its own mover.
+  const single = selection.length === 0 && selected.size === 1 ? [...selected][0] : null;
+  const handled = single && isContentKind(single) && editingKey !== single ? handledNodeOf(spread, single) : null;
+  const handleTarget: HandleTarget | null =
+    handled && single && tool === 'select'
+      ? { key: single, rules: handleRules(handled, !!lockFlagsOf(spread.locks?.[single])?.pos) }
+      : null;
 
   const anchorCell = alignAnchor !== null ? layout.placement(`s${alignAnchor}`)?.box : null;
   const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', layoutMode && showRuler ? 'ruler-on' : '']
@@ -399,12 +480,13 @@ export function SpreadWorkspace() {
                 onBackgroundDblClick={onBackgroundDblClick}
                 onBackgroundTap={() => useAlbum.getState().selectSpread()}
               />
+              <SelectionHandles registry={nodeRegistry} target={handleTarget} />
             </Layer>
             <Layer listening={false}>
               <Group>
                 {[...selected].map((key) => {
-                  // The frame mover and the group box draw their outlines themselves.
-                  const b = key === moverKey || groupShown ? null : layout.bounds(key);
+                  // The frame mover, the group box and the handles draw their outlines themselves.
+                  const b = key === moverKey || groupShown || key === handleTarget?.key ? null : layout.bounds(key);
                   return b ? (
                     <KonvaRect
                       key={key}
@@ -483,6 +565,13 @@ export function SpreadWorkspace() {
             />
           )}
           <DropHintView hint={drops.hint} />
+          {inline.editing && (
+            <InlineTextEditor
+              key={inline.editing.opening.key}
+              opening={inline.editing.opening}
+              session={inline.editing.session}
+            />
+          )}
         </div>
       </div>
       <CanvasTip />

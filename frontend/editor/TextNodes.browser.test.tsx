@@ -1,5 +1,7 @@
 // Text nodes drawn in WebKitGTK with the bundled font: where their ink lands.
+import { act } from 'react';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { colorDragActive } from '../album/colorDrag';
 import { loadFontsForMeasuring } from '../render/fonts';
 import { AddedTextNode, TemplateTextNode, TextCoverPatch, type AddedTextNodeProps } from './TextNodes';
 import { pictureUri, solidUri, testStage } from './testStage';
@@ -143,6 +145,66 @@ describe('template texts', () => {
       />,
     );
     await view.until(() => expect(ink().right).toBe(-1));
+  });
+
+  it('moves the baked picture with the text: drawn by the offset between the text box and its origin', async () => {
+    // The text moved 100 px right and 50 down from its template place.
+    await view.render(
+      <TemplateTextNode
+        px={{ x: 140, y: 90, w: 120, h: 40 }}
+        ed={{ dx: 0.5, dy: 0.25 }}
+        fs={20}
+        lines={1}
+        content="HHH"
+        font={FONT}
+        color="#000"
+        bakedSrc={baked}
+        bakedPx={{ x: 50, y: 50, w: 60, h: 20 }}
+        origin={{ x: 40, y: 40 }}
+        bakedFull
+        bakedTint="#00ff00"
+      />,
+    );
+    await view.until(() => expect(view.pixel(180, 110)).toEqual([0, 255, 0, 255]));
+    // Nothing is left at the template place.
+    expect(view.pixel(80, 60)[3]).toBe(0);
+  });
+
+  it('reports the lift off its plate and the move inside one gesture, so they are one undo step', async () => {
+    const inGesture: string[] = [];
+    const onDragBegin = vi.fn(() => void inGesture.push(`begin ${colorDragActive()}`));
+    const onMoved = vi.fn((x: number, y: number) => void inGesture.push(`moved ${colorDragActive()} ${x} ${y}`));
+    await view.render(
+      <TemplateTextNode
+        px={px}
+        fs={20}
+        lines={1}
+        content="HHH"
+        font={FONT}
+        color="#000"
+        bakedSrc={baked}
+        bakedPx={{ x: 50, y: 50, w: 60, h: 20 }}
+        origin={{ x: 40, y: 40 }}
+        bakedFull={false}
+        pageW={300}
+        pageH={200}
+        onDragBegin={onDragBegin}
+        onMoved={onMoved}
+      />,
+    );
+    const rect = view.stage.container().getBoundingClientRect();
+    const at = (type: string, x: number, y: number, target: EventTarget) =>
+      act(
+        async () =>
+          void target.dispatchEvent(
+            new MouseEvent(type, { bubbles: true, cancelable: true, clientX: rect.left + x, clientY: rect.top + y }),
+          ),
+      );
+    await at('mousedown', 60, 60, view.stage.content);
+    for (let i = 1; i <= 4; i++) await at('mousemove', 60 + 5 * i, 60 + 2 * i, window);
+    await at('mouseup', 80, 68, window);
+    expect(inGesture).toEqual(['begin true', 'moved true 60 48']);
+    expect(colorDragActive()).toBe(false);
   });
 
   it('draws live text for an edit without a picture', async () => {

@@ -232,24 +232,30 @@ export function AddedTextNode(props: AddedTextNodeProps) {
   });
   const onTransformEnd = (e: Konva.KonvaEventObject<Event>) => {
     const node = e.target;
-    const sideResize =
-      props.onResizeWidth &&
-      !arc &&
-      /^middle-(left|right)$/.test(node.getStage()?.findOne('Transformer')?.getAttr('activeAnchor') ?? '');
+    // The handles that are resizing this node tell which anchor is held.
+    const handles = node
+      .getStage()
+      ?.find<Konva.Transformer>('Transformer')
+      .find((tr) => tr.nodes().includes(node));
+    const sideResize = props.onResizeWidth && !arc && /^middle-(left|right)$/.test(handles?.getActiveAnchor() ?? '');
     if (sideResize) {
       const wPx = Math.max(fs, w * node.scaleX());
       node.scaleX(scaleX);
       props.onResizeWidth!({ xPx: node.x() - nodeDX, yPx: node.y(), wPx });
       return;
     }
-    props.onTransformed?.({
+    const done = {
       xPx: node.x() - nodeDX,
       yPx: node.y(),
       scaleX: node.scaleX(),
       scaleY: node.scaleY(),
       rotDeg: node.rotation(),
       ...(plain ? { nodeDX } : {}),
-    });
+    };
+    // Back to what it was drawn from: a scale folded into the font size leaves
+    // the scale prop at 1, which would not reset the node by itself.
+    node.setAttrs({ x: origin.x, y: origin.y, scaleX, scaleY, rotation: rotDeg });
+    props.onTransformed?.(done);
   };
 
   return (
@@ -312,13 +318,25 @@ export function TemplateTextNode(props: TemplateTextNodeProps) {
       Math.abs(ed?.rotDeg ?? 0) <= SNAP_MAX_ROTATION
         ? { w: px.w * (ed?.scaleX ?? 1), h: px.h * (ed?.scaleY ?? 1) }
         : null,
+    // The move is written before the gesture ends, so a zero offset written
+    // when the drag began and the move make one undo step.
     onEnd: (node) => {
-      endColorDrag();
       props.onMoved?.(node.x(), node.y());
+      endColorDrag();
     },
   });
+  const live = (!!ed && !bakedInUse) || !!props.inlineEditing || (!!props.alwaysVector && !bakedInUse);
+  // The live branch reports its own node; this one reports the picture's group.
+  const ownsNode = !ed?.deleted && !live;
+  const groupRef = useRef<Konva.Group>(null);
+  const { onNode } = props;
+  useLayoutEffect(() => {
+    if (!ownsNode) return;
+    onNode?.(groupRef.current);
+    return () => onNode?.(null);
+  }, [onNode, ownsNode]);
   if (ed?.deleted) return null;
-  if ((ed && !bakedInUse) || props.inlineEditing || (props.alwaysVector && !bakedInUse)) {
+  if (live) {
     return <AddedTextNode {...props} x={px.x} y={px.y} w={px.w} bh={px.h} onMoved={props.onMoved} />;
   }
   const scaleX = bakedInUse ? (ed?.scaleX ?? 1) : 1;
@@ -349,9 +367,12 @@ export function TemplateTextNode(props: TemplateTextNodeProps) {
       />
     );
   }
-  const at = bakedInUse && origin ? origin : { x: px.x, y: px.y };
+  // The node stands at the text's box; the picture keeps its place relative
+  // to the text's origin, so it follows the text when the text is moved.
+  const at = { x: px.x, y: px.y };
   return (
     <Group
+      ref={groupRef}
       x={at.x}
       y={at.y}
       scaleX={scaleX}
@@ -370,15 +391,18 @@ export function TemplateTextNode(props: TemplateTextNodeProps) {
         props.onDragBegin?.();
       }}
       onTransformEnd={(e) => {
-        endColorDrag();
         const node = e.target;
-        props.onTransformed?.({
+        const done = {
           xPx: node.x(),
           yPx: node.y(),
           scaleX: node.scaleX(),
           scaleY: node.scaleY(),
           rotDeg: node.rotation(),
-        });
+        };
+        // The album's answer draws it anew from here.
+        node.setAttrs({ x: at.x, y: at.y, scaleX, scaleY, rotation });
+        props.onTransformed?.(done);
+        endColorDrag();
       }}
       onClick={() => props.onEnter?.()}
       onDblClick={(e) => {

@@ -1,30 +1,16 @@
-// The node that draws one layer, chosen by the layer's kind from one table.
-// Each node gets only its own layer's objects and its box, and is
-// memoised on them: a change of another layer does not draw it again.
+// The node that draws a photo frame layer inside the group that places it.
+// Each node gets only its own layer's objects and its box, and is memoised
+// on them: a change of another layer does not draw it again. Texts, typos and
+// elements have nodes of their own (ContentLayers.tsx).
 import type Konva from 'konva';
-import { memo, type ComponentType } from 'react';
-import { Group, Image as KonvaImage, Rect as KonvaRect, Text } from 'react-konva';
-import type {
-  AddedText,
-  ElementRef,
-  FrameShapeKind,
-  ImageMeta,
-  Rect,
-  SlotTransform,
-  TextEdit,
-  TypoRef,
-} from '../album/model';
+import { memo } from 'react';
+import { Group } from 'react-konva';
+import type { FrameShapeKind, ImageMeta, Rect, SlotTransform } from '../album/model';
 import { useAlbum } from '../album/store';
-import type { TemplateText } from '../templates';
-import { fontStack, fontStyleOf } from '../render/fonts';
-import { ACCENT } from './handleStyle';
 import { useBlend, useLocks } from './layerContexts';
 import { PhotoSlotNode } from './PhotoSlotNode';
-import { useCanvasImage } from './useCanvasImage';
 
 const NO_TRANSFORM: Readonly<SlotTransform> = Object.freeze({ zoom: 1, panX: 0, panY: 0 });
-
-export type LayerKind = 's' | 't' | 'a' | 'y' | 'e';
 
 // What a layer node is given: its key, its unrotated box in stage pixels (at
 // the node's origin), the stage height for font sizes, and its own objects.
@@ -33,7 +19,6 @@ export interface LayerNodeProps {
   box: Rect;
   stageH: number;
   selected: boolean;
-  // Photo frames.
   image?: ImageMeta;
   // The photo's count of outside edits; a new count fetches its display image again.
   imageVersion?: number;
@@ -48,13 +33,6 @@ export interface LayerNodeProps {
   frameRot?: number;
   shape?: FrameShapeKind;
   maskUrl?: string;
-  // Template texts.
-  text?: TemplateText;
-  edit?: TextEdit;
-  // Added texts, typos, elements.
-  added?: AddedText;
-  typo?: TypoRef;
-  element?: ElementRef;
 }
 
 // A photo frame is drawn by the full frame node; its record's size decides
@@ -95,107 +73,8 @@ function PhotoFrameLayer(props: LayerShellProps) {
   );
 }
 
-function TemplateTextNode({ box, stageH, text, edit }: LayerNodeProps) {
-  if (!text) return null;
-  const content = edit?.content ?? text.content ?? '';
-  const size = Math.max(6, (text.fontSizeFrac ?? text.h * 0.86) * stageH * (edit?.sizeScale ?? 1));
-  return (
-    <Text
-      text={edit?.caps === 'all' ? content.toUpperCase() : content}
-      width={box.w}
-      fontSize={size}
-      fontFamily={fontStack(edit?.font ?? text.font)}
-      fontStyle={fontStyleOf(edit?.bold, edit?.italic) ?? 'normal'}
-      fill={edit?.color ?? text.color ?? '#222222'}
-      align={edit?.align ?? text.align ?? 'center'}
-      lineHeight={edit?.lineHeight ?? 1.12}
-      opacity={edit?.opacity ?? 1}
-      listening={false}
-      perfectDrawEnabled={false}
-    />
-  );
-}
-
-function AddedTextNode({ box, stageH, added }: LayerNodeProps) {
-  if (!added) return null;
-  const content = added.caps === 'all' ? added.content.toUpperCase() : added.content;
-  return (
-    <Text
-      text={content}
-      width={box.w}
-      wrap={added.wrap ? 'word' : 'none'}
-      fontSize={Math.max(8, added.sizeFrac * stageH)}
-      fontFamily={fontStack(added.font)}
-      fontStyle={fontStyleOf(added.bold, added.italic) ?? 'normal'}
-      fill={added.color}
-      align={added.align || 'center'}
-      lineHeight={added.lineHeight || 1.12}
-      letterSpacing={added.tracking || 0}
-      opacity={added.opacity ?? 1}
-      listening={false}
-      perfectDrawEnabled={false}
-    />
-  );
-}
-
-function TypoNode({ box }: LayerNodeProps) {
-  return (
-    <KonvaRect
-      width={box.w}
-      height={box.h}
-      stroke={ACCENT}
-      strokeWidth={1}
-      dash={[4, 4]}
-      opacity={0.5}
-      listening={false}
-      perfectDrawEnabled={false}
-    />
-  );
-}
-
-const isImageSource = (src: string | undefined) => !!src && /^(data:|https?:|app:|asset:|\.?\/)/.test(src);
-
-function ElementNode({ box, element }: LayerNodeProps) {
-  const picture = useCanvasImage(isImageSource(element?.src) ? element?.src : null);
-  if (!element) return null;
-  if (picture)
-    return (
-      <KonvaImage
-        image={picture}
-        width={box.w}
-        height={box.h}
-        opacity={element.opacity ?? 1}
-        listening={false}
-        perfectDrawEnabled={false}
-      />
-    );
-  const vector = element.vector;
-  return (
-    <KonvaRect
-      width={box.w}
-      height={box.h}
-      fill={vector?.fill ?? undefined}
-      stroke={vector?.stroke ?? (vector ? undefined : ACCENT)}
-      strokeWidth={vector?.stroke ? Math.max(1, vector.strokeFrac * box.h) : 1}
-      cornerRadius={vector?.shape === 'rounded' ? Math.min(box.w, box.h) * (vector.radiusFrac || 0.1) : 0}
-      opacity={element.opacity ?? 1}
-      listening={false}
-      perfectDrawEnabled={false}
-    />
-  );
-}
-
-const nodes: Record<LayerKind, ComponentType<LayerShellProps>> = {
-  s: PhotoFrameLayer,
-  t: TemplateTextNode,
-  a: AddedTextNode,
-  y: TypoNode,
-  e: ElementNode,
-};
-
 // Where the layer sits and how it turns, and how its hit area answers.
 export interface LayerShellProps extends LayerNodeProps {
-  kind: LayerKind;
   pivot: { x: number; y: number };
   rotDeg: number;
   draggable: boolean;
@@ -231,11 +110,9 @@ function sameShell(a: LayerShellProps, b: LayerShellProps): boolean {
 }
 
 export const LayerShell = memo(function LayerShell(props: LayerShellProps) {
-  const { kind, layerKey, box, pivot, rotDeg, draggable, listening, handlers } = props;
-  const Node = nodes[kind];
-  // A photo frame pans, zooms and enters crop mode on its own hit area; the
+  const { layerKey, box, pivot, rotDeg, draggable, listening, handlers } = props;
+  // The frame pans, zooms and enters crop mode on its own hit area; the
   // shell's group still hears its presses and clicks as they bubble up.
-  const ownPointer = kind === 's';
   return (
     <Group
       name={`layer ${layerKey}`}
@@ -253,20 +130,9 @@ export const LayerShell = memo(function LayerShell(props: LayerShellProps) {
       onDragMove={(e) => handlers.dragMove(layerKey, e.target)}
       onDragEnd={(e) => handlers.dragEnd(layerKey, e.target)}
     >
-      <Group x={box.x - pivot.x} y={box.y - pivot.y} listening={ownPointer}>
-        <Node {...props} />
+      <Group x={box.x - pivot.x} y={box.y - pivot.y}>
+        <PhotoFrameLayer {...props} />
       </Group>
-      {/* The one shape that takes the pointer, unless the node answers it itself. */}
-      {!ownPointer && (
-        <KonvaRect
-          x={box.x - pivot.x}
-          y={box.y - pivot.y}
-          width={box.w}
-          height={box.h}
-          fill="transparent"
-          perfectDrawEnabled={false}
-        />
-      )}
     </Group>
   );
 }, sameShell);
