@@ -5,6 +5,8 @@ import { useAlbum } from '../album/store';
 import { refreshKhoFonts } from '../library/khoFonts';
 import { listen } from '../host';
 import { importDroppedPhotos, isFileDrag } from '../photos/dropImport';
+import { adoptDroppedImports, autoRelinkMissing } from '../photos/relink';
+import { useProject } from '../album/project';
 import { startupFile } from '../shared/commands';
 import { installProjectFiles, projectMenuEffects, reportOpenFailure } from './projectCommands';
 import { hubShownOnStartup } from './ResourceHub';
@@ -34,7 +36,11 @@ export function App() {
   const keymap = useRef(loadKeymap());
 
   useEffect(() => {
-    setOpenExtras({ loadAlbumFonts: () => void loadAlbumFonts() });
+    setOpenExtras({
+      loadAlbumFonts: () => void loadAlbumFonts(),
+      relinkMissing: async (projectPath) => (await autoRelinkMissing(projectPath)) > 0,
+      adoptDroppedImports: async () => (await adoptDroppedImports(useProject.getState().path)) > 0,
+    });
     setNewFromTemplate(newFromAlbumTemplate);
     const stopRemembering = rememberOpenAlbum();
     void runStartup({

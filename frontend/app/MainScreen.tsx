@@ -1,3 +1,4 @@
+import { HealthBanner } from './HealthBanner';
 import { useEffect, useState } from 'react';
 import { HomeRecents } from './HomeRecents';
 import { NewAlbumWizard } from './NewAlbumWizard';
@@ -281,6 +282,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
         <main className={`main${frame.swapSides ? ' swapped' : ''}`}>
           {library}
           <section className="centre">
+            {open && <HealthBanner />}
             {open && dockOpen && <LayoutDock onClose={() => useAlbum.getState().setLayoutDock(false)} />}
             <div className="work-zone" data-testid="work-zone">
               {open ? <CanvasArea /> : <EmptyCanvas onNew={() => runMenuCommand('file_new')} />}

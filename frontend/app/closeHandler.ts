@@ -4,6 +4,8 @@
 import { saveProjectNow } from '../album/saveChain';
 import { dialog, getCurrentWindow, type AppWindow } from '../host';
 import { translate } from '../shared/translate';
+import { saveParkedTabs } from './albumTabs';
+import { hasUnsavedParked } from './tabStore';
 
 export const CLOSE_SAVE_WAIT_MS = 1_500;
 
@@ -31,8 +33,16 @@ export function installCloseHandler(win: AppWindow = getCurrentWindow()): () => 
     clearTimeout(timer);
     if (phase !== 'saving') return;
     // A save still running goes on: the program waits for it before it exits.
-    if (outcome !== false) return destroy();
+    if (outcome !== false && !hasUnsavedParked()) return destroy();
     phase = 'asking';
+    if (outcome !== false) {
+      // Parked albums whose files lack their changes are written first; each
+      // one that fails asks its own question.
+      await win.keepOpen().catch(() => {});
+      if (await saveParkedTabs().catch(() => false)) destroy();
+      else phase = 'open';
+      return;
+    }
     await win.keepOpen().catch(() => {});
     let closeAnyway = false;
     try {

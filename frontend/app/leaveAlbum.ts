@@ -6,6 +6,7 @@ import { saveProjectNow } from '../album/saveChain';
 import { dialog } from '../host';
 import { cancelImport, importsRunning } from '../photos/importRunner';
 import { translate } from '../shared/translate';
+import { isParked } from './tabStore';
 
 const LEAVE_SAVE_ROUNDS = 3;
 
@@ -15,12 +16,14 @@ const LEAVE_SAVE_ROUNDS = 3;
 // save holds every photo that reached it.
 export async function leaveOpenAlbum(): Promise<boolean> {
   if (importsRunning() > 0) await cancelImport();
-  if (!useProject.getState().path) return true;
+  const { path } = useProject.getState();
+  if (!path) return true;
   // A photo the stopped import had begun may land while the file is written:
   // the album is saved again until a save holds everything (a few rounds at most).
   for (let round = 0; round < LEAVE_SAVE_ROUNDS; round++) {
     const revision = albumRevision();
     if (!(await saveProjectNow())) {
+      if (isParked(path)) return true;
       return dialog
         .ask(translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"), { kind: 'warning' })
         .catch(() => false);

@@ -20,6 +20,9 @@ export const cancelImport = () => invoke<null>('cancel_import');
 export const openProjectFile = (path: string) => invoke<string>('open_project', { path });
 export const saveProjectFile = (path: string, content: string) => invoke<null>('save_project', { path, content });
 export const startupFile = () => invoke<string | null>('startup_file');
+// The release link the settings file gives for a pack kind; null hides its download button.
+export const packReleaseUrl = (kind: 'layout' | 'typo' | 'element') =>
+  invoke<string | null>('pack_release_url', { kind });
 
 // Layout libraries (their wrappers live with the templates) and saved designs.
 export {

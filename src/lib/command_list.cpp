@@ -74,6 +74,7 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"open_folder", main, path, "null"},
     {"open_in_editor", main, path, "null"},
     {"open_project", task, path, "string"},
+    {"pack_release_url", main, kind, "string | null"},
     {"path_ids", main, paths, "[string]"},
     {"psd_extract_layers", blocking, psd_extract_args, "OutPsd"},
     {"read_design_file", task, path, "string"},

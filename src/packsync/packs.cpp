@@ -3,9 +3,11 @@
 #include <system_error>
 
 #include "lib/files.hpp"
+#include "lib/message_text.hpp"
 #include "lib/paths.hpp"
 #include "lib/record_codec.hpp"
 #include "lib/records.hpp"
+#include "lib/settings_file.hpp"
 
 namespace kalemo::packsync {
 
@@ -132,6 +134,20 @@ std::vector<std::string> delete_pack_cache(const std::vector<std::string>& paths
         if (ec) kept.push_back(text);
     }
     return kept;
+}
+
+std::expected<std::optional<std::string>, std::string> pack_release_url(
+    std::string_view kind, const std::optional<std::filesystem::path>& config_folder) {
+    if (kind != "layout" && kind != "typo" && kind != "element")
+        return std::unexpected("Loại gói không hợp lệ: " + clip_for_message(kind));
+    if (!config_folder) return std::nullopt;
+    const SettingsFile settings = read_settings_file(*config_folder / settings_file_name);
+    if (settings.state != SettingsFile::State::present) return std::nullopt;
+    auto releases = settings.doc.find("packReleases");
+    if (releases == settings.doc.end() || !releases->is_object()) return std::nullopt;
+    auto link = releases->find(std::string(kind));
+    if (link == releases->end() || !link->is_string() || link->get<std::string>().empty()) return std::nullopt;
+    return link->get<std::string>();
 }
 
 }  // namespace kalemo::packsync

@@ -25,6 +25,12 @@ std::string release_asset_name(std::string_view manifest_path);
 // when it is there but not a valid manifest.
 std::expected<std::string, std::string> local_pack_version(const std::filesystem::path& dest);
 
+// The release link the settings file names for a pack kind ("layout", "typo" or "element"):
+// `packReleases.<kind>` of a trusted settings file in `config_folder`; none when the file is
+// absent or untrusted or names no link of that kind. Any other kind is refused.
+std::expected<std::optional<std::string>, std::string> pack_release_url(
+    std::string_view kind, const std::optional<std::filesystem::path>& config_folder);
+
 // The program's pack folders: "<data folder>/packs"; none without a data folder.
 std::optional<std::filesystem::path> packs_root();
 

@@ -88,3 +88,32 @@ TEST(PackFolders, DeletionStaysStrictlyInsideThePackFolders) {
     // Without a data folder there are no pack folders to remove.
     EXPECT_EQ(delete_pack_cache({asked[1]}, std::nullopt), std::vector<std::string>{asked[1]});
 }
+
+TEST(ReleaseLinks, EachKindsLinkComesOnlyFromATrustedSettingsFile) {
+    fs::path config = fresh_test_dir();
+    fs::path file = config / "store.json";
+    auto settings = [&](const std::string& text, fs::perms mode) {
+        write_test_file(file, text);
+        fs::permissions(file, mode);
+    };
+    const auto private_file = fs::perms::owner_read | fs::perms::owner_write;
+    const std::string link = "https://example.org/packs/releases/tag/rel-3";
+
+    EXPECT_EQ(pack_release_url("layout", config).value(), std::nullopt);  // no file
+    EXPECT_EQ(pack_release_url("layout", std::nullopt).value(), std::nullopt);
+
+    settings(R"({"packReleases":{"layout":")" + link + R"(","typo":5,"element":""}})", private_file);
+    EXPECT_EQ(pack_release_url("layout", config).value(), link);
+    EXPECT_EQ(pack_release_url("typo", config).value(), std::nullopt);
+    EXPECT_EQ(pack_release_url("element", config).value(), std::nullopt);
+
+    // Readable by others: the file is not trusted, so no link exists.
+    fs::permissions(file, private_file | fs::perms::others_read);
+    EXPECT_EQ(pack_release_url("layout", config).value(), std::nullopt);
+
+    settings(R"({"packReleases":"x"})", private_file);
+    EXPECT_EQ(pack_release_url("layout", config).value(), std::nullopt);
+
+    for (const char* kind : {"font", "", "layouts", "../layout"})
+        EXPECT_EQ(pack_release_url(kind, config).error(), std::string("Loại gói không hợp lệ: ") + kind) << kind;
+}
