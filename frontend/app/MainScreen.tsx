@@ -8,6 +8,7 @@ import { useAlbum } from '../album/store';
 import { AutoDesignDialog } from '../editor/AutoDesignDialog';
 import { ColorButton } from '../editor/ColorPicker';
 import { LayoutDock } from '../editor/LayoutDock';
+import { LockNote, PropsTabBar } from '../editor/PropertiesPanel';
 import { SpreadWorkspace } from '../editor/SpreadWorkspace';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
@@ -92,16 +93,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
         onDrag={(dx) => frame.setPref('propsW', dragEditorWidth(useFrame.getState().propsW, dx, frame.swapSides))}
       />
       <div className="side-head tabs">
-        {(['photos', 'layers', 'layout'] as const).map((tab) => (
-          <button
-            key={tab}
-            type="button"
-            className={frame.propsTab === tab ? 'active' : ''}
-            onClick={() => frame.setPropsTab(tab)}
-          >
-            {translate(tab === 'photos' ? 'Photos' : tab === 'layers' ? 'Layers' : 'Layout')}
-          </button>
-        ))}
+        <PropsTabBar active={frame.propsTab} onPick={frame.setPropsTab} />
         <button
           type="button"
           className="icon-btn"
@@ -116,7 +108,9 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
           <PhotoTray />
         </div>
         <div hidden={frame.propsTab !== 'layers'} className="tab-page empty-panel" />
-        <div hidden={frame.propsTab !== 'layout'} className="tab-page empty-panel" />
+        <div hidden={frame.propsTab !== 'layout'} className="tab-page">
+          <LockNote />
+        </div>
       </div>
     </aside>
   );
