@@ -9,7 +9,7 @@ import { AutoDesignDialog } from '../editor/AutoDesignDialog';
 import { ColorButton } from '../editor/ColorPicker';
 import { LayoutDock } from '../editor/LayoutDock';
 import { LockNote, PropsTabBar } from '../editor/PropertiesPanel';
-import { SpreadWorkspace } from '../editor/SpreadWorkspace';
+import { EDIT_TAB_EVENT, SpreadWorkspace } from '../editor/SpreadWorkspace';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 import { isDialogAvailable, useFrame } from './frameStore';
@@ -34,8 +34,22 @@ function useKeymap(): Keymap {
   return map;
 }
 
+// The editor asks for its panel: open it on the layers tab, or on the properties.
+function useEditTabRequests() {
+  useEffect(() => {
+    const show = (e: Event) => {
+      const frame = useFrame.getState();
+      frame.setPref('propsMin', false);
+      frame.setPropsTab((e as CustomEvent<unknown>).detail === 'layers' ? 'layers' : 'layout');
+    };
+    window.addEventListener(EDIT_TAB_EVENT, show);
+    return () => window.removeEventListener(EDIT_TAB_EVENT, show);
+  }, []);
+}
+
 export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) => void }) {
   const frame = useFrame();
+  useEditTabRequests();
   const size = useAlbum((s) => s.size);
   const spreads = useAlbum((s) => s.spreads);
   const images = useAlbum((s) => s.images);

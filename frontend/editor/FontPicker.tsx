@@ -7,8 +7,9 @@ import { albumFontNames, ensureFonts, missingAmong } from '../library/fonts';
 import { fontLookup, findSubstitute } from '../library/fontSubstitutes';
 import { khoFontSubstituteNote } from '../library/khoFonts';
 import { fontStack } from '../render/fonts';
-import type { ScannedFont } from '../shared/fontCommands';
+import type { LoadedFont, ScannedFont } from '../shared/fontCommands';
 import { useFonts } from '../shared/fontStore';
+import './props.css';
 import { translate } from '../shared/translate';
 import {
   FONT_PAGE,
@@ -65,6 +66,22 @@ function loadFontOnce(asked: Map<string, Promise<boolean>>, name: string, path: 
   );
   asked.set(name, job);
   return job;
+}
+
+// The sorted offer, kept while what it is made of stays the same: the list
+// opens again and again over an index of thousands of fonts.
+let lastOffer: { made: readonly unknown[]; list: FontEntry[] } | null = null;
+function offeredFonts(
+  index: readonly ScannedFont[],
+  loaded: readonly LoadedFont[],
+  missing: readonly string[],
+  starred: readonly string[],
+): FontEntry[] {
+  const made = [index, loaded, missing.join('\n'), starred.join('\n')];
+  if (lastOffer && lastOffer.made.every((part, i) => part === made[i])) return lastOffer.list;
+  const list = sortFontEntries(fontEntries({ missing, loaded, index }), new Set(starred));
+  lastOffer = { made, list };
+  return list;
 }
 
 function useStarred() {
@@ -182,12 +199,11 @@ function FontList({ value, star, onPick, onClose }: FontListProps) {
   // Names whose file was asked for: each at most once while the picker lives.
   const [asked] = useState(() => new Map<string, Promise<boolean>>());
 
-  const entries = useMemo(() => {
+  const sorted = useMemo(() => {
     const missing = missingAmong(albumFontNames(), index);
     if (value && !isInstalled(value, index) && !missing.includes(value)) missing.push(value);
-    return fontEntries({ missing, loaded: loadedFonts, index });
-  }, [index, loadedFonts, value]);
-  const sorted = useMemo(() => sortFontEntries(entries, star.set), [entries, star.set]);
+    return offeredFonts(index, loadedFonts, missing, star.starred);
+  }, [index, loadedFonts, value, star.starred]);
   const matching = useMemo(
     () => filterFontEntries(sorted, star.set, { starredOnly, filter, query }),
     [sorted, star.set, starredOnly, filter, query],
