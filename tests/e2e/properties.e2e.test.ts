@@ -203,7 +203,7 @@ describe.sequential('the properties panel in the window', () => {
     await entry.waitForExist({ timeout: 10_000 });
     await entry.click();
     await saved((s) => s.addedTexts[0]?.font === 'DejaVu Sans Mono', 'the font was not saved');
-    expect(await program.browser.$('[data-testid="font-picker"]').getText()).toBe('DejaVu Sans Mono');
+    expect(await program.browser.$('[data-testid="font-picker"]').getProperty('textContent')).toBe('DejaVu Sans Mono');
     // The monospaced face draws the same words clearly wider than the serif fallback did.
     let after = before;
     await program.browser.waitUntil(
@@ -213,5 +213,8 @@ describe.sequential('the properties panel in the window', () => {
       },
       { timeout: 10_000, timeoutMsg: `the text was not drawn in the new font: ${before} → ${after} px` },
     );
+    const out = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-artifacts');
+    mkdirSync(out, { recursive: true });
+    await program.browser.saveScreenshot(path.join(out, 'properties-text.png'));
   });
 });
