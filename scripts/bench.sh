@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|canvas]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|fontpicker|canvas]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -135,6 +135,11 @@ else
   echo "could not write the large font"
 fi
 rm -rf "$font_dir"
+fi
+
+if [[ $only == all || $only == fontpicker ]]; then
+  page_bench fontpicker "font picker in WebKitGTK: opening it over 3,000 indexed fonts and filtering by a typed name against a bare list of the same names" \
+    "font picker " 500
 fi
 
 if [[ $only == all || $only == canvas ]]; then

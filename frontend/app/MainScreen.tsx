@@ -13,7 +13,8 @@ import { DesignLibraryPanel } from '../editor/DesignLibraryPanel';
 import { LayersPanel } from '../editor/LayersPanel';
 import { LayoutDock } from '../editor/LayoutDock';
 import { SaveTemplateDialog } from '../editor/SaveTemplateDialog';
-import { SpreadWorkspace } from '../editor/SpreadWorkspace';
+import { LockNote, PropsTabBar } from '../editor/PropertiesPanel';
+import { EDIT_TAB_EVENT, SpreadWorkspace } from '../editor/SpreadWorkspace';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 import { isDialogAvailable, useFrame } from './frameStore';
@@ -38,8 +39,22 @@ function useKeymap(): Keymap {
   return map;
 }
 
+// The editor asks for its panel: open it on the layers tab, or on the properties.
+function useEditTabRequests() {
+  useEffect(() => {
+    const show = (e: Event) => {
+      const frame = useFrame.getState();
+      frame.setPref('propsMin', false);
+      frame.setPropsTab((e as CustomEvent<unknown>).detail === 'layers' ? 'layers' : 'layout');
+    };
+    window.addEventListener(EDIT_TAB_EVENT, show);
+    return () => window.removeEventListener(EDIT_TAB_EVENT, show);
+  }, []);
+}
+
 export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) => void }) {
   const frame = useFrame();
+  useEditTabRequests();
   const size = useAlbum((s) => s.size);
   const spreads = useAlbum((s) => s.spreads);
   const images = useAlbum((s) => s.images);
@@ -99,16 +114,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
         onDrag={(dx) => frame.setPref('propsW', dragEditorWidth(useFrame.getState().propsW, dx, frame.swapSides))}
       />
       <div className="side-head tabs">
-        {(['photos', 'layers', 'layout'] as const).map((tab) => (
-          <button
-            key={tab}
-            type="button"
-            className={frame.propsTab === tab ? 'active' : ''}
-            onClick={() => frame.setPropsTab(tab)}
-          >
-            {translate(tab === 'photos' ? 'Photos' : tab === 'layers' ? 'Layers' : 'Layout')}
-          </button>
-        ))}
+        <PropsTabBar active={frame.propsTab} onPick={frame.setPropsTab} />
         <button
           type="button"
           className="icon-btn"
@@ -125,7 +131,9 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
         <div hidden={frame.propsTab !== 'layers'} className="tab-page">
           {frame.propsTab === 'layers' && <LayersPanel />}
         </div>
-        <div hidden={frame.propsTab !== 'layout'} className="tab-page empty-panel" />
+        <div hidden={frame.propsTab !== 'layout'} className="tab-page">
+          <LockNote />
+        </div>
       </div>
     </aside>
   );

@@ -114,3 +114,18 @@ describe('saving', () => {
     expect(host.calls.some((c) => c.cmd === 'save_project')).toBe(false);
   });
 });
+
+describe('the editor panel', () => {
+  it.each([
+    ['layers', 'layers'],
+    ['layout', 'layout'],
+    [undefined, 'layout'],
+  ])('opens on the tab the editor asks for (%j → %s), un-collapsing the panel', async (detail, tab) => {
+    useFrame.setState({ propsMin: true, propsTab: 'photos' });
+    await render();
+    await act(async () => void window.dispatchEvent(new CustomEvent('folioforge:edit-tab', { detail })));
+    expect(useFrame.getState().propsMin).toBe(false);
+    expect(useFrame.getState().propsTab).toBe(tab);
+    expect(view.container.querySelector('.ptab.active')?.getAttribute('data-tab')).toBe(tab);
+  });
+});

@@ -222,10 +222,19 @@ export function keyLookup(entries: readonly ScannedFont[]): FontLookup {
   return (name) => byKey.get(fontKey(name));
 }
 
+// Made once per index: the font picker asks for one font at a time as entries
+// come into view, over an index of thousands of files.
+const lookups = new WeakMap<readonly ScannedFont[], FontLookup>();
+
 export function fontLookup(entries: readonly ScannedFont[]): FontLookup {
-  const exact = firstPaths(entries, (name) => name);
-  const byKey = keyLookup(entries);
-  return (name) => exact.get(name) ?? byKey(name);
+  let lookup = lookups.get(entries);
+  if (!lookup) {
+    const exact = firstPaths(entries, (name) => name);
+    const byKey = keyLookup(entries);
+    lookup = (name) => exact.get(name) ?? byKey(name);
+    lookups.set(entries, lookup);
+  }
+  return lookup;
 }
 
 // Keys of names that got their substitute, for the page's lifetime: after that, their face is registered under the name itself.

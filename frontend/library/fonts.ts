@@ -63,13 +63,25 @@ const collator = new Intl.Collator();
 const sortedNames = (names: Iterable<string>) =>
   [...new Set([...names].filter(Boolean))].sort((a, b) => collator.compare(a, b));
 
+// The keys of every family and PostScript name of a font list, made once per
+// list: the index holds thousands of fonts and the font picker asks on every open.
+const keysOfList = new WeakMap<readonly object[], Set<string>>();
+function fontKeysOf(fonts: readonly Pick<ScannedFont, 'family' | 'postscript'>[]): Set<string> {
+  let have = keysOfList.get(fonts);
+  if (!have) {
+    have = new Set<string>();
+    for (const f of fonts) for (const n of [f.family, f.postscript]) if (n) have.add(fontKey(n));
+    keysOfList.set(fonts, have);
+  }
+  return have;
+}
+
 /** The given names that match no family and no PostScript name of `fonts` and that the store does not serve itself. */
 export function missingAmong(
   names: Iterable<string>,
   fonts: readonly Pick<ScannedFont, 'family' | 'postscript'>[],
 ): string[] {
-  const have = new Set<string>();
-  for (const f of fonts) for (const n of [f.family, f.postscript]) if (n) have.add(fontKey(n));
+  const have = fontKeysOf(fonts);
   return sortedNames(names).filter((n) => !have.has(fontKey(n)) && !khoFontExact(n));
 }
 

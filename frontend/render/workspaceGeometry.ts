@@ -138,16 +138,18 @@ export function slotCell(g: Pick<Geometry, 'pad' | 'innerW' | 'innerH'>, r: Rect
   return { x: g.pad + r.x * g.innerW, y: g.pad + r.y * g.innerH, w: r.w * g.innerW, h: r.h * g.innerH };
 }
 
-// Where a frame is drawn: its cell inset by half the gap (the hero frame is not).
-export function slotPx(g: Pick<Geometry, 'pad' | 'innerW' | 'innerH' | 'gap'>, r: Rect, hero = false): Rect {
+// The frame inside its cell: inset by half the gap (the hero frame is not),
+// in whatever unit the geometry was made in, without a smallest size.
+export function frameBox(g: Pick<Geometry, 'pad' | 'innerW' | 'innerH' | 'gap'>, r: Rect, hero = false): Rect {
   const cell = slotCell(g, r);
   const inset = hero ? 0 : g.gap / 2;
-  return {
-    x: cell.x + inset,
-    y: cell.y + inset,
-    w: Math.max(MIN_FRAME_PX, cell.w - 2 * inset),
-    h: Math.max(MIN_FRAME_PX, cell.h - 2 * inset),
-  };
+  return { x: cell.x + inset, y: cell.y + inset, w: cell.w - 2 * inset, h: cell.h - 2 * inset };
+}
+
+// Where a frame is drawn on the stage: its box, never smaller than a few pixels.
+export function slotPx(g: Pick<Geometry, 'pad' | 'innerW' | 'innerH' | 'gap'>, r: Rect, hero = false): Rect {
+  const box = frameBox(g, r, hero);
+  return { ...box, w: Math.max(MIN_FRAME_PX, box.w), h: Math.max(MIN_FRAME_PX, box.h) };
 }
 
 // The inverse of slotPx: a drawn frame back to inner fractions.

@@ -1,0 +1,164 @@
+// The font picker in WebKitGTK with 3,000 indexed fonts: opening its list and
+// filtering it as a name is typed, each step committed by React and laid out.
+// The anchor, measured in the same page: a bare list of the same 120 names
+// with a search field, opened and filtered the same way. It prints figures
+// and asserts nothing: speed is not a test.
+import { useState } from 'react';
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
+import { FontPicker } from '../../frontend/editor/FontPicker';
+import { installMemoryHost } from '../../frontend/host/memory';
+import { fontStack } from '../../frontend/render/fonts';
+import { translate } from '../../frontend/shared/translate';
+import { useFonts } from '../../frontend/shared/fontStore';
+
+const FONTS = 3000;
+const NAME = 'Bench Serif 2718';
+const WORDS = ['Sans', 'Serif', 'Script', 'Display', 'Mono', 'Gothic', 'Grotesk', 'Hand'];
+
+const index = Array.from({ length: FONTS }, (_, i) => ({
+  family: `Bench ${WORDS[i % WORDS.length]} ${i}`,
+  postscript: `Bench${WORDS[i % WORDS.length]}-${i}`,
+  path: `/bench/fonts/${i}.ttf`,
+  hasVietnamese: i % 3 === 0,
+}));
+
+// The anchor: the same names, filtered and shown 120 at a time, nothing else.
+function BareList() {
+  const [open, setOpen] = useState(false);
+  const [query, setQuery] = useState('');
+  const q = query.toLowerCase();
+  const shown = open ? index.filter((f) => f.family.toLowerCase().includes(q)).slice(0, 120) : [];
+  return (
+    <div>
+      <button type="button" data-testid="bare-open" onClick={() => setOpen(!open)}>
+        open
+      </button>
+      {open && (
+        <div>
+          <input value={query} onChange={(e) => setQuery(e.currentTarget.value)} />
+          <div style={{ maxHeight: 320, overflowY: 'auto' }}>
+            {shown.map((f) => (
+              <div key={f.family}>
+                <span>{f.family}</span>
+                <span style={{ fontFamily: fontStack(f.family) }}>{translate('Sample')}</span>
+              </div>
+            ))}
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}
+
+const nextFrame = () => new Promise<number>((r) => requestAnimationFrame(r));
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (v: number) => v.toFixed(2);
+
+// Sets a field's text as typing does, committed at once and laid out.
+function typeInto(input: HTMLInputElement, text: string) {
+  flushSync(() => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, text);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  void document.body.offsetHeight;
+}
+
+interface Subject {
+  // Makes the next open the first over its index, nothing of it kept.
+  fresh(): void;
+  open(): void;
+  close(): void;
+  search(): HTMLInputElement;
+}
+
+// One round for a subject: the mean of a group of first opens, of opens
+// again, and of the characters of a typed name. The page's clock is coarse
+// (whole milliseconds), hence the groups.
+const GROUP = 5;
+function round(subject: Subject) {
+  const openOnce = () => {
+    const start = performance.now();
+    subject.open();
+    void document.body.offsetHeight;
+    const took = performance.now() - start;
+    subject.close();
+    return took;
+  };
+  let first = 0;
+  let again = 0;
+  for (let i = 0; i < GROUP; i++) {
+    subject.fresh();
+    first += openOnce();
+    again += openOnce();
+  }
+  subject.open();
+  const input = subject.search();
+  const start = performance.now();
+  for (let n = 1; n <= NAME.length; n++) typeInto(input, NAME.slice(0, n));
+  const key = (performance.now() - start) / NAME.length;
+  subject.close();
+  return { first: first / GROUP, open: again / GROUP, key };
+}
+
+it('prints the font picker figures', async () => {
+  // No program behind the page: every font file read fails at once, as for a missing file.
+  const host = installMemoryHost();
+  host.handle('load_fonts', () => Promise.reject(new Error('bench: no font files')));
+  useFonts.setState({ index, fonts: [] });
+  localStorage.clear();
+
+  const area = document.createElement('div');
+  Object.assign(area.style, { position: 'relative', width: '320px', height: '800px' });
+  document.body.append(area);
+  const root = createRoot(area);
+  flushSync(() =>
+    root.render(
+      <>
+        <FontPicker value="" onPick={() => {}} />
+        <BareList />
+      </>,
+    ),
+  );
+  await nextFrame();
+  const button = (id: string) => area.querySelector<HTMLElement>(`[data-testid="${id}"]`)!;
+  const click = (id: string) => flushSync(() => button(id).click());
+
+  const freshIndex = () => flushSync(() => useFonts.setState({ index: index.map((f) => ({ ...f })) }));
+  const picker: Subject = {
+    fresh: freshIndex,
+    open: () => click('font-picker'),
+    close: () => click('font-picker'),
+    search: () => area.querySelector<HTMLInputElement>('.fp-search input')!,
+  };
+  const bare: Subject = {
+    fresh: freshIndex,
+    open: () => click('bare-open'),
+    close: () => click('bare-open'),
+    search: () => area.querySelector<HTMLInputElement>('input')!,
+  };
+  // Rounds of the two alternate, so both meet the same load and the same warm caches.
+  const rounds: Record<'picker' | 'bare', ReturnType<typeof round>[]> = { picker: [], bare: [] };
+  for (let r = 0; r < 9; r++) {
+    rounds.picker.push(round(picker));
+    await nextFrame();
+    rounds.bare.push(round(bare));
+    await nextFrame();
+  }
+  const figure = (who: 'picker' | 'bare', what: 'first' | 'open' | 'key') => median(rounds[who].map((x) => x[what]));
+  const line = (what: 'first' | 'open' | 'key') => {
+    const p = figure('picker', what);
+    const b = figure('bare', what);
+    return `${ms(p)} ms, bare list ${ms(b)} ms, ratio ${(p / b).toFixed(2)}`;
+  };
+  console.log(
+    `font picker first open over a new index (3,000 fonts): ${line('first')}`,
+  );
+  console.log(
+    `font picker open again (3,000 fonts): ${line('open')}`,
+  );
+  console.log(
+    `font picker filter per typed character ("${NAME}"): ${line('key')}`,
+  );
+  root.unmount();
+});

@@ -1,0 +1,113 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import {
+  FAV_FONTS_KEY,
+  FAV_FONTS_SEEDED_KEY,
+  FAVOURITE_FONT_SEED,
+  filterFontEntries,
+  fontCategoryOf,
+  fontEntries,
+  loadStarredFonts,
+  nextShownCount,
+  saveStarredFonts,
+  sortFontEntries,
+} from './fontList';
+
+afterEach(() => localStorage.clear());
+
+describe('starred fonts', () => {
+  it('holds the seed on the first start, and an unstarred seed font stays unstarred', () => {
+    const first = loadStarredFonts();
+    expect(first).toHaveLength(56);
+    expect(first).toEqual(FAVOURITE_FONT_SEED);
+    expect(localStorage.getItem(FAV_FONTS_SEEDED_KEY)).toBe('1');
+    saveStarredFonts(first.filter((n) => n !== 'Didot'));
+    expect(loadStarredFonts()).not.toContain('Didot');
+    expect(loadStarredFonts()).toHaveLength(55);
+  });
+
+  it('puts the stored names before the seed once', () => {
+    localStorage.setItem(FAV_FONTS_KEY, JSON.stringify(['Mine', 'Didot', 4]));
+    const list = loadStarredFonts();
+    expect(list.slice(0, 3)).toEqual(['Mine', 'Didot', 'Gilroy-Regular']);
+    expect(list).toHaveLength(57);
+  });
+
+  it('reads a stored value that is not JSON as the seed, writing nothing', () => {
+    localStorage.setItem(FAV_FONTS_KEY, '[oops');
+    expect(loadStarredFonts()).toEqual(FAVOURITE_FONT_SEED);
+    expect(localStorage.getItem(FAV_FONTS_KEY)).toBe('[oops');
+    expect(localStorage.getItem(FAV_FONTS_SEEDED_KEY)).toBeNull();
+  });
+});
+
+describe('font categories', () => {
+  it.each([
+    ['Great Vibes', 'hand'],
+    ['Brush Script', 'hand'],
+    ['Montserrat', 'sans'],
+    ['Playfair Display', 'serif'],
+    ['Times New Roman', 'serif'],
+    ['Open Sans', 'sans'],
+    ['DejaVu Serif', 'serif'],
+    ['Handel Gothic', 'hand'], // the first match wins: "\bhand" matches before "gothic"
+    ['Wingdings', 'other'],
+  ])('%s is %s', (name, cat) => {
+    expect(fontCategoryOf(name)).toBe(cat);
+  });
+});
+
+const scanned = (family: string, vi = false, path = `/f/${family}.ttf`) => ({
+  family,
+  postscript: family.replace(/ /g, ''),
+  path,
+  hasVietnamese: vi,
+});
+
+describe('the offered fonts', () => {
+  const index = [
+    scanned('Zeta Sans'),
+    scanned('Alpha Serif', true),
+    scanned('Alpha Serif', false, '/f/AlphaBold.ttf'),
+    scanned('Didot'),
+    scanned('Loaded One'),
+  ];
+  const entries = fontEntries({ missing: ['Gone Font'], loaded: [{ family: 'Loaded One' }], index });
+
+  it('lists missing, loaded and scanned fonts once each, with the first file of a family', () => {
+    expect(entries.map((e) => [e.name, e.missing, e.loaded, e.path ?? null])).toEqual([
+      ['Gone Font', true, false, null],
+      ['Loaded One', false, true, null],
+      ['Zeta Sans', false, false, '/f/Zeta Sans.ttf'],
+      ['Alpha Serif', false, false, '/f/Alpha Serif.ttf'],
+      ['Didot', false, false, '/f/Didot.ttf'],
+    ]);
+    expect(entries.find((e) => e.name === 'Alpha Serif')!.vietnamese).toBe(true);
+  });
+
+  it('sorts starred fonts by the seed, then missing fonts, then by name', () => {
+    const starred = new Set(['Zeta Sans', 'Didot']);
+    expect(sortFontEntries(entries, starred).map((e) => e.name)).toEqual([
+      'Didot', // in the seed
+      'Zeta Sans', // starred, not in the seed
+      'Gone Font',
+      'Alpha Serif',
+      'Loaded One',
+    ]);
+  });
+
+  it.each([
+    [{ starredOnly: true, filter: 'all', query: '' }, ['Didot']],
+    [{ starredOnly: false, filter: 'serif', query: '' }, ['Alpha Serif', 'Didot']],
+    [{ starredOnly: false, filter: 'sans', query: '' }, ['Zeta Sans']],
+    [{ starredOnly: false, filter: 'vi', query: '' }, ['Alpha Serif']],
+    [{ starredOnly: false, filter: 'all', query: 'ALPHA' }, ['Alpha Serif']],
+    [{ starredOnly: false, filter: 'all', query: 'o' }, ['Gone Font', 'Loaded One', 'Didot']],
+  ] as const)('filters %j to %j', (q, names) => {
+    expect(filterFontEntries(entries, new Set(['Didot']), q).map((e) => e.name)).toEqual(names);
+  });
+
+  it('shows 120 more at a time, never more than there are', () => {
+    expect(nextShownCount(120, 3000)).toBe(240);
+    expect(nextShownCount(240, 300)).toBe(300);
+  });
+});
