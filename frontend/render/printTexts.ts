@@ -111,18 +111,22 @@ function shapeNodes(input: TextShapeInput): { origin: { x: number; y: number }; 
   return { origin: laid.origin, nodes };
 }
 
-/** An added text, always live. */
-export function addedTextNode(a: AddedText, W: number, H: number): Konva.Group {
-  const { origin, nodes } = shapeNodes({
+/** A text's shapes and how its group is placed: what a text node is given. */
+export type PlacedTextInput = TextShapeInput & Omit<Placement, 'x' | 'y'>;
+
+/** What an added text is drawn from, in stage pixels. */
+export function addedTextInput(a: AddedText, W: number, H: number): PlacedTextInput {
+  const fs = Math.max(8, a.sizeFrac * H);
+  return {
     x: a.x * W,
     y: a.y * H,
     w: W * (a.boxW || 0.5),
-    fs: Math.max(8, a.sizeFrac * H),
+    fs,
     lines: 1,
     content: a.content,
     font: a.font,
     color: a.color,
-    letterSpacing: (a.tracking || 0) * Math.max(8, a.sizeFrac * H),
+    letterSpacing: (a.tracking || 0) * fs,
     lineHeight: a.lineHeight || 1.12,
     fontStyle: fontStyleOf(a.bold, a.italic),
     align: a.align || 'center',
@@ -132,21 +136,42 @@ export function addedTextNode(a: AddedText, W: number, H: number): Konva.Group {
     capsAll: a.caps === 'all',
     warp: a.warp,
     vertical: a.vertical,
-  });
-  return groupAt({ ...origin, scaleX: a.scaleX, scaleY: a.scaleY, rotDeg: a.rotDeg, opacity: a.opacity }, nodes);
+    scaleX: a.scaleX,
+    scaleY: a.scaleY,
+    rotDeg: a.rotDeg,
+    opacity: a.opacity,
+  };
 }
+
+function placedText(input: PlacedTextInput): Konva.Group {
+  const { origin, nodes } = shapeNodes(input);
+  return groupAt({ ...input, ...origin }, nodes);
+}
+
+/** An added text, always live. */
+export const addedTextNode = (a: AddedText, W: number, H: number) => placedText(addedTextInput(a, W, H));
 
 const capsOf = (edit: TextEdit | undefined, text: TemplateText) =>
   edit?.caps ? edit.caps === 'all' : text.caps === 'all' || (text.caps as unknown) === true;
 
-function liveTemplateText(ctx: PrintTextContext, text: TemplateText, edit: TextEdit | undefined): Konva.Group {
-  const { W, H } = ctx;
+/**
+ * What a template text laid out live is drawn from, in stage pixels: its box
+ * at its edited place (lined up with its own picture when it has one), its
+ * size and its edit's styles. `bh` is the box height.
+ */
+export function liveTemplateTextInput(
+  template: TemplateGeometry,
+  text: TemplateText,
+  edit: TextEdit | undefined,
+  W: number,
+  H: number,
+): PlacedTextInput & { bh: number } {
   const caps = capsOf(edit, text);
   const content = edit?.content ?? text.content ?? '';
   const tr = edit?.tracking ?? text.tracking ?? 0;
   const lh = edit?.lineHeight ?? 1.12;
   const font = edit?.font ?? text.font;
-  const base = templateTextFontSize(text, font, W, H, caps, tr, platesCarryTexts(ctx.template));
+  const base = templateTextFontSize(text, font, W, H, caps, tr, platesCarryTexts(template));
   const fs = Math.max(7, base * (edit?.sizeScale ?? 1));
   const align = edit?.align ?? text.align ?? 'center';
   const valign = edit?.valign ?? text.valign ?? 'top';
@@ -163,20 +188,13 @@ function liveTemplateText(ctx: PrintTextContext, text: TemplateText, edit: TextE
           H,
         })
       : { dx: 0, dy: 0 };
-  const box = {
+  const warp = edit && 'warp' in edit ? edit.warp : text.warp;
+  const lines = Math.max(1, (caps ? content.toUpperCase() : content).replace(/\r\n?/g, '\n').split('\n').length);
+  return {
     x: (text.x + (edit?.dx ?? 0)) * W + shift.dx,
     y: (text.y + (edit?.dy ?? 0)) * H + shift.dy,
     w: text.w * W,
-    h: text.h * H,
-  };
-  const rt = text.rotDeg ?? 0;
-  const warp = edit && 'warp' in edit ? edit.warp : text.warp;
-  const lines = Math.max(1, (caps ? content.toUpperCase() : content).replace(/\r\n?/g, '\n').split('\n').length);
-  const input: TextShapeInput = {
-    x: box.x,
-    y: box.y,
-    w: box.w,
-    bh: box.h,
+    bh: text.h * H,
     fs,
     lines,
     content,
@@ -191,22 +209,28 @@ function liveTemplateText(ctx: PrintTextContext, text: TemplateText, edit: TextE
     runs: textRunsOf(edit, text),
     pageH: H,
     capsAll: caps,
-    warp: rt ? null : warp,
+    // A turned template text is drawn flat.
+    warp: text.rotDeg ? null : warp,
     vertical: edit?.vertical,
+    scaleX: edit?.scaleX,
+    scaleY: edit?.scaleY,
+    rotDeg: edit?.rotDeg,
+    opacity: edit?.opacity,
   };
-  const placement = { scaleX: edit?.scaleX, scaleY: edit?.scaleY, opacity: edit?.opacity };
-  if (!rt) {
-    const { origin, nodes } = shapeNodes(input);
-    return groupAt({ ...origin, ...placement, rotDeg: edit?.rotDeg }, nodes);
-  }
+}
+
+function liveTemplateText(ctx: PrintTextContext, text: TemplateText, edit: TextEdit | undefined): Konva.Group {
+  const input = liveTemplateTextInput(ctx.template, text, edit, ctx.W, ctx.H);
+  const rt = text.rotDeg ?? 0;
+  if (!rt) return placedText(input);
   // A turned template text turns about its box's centre; turned near upright its node takes the box's height as width.
   const steep = Math.abs((((rt % 180) + 180) % 180) - 90) <= 45;
-  const w = steep ? box.h : box.w;
-  const h = steep ? box.w : box.h;
+  const w = steep ? input.bh : input.w;
+  const h = steep ? input.w : input.bh;
   const { origin, nodes } = shapeNodes({ ...input, x: 0, y: 0, w, bh: h });
   const inner = groupAt({ x: origin.x - w / 2, y: origin.y - h / 2 }, nodes);
   const outer = groupAt(
-    { x: box.x + box.w / 2, y: box.y + box.h / 2, ...placement, rotDeg: rt + (edit?.rotDeg ?? 0) },
+    { ...input, x: input.x + input.w / 2, y: input.y + input.bh / 2, rotDeg: rt + (input.rotDeg ?? 0) },
     [],
   );
   outer.add(inner);

@@ -24,4 +24,3 @@ export function templateTextFontSize(
   if (typeof text.fontSizeFrac === 'number' && text.fontSizeFrac > 0) return text.fontSizeFrac * stageH;
   return ((text.h * stageH) / Math.max(1, normalizeNewlines(content).split('\n').length)) * 0.86;
 }
-
