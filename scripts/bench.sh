@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|canvas]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|render|canvas]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -135,6 +135,11 @@ else
   echo "could not write the large font"
 fi
 rm -rf "$font_dir"
+fi
+
+if [[ $only == all || $only == render ]]; then
+  page_bench render "spread renderer in WebKitGTK: a 30x30 spread with 12 photos and texts at 300 dpi against a bare stage drawing and encoding the same photos" \
+    "spread render: " 600
 fi
 
 if [[ $only == all || $only == canvas ]]; then
