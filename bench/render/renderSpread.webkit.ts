@@ -53,9 +53,31 @@ const template: Template = registerLibraryTemplate({
   })),
   slotCount: 12,
   texts: [
-    { x: 0.05, y: 0.02, w: 0.4, h: 0.06, content: 'Our summer', color: '#ffffff' },
-    { x: 0.55, y: 0.02, w: 0.4, h: 0.06, content: 'Two lines\nof words', color: '#ffffff', fontSizeFrac: 0.025 },
-    { x: 0.3, y: 0.9, w: 0.4, h: 0.06, content: 'Kalemo Folio', color: '#202020' },
+    {
+      x: 0.05,
+      y: 0.02,
+      w: 0.4,
+      h: 0.06,
+      content: 'Our summer',
+      color: '#ffffff',
+    },
+    {
+      x: 0.55,
+      y: 0.02,
+      w: 0.4,
+      h: 0.06,
+      content: 'Two lines\nof words',
+      color: '#ffffff',
+      fontSizeFrac: 0.025,
+    },
+    {
+      x: 0.3,
+      y: 0.9,
+      w: 0.4,
+      h: 0.06,
+      content: 'Kalemo Folio',
+      color: '#202020',
+    },
   ],
 });
 
@@ -111,7 +133,13 @@ const spread: Spread = {
         { text: 'blue', color: '#80a0ff', sizeFrac: 0.06 },
       ],
     }),
-    added('arc', { x: 0.3, y: 0.6, boxW: 0.4, content: 'Along an arc', warp: { style: 'arc', bend: 50 } }),
+    added('arc', {
+      x: 0.3,
+      y: 0.6,
+      boxW: 0.4,
+      content: 'Along an arc',
+      warp: { style: 'arc', bend: 50 },
+    }),
   ],
   typos: [],
 };
@@ -168,7 +196,12 @@ describe('spread renderer', () => {
       photos.forEach((image, i) => {
         const px = slotPx(geometry, geometry.slots[i], geometry.hero === i);
         const k = Math.max(px.w / image.naturalWidth, px.h / image.naturalHeight);
-        const group = new Konva.Group({ clipX: px.x, clipY: px.y, clipWidth: px.w, clipHeight: px.h });
+        const group = new Konva.Group({
+          clipX: px.x,
+          clipY: px.y,
+          clipWidth: px.w,
+          clipHeight: px.h,
+        });
         group.add(
           new Konva.Image({
             image,
@@ -181,7 +214,11 @@ describe('spread renderer', () => {
         layer.add(group);
       });
       layer.draw();
-      stage.toDataURL({ mimeType: 'image/jpeg', quality: QUALITY / 100, pixelRatio: 1 });
+      stage.toDataURL({
+        mimeType: 'image/jpeg',
+        quality: QUALITY / 100,
+        pixelRatio: 1,
+      });
       stage.destroy();
       holder.remove();
       anchorTimes.push(performance.now() - t0);
