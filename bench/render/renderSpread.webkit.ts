@@ -213,7 +213,6 @@ describe('spread renderer', () => {
         );
         layer.add(group);
       });
-      layer.draw();
       stage.toDataURL({
         mimeType: 'image/jpeg',
         quality: QUALITY / 100,

@@ -346,7 +346,7 @@ async function paintStage(input: RenderSpreadInput, geometry: StageGeometry, sho
     }
     if (input.cropMarks && geometry.B > 0) layer.add(...cropMarkLines(geometry, dpi));
     await document.fonts?.ready;
-    layer.draw();
+    // Encoding draws the stage afresh; drawing the layer first as well would paint every photo twice.
     const ratio = input.maxOutputW ? Math.min(1, input.maxOutputW / geometry.stageW) : 1;
     const dataUrl = stage.toDataURL({ mimeType: 'image/jpeg', quality: input.quality / 100, pixelRatio: ratio });
     return { dataUrl, w: Math.round(geometry.stageW * ratio), h: Math.round(geometry.stageH * ratio) };
