@@ -153,9 +153,7 @@ describe('spread renderer', () => {
     const uris = new Map(images.map((m, i) => [m.path, photoUri(i, 2400, 3600)]));
     const source = async (path: string) => uris.get(path)!;
 
-    const renderTimes: number[] = [];
-    let size = '';
-    for (let run = 0; run < RUNS; run++) {
+    const renderOnce = async () => {
       const t0 = performance.now();
       const out = await renderSpread({
         spread,
@@ -168,15 +166,12 @@ describe('spread renderer', () => {
         imageSource: source,
         strict: true,
       });
-      renderTimes.push(performance.now() - t0);
-      size = `${out.w} x ${out.h}`;
-    }
+      return { ms: performance.now() - t0, W: out.w, H: out.h };
+    };
 
     // The anchor: the same stage, the same photos decoded and drawn cover-fitted in the same boxes, one JPEG.
-    const [W, H] = size.split(' x ').map(Number);
-    const geometry = spreadGeometry(spread, template, SIZE, { W, H }, 0);
-    const anchorTimes: number[] = [];
-    for (let run = 0; run < RUNS; run++) {
+    const anchorOnce = async (W: number, H: number) => {
+      const geometry = spreadGeometry(spread, template, SIZE, { W, H }, 0);
       const t0 = performance.now();
       const photos = await Promise.all(
         images.map(async (m) => {
@@ -196,12 +191,7 @@ describe('spread renderer', () => {
       photos.forEach((image, i) => {
         const px = slotPx(geometry, geometry.slots[i], geometry.hero === i);
         const k = Math.max(px.w / image.naturalWidth, px.h / image.naturalHeight);
-        const group = new Konva.Group({
-          clipX: px.x,
-          clipY: px.y,
-          clipWidth: px.w,
-          clipHeight: px.h,
-        });
+        const group = new Konva.Group({ clipX: px.x, clipY: px.y, clipWidth: px.w, clipHeight: px.h });
         group.add(
           new Konva.Image({
             image,
@@ -213,22 +203,29 @@ describe('spread renderer', () => {
         );
         layer.add(group);
       });
-      stage.toDataURL({
-        mimeType: 'image/jpeg',
-        quality: QUALITY / 100,
-        pixelRatio: 1,
-      });
+      stage.toDataURL({ mimeType: 'image/jpeg', quality: QUALITY / 100, pixelRatio: 1 });
       stage.destroy();
       holder.remove();
-      anchorTimes.push(performance.now() - t0);
+      return performance.now() - t0;
+    };
+
+    // Taken in turns, so both find the photos decoded (or not) alike and share the machine's load alike.
+    const renderTimes: number[] = [];
+    const anchorTimes: number[] = [];
+    let size = { W: 0, H: 0 };
+    for (let run = 0; run < RUNS; run++) {
+      const r = await renderOnce();
+      renderTimes.push(r.ms);
+      size = r;
+      anchorTimes.push(await anchorOnce(r.W, r.H));
     }
 
     const r = median(renderTimes);
     const a = median(anchorTimes);
     console.log(
-      `spread render: 30x30 at ${DPI} dpi (${size} px), 12 photos of 2400 x 3600, 3 template and 3 added texts: ` +
+      `spread render: 30x30 at ${DPI} dpi (${size.W} x ${size.H} px), 12 photos of 2400 x 3600, 3 template and 3 added texts: ` +
         `${r.toFixed(0)} ms (anchor, bare Konva stage drawing and encoding the same photos: ${a.toFixed(0)} ms) ` +
-        `ratio ${(r / a).toFixed(2)}; median of ${RUNS} runs; peak memory of the web process is not readable from the page`,
+        `ratio ${(r / a).toFixed(2)}; median of ${RUNS} runs each, taken in turns`,
     );
   });
 });
