@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|fontpicker|canvas]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|fontpicker|render|canvas]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -140,6 +140,36 @@ fi
 if [[ $only == all || $only == fontpicker ]]; then
   page_bench fontpicker "font picker in WebKitGTK: opening it over 3,000 indexed fonts and filtering by a typed name against a bare list of the same names" \
     "font picker " 500
+fi
+
+# Every process below the given one, its own children first.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+
+if [[ $only == all || $only == render ]]; then
+  # The web process's peak resident memory is sampled from outside while the page runs:
+  # the page cannot read it. It covers the whole run, the renderer and its anchor alike.
+  (
+    page_bench render "spread renderer in WebKitGTK: a 30x30 spread with 12 photos and texts at 300 dpi against a bare stage drawing and encoding the same photos" \
+      "spread render: " 600
+  ) &
+  bench_pid=$!
+  peak=0
+  while kill -0 "$bench_pid" 2>/dev/null; do
+    for p in $(descendants "$bench_pid"); do
+      [[ $(cat "/proc/$p/comm" 2>/dev/null) == WebKitWebProces* ]] || continue
+      rss=$(awk '/^VmRSS/ {print $2}' "/proc/$p/status" 2>/dev/null)
+      [[ -n $rss ]] && ((rss > peak)) && peak=$rss
+    done
+    sleep 0.2
+  done
+  wait "$bench_pid"
+  echo "spread render: peak resident memory of the web process over the run: $((peak / 1024)) MB (one 7087 x 3543 canvas is 100 MB)"
 fi
 
 if [[ $only == all || $only == canvas ]]; then

@@ -9,9 +9,8 @@ import { Group, Image as KImage, Rect, Shape, Text } from 'react-konva';
 import type { ElementRef, TypoRef } from '../album/model';
 import { vectorShapeProps } from '../album/shapes';
 import { typoPartRatio, type Typo } from '../album/typoParts';
-import { normalizeNewlines } from '../album/textRuns';
 import { readElementImage } from '../shared/commands';
-import { fontStack } from '../render/fonts';
+import { typoTextAttrs } from '../render/textShapes';
 import { useImageState } from './canvasImages';
 import { isFontAvailable } from './fontFallback';
 import { SNAP_MAX_ROTATION, useSnapDrag, type SnapCallbacks } from './nodeDrag';
@@ -195,27 +194,7 @@ export function TypoNode(props: TypoNodeProps) {
         {typo.text && !pt.editText ? (
           <BoxPicture url={typo.text} w={w} h={h} />
         ) : (
-          (typo.texts ?? []).map((t, k) => {
-            const content = normalizeNewlines(t.content ?? '');
-            const lines = Math.max(1, content.split('\n').length);
-            const fs = Math.max(6, ((t.h * h) / lines) * 0.86);
-            return (
-              <Text
-                key={k}
-                text={content}
-                x={t.x * w}
-                y={t.y * h}
-                width={Math.max(t.w * w, fs)}
-                align="center"
-                fontSize={fs}
-                lineHeight={1.1}
-                fontFamily={fontStack(t.font)}
-                fill={pt.color || t.color || '#ffffff'}
-                listening={false}
-                perfectDrawEnabled={false}
-              />
-            );
-          })
+          (typo.texts ?? []).map((t, k) => <Text key={k} {...typoTextAttrs(t, w, h, pt.color)} />)
         )}
       </>
     );

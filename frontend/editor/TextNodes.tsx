@@ -7,13 +7,8 @@ import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 're
 import { Group, Image as KImage, Rect, Text, TextPath } from 'react-konva';
 import type { Rect as Box, TextEdit, TextRun, TextWarp } from '../album/model';
 import { beginColorDrag, endColorDrag } from '../album/colorDrag';
-import { hasSeveralRuns, normalizeNewlines } from '../album/textRuns';
-import { arcTextLayout, isArcWarp } from '../render/arcText';
-import { fontIsLoaded, fontStack, fontStyleOf } from '../render/fonts';
-import { codePoints, countWrappedLines, maxLineWidthTracked, measurerAt, verticalText } from '../render/measure';
-import { layoutNodeText } from '../render/nodeText';
-import { layoutRuns, runsHeight } from '../render/runLayout';
 import { sampleImageColor } from '../render/sampleColor';
+import { coverPatchRect, textPictureAttrs, textShapes } from '../render/textShapes';
 import { tintedImage } from '../render/tint';
 import { useLoadedImage } from './canvasImages';
 import { isFontAvailable } from './fontFallback';
@@ -73,43 +68,17 @@ export interface AddedTextNodeProps extends SnapCallbacks {
   onFontFallback?(family: string): void;
 }
 
-// The text as shown: capitals and vertical setting applied, line ends normalised.
-export function shownText(content: string, capsAll?: boolean, vertical?: boolean): string {
-  const text = normalizeNewlines(capsAll ? content.toUpperCase() : content);
-  return vertical ? verticalText(text) : text;
-}
-
-function lineWidths(text: string, font: string | undefined, fs: number, spacing: number): number[] {
-  const m = measurerAt(font, fs);
-  return text
-    .split('\n')
-    .map((line) => (m ? m.measureText(line).width : 0) + spacing * Math.max(0, codePoints(line) - 1));
-}
+// The text as shown, for callers that knew it from here.
+export { shownText } from '../render/textShapes';
 
 export function AddedTextNode(props: AddedTextNodeProps) {
-  const {
-    x,
-    y,
-    w,
-    fs,
-    font,
-    color,
-    scaleX = 1,
-    scaleY = 1,
-    rotDeg = 0,
-    letterSpacing = 0,
-    lineHeight = 1.12,
-    opacity = 1,
-    valign = 'top',
-    wrap = false,
-    pageH = 0,
-    editable = true,
-  } = props;
+  const { w, fs, font, scaleX = 1, scaleY = 1, rotDeg = 0, opacity = 1, editable = true } = props;
   const lock = props.lock ?? NO_LOCK;
-  const align = props.vertical ? 'center' : (props.align ?? 'center');
-  const text = shownText(props.content, props.capsAll, props.vertical);
-  const lines = Math.max(props.lines, text.split('\n').length);
-  const family = fontStack(font);
+  const laid = textShapes({ ...props, flat: props.inlineEditing });
+  const { origin, box, lines, hit, plain, nodeDX } = laid;
+  const content: ReactNode = laid.shapes.map((shape, k) =>
+    shape.kind === 'path' ? <TextPath key={k} {...shape.attrs} /> : <Text key={k} {...shape.attrs} />,
+  );
 
   const { onFontFallback } = props;
   useEffect(() => {
@@ -120,99 +89,6 @@ export function AddedTextNode(props: AddedTextNodeProps) {
     if (autoEdit) onEditStart?.();
   }, [autoEdit, onEditStart]);
 
-  const fontReady = !font || fontIsLoaded(font, Math.max(fs, 8));
-  const natW = wrap || !fontReady ? 0 : maxLineWidthTracked(text, font, fs, letterSpacing);
-  const box = layoutNodeText({ natW, w, fs, align, lines, wrap });
-  const arc = !props.inlineEditing && isArcWarp(props.warp) ? props.warp : null;
-  const rich = !props.inlineEditing && !arc && hasSeveralRuns(props.runs);
-
-  let origin = { x: x + box.nodeDX, y };
-  let content: ReactNode;
-  let hit: Box;
-  if (arc) {
-    const layout = arcTextLayout({
-      lineWidths: lineWidths(text, font, fs, letterSpacing),
-      boxW: w,
-      fs,
-      lh: fs * lineHeight,
-      bend: arc.bend,
-    });
-    origin = { x: x + w / 2 - layout.centerX, y };
-    const lineTexts = text.split('\n');
-    content = layout.lines.map((line, k) => (
-      <TextPath
-        key={k}
-        data={line.d}
-        text={lineTexts[k]}
-        fontSize={fs}
-        fontFamily={family}
-        fontStyle={props.fontStyle}
-        letterSpacing={letterSpacing}
-        fill={color}
-        align="center"
-        textBaseline="alphabetic"
-        listening={false}
-        perfectDrawEnabled={false}
-      />
-    ));
-    hit = { x: 0, y: 0, w: layout.width, h: layout.height };
-  } else if (rich) {
-    const pieces = layoutRuns(props.runs!, {
-      boxW: wrap ? w : box.width,
-      baseFs: fs,
-      pageH: pageH || fs * 20,
-      baseFont: font ?? '',
-      baseColor: color,
-      baseTracking: fs > 0 ? letterSpacing / fs : 0,
-      lineHeight,
-      align,
-      caps: props.capsAll,
-      wrap,
-    });
-    content = pieces.map((p, k) => (
-      <Text
-        key={k}
-        text={p.text}
-        // Pieces of one line share the line's bottom, so mixed sizes stand on one line.
-        x={p.x}
-        y={p.y + p.lineH - p.fs * lineHeight}
-        fontSize={p.fs}
-        fontFamily={fontStack(p.font || undefined)}
-        fontStyle={fontStyleOf(p.bold, p.italic)}
-        letterSpacing={p.letterSpacing}
-        lineHeight={lineHeight}
-        fill={p.color}
-        listening={false}
-        perfectDrawEnabled={false}
-      />
-    ));
-    hit = { x: 0, y: 0, w: box.width, h: Math.max(runsHeight(pieces), fs * lineHeight) };
-  } else {
-    const wrappedLines = wrap ? Math.max(lines, countWrappedLines(text, font, fs, letterSpacing, w)) : lines;
-    const naturalH = fs * wrappedLines * lineHeight;
-    const height = props.bh !== undefined ? Math.max(props.bh, naturalH) : naturalH;
-    content = (
-      <Text
-        text={text}
-        width={box.width}
-        height={props.bh !== undefined ? height : undefined}
-        offsetX={box.offsetX}
-        align={box.innerAlign}
-        verticalAlign={valign}
-        wrap={wrap ? 'word' : 'none'}
-        fontSize={fs}
-        fontFamily={family}
-        fontStyle={props.fontStyle}
-        letterSpacing={letterSpacing}
-        lineHeight={lineHeight}
-        fill={color}
-        listening={false}
-        perfectDrawEnabled={false}
-      />
-    );
-    hit = { x: -box.offsetX, y: 0, w: box.width, h: height };
-  }
-
   const groupRef = useRef<Konva.Group>(null);
   const { onNode } = props;
   useLayoutEffect(() => {
@@ -220,13 +96,11 @@ export function AddedTextNode(props: AddedTextNodeProps) {
     return () => onNode?.(null);
   }, [onNode]);
 
-  const plain = !arc && !rich;
-  const nodeDX = plain ? box.nodeDX : origin.x - x;
   const drag = useSnapDrag({
     ...props,
     snapSize: () =>
       plain && Math.abs(rotDeg) <= SNAP_MAX_ROTATION
-        ? { w: box.width * scaleX, h: fs * lines * lineHeight * scaleY }
+        ? { w: box.width * scaleX, h: fs * lines * laid.lineHeight * scaleY }
         : null,
     onEnd: (node) => props.onMoved?.(node.x() - nodeDX, node.y()),
   });
@@ -237,7 +111,8 @@ export function AddedTextNode(props: AddedTextNodeProps) {
       .getStage()
       ?.find<Konva.Transformer>('Transformer')
       .find((tr) => tr.nodes().includes(node));
-    const sideResize = props.onResizeWidth && !arc && /^middle-(left|right)$/.test(handles?.getActiveAnchor() ?? '');
+    const sideResize =
+      props.onResizeWidth && !laid.arc && /^middle-(left|right)$/.test(handles?.getActiveAnchor() ?? '');
     if (sideResize) {
       const wPx = Math.max(fs, w * node.scaleX());
       node.scaleX(scaleX);
@@ -345,27 +220,10 @@ export function TemplateTextNode(props: TemplateTextNodeProps) {
   let picture: ReactNode = null;
   if (bakedInUse && baked && bakedPx && origin) {
     const image = tintedImage(baked, props.bakedTint);
-    const crop =
-      props.bakedFull === false && props.pageW && props.pageH
-        ? {
-            x: (bakedPx.x / props.pageW) * baked.naturalWidth,
-            y: (bakedPx.y / props.pageH) * baked.naturalHeight,
-            width: (bakedPx.w / props.pageW) * baked.naturalWidth,
-            height: (bakedPx.h / props.pageH) * baked.naturalHeight,
-          }
-        : undefined;
-    picture = (
-      <KImage
-        image={image}
-        crop={crop}
-        x={bakedPx.x - origin.x}
-        y={bakedPx.y - origin.y}
-        width={bakedPx.w}
-        height={bakedPx.h}
-        listening={false}
-        perfectDrawEnabled={false}
-      />
-    );
+    const page =
+      props.bakedFull === false && props.pageW && props.pageH ? { W: props.pageW, H: props.pageH } : undefined;
+    const natural = { w: baked.naturalWidth, h: baked.naturalHeight };
+    picture = <KImage {...textPictureAttrs(image, natural, bakedPx, origin, page)} />;
   }
   // The node stands at the text's box; the picture keeps its place relative
   // to the text's origin, so it follows the text when the text is moved.
@@ -454,14 +312,13 @@ export function TextCoverPatch({ bgUrl, nbox, coverPx, fs, fillColor }: TextCove
       live = false;
     };
   }, [fillColor, bgUrl, key, nbox.x, nbox.y, nbox.w, nbox.h]);
-  const d = coverPx.w * 0.04 + fs * 0.12;
-  const dy = coverPx.h * 0.11;
+  const patch = coverPatchRect(coverPx, fs);
   return (
     <Rect
-      x={coverPx.x - d}
-      y={coverPx.y - dy}
-      width={coverPx.w + 2 * d}
-      height={coverPx.h + 2 * dy}
+      x={patch.x}
+      y={patch.y}
+      width={patch.w}
+      height={patch.h}
       fill={fillColor ?? (sampled?.key === key ? sampled.colour : '#ffffff')}
       listening={false}
       perfectDrawEnabled={false}

@@ -2,33 +2,14 @@
 // of a template text, where a drawn text starts, the box a text occupies,
 // the commit of an inline edit, and the inline editor's character selection.
 import { create } from 'zustand';
-import type { TemplateText } from '../album/templateTypes';
 import { normalizeNewlines } from '../album/textRuns';
 import { useAlbum } from '../album/store';
-import { codePoints, fitFontSizeToWidth, isSingleLine, maxLineWidth, maxLineWidthTracked } from '../render/measure';
+import { codePoints, maxLineWidth, maxLineWidthTracked } from '../render/measure';
 import { layoutNodeText } from '../render/nodeText';
 
 const linesOf = (content: string) => normalizeNewlines(content).split('\n');
 
-// The font size in stage pixels of a template text, before its edit's size scale.
-export function templateTextFontSize(
-  text: TemplateText,
-  font: string | undefined,
-  stageW: number,
-  stageH: number,
-  caps?: boolean,
-  tracking?: number,
-  force?: boolean,
-): number {
-  const raw = text.content ?? '';
-  const content = caps ? raw.toUpperCase() : raw;
-  if (!force && !text.wrap && !tracking && content.trim() !== '' && isSingleLine(content)) {
-    const fit = fitFontSizeToWidth(content, font, text.w * stageW);
-    if (fit > 0) return fit;
-  }
-  if (typeof text.fontSizeFrac === 'number' && text.fontSizeFrac > 0) return text.fontSizeFrac * stageH;
-  return ((text.h * stageH) / Math.max(1, linesOf(content).length)) * 0.86;
-}
+export { templateTextFontSize } from '../render/templateTextSize';
 
 // The stage x where a drawn text begins; the inline editor turns and scales about it.
 export function textEditPivotX(

@@ -1,10 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import type { ImageMeta, Spread } from '../album/model';
 import { blankSpread } from '../album/spreads';
+import { useTypos } from '../library/libraryItems';
 import { BLANK_TEMPLATE, type Template } from '../templates';
 import { canvasSizeProblem } from './canvasLimits';
 import { renderSpread, type RenderSpreadInput } from './renderSpread';
-import { renderSpreadImage } from './spreadImage';
+import { registerLibraryTemplate } from '../templates/registry';
+import { renderSpreadImage, renderThumbnail } from './spreadImage';
 
 // A 10 x 10 cm album: a spread of two pages is 20 x 10 cm, at 25.4 dpi 200 x 100 pixels.
 const SIZE = '10x10';
@@ -21,6 +23,24 @@ function solid(w: number, h: number, color: string): string {
   const ctx = canvas.getContext('2d')!;
   ctx.fillStyle = color;
   ctx.fillRect(0, 0, w, h);
+  return canvas.toDataURL('image/png');
+}
+
+// A solid picture with one filled rectangle on it.
+function pictureOf(
+  w: number,
+  h: number,
+  color: string,
+  mark: { x: number; y: number; w: number; h: number; color: string },
+) {
+  const canvas = document.createElement('canvas');
+  canvas.width = w;
+  canvas.height = h;
+  const ctx = canvas.getContext('2d')!;
+  ctx.fillStyle = color;
+  ctx.fillRect(0, 0, w, h);
+  ctx.fillStyle = mark.color;
+  ctx.fillRect(mark.x, mark.y, mark.w, mark.h);
   return canvas.toDataURL('image/png');
 }
 
@@ -174,6 +194,142 @@ describe('renderSpread', () => {
   it('refuses a spread past the canvas limit with the size in the message', async () => {
     // 3000 dpi on a 20 x 10 cm spread: 23622 x 11811 pixels.
     await expect(render({ dpi: 3000 })).rejects.toThrow(canvasSizeProblem(23622, 11811)!);
+  });
+});
+
+// A template the album can find, so the spread's layer order holds its texts.
+const registered = (fields: Partial<Template>) =>
+  registerLibraryTemplate(template({ id: `fixture/${fields.name}`, ...fields }));
+
+// Pixels of a region darker than the threshold on every channel.
+function darkCount(out: { pixel: (x: number, y: number) => number[] }, x0: number, y0: number, x1: number, y1: number) {
+  let n = 0;
+  for (let y = y0; y < y1; y++) for (let x = x0; x < x1; x++) if (out.pixel(x, y).every((v) => v < 110)) n++;
+  return n;
+}
+
+describe('renderSpread texts', () => {
+  // A page of 20 x 10 cm at 50.8 dpi: 400 x 200 pixels, large enough for legible text.
+  const TEXT_DPI = 50.8;
+  const TEXT = { x: 0.1, y: 0.1, w: 0.3, h: 0.2, content: 'Words', color: '#000000', fontSizeFrac: 0.15 };
+
+  it('draws a moved template text live and hides its old place under a patch of the plate', async () => {
+    const tpl = registered({
+      name: 'patch',
+      bg: pictureOf(200, 100, '#a0c0e0', { x: 22, y: 12, w: 56, h: 16, color: '#000000' }),
+      texts: [TEXT],
+    });
+    const out = await render({
+      spread: spreadWith({ templateId: tpl.id, textEdits: { 0: { dy: 0.5 } } }),
+      template: tpl,
+      dpi: TEXT_DPI,
+    });
+    expect(near(out.pixel(100, 40), [160, 192, 224])).toBe(true); // the baked word is covered
+    expect(darkCount(out, 40, 120, 160, 160)).toBeGreaterThan(30); // the word at its new place
+    expect(darkCount(out, 40, 20, 160, 60)).toBe(0);
+  });
+
+  it("draws a template text's own picture at its edited place, tinted by the edited colour", async () => {
+    const tpl = registered({
+      name: 'baked',
+      bg: solid(200, 100, '#ffffff'),
+      texts: [{ ...TEXT, img: { x: 0.1, y: 0.1, w: 0.3, h: 0.2 }, imgSrc: solid(30, 20, '#000000') }],
+    });
+    const edit = { dx: 0.5, color: '#ff0000' };
+    const out = await render({
+      spread: spreadWith({ templateId: tpl.id, textEdits: { 0: edit } }),
+      template: tpl,
+      dpi: TEXT_DPI,
+    });
+    expect(near(out.pixel(300, 40), RED)).toBe(true);
+    expect(near(out.pixel(100, 40), WHITE)).toBe(true);
+  });
+
+  it('leaves the text plates out over the hi-res background and sets the texts live', async () => {
+    const tpl = registered({ name: 'hires', textFg: solid(200, 100, '#00c800'), texts: [TEXT] });
+    const out = await render({
+      spread: spreadWith({ templateId: tpl.id }),
+      template: tpl,
+      dpi: TEXT_DPI,
+      hiresBg: solid(200, 100, '#ffffff'),
+    });
+    expect(near(out.pixel(300, 150), WHITE)).toBe(true);
+    expect(darkCount(out, 40, 20, 160, 60)).toBeGreaterThan(30);
+  });
+
+  it('draws an added text and a typo from the typo library', async () => {
+    const typo = { id: 'kho/t', category: '', preview: '', ratioWH: 2, texts: [], deco: solid(20, 10, '#0000ff') };
+    useTypos.setState({ typos: [typo as never] });
+    const spread = spreadWith({
+      addedTexts: [
+        {
+          id: 'a',
+          content: 'Hello',
+          font: '',
+          color: '#000000',
+          sizeFrac: 0.15,
+          align: 'left',
+          valign: 'top',
+          tracking: 0,
+          lineHeight: 1.12,
+          caps: 'none',
+          opacity: 1,
+          rotDeg: 0,
+          scaleX: 1,
+          scaleY: 1,
+          x: 0.05,
+          y: 0.6,
+        },
+      ],
+      typos: [{ id: 'y', typoId: 'kho/t', x: 0.6, y: 0.1, w: 0.3, color: null }],
+    });
+    const out = await render({ spread, dpi: TEXT_DPI });
+    expect(darkCount(out, 20, 120, 200, 160)).toBeGreaterThan(30);
+    expect(near(out.pixel(300, 50), [0, 0, 255])).toBe(true);
+  });
+});
+
+describe('thumbnails', () => {
+  it('puts numbered stand-ins in frames without a photo and leaves a frame whose photo is gone empty', async () => {
+    const missing: string[] = [];
+    const out = await render({
+      spread: spreadWith({ imageIds: ['', 'ghost'] }),
+      template: template({
+        slots: [
+          { x: 0, y: 0, w: 0.5, h: 1, ratioWH: 1 },
+          { x: 0.5, y: 0, w: 0.5, h: 1, ratioWH: 1 },
+        ],
+      }),
+      placeholders: true,
+      strict: false,
+      onMissing: (what) => missing.push(what),
+    });
+    expect(near(out.pixel(10, 10), [0xec, 0xea, 0xf2])).toBe(true);
+    expect(near(out.pixel(190, 10), WHITE)).toBe(true);
+    expect(missing).toEqual([]);
+  });
+
+  it("encodes a 30 x 30 thumbnail at its width from the photos' own thumbnails", async () => {
+    const tpl = registered({ name: 'thumb', slots: [FULL_FRAME] });
+    const images = [{ ...photo('p', 'a.jpg'), thumb: solid(32, 16, '#ff0000') }];
+    const url = await renderThumbnail(spreadWith({ templateId: tpl.id, imageIds: ['p'] }), {
+      images,
+      bgColor: '#ffffff',
+      size: '30x30',
+      borderPt: 0,
+      borderColor: '#ffffff',
+      width: 480,
+    });
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    expect([image.naturalWidth, image.naturalHeight]).toEqual([480, 240]);
+    const canvas = document.createElement('canvas');
+    canvas.width = 480;
+    canvas.height = 240;
+    const ctx = canvas.getContext('2d')!;
+    ctx.drawImage(image, 0, 0);
+    expect(near(Array.from(ctx.getImageData(240, 120, 1, 1).data.slice(0, 3)), RED)).toBe(true);
   });
 });
 

@@ -9,7 +9,7 @@ import type { ImageMeta, Rect, Spread } from '../album/model';
 import { isDesignedTemplate, letterboxRect, parseSizeCm, type Template } from '../templates';
 import { placeBackgroundPhoto } from './bgPlacement';
 import { noiseTexture } from './noise';
-import { paintPlan, type PaintItem } from './paintPlan';
+import { layerRelations, paintPlan, type PaintItem } from './paintPlan';
 import { paintSceneOf } from './paintScene';
 import { composePlate, loadPlateImage, platesFor } from './plates';
 import { exportImageSource, startPhotoLoads, type ImageSource, type PhotoLoader } from './printPhotos';
@@ -17,6 +17,16 @@ import { sampleImageColor } from './sampleColor';
 import { slotNode } from './slotNodes';
 import { stageGeometry, type StageGeometry } from './stageGeometry';
 import { elementNode } from './elementNodes';
+import {
+  addedTextNode,
+  pictureLoader,
+  printTextInks,
+  printTextModes,
+  templateTextNode,
+  typoNode,
+  type PrintTextContext,
+} from './printTexts';
+import { coverPatchRect } from './textShapes';
 import { slotPx, spreadGeometry } from './workspaceGeometry';
 
 export interface RenderSpreadInput {
@@ -40,6 +50,10 @@ export interface RenderSpreadInput {
   /** Told the id of a frame's photo without a record, or the path of a photo that could not be loaded. */
   onMissing?: (what: string) => void;
   singlePage?: boolean;
+  /** Numbered stand-ins in frames without a photo (thumbnails). */
+  placeholders?: boolean;
+  /** Encodes the picture no wider than this, the scene laid out at the full resolution all the same. */
+  maxOutputW?: number;
 }
 
 export interface RenderedSpread {
@@ -97,6 +111,33 @@ interface Painter {
   H: number;
   photos: PhotoLoader;
   photoOf: (id: string | null | undefined) => ImageMeta | undefined;
+  texts: PrintTextContext;
+}
+
+// A numbered stand-in for a frame that has no photo yet.
+function placeholderNode(px: Rect, index: number): Konva.Group {
+  const side = Math.min(px.w, px.h);
+  const group = new Konva.Group({ listening: false });
+  group.add(
+    new Konva.Rect({
+      ...rectOf(px),
+      fill: '#eceaf2',
+      stroke: '#c9c4d6',
+      strokeWidth: Math.max(1, 0.01 * side),
+    }),
+    new Konva.Text({
+      x: px.x,
+      y: px.y + px.h / 2 - 0.18 * side,
+      width: px.w,
+      align: 'center',
+      text: String(index + 1),
+      fontFamily: 'sans-serif',
+      fontStyle: '600',
+      fontSize: 0.34 * side,
+      fill: '#9a94ad',
+    }),
+  );
+  return group;
 }
 
 async function bgPhotoNode(p: Painter): Promise<Konva.Node | null> {
@@ -111,14 +152,18 @@ async function bgPhotoNode(p: Painter): Promise<Konva.Node | null> {
 async function slotLayerNode(p: Painter, index: number): Promise<Konva.Node | null> {
   const { spread } = p.input;
   const id = spread.imageIds[index];
-  if (!id) return null;
-  const meta = p.photoOf(id);
-  if (!meta) {
-    p.input.onMissing?.(id);
-    return null;
-  }
   const geometry = spreadGeometry(spread, p.shown, p.input.size, { W: p.W, H: p.H }, p.input.borderPt ?? 0);
   const frame = geometry.slots[index];
+  if (!id)
+    return frame && p.input.placeholders
+      ? placeholderNode(slotPx(geometry, frame, geometry.hero === index), index)
+      : null;
+  const meta = p.photoOf(id);
+  if (!meta) {
+    // A thumbnail of a photo that has gone shows its frame empty without a report.
+    if (!p.input.placeholders) p.input.onMissing?.(id);
+    return null;
+  }
   if (!frame) return null;
   const photo = await p.photos.photo(meta.path);
   if (!photo) return null;
@@ -147,7 +192,15 @@ async function layerNode(p: Painter, ref: LayerRef | null): Promise<Konva.Node |
     const pe = (p.input.spread.elements ?? []).find((e) => e.id === ref.id);
     return pe ? elementNode(pe, p.W, p.H) : null;
   }
-  // Texts and typos are not drawn by this renderer yet.
+  if (ref?.kind === 't') return templateTextNode(p.texts, ref.index);
+  if (ref?.kind === 'a') {
+    const added = (p.input.spread.addedTexts ?? []).find((a) => a.id === ref.id);
+    return added ? addedTextNode(added, p.W, p.H) : null;
+  }
+  if (ref?.kind === 'y') {
+    const typo = (p.input.spread.typos ?? []).find((t) => t.id === ref.id);
+    return typo ? typoNode(typo, p.W, p.H, p.texts.picture) : null;
+  }
   return null;
 }
 
@@ -185,15 +238,7 @@ async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
       const fill =
         it.fill ??
         (await sampleImageColor(it.plate, it.nbox.x, it.nbox.y, it.nbox.w, it.nbox.h).catch(() => p.input.bgColor));
-      const d = it.coverPx.w * 0.04 + it.fs * 0.12;
-      const dy = it.coverPx.h * 0.11;
-      return new Konva.Rect({
-        x: it.coverPx.x - d,
-        y: it.coverPx.y - dy,
-        width: it.coverPx.w + 2 * d,
-        height: it.coverPx.h + 2 * dy,
-        fill,
-      });
+      return new Konva.Rect({ ...rectOf(coverPatchRect(it.coverPx, it.fs)), fill });
     }
     case 'plate': {
       const image = await loadOrNull(it.url);
@@ -256,7 +301,28 @@ async function paintStage(input: RenderSpreadInput, geometry: StageGeometry, sho
     strict: !!input.strict,
     onMissing: input.onMissing,
   });
-  const plan = paintPlan(paintSceneOf({ spread, size: input.size, template: shown, W, H, bgColor: input.bgColor }));
+  const modes = printTextModes(shown, spread, !!input.hiresBg);
+  // Over the hi-res background every text is drawn live, so the text plates stay out.
+  const painted = input.hiresBg ? { ...shown, textBg: undefined, textFg: undefined } : shown;
+  const scene = paintSceneOf({
+    spread,
+    size: input.size,
+    template: painted,
+    W,
+    H,
+    bgColor: input.bgColor,
+    inks: printTextInks(shown, spread, H, modes),
+  });
+  const plan = paintPlan(scene);
+  const texts: PrintTextContext = {
+    spread,
+    template: shown,
+    W,
+    H,
+    modes,
+    underPhoto: layerRelations(scene).underPhoto,
+    picture: pictureLoader(),
+  };
 
   const holder = document.createElement('div');
   holder.style.display = 'none';
@@ -272,7 +338,7 @@ async function paintStage(input: RenderSpreadInput, geometry: StageGeometry, sho
       scaleY: geometry.s,
     });
     layer.add(content);
-    const painter: Painter = { input, shown, W, H, photos, photoOf };
+    const painter: Painter = { input, shown, W, H, photos, photoOf, texts };
     // Built one after the other, in paint order; photo requests are all on their way already.
     for (const it of plan) {
       const node = await itemNode(painter, it);
@@ -280,9 +346,10 @@ async function paintStage(input: RenderSpreadInput, geometry: StageGeometry, sho
     }
     if (input.cropMarks && geometry.B > 0) layer.add(...cropMarkLines(geometry, dpi));
     await document.fonts?.ready;
-    layer.draw();
-    const dataUrl = stage.toDataURL({ mimeType: 'image/jpeg', quality: input.quality / 100, pixelRatio: 1 });
-    return { dataUrl, w: geometry.stageW, h: geometry.stageH };
+    // Encoding draws the stage afresh; drawing the layer first as well would paint every photo twice.
+    const ratio = input.maxOutputW ? Math.min(1, input.maxOutputW / geometry.stageW) : 1;
+    const dataUrl = stage.toDataURL({ mimeType: 'image/jpeg', quality: input.quality / 100, pixelRatio: ratio });
+    return { dataUrl, w: Math.round(geometry.stageW * ratio), h: Math.round(geometry.stageH * ratio) };
   } finally {
     stage.destroy();
     holder.remove();

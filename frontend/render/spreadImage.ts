@@ -21,9 +21,12 @@ export interface SpreadImageOptions {
   singlePage?: boolean;
   /** Lowest resolution drawn at, so that small pictures keep legible detail. */
   floorDpi?: number;
+  /** Thumbnails: numbered stand-ins in empty frames, photos from the records' own thumbnails, encoded at `targetW`. */
+  thumbnail?: boolean;
 }
 
 const PREVIEW_QUALITY = 82;
+const THUMB_QUALITY = 78;
 const PREVIEW_FLOOR_DPI = 72;
 const THUMB_FLOOR_DPI = 96;
 
@@ -38,19 +41,35 @@ export async function renderSpreadImage(spread: Spread, options: SpreadImageOpti
     images: options.images,
     bgColor: options.bgColor,
     dpi: dpiForWidth(options.targetW, widthCm, options.floorDpi ?? PREVIEW_FLOOR_DPI),
-    quality: PREVIEW_QUALITY,
+    quality: options.thumbnail ? THUMB_QUALITY : PREVIEW_QUALITY,
     size: options.size,
     borderPt: options.borderPt,
     borderColor: options.borderColor,
     // Display images are one size for every preview; the asked size does not matter.
-    imageSource: (path) => getDisplayImage(path),
+    imageSource: options.thumbnail ? recordThumbs(options.images) : (path) => getDisplayImage(path),
     strict: false,
     singlePage: options.singlePage,
+    placeholders: options.thumbnail,
+    // The floor keeps sizes in proportion (text and line floors are in pixels); the
+    // picture itself need not be larger than asked.
+    maxOutputW: options.thumbnail ? options.targetW : undefined,
   });
 }
 
+// A photo's own small thumbnail; a photo without one fails to load and leaves its frame empty.
+function recordThumbs(images: readonly ImageMeta[]) {
+  const byPath = new Map(images.map((m) => [m.path, m.thumb]));
+  return async (path: string) => {
+    const thumb = byPath.get(path);
+    if (!thumb) throw new Error(`no thumbnail: ${path}`);
+    return thumb;
+  };
+}
+
 export const renderThumbnail = (spread: Spread, inputs: ThumbInputs) =>
-  renderSpreadImage(spread, { ...inputs, targetW: inputs.width, floorDpi: THUMB_FLOOR_DPI }).then((r) => r.dataUrl);
+  renderSpreadImage(spread, { ...inputs, targetW: inputs.width, floorDpi: THUMB_FLOOR_DPI, thumbnail: true }).then(
+    (r) => r.dataUrl,
+  );
 
 /** Lets the pages strip draw its thumbnails with this renderer. */
 export const bindSpreadThumbs = () => setThumbRenderer(renderThumbnail);
