@@ -8,7 +8,7 @@ import type { Rect } from '../album/model';
 import { orderKeys } from '../album/spreads';
 import { useAlbum } from '../album/store';
 import { translate } from '../shared/translate';
-import { slotAtPoint } from './canvasDrop';
+import { slotAtPoint } from './slotAtPoint';
 import { objectMenu, slotMenu, spreadMenu, viewMenu, type MenuItem } from './canvasMenuEntries';
 import { layerRows, shownName, type LayerType } from './layerRows';
 import { layerGroupName } from './PaintedSpread';
@@ -102,7 +102,7 @@ export function menuForStageClick(
   if (selectedBox && layersUnder(pos, ['selected'], new Set(), () => selectedBox).length)
     return { kind: 'slot', slot: s.selectedSlot!, ...at };
   const g = layout.geometry;
-  const withPhoto = slotAtPoint(spread, g, { x: pos.x / g.W, y: pos.y / g.H }, (i) => !!spread.imageIds[i]);
+  const withPhoto = slotAtPoint(g, spread, { x: pos.x / g.W, y: pos.y / g.H }, (i) => !!spread.imageIds[i]);
   return withPhoto < 0 ? { kind: 'spread', ...at } : null;
 }
 

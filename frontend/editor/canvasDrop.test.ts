@@ -8,7 +8,8 @@ import {
   MIME_STRIP_SLOT,
   MIME_TYPO_ID,
 } from '../shared/dragTypes';
-import { dropAction, dropHint, slotAtPoint, type DropAction } from './canvasDrop';
+import { dropAction, dropHint, type DropAction } from './canvasDrop';
+import { slotAtPoint } from './slotAtPoint';
 import { installPageDragTracking, pageDragRunning } from './pageDrag';
 
 type Data = Record<string, string>;
@@ -96,24 +97,24 @@ describe('the frame under a point', () => {
 
   it('takes the smallest frame holding the point, edges included, through the padding', () => {
     const g = geometry([big, small]);
-    expect(slotAtPoint(none, g, { x: 60 / 200, y: 40 / 100 })).toBe(1);
-    expect(slotAtPoint(none, g, { x: 15 / 200, y: 80 / 100 })).toBe(0);
+    expect(slotAtPoint(g, none, { x: 60 / 200, y: 40 / 100 })).toBe(1);
+    expect(slotAtPoint(g, none, { x: 15 / 200, y: 80 / 100 })).toBe(0);
     // The cell's left edge is at 10 px (padding); 9 px is outside.
-    expect(slotAtPoint(none, g, { x: 10 / 200, y: 0.5 })).toBe(0);
-    expect(slotAtPoint(none, g, { x: 9 / 200, y: 0.5 })).toBe(-1);
+    expect(slotAtPoint(g, none, { x: 10 / 200, y: 0.5 })).toBe(0);
+    expect(slotAtPoint(g, none, { x: 9 / 200, y: 0.5 })).toBe(-1);
     // Equal areas: the lower index.
-    expect(slotAtPoint(none, geometry([small, small]), { x: 60 / 200, y: 40 / 100 })).toBe(0);
+    expect(slotAtPoint(geometry([small, small]), none, { x: 60 / 200, y: 40 / 100 })).toBe(0);
   });
 
   it('never picks a deleted, hidden, content-locked or filtered-out frame', () => {
     const g = geometry([big, small]);
     const p = { x: 60 / 200, y: 40 / 100 };
-    expect(slotAtPoint(none, geometry([big, null]), p)).toBe(0);
-    expect(slotAtPoint({ hidden: ['s1'] }, g, p)).toBe(0);
-    expect(slotAtPoint({ locks: { s1: { content: true } } }, g, p)).toBe(0);
-    expect(slotAtPoint({ locks: { s1: { all: true }, s0: { position: true } } }, g, p)).toBe(0);
-    expect(slotAtPoint(none, g, p, (i) => i !== 1)).toBe(0);
-    expect(slotAtPoint({ hidden: ['s0', 's1'] }, g, p)).toBe(-1);
+    expect(slotAtPoint(geometry([big, null]), none, p)).toBe(0);
+    expect(slotAtPoint(g, { hidden: ['s1'] }, p)).toBe(0);
+    expect(slotAtPoint(g, { locks: { s1: { content: true } } }, p)).toBe(0);
+    expect(slotAtPoint(g, { locks: { s1: { all: true }, s0: { position: true } } }, p)).toBe(0);
+    expect(slotAtPoint(g, none, p, (i) => i !== 1)).toBe(0);
+    expect(slotAtPoint(g, { hidden: ['s0', 's1'] }, p)).toBe(-1);
   });
 });
 

@@ -3,8 +3,7 @@
 // only while a drag started by this page runs: another program can put any
 // text under those names, a page-template path among them. Such a drop, like
 // any drop of files, is a file drop; anything else is refused.
-import { isContentLocked } from '../album/locks';
-import type { Rect, Spread } from '../album/model';
+import type { Rect } from '../album/model';
 import {
   MIME_ELEMENT_ID,
   MIME_IMAGE_ID,
@@ -14,7 +13,6 @@ import {
   splitImageIds,
 } from '../shared/dragTypes';
 import { isFileDrag } from '../photos/dropImport';
-import { slotCell, type Geometry } from '../render/workspaceGeometry';
 
 export type DropAction =
   | { kind: 'pageTemplate'; path: string }
@@ -90,33 +88,4 @@ export function dropHint(
   const slot = slotAt(point);
   const rect = slot >= 0 ? cellPx(slot) : null;
   return rect ? { mode: 'replace', rect } : { mode: 'add' };
-}
-
-const containsPoint = (r: Rect, p: { x: number; y: number }) =>
-  p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
-
-// The frame under a point of the stage (fractions): among the frames whose
-// cell holds the point, edges included, that are not deleted, hidden or
-// content-locked and pass the filter, the smallest (the lowest index among
-// equal areas); -1 when none.
-export function slotAtPoint(
-  spread: Pick<Spread, 'hidden' | 'locks'>,
-  g: Pick<Geometry, 'slots' | 'pad' | 'innerW' | 'innerH' | 'W' | 'H'>,
-  point: { x: number; y: number },
-  filter?: (slot: number) => boolean,
-): number {
-  const hidden = new Set(spread.hidden ?? []);
-  let best = -1;
-  let bestArea = Infinity;
-  g.slots.forEach((r, i) => {
-    if (!r || hidden.has(`s${i}`) || isContentLocked(spread, `s${i}`) || (filter && !filter(i))) return;
-    const px = slotCell(g, r);
-    const cell = { x: px.x / g.W, y: px.y / g.H, w: px.w / g.W, h: px.h / g.H };
-    const area = cell.w * cell.h;
-    if (containsPoint(cell, point) && area < bestArea) {
-      best = i;
-      bestArea = area;
-    }
-  });
-  return best;
 }

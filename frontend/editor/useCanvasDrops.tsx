@@ -9,7 +9,8 @@ import { importDroppedPhotos } from '../photos/dropImport';
 import { dispatchDropLayout } from '../shared/dragTypes';
 import { translate } from '../shared/translate';
 import { slotCell, type Geometry } from '../render/workspaceGeometry';
-import { dropAction, dropHint, slotAtPoint, type DropAction, type DropHint } from './canvasDrop';
+import { dropAction, dropHint, type DropAction, type DropHint } from './canvasDrop';
+import { slotAtPoint } from './slotAtPoint';
 import { showCanvasNotice, useCanvasNotice } from './canvasNotice';
 import { installPageDragTracking, pageDragRunning } from './pageDrag';
 
@@ -82,7 +83,7 @@ export function useCanvasDrops(scene: () => DropScene | null) {
   };
   const slotAt = (p: { x: number; y: number }) => {
     const sc = scene();
-    return sc ? slotAtPoint(sc.spread, sc.geometry, p) : -1;
+    return sc ? slotAtPoint(sc.geometry, sc.spread, p) : -1;
   };
   const cellPx = (slot: number): Rect | null => {
     const r = scene()?.geometry.slots[slot];
