@@ -64,7 +64,13 @@ describe('the press, hold and pan', () => {
   it('a press that travels 7 pixels pans and is never lifted; 6 pixels does nothing', () => {
     const still = run([down(2), { kind: 'move', x: 106, drop: 0 }]);
     expect(still[1].scrollTo).toBeUndefined();
-    const steps = run([down(2), { kind: 'move', x: 107, drop: 0 }, { kind: 'hold' }, { kind: 'move', x: 130, drop: 0 }, { kind: 'up' }]);
+    const steps = run([
+      down(2),
+      { kind: 'move', x: 107, drop: 0 },
+      { kind: 'hold' },
+      { kind: 'move', x: 130, drop: 0 },
+      { kind: 'up' },
+    ]);
     expect(steps[1]).toMatchObject({ hold: 'cancel', scrollTo: 33 });
     expect(steps[2].gesture.kind).toBe('press');
     expect(steps[3].scrollTo).toBe(10);
@@ -93,7 +99,15 @@ describe('selecting cards', () => {
   const none = { multi: new Set<number>(), anchor: null };
   it.each([
     ['plain', none, 3, { shift: false, toggle: false }, false, [], 3],
-    ['shift from the anchor', { multi: new Set<number>(), anchor: 1 }, 4, { shift: true, toggle: false }, false, [1, 2, 3, 4], 1],
+    [
+      'shift from the anchor',
+      { multi: new Set<number>(), anchor: 1 },
+      4,
+      { shift: true, toggle: false },
+      false,
+      [1, 2, 3, 4],
+      1,
+    ],
     ['shift over a cover', { multi: new Set<number>(), anchor: 2 }, 0, { shift: true, toggle: false }, true, [1, 2], 2],
     ['ctrl adds', { multi: new Set([1]), anchor: 1 }, 3, { shift: false, toggle: true }, false, [1, 3], 3],
     ['ctrl removes', { multi: new Set([1, 3]), anchor: 1 }, 3, { shift: false, toggle: true }, false, [1], 3],
