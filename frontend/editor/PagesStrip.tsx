@@ -268,6 +268,7 @@ export function PagesStrip() {
               key={spread.id}
               className={classes}
               data-fs-spread={index}
+              data-spread-id={spread.id}
               title={
                 isCover
                   ? translate('Album cover — always first')
