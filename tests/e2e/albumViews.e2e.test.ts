@@ -74,6 +74,11 @@ async function waitFor(check: () => Promise<boolean>, what: string, timeout = 10
 // machines a click right after an overlay closes sometimes never arrives.
 async function clickUntil(x: number, y: number, check: () => Promise<boolean>, what: string) {
   for (let i = 0; i < 3; i++) {
+    if (i > 0) {
+      // A pointer that rests after a lost click: move away and back first.
+      await moveTo(x + 30, y + 30);
+      await sleep(100);
+    }
     await clickAt(x, y);
     try {
       await program.browser.waitUntil(check, { timeout: 5_000, interval: 100 });
@@ -262,10 +267,16 @@ describe.sequential('the views of the whole album', () => {
     await browser.$('.tray-filters button[data-filter="all"]').click();
   });
 
-  it('opens a photo in the viewer from the tray and browses to the next', async () => {
+  it('opens a photo in the viewer from the tray with E, zooms and browses to the next', async () => {
     const first = (await boxOf(`.tray-cell[data-photo-id="${photoIds[0]}"]`))!;
-    await clickUntil(...centre(first), () => exists(`.tray-cell.selected[data-photo-id="${photoIds[0]}"]`), 'a click did not select the photo');
-    await clickAt(...centre(first), 2);
+    const only = (id: string) =>
+      program.browser.execute(
+        (id: string) => [...document.querySelectorAll<HTMLElement>('.tray-cell.selected')].map((c) => c.dataset.photoId).join() === id,
+        id,
+      ) as Promise<boolean>;
+    await clickUntil(...centre(first), () => only(photoIds[0]), 'a click did not select the photo alone');
+    // E opens the viewer at the one selected photo.
+    await xdotool('key', '--clearmodifiers', 'e');
     await program.browser.$('[data-testid=photo-viewer]').waitForExist({ timeout: 5_000 });
     await waitFor(
       async () => (await program.browser.execute(() => document.querySelector<HTMLElement>('[data-testid=viewer-image]')?.dataset.display)) === 'display',
