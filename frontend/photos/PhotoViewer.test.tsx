@@ -90,6 +90,15 @@ describe('the photo viewer', () => {
     expect($('[data-testid=viewer-missing]')).toBeNull();
   });
 
+  it('skips ids that are not album photos and starts at the first when the start is not among them', async () => {
+    await render(<PhotoViewer ids={['nope', 'a', 'b']} start="b" onClose={() => {}} />);
+    expect($('[data-testid=viewer-position]')!.textContent).toBe('2/2');
+    await act(async () => root.unmount());
+    root = createRoot(container);
+    await render(<PhotoViewer ids={['a', 'b']} start="nope" onClose={() => {}} />);
+    expect($('[data-testid=viewer-position]')!.textContent).toBe('1/2');
+  });
+
   it('clicking the lit star of the rating clears it', async () => {
     useAlbum.getState().ratePhotos(['a'], 3);
     await render(<PhotoViewer ids={['a']} start="a" onClose={() => {}} />);
