@@ -31,7 +31,7 @@ const PREVIEW_H = 62;
 const EMPTY_SLOT = '#eceaf2';
 
 // Width over height of a spread's preview: the album's page size, else the template's.
-export function spreadAspect(spread: Spread, size: string | null): number {
+export function spreadRatio(spread: Spread, size: string | null): number {
   const template = getTemplate(spread.templateId);
   const page = parseSizeCm(size);
   const pages = pagesOf(spread, template?.ratioWH, size);
@@ -283,7 +283,7 @@ export function PagesStrip() {
             >
               <div
                 className="fs2-preview"
-                style={{ height: PREVIEW_H, width: Math.round(PREVIEW_H * spreadAspect(spread, size)) }}
+                style={{ height: PREVIEW_H, width: Math.round(PREVIEW_H * spreadRatio(spread, size)) }}
               >
                 <QuickPreview spread={spread} images={images} />
               </div>
