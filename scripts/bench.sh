@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|fontpicker|render|canvas]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|fontpicker|render|canvas|views]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -175,4 +175,9 @@ fi
 if [[ $only == all || $only == canvas ]]; then
   page_bench canvas "canvas workspace in WebKitGTK: one store change and a 120-step frame drag on 40 layers and 4 plates" \
     "workspace \(store change\|frame drag\)" 400
+fi
+
+if [[ $only == all || $only == views ]]; then
+  page_bench strip "pages strip and all-spreads grid in WebKitGTK: 200 spreads until every thumbnail is drawn, against the same thumbnails rendered in a plain loop" \
+    "album views: " 600
 fi

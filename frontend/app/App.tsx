@@ -163,6 +163,12 @@ function runAction(
     case 'swapSides':
       toggleSwapSides();
       return true;
+    case 'slideShow':
+    case 'fullView':
+    case 'gridView':
+      if (editable || album.spreads.length === 0) return false;
+      frame.open(id);
+      return true;
     case 'addSpread':
       if (editable || !album.size) return false;
       album.addSpread();

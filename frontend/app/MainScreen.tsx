@@ -7,12 +7,15 @@ import { openAlbumFailed, openAlbumFile } from './openAlbum';
 import { isAlbumOpen, useProject } from '../album/project';
 import { albumPageCount } from '../album/spreads';
 import { useAlbum } from '../album/store';
+import { AllSpreadsGrid } from '../editor/AllSpreadsGrid';
 import { AutoDesignDialog } from '../editor/AutoDesignDialog';
 import { ColorButton } from '../editor/ColorPicker';
 import { DesignLibraryPanel } from '../editor/DesignLibraryPanel';
 import { LayersPanel } from '../editor/LayersPanel';
 import { LayoutDock } from '../editor/LayoutDock';
+import { PagesStrip } from '../editor/PagesStrip';
 import { SaveTemplateDialog } from '../editor/SaveTemplateDialog';
+import { SlideShow } from '../editor/SlideShow';
 import { LockNote, PropsTabBar } from '../editor/PropertiesPanel';
 import { EDIT_TAB_EVENT, SpreadWorkspace } from '../editor/SpreadWorkspace';
 import { cancelImport } from '../photos/importRunner';
@@ -295,6 +298,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
             <div className="work-zone" data-testid="work-zone">
               {open ? <CanvasArea /> : <EmptyCanvas onNew={() => runMenuCommand('file_new')} />}
             </div>
+            {open && frame.strip && spreads.length > 0 && <PagesStrip />}
           </section>
           {editor}
         </main>
@@ -303,6 +307,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       {frame.dialogs.autoDesign && <AutoDesignDialog onClose={() => frame.close('autoDesign')} />}
       <SaveTemplateDialog />
       {frame.dialogs.settings && <SettingsDialog onClose={() => frame.close('settings')} />}
+      {open && spreads.length > 0 && <AlbumViews />}
       {frame.dropOverlay && (
         <div className="drop-overlay">
           <div className="drop-box">{'＋ ' + translate('Drop photos here to add')}</div>
@@ -313,6 +318,26 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       <ResizeEdges />
       <Tooltips />
     </div>
+  );
+}
+
+// The views of the whole album; the grid hands a spread on to the full view.
+function AlbumViews() {
+  const frame = useFrame();
+  return (
+    <>
+      {frame.dialogs.gridView && (
+        <AllSpreadsGrid
+          onClose={() => frame.close('gridView')}
+          onFullView={() => {
+            frame.close('gridView');
+            frame.open('fullView');
+          }}
+        />
+      )}
+      {frame.dialogs.slideShow && <SlideShow onClose={() => frame.close('slideShow')} />}
+      {frame.dialogs.fullView && <SlideShow flat onClose={() => frame.close('fullView')} />}
+    </>
   );
 }
 

@@ -153,8 +153,9 @@ describe('frame views', () => {
     ['hub', true],
     ['export', false],
     ['autoDesign', true],
-    ['slideShow', false],
-    ['gridView', false],
+    ['slideShow', true],
+    ['fullView', true],
+    ['gridView', true],
   ])('opening %s shows it: %s', (dialog, shown) => {
     useFrame.setState({ dialogs: {} });
     useFrame.getState().open(dialog);

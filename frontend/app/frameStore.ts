@@ -7,10 +7,17 @@ export type PropsTab = 'photos' | 'layers' | 'layout';
 export type FrameDialog =
   'export' | 'autoDesign' | 'settings' | 'slideShow' | 'fullView' | 'gridView' | 'wizard' | 'hub';
 
-// The views the program can show today. The others (export, slide show,
-// full and grid views) join with their own modules; until then
-// their buttons are disabled and opening them does nothing.
-const AVAILABLE_DIALOGS: ReadonlySet<FrameDialog> = new Set<FrameDialog>(['settings', 'wizard', 'hub', 'autoDesign']);
+// The views the program can show today. The export joins with its own
+// module; until then its button is disabled and opening it does nothing.
+const AVAILABLE_DIALOGS: ReadonlySet<FrameDialog> = new Set<FrameDialog>([
+  'settings',
+  'wizard',
+  'hub',
+  'autoDesign',
+  'slideShow',
+  'fullView',
+  'gridView',
+]);
 
 export function isDialogAvailable(dialog: FrameDialog): boolean {
   return AVAILABLE_DIALOGS.has(dialog);

@@ -1,4 +1,5 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { MIME_IMAGE_ID, joinImageIds } from '../shared/dragTypes';
 import { isKeyForFocusedControl, isModalOpen } from '../shared/focus';
 import { translate } from '../shared/translate';
@@ -8,6 +9,8 @@ import { dialog } from '../host';
 import { revealInFolder } from '../shared/photoCommands';
 import { importFiles, importFolder, type ImportEvent } from './importRunner';
 import { trackImport } from './importProgress';
+import { PhotoCompare } from './PhotoCompare';
+import { PhotoViewer } from './PhotoViewer';
 import {
   clickSelection,
   gridWindow,
@@ -49,6 +52,7 @@ export function PhotoTray() {
   const [label, setLabel] = useState<number | null>(null);
   const [anchor, setAnchor] = useState<string | null>(null);
   const [menu, setMenu] = useState<{ id: string; x: number; y: number } | null>(null);
+  const [viewing, setViewing] = useState<Viewing | null>(null);
 
   const counts = useMemo(() => photoUseCounts(spreads), [spreads]);
   const visible = useMemo(
@@ -164,7 +168,8 @@ export function PhotoTray() {
         store.toggleRejected(sel);
         store.setSelectedPhotos([]);
       } else if (action.kind === 'addToSpread') store.addToSpread(sel);
-      // The viewer and the compare view join with their own issue.
+      else if (action.kind === 'compare') setViewing({ kind: 'compare', ids: sel.slice(0, 4) });
+      else setViewing({ kind: 'view', ids: visibleRef.current.map((p) => p.id), start: sel[0] });
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
@@ -339,6 +344,7 @@ export function PhotoTray() {
           meta={photoMeta}
           onClick={onCellClick}
           onDragStart={onCellDrag}
+          onDoubleClick={(id) => setViewing({ kind: 'view', ids: visible.map((p) => p.id), start: id })}
           onContextMenu={(e, id) => {
             e.preventDefault();
             setMenu({ id, x: e.clientX, y: e.clientY });
@@ -350,6 +356,15 @@ export function PhotoTray() {
           <div className="menu-title" title={menuPhoto.path}>
             {menuPhoto.name}
           </div>
+          <button
+            type="button"
+            onClick={() => {
+              setMenu(null);
+              setViewing({ kind: 'view', ids: visible.map((p) => p.id), start: menuPhoto.id });
+            }}
+          >
+            {translate('View photo')}
+          </button>
           <button
             type="button"
             onClick={() => {
@@ -372,9 +387,22 @@ export function PhotoTray() {
           </button>
         </div>
       )}
+      {viewing &&
+        // Over the whole window, outside the side panel's stacking.
+        createPortal(
+          viewing.kind === 'view' ? (
+            <PhotoViewer ids={viewing.ids} start={viewing.start} onClose={() => setViewing(null)} />
+          ) : (
+            <PhotoCompare ids={viewing.ids} onClose={() => setViewing(null)} />
+          ),
+          document.body,
+        )}
     </div>
   );
 }
+
+// The viewer opens on the visible photos; the compare view on the chosen ones.
+type Viewing = { kind: 'view'; ids: string[]; start: string } | { kind: 'compare'; ids: string[] };
 
 interface GridProps {
   photos: readonly ImageMeta[];
@@ -383,13 +411,24 @@ interface GridProps {
   counts: ReadonlyMap<string, number>;
   meta: ReturnType<typeof useAlbum.getState>['photoMeta'];
   onClick(e: React.MouseEvent, id: string): void;
+  onDoubleClick(id: string): void;
   onDragStart(e: React.DragEvent, id: string): void;
   onContextMenu(e: React.MouseEvent, id: string): void;
 }
 
 const CELL_TIP = 'Double-click / E: view large · Enter/drag: add to spread · 1–5: rate · X: reject';
 
-function TrayGrid({ photos, thumb, selected, counts, meta, onClick, onDragStart, onContextMenu }: GridProps) {
+function TrayGrid({
+  photos,
+  thumb,
+  selected,
+  counts,
+  meta,
+  onClick,
+  onDoubleClick,
+  onDragStart,
+  onContextMenu,
+}: GridProps) {
   const ref = useRef<HTMLDivElement>(null);
   const [box, setBox] = useState({ width: 240, height: 600, top: 0 });
   useLayoutEffect(() => {
@@ -422,6 +461,7 @@ function TrayGrid({ photos, thumb, selected, counts, meta, onClick, onDragStart,
         title={`${p.name}\n${String(p.capturedAt ?? '')}\n${translate(CELL_TIP)}`}
         style={{ left: col * (win.cell + TRAY_GAP), top: row * win.rowHeight, width: win.cell, height: win.cell }}
         onClick={(e) => onClick(e, p.id)}
+        onDoubleClick={() => onDoubleClick(p.id)}
         onDragStart={(e) => onDragStart(e, p.id)}
         onContextMenu={(e) => onContextMenu(e, p.id)}
       >

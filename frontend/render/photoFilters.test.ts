@@ -119,6 +119,46 @@ describe('the grain', () => {
     expect(Math.max(...once.filter((_, i) => i % 4 === 0))).toBeGreaterThan(15);
   });
 
+  it('matches the recipe at every pixel of a coloured image with cells several pixels wide', () => {
+    // 160 × 120 at size 0.9 gives cells of 0.36 pixels per 1 of the smaller
+    // side (3.6 px): corners are shared between columns and rows of a cell.
+    const w = 160;
+    const h = 120;
+    const setting = { amount: 0.8, size: 0.9, rough: 0.4 };
+    const data = new Uint8ClampedArray(w * h * 4);
+    for (let p = 0, n = 0; p < data.length; p += 4, n += 1) {
+      data[p] = (n * 37) % 256;
+      data[p + 1] = (n * 91 + 13) % 256;
+      data[p + 2] = n % 3 === 0 ? 0 : n % 3 === 1 ? 255 : (n * 7) % 256;
+      data[p + 3] = 255 - (n % 200);
+    }
+    const source = data.slice();
+    applyGrain(data, w, h, setting);
+    const c = Math.max(1, ((0.3 + setting.size * 3) * Math.min(w, h)) / 1000);
+    const ease = (f: number) => f * f * (3 - 2 * f);
+    let changed = 0;
+    for (let y = 0; y < h; y += 1) {
+      for (let x = 0; x < w; x += 1) {
+        const i = Math.floor(x / c);
+        const j = Math.floor(y / c);
+        const fu = ease(x / c - i);
+        const fv = ease(y / c - j);
+        const h00 = noiseHash(i, j);
+        const top = h00 + (noiseHash(i + 1, j) - h00) * fu;
+        const bottom = noiseHash(i, j + 1) + (noiseHash(i + 1, j + 1) - noiseHash(i, j + 1)) * fu;
+        const fine = h00 * 0.5 + noiseHash(x + 7919, y + 104729) * 0.5;
+        const o = (top + (bottom - top) * fv) * (1 - setting.rough) + fine * setting.rough;
+        const p = (y * w + x) * 4;
+        const lum = (0.299 * source[p] + 0.587 * source[p + 1] + 0.114 * source[p + 2]) / 255;
+        const d = (o - 0.5) * setting.amount * 150 * (1 - Math.abs(2 * lum - 1) * 0.6);
+        const want = [0, 1, 2].map((ch) => Math.min(255, Math.max(0, Math.round(source[p + ch] + d))));
+        expect([data[p], data[p + 1], data[p + 2], data[p + 3]]).toEqual([...want, source[p + 3]]);
+        if (data[p] !== source[p]) changed += 1;
+      }
+    }
+    expect(changed).toBeGreaterThan((w * h) / 2);
+  });
+
   it('is the same for the same size and matches a direct evaluation of the recipe', () => {
     const w = 30;
     const h = 20;

@@ -50,14 +50,14 @@ const finiteOr = (v: number | undefined, fallback: number) =>
 const clamp01 = (v: number) => (v < 0 ? 0 : v > 1 ? 1 : v);
 const smooth = (f: number) => f * f * (3 - 2 * f);
 const ALPHA = 0xff000000 | 0;
-const TWO_OVER_255 = 2 / 255;
 // A channel value clamped to 0 … 255 and rounded to the nearest integer.
 const toByte = (v: number) => (v <= 0 ? 0 : v >= 255 ? 255 : (v + 0.5) | 0);
 
 // Scratch space of the grain, kept between runs and grown only when an image
 // is wider than any before: per column, the cell index and eased offset, and
 // for the current row of cells the part of the noise that does not change
-// down the row (base) and its change from the row's top to its bottom (slope).
+// down the row (base) and its change from the row's top to its bottom (slope),
+// both already scaled by the strength and the base shifted by −0.5 × strength.
 let columnCell = new Int32Array(0);
 let columnEase = new Float64Array(0);
 let columnBase = new Float64Array(0);
@@ -71,12 +71,57 @@ function growScratch(width: number) {
   columnSlope = new Float64Array(width);
 }
 
+// A channel plus a whole-level offset, clamped to a byte, by table instead of
+// two comparisons per channel: index = channel + offset + CLAMP_ZERO.
+const CLAMP_ZERO = 256;
+const CLAMP_TABLE = new Uint8Array(768);
+for (let i = 0; i < CLAMP_TABLE.length; i += 1) CLAMP_TABLE[i] = Math.min(255, Math.max(0, i - CLAMP_ZERO));
+// 1000 × 255 × luminance is the whole number 299 R + 587 G + 114 B.
+const LUMA_FULL = 255000;
+const WEIGHT_PER_LUMA = 1.2 / LUMA_FULL;
+
+// Works out the row of cells j into the scratch arrays.
+function fillRowOfCells(width: number, j: number, rough: number, strength: number) {
+  const smoothShare = (1 - rough) * strength;
+  const cornerShare = 0.5 * rough * strength;
+  const shift = 0.5 * strength;
+  let lastCell = Number.NaN;
+  let h00 = 0;
+  let h10 = 0;
+  let h01 = 0;
+  let h11 = 0;
+  for (let x = 0; x < width; x += 1) {
+    const i = columnCell[x];
+    if (i !== lastCell) {
+      // The next cell's left corners are this cell's right ones.
+      if (i === lastCell + 1) {
+        h00 = h10;
+        h01 = h11;
+      } else {
+        h00 = noiseHash(i, j);
+        h01 = noiseHash(i, j + 1);
+      }
+      h10 = noiseHash(i + 1, j);
+      h11 = noiseHash(i + 1, j + 1);
+      lastCell = i;
+    }
+    const fu = columnEase[x];
+    const top = h00 + (h10 - h00) * fu;
+    const bottom = h01 + (h11 - h01) * fu;
+    columnBase[x] = top * smoothShare + h00 * cornerShare - shift;
+    columnSlope[x] = (bottom - top) * smoothShare;
+  }
+}
+
 // Value noise over cells of the image's size, mixed with per-pixel noise,
 // added to R, G and B: strongest at mid-grey, 40 % of it at black or white.
 // The noise depends only on the coordinates and the setting, so the same
 // photo at the same pixel size always gets the same grain. What depends on
 // the column alone or the row of cells alone is worked out once, not per pixel:
-// noise o = base + slope × (eased row offset) + fine hash × rough / 2.
+// (noise − 0.5) × strength = base + slope × (eased row offset) + fine hash × share.
+// The pixel loop stays in integers but for that sum and the luminance weight:
+// the offset d is rounded once (R + d rounds as R + round(d), R being whole)
+// and the three channels are clamped by table.
 export function applyGrain(data: Uint8ClampedArray, width: number, height: number, g: GrainSetting | null | undefined) {
   if (!hasGrain(g) || !(width > 0) || !(height > 0)) return;
   const cell = Math.max(1, ((0.3 + finiteOr(g.size, DEFAULT_GRAIN.size) * 3) * Math.min(width, height)) / 1000);
@@ -84,8 +129,9 @@ export function applyGrain(data: Uint8ClampedArray, width: number, height: numbe
   const strength = Math.min(1, finiteOr(g.amount, 0)) * 150;
   const inv = 1 / cell;
   // One pixel per 32-bit word (R in the low byte on the little-endian
-  // machines the page runs on): one read and one write per pixel.
-  const words = new Uint32Array(data.buffer, data.byteOffset, width * height);
+  // machines the page runs on): one read and one write per pixel. A signed
+  // view, as opaque pixels would not fit a small integer unsigned.
+  const words = new Int32Array(data.buffer, data.byteOffset, width * height);
   growScratch(width);
   for (let x = 0; x < width; x += 1) {
     const u = x * inv;
@@ -93,40 +139,16 @@ export function applyGrain(data: Uint8ClampedArray, width: number, height: numbe
     columnCell[x] = i;
     columnEase[x] = smooth(u - i);
   }
-  const smoothShare = 1 - rough;
-  const fineShare = rough * 0.5 * TO_UNIT;
+  const fineShare = rough * 0.5 * strength * TO_UNIT;
+  // Adding CLAMP_ZERO + 0.5 keeps the value positive, so truncation rounds.
+  const roundBias = CLAMP_ZERO + 0.5;
   let rowOfCells = Number.NaN;
   for (let y = 0; y < height; y += 1) {
     const v = y * inv;
     const j = Math.floor(v);
     const fv = smooth(v - j);
     if (j !== rowOfCells) {
-      let lastCell = Number.NaN;
-      let h00 = 0;
-      let h10 = 0;
-      let h01 = 0;
-      let h11 = 0;
-      for (let x = 0; x < width; x += 1) {
-        const i = columnCell[x];
-        if (i !== lastCell) {
-          // The next cell's left corners are this cell's right ones.
-          if (i === lastCell + 1) {
-            h00 = h10;
-            h01 = h11;
-          } else {
-            h00 = noiseHash(i, j);
-            h01 = noiseHash(i, j + 1);
-          }
-          h10 = noiseHash(i + 1, j);
-          h11 = noiseHash(i + 1, j + 1);
-          lastCell = i;
-        }
-        const fu = columnEase[x];
-        const top = h00 + (h10 - h00) * fu;
-        const bottom = h01 + (h11 - h01) * fu;
-        columnBase[x] = top * smoothShare + h00 * 0.5 * rough;
-        columnSlope[x] = (bottom - top) * smoothShare;
-      }
+      fillRowOfCells(width, j, rough, strength);
       rowOfCells = j;
     }
     // The fine hash's first step, a × A + b × B, grows by A per column.
@@ -135,15 +157,17 @@ export function applyGrain(data: Uint8ClampedArray, width: number, height: numbe
     for (let x = 0; x < width; x += 1, k += 1, fineSeed = (fineSeed + HASH_A) | 0) {
       let e = Math.imul(fineSeed ^ (fineSeed >>> 13), HASH_MIX);
       e ^= e >>> 16;
-      const o = columnBase[x] + columnSlope[x] * fv + (e >>> 0) * fineShare;
+      const noise = columnBase[x] + columnSlope[x] * fv + (e >>> 0) * fineShare;
       const px = words[k];
       const r = px & 255;
       const gr = (px >>> 8) & 255;
       const b = (px >>> 16) & 255;
-      // Luminance times two minus one, without a division in the pixel loop.
-      const lum2 = (0.299 * r + 0.587 * gr + 0.114 * b) * TWO_OVER_255 - 1;
-      const d = (o - 0.5) * strength * (1 - Math.abs(lum2) * 0.6);
-      words[k] = (px & ALPHA) | (toByte(b + d) << 16) | (toByte(gr + d) << 8) | toByte(r + d);
+      // 1 − |2L − 1| × 0.6 = 0.4 + 1.2 × min(L, 1 − L).
+      const luma = 299 * r + 587 * gr + 114 * b;
+      const nearEnd = luma < LUMA_FULL - luma ? luma : LUMA_FULL - luma;
+      // round(d) + CLAMP_ZERO, the table index of a channel of 0 moved by d.
+      const at = (noise * (0.4 + nearEnd * WEIGHT_PER_LUMA) + roundBias) | 0;
+      words[k] = (px & ALPHA) | (CLAMP_TABLE[b + at] << 16) | (CLAMP_TABLE[gr + at] << 8) | CLAMP_TABLE[r + at];
     }
   }
 }
