@@ -6,7 +6,7 @@ import { testSpread } from '../album/testSpreads';
 import { useAlbum } from '../album/store';
 import { objectMenu, slotMenu, spreadMenu, type MenuEntry, type MenuItem } from './canvasMenuEntries';
 import { layersUnder } from './CanvasMenus';
-import { deleteSpreadsAsked } from './layerOps';
+import { deleteSpreadsAfterQuestion } from './spreadDeletion';
 
 const labels = (items: MenuItem[]) => items.filter((i): i is MenuEntry => i !== 'sep').map((i) => i.label);
 const entry = (items: MenuItem[], label: string) => {
@@ -64,17 +64,17 @@ describe('deleting spreads after the question', () => {
   it('asks only for a spread with content', async () => {
     const ask = vi.fn(() => true);
     useAlbum.setState({ spreads: [testSpread('x', { imageIds: ['', ''] }), layeredSpread('A'), testSpread('y')] });
-    await deleteSpreadsAsked([0], ask);
+    await deleteSpreadsAfterQuestion([0], ask);
     expect(ask).not.toHaveBeenCalled();
     expect(album().spreads.map((s) => s.id)).toEqual(['A', 'y']);
-    await deleteSpreadsAsked([0], ask);
+    await deleteSpreadsAfterQuestion([0], ask);
     expect(ask).toHaveBeenCalledWith('Xoá spread này? Ảnh của spread vẫn nằm trong khay ảnh. (Ctrl+Z để hoàn tác)');
   });
 
   it('deletes the spread that was asked about, found by id after the album changed', async () => {
     useAlbum.setState({ spreads: [testSpread('x'), layeredSpread('A'), testSpread('y')], currentIndex: 1 });
     let answer: (yes: boolean) => void = () => {};
-    const pending = deleteSpreadsAsked([1], () => new Promise<boolean>((r) => (answer = r)));
+    const pending = deleteSpreadsAfterQuestion([1], () => new Promise<boolean>((r) => (answer = r)));
     // While the question is open a spread is added in front.
     useAlbum.getState().addSpreadAfter(0);
     const before = album().spreads.map((s) => s.id);
@@ -85,10 +85,10 @@ describe('deleting spreads after the question', () => {
 
   it('deletes nothing on a No, or when the spread went meanwhile', async () => {
     useAlbum.setState({ spreads: [testSpread('x'), layeredSpread('A'), testSpread('y')] });
-    await deleteSpreadsAsked([1], () => false);
+    await deleteSpreadsAfterQuestion([1], () => false);
     expect(album().spreads).toHaveLength(3);
     let answer: (yes: boolean) => void = () => {};
-    const pending = deleteSpreadsAsked([1], () => new Promise<boolean>((r) => (answer = r)));
+    const pending = deleteSpreadsAfterQuestion([1], () => new Promise<boolean>((r) => (answer = r)));
     useAlbum.getState().removeSpread(1);
     answer(true);
     await pending;

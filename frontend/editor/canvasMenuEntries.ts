@@ -7,7 +7,7 @@ import { slotCountOf, templateOf } from '../album/spreadActions';
 import { useAlbum, type AlbumStore } from '../album/store';
 import { translate } from '../shared/translate';
 import { watchExternalEdit } from './externalEdit';
-import { deleteSpreadsAsked } from './layerOps';
+import { deleteSpreadsAfterQuestion } from './spreadDeletion';
 import { SAVE_TO_MINE_EVENT } from './LayoutBar';
 import { shortcutLabel } from './layerRows';
 
@@ -155,7 +155,7 @@ export function spreadMenu(s: AlbumStore): MenuItem[] {
     { label: translate('Duplicate spread'), run: () => store().duplicateSpread(index) },
     { label: translate('Add new spread after'), run: () => store().addSpreadAfter(index) },
     'sep',
-    { label: translate('Delete spread'), danger: true, run: () => void deleteSpreadsAsked([index]) },
+    { label: translate('Delete spread'), danger: true, run: () => void deleteSpreadsAfterQuestion([index]) },
   );
   return items;
 }

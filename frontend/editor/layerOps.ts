@@ -4,7 +4,6 @@ import { pagesOf } from '../album/spreads';
 import { useAlbum } from '../album/store';
 import { getTemplate } from '../album/catalog';
 import { translate } from '../shared/translate';
-import { spreadHasContent } from './layerRows';
 
 export const EDIT_TEXT_EVENT = 'folioforge:edit-text';
 
@@ -47,30 +46,4 @@ export function addNewText(): void {
   const t = useAlbum.getState().selectedText;
   if (t?.kind !== 'added') return;
   requestAnimationFrame(() => window.dispatchEvent(new CustomEvent(EDIT_TEXT_EVENT, { detail: t.id })));
-}
-
-type Ask = (text: string) => boolean | Promise<boolean>;
-const systemAsk: Ask = (text) => confirm(text);
-
-// True when the listed spreads may be deleted: asks only when one of them holds content.
-export async function confirmDeleteSpreads(indices: readonly number[], ask: Ask = systemAsk): Promise<boolean> {
-  const spreads = useAlbum.getState().spreads;
-  const listed = indices.map((i) => spreads[i]).filter(Boolean);
-  if (!listed.some(spreadHasContent)) return true;
-  const text =
-    indices.length === 1
-      ? translate('Delete this spread? Its photos stay in the photo tray. (Ctrl+Z to undo)')
-      : translate('Delete {n} spreads? Their photos stay in the photo tray. (Ctrl+Z to undo)', { n: indices.length });
-  return !!(await ask(text));
-}
-
-// Deletes spreads after the question. The spreads are remembered by id, since
-// the album may change while the question is open; ids gone by then delete nothing.
-export async function deleteSpreadsAsked(indices: readonly number[], ask: Ask = systemAsk): Promise<void> {
-  const ids = indices.map((i) => useAlbum.getState().spreads[i]?.id).filter((id): id is string => !!id);
-  if (!(await confirmDeleteSpreads(indices, ask))) return;
-  for (const id of ids) {
-    const at = useAlbum.getState().spreads.findIndex((s) => s.id === id);
-    if (at >= 0) useAlbum.getState().removeSpread(at);
-  }
 }

@@ -18,12 +18,12 @@ import {
   sharedBlend,
   shortcutLabel,
   soloHidden,
-  spreadHasContent,
   typedPercent,
   type LayerSelection,
   type RowLookups,
 } from './layerRows';
 import { newTextPlace } from './layerOps';
+import { spreadHasContent } from './spreadDeletion';
 
 const NONE: LayerSelection = { slot: null, text: null, typo: null, element: null, multi: [] };
 const LOOKUPS: RowLookups = {

@@ -271,18 +271,6 @@ export function reorderedKeys(
   return [...rest.slice(0, at), key, ...rest.slice(at)];
 }
 
-// Whether a spread holds anything a delete would lose: a placed photo, a
-// background photo, or a text, typo or element of the user's own.
-export function spreadHasContent(spread: Spread): boolean {
-  return (
-    spread.imageIds.some(Boolean) ||
-    !!spread.bgImageId ||
-    spread.addedTexts.length > 0 ||
-    spread.typos.length > 0 ||
-    (spread.elements ?? []).some((e) => !e.fromTemplate)
-  );
-}
-
 // On Apple systems "⌘" + key; elsewhere "Ctrl+" + key with "⇧" written "Shift+".
 export function shortcutLabel(key: string, platform: string = navigator.platform): string {
   if (/Mac|iPhone|iPad|iPod/.test(platform)) return '⌘' + key;

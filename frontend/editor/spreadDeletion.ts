@@ -27,19 +27,22 @@ export function deleteQuestion(spreads: readonly Spread[], indices: readonly num
     : translate('Delete {n} spreads? Their photos stay in the photo tray. (Ctrl+Z to undo)', { n: indices.length });
 }
 
+export type Ask = (text: string) => boolean | Promise<boolean>;
+// The native dialog makes confirm answer later, as a promise.
+const systemAsk: Ask = (text) => window.confirm(text) as unknown as Promise<boolean> | boolean;
+
 // True when the spreads may go: at once without content, else the user's answer.
-export async function confirmDeleteSpreads(indices: readonly number[]): Promise<boolean> {
+export async function confirmDeleteSpreads(indices: readonly number[], ask: Ask = systemAsk): Promise<boolean> {
   const question = deleteQuestion(useAlbum.getState().spreads, indices);
   if (question === null) return true;
-  // The native dialog makes confirm answer later, as a promise.
-  return Boolean(await (window.confirm(question) as unknown as Promise<boolean> | boolean));
+  return Boolean(await ask(question));
 }
 
 // Asks, then removes the spreads that still carry the ids the indices had
 // when asked, highest index first. Answers whether anything was removed.
-export async function deleteSpreadsAfterQuestion(indices: readonly number[]): Promise<boolean> {
+export async function deleteSpreadsAfterQuestion(indices: readonly number[], ask?: Ask): Promise<boolean> {
   const ids = indices.map((i) => useAlbum.getState().spreads[i]?.id).filter((id): id is string => !!id);
-  if (ids.length === 0 || !(await confirmDeleteSpreads(indices))) return false;
+  if (ids.length === 0 || !(await confirmDeleteSpreads(indices, ask))) return false;
   const store = useAlbum.getState();
   const now = ids
     .map((id) => store.spreads.findIndex((s) => s.id === id))
