@@ -13,16 +13,10 @@ import { dropAction, dropHint, type DropAction, type DropHint } from './canvasDr
 import { slotAtPoint } from './slotAtPoint';
 import { showCanvasNotice, useCanvasNotice } from './canvasNotice';
 import { installPageDragTracking, pageDragRunning } from './pageDrag';
+import { applyPageTemplateFile } from './templateFiles';
+import { errorText } from '../shared/errorText';
 
 export const REFUSED_DROP = 'Only photos and library items can be dropped here.';
-
-// Applies a saved page template file to the current spread; the saved-designs
-// module hands its loader in, and until it does such a drop does nothing.
-type PageTemplateApplier = (path: string, dropPhotos: boolean) => unknown;
-let applyPageTemplate: PageTemplateApplier | null = null;
-export function setPageTemplateDrop(fn: PageTemplateApplier | null): void {
-  applyPageTemplate = fn;
-}
 
 export interface DropScene {
   spread: Spread;
@@ -45,7 +39,8 @@ export function runDropAction(action: DropAction, spreadId: string): void {
   const s = useAlbum.getState();
   switch (action.kind) {
     case 'pageTemplate':
-      return void applyPageTemplate?.(action.path, false);
+      // Applied to the current spread with its photos kept.
+      return void applyPageTemplateFile(action.path).catch((error: unknown) => showCanvasNotice(errorText(error)));
     case 'layout':
       return dispatchDropLayout(action.id);
     case 'typo':
