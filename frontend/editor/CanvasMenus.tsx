@@ -2,7 +2,14 @@
 // stage (by the layer node the pointer hits), and the menu box itself. On
 // this platform the context menu event comes with the press of the button.
 import type Konva from 'konva';
-import { useEffect, useState, type MouseEvent as ReactMouseEvent, type RefObject } from 'react';
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type MouseEvent as ReactMouseEvent,
+  type RefObject,
+} from 'react';
 import { createPortal } from 'react-dom';
 import type { Rect } from '../album/model';
 import { orderKeys } from '../album/spreads';
@@ -15,6 +22,7 @@ import { layerGroupName } from './PaintedSpread';
 import type { ShownSpread } from './shownSpread';
 import { selectLayerByKey } from './workspaceSelection';
 import type { WorkspaceLayout } from './workspaceLayout';
+import { placeInWindow } from './popoverPlacement';
 import './canvasMenus.css';
 
 export type OpenMenu =
@@ -212,6 +220,32 @@ export function CanvasMenuView({
   close: () => void;
   actualZoom: number;
 }) {
+  const box = useRef<HTMLDivElement>(null);
+  // Escape closes the menu before anything below hears it.
+  useEffect(() => {
+    if (!menu) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      close();
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [menu, close]);
+  // Opened near the window's edge, the menu moves back inside it once its size is known.
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (!menu || !el) return;
+    const at = placeInWindow(
+      { x: menu.x, y: menu.y },
+      { w: el.offsetWidth, h: el.offsetHeight },
+      window.innerWidth,
+      window.innerHeight,
+    );
+    el.style.left = `${at.left}px`;
+    el.style.top = `${at.top}px`;
+  }, [menu]);
   if (!menu) return null;
   const s = useAlbum.getState();
   let body;
@@ -229,6 +263,7 @@ export function CanvasMenuView({
   }
   return createPortal(
     <div
+      ref={box}
       className={menu.kind === 'pick' ? 'ctx-menu ctx-pick' : 'ctx-menu'}
       data-menu={menu.kind}
       style={{ left: menu.x, top: menu.y }}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { popoverAtButton, popoverPosition } from './popoverPlacement';
+import { placeInWindow, popoverAtButton, popoverPosition } from './popoverPlacement';
 
 describe('popover placement', () => {
   it.each([
@@ -19,5 +19,19 @@ describe('popover placement', () => {
     [{ left: 40, top: 471, bottom: 495 }, 820, { x: 40, y: 471 - 324 }],
   ])('a button at %j in a window %s high opens it at %j', (rect, h, at) => {
     expect(popoverAtButton(rect, h)).toEqual(at);
+  });
+
+  it.each([
+    [
+      { x: 300, y: 200 },
+      { left: 300, top: 200 },
+    ],
+    // a menu opened near the right and bottom edges moves back inside
+    [
+      { x: 1200, y: 760 },
+      { left: 1072, top: 492 },
+    ],
+  ])('a 200 × 320 menu opened at %j sits at %j', (at, pos) => {
+    expect(placeInWindow(at, { w: 200, h: 320 }, 1280, 820)).toEqual(pos);
   });
 });

@@ -13,8 +13,18 @@ export interface Point {
 // In a window smaller than the popover its top left corner stays in view.
 const within = (v: number, room: number) => Math.max(MARGIN, Math.min(v, room - MARGIN));
 
+// A box of this size opened at a point, moved back inside the window.
+export function placeInWindow(
+  at: Point,
+  size: { w: number; h: number },
+  windowW: number,
+  windowH: number,
+): { left: number; top: number } {
+  return { left: within(at.x, windowW - size.w), top: within(at.y, windowH - size.h) };
+}
+
 export function popoverPosition(at: Point, windowW: number, windowH: number): { left: number; top: number } {
-  return { left: within(at.x, windowW - POPOVER_W), top: within(at.y, windowH - POPOVER_H) };
+  return placeInWindow(at, { w: POPOVER_W, h: POPOVER_H }, windowW, windowH);
 }
 
 // Below the button, or above it when it would not fit below.
