@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { startFonts, loadAlbumFonts } from './fontStartup';
-import { openAlbumFile, setOpenExtras } from './openAlbum';
+import { setOpenExtras } from './openAlbum';
+import { openProjectInTab, parkActive } from './albumTabs';
 import { useAlbum } from '../album/store';
 import { refreshKhoFonts } from '../library/khoFonts';
 import { listen } from '../host';
@@ -23,13 +24,19 @@ import { toggleSwapSides, UI_EVENT } from './panelPrefs';
 import { rememberOpenAlbum, startupAlbum } from './pageRestart';
 import { runStartup } from './startup';
 
+// The open album is saved and parked in its tab before the wizard makes another.
+async function startNewAlbum(): Promise<void> {
+  await parkActive();
+  useFrame.getState().open('wizard');
+}
+
 // The frame: start-up, menu commands, keys, drops and closing around the main screen.
 export function App() {
   const runMenuCommand = useMemo(
     () =>
       createMenuRunner({
         ...projectMenuEffects,
-        file_new: () => useFrame.getState().open('wizard'),
+        file_new: startNewAlbum,
       }),
     [],
   );
@@ -47,7 +54,7 @@ export function App() {
       loadLibraries: loadDesignLibrary,
       refreshStoreFonts: refreshKhoFonts,
       startupFile: () => startupAlbum(() => startupFile().catch(() => null)),
-      openProject: (path) => openAlbumFile(path),
+      openProject: (path) => openProjectInTab(path),
       onOpenFailed: reportOpenFailure,
       loadSystemFonts: startFonts,
     });
@@ -75,7 +82,7 @@ export function App() {
     };
     on(KEYMAP_EVENT as keyof WindowEventMap, () => (keymap.current = loadKeymap()));
     on(UI_EVENT as keyof WindowEventMap, () => useFrame.getState().rereadSwap());
-    on('folioforge:new-project' as keyof WindowEventMap, () => useFrame.getState().open('wizard'));
+    on('folioforge:new-project' as keyof WindowEventMap, () => void startNewAlbum());
     on('keydown', blockReloadKey);
     on('keydown', (e) => {
       handleFrameKey(e, {

@@ -1,9 +1,11 @@
 import { HealthBanner } from './HealthBanner';
+import { AlbumTabBar } from './AlbumTabBar';
+import { openProjectInTab, registerActiveTab } from './albumTabs';
 import { useEffect, useState } from 'react';
 import { HomeRecents } from './HomeRecents';
 import { NewAlbumWizard } from './NewAlbumWizard';
 import { newFromAlbumTemplate } from './newFromTemplate';
-import { openAlbumFailed, openAlbumFile } from './openAlbum';
+import { openAlbumFailed } from './openAlbum';
 import { isAlbumOpen, useProject } from '../album/project';
 import { albumPageCount } from '../album/spreads';
 import { useAlbum } from '../album/store';
@@ -303,7 +305,16 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
           {editor}
         </main>
       </div>
-      {frame.dialogs.wizard && <NewAlbumWizard onClose={() => frame.close('wizard')} ColorInput={ColorButton} />}
+      {frame.dialogs.wizard && (
+        <NewAlbumWizard
+          onClose={() => {
+            frame.close('wizard');
+            // The new album's tab, or the parked one again when none was made.
+            registerActiveTab();
+          }}
+          ColorInput={ColorButton}
+        />
+      )}
       {frame.dialogs.autoDesign && <AutoDesignDialog onClose={() => frame.close('autoDesign')} />}
       <SaveTemplateDialog />
       {frame.dialogs.settings && <SettingsDialog onClose={() => frame.close('settings')} />}
@@ -317,6 +328,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       <Toasts />
       <ResizeEdges />
       <Tooltips />
+      <AlbumTabBar />
     </div>
   );
 }
@@ -343,7 +355,7 @@ function AlbumViews() {
 
 // The home screen's opens report failures in its own words (the menu's differ).
 const openFromHome = (path?: string) =>
-  void openAlbumFile(path).catch((error: unknown) => openAlbumFailed(error, path));
+  void openProjectInTab(path).catch((error: unknown) => openAlbumFailed(error, path));
 
 function EmptyCanvas({ onNew }: { onNew: () => void }) {
   return (

@@ -23,6 +23,7 @@ import { dialog } from '../host';
 import { pathIds } from '../shared/photoCommands';
 import { translate } from '../shared/translate';
 import { leaveOpenAlbum } from './leaveAlbum';
+import { parkActive, registerActiveTab } from './albumTabs';
 
 async function askTemplateFile(): Promise<string | null> {
   const chosen = await dialog.open({
@@ -72,6 +73,7 @@ export async function newFromAlbumTemplate(path?: string): Promise<boolean> {
   const target = chosen.endsWith('.album') ? chosen : `${chosen}.album`;
   const withPhotos = template.withPhotos && template.images.length > 0;
   const kept = withPhotos ? await keptPhotosOf(template, file) : null;
+  await parkActive();
   if (!(await leaveOpenAlbum())) return false;
 
   beginAlbumSession();
@@ -96,5 +98,6 @@ export async function newFromAlbumTemplate(path?: string): Promise<boolean> {
   useProject.getState().openProject(target, name);
   await saveProjectNow();
   addRecent({ path: target, name, size: template.size });
+  registerActiveTab();
   return true;
 }

@@ -7,7 +7,8 @@ import { installAutosave } from '../album/autosave';
 import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from '../album/history';
 import { useMissingItems } from '../album/missingItems';
 import { albumNotice } from '../album/notices';
-import { openAlbumFile, saveAlbumCopy } from './openAlbum';
+import { saveAlbumCopy } from './openAlbum';
+import { openProjectInTab, parkActive, useAlbumTabs } from './albumTabs';
 import { useProject } from '../album/project';
 import { syncRecentMenu } from '../album/recents';
 import { saveProjectNow } from '../album/saveChain';
@@ -24,7 +25,7 @@ export function reportOpenFailure(error: unknown): void {
 
 export async function openProjectFromMenu(path?: string): Promise<void> {
   try {
-    await openAlbumFile(path);
+    await openProjectInTab(path);
   } catch (error) {
     reportOpenFailure(error);
   }
@@ -32,7 +33,10 @@ export async function openProjectFromMenu(path?: string): Promise<void> {
 
 // Home: save first, and ask before an album that could not be saved is dropped.
 export async function goHome(): Promise<void> {
+  // The album stays in its tab, ready to come back.
+  await parkActive();
   if (!(await leaveOpenAlbum())) return;
+  useAlbumTabs.getState().setActive(null);
   beginAlbumSession();
   useProject.getState().closeProject();
   useAlbum.getState().resetAlbum();
