@@ -6,6 +6,8 @@ import { isAlbumOpen, useProject } from '../album/project';
 import { albumPageCount } from '../album/spreads';
 import { useAlbum } from '../album/store';
 import { AutoDesignDialog } from '../editor/AutoDesignDialog';
+import { ExportDialog } from '../render/ExportDialog';
+import { ExportToasts } from '../render/ExportToasts';
 import { ColorButton } from '../editor/ColorPicker';
 import { LayoutDock } from '../editor/LayoutDock';
 import { SpreadWorkspace } from '../editor/SpreadWorkspace';
@@ -284,6 +286,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       {frame.dialogs.wizard && <NewAlbumWizard onClose={() => frame.close('wizard')} ColorInput={ColorButton} />}
       {frame.dialogs.autoDesign && <AutoDesignDialog onClose={() => frame.close('autoDesign')} />}
       {frame.dialogs.settings && <SettingsDialog onClose={() => frame.close('settings')} />}
+      {frame.dialogs.export && <ExportDialog onClose={() => frame.close('export')} />}
       {frame.dropOverlay && (
         <div className="drop-overlay">
           <div className="drop-box">{'＋ ' + translate('Drop photos here to add')}</div>
@@ -291,6 +294,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       )}
       {frame.dialogs.hub && <ResourceHub onClose={() => frame.close('hub')} />}
       <Toasts />
+      <ExportToasts />
       <ResizeEdges />
       <Tooltips />
     </div>

@@ -7,10 +7,16 @@ export type PropsTab = 'photos' | 'layers' | 'layout';
 export type FrameDialog =
   'export' | 'autoDesign' | 'settings' | 'slideShow' | 'fullView' | 'gridView' | 'wizard' | 'hub';
 
-// The views the program can show today. The others (export, slide show,
+// The views the program can show today. The others (slide show,
 // full and grid views) join with their own modules; until then
 // their buttons are disabled and opening them does nothing.
-const AVAILABLE_DIALOGS: ReadonlySet<FrameDialog> = new Set<FrameDialog>(['settings', 'wizard', 'hub', 'autoDesign']);
+const AVAILABLE_DIALOGS: ReadonlySet<FrameDialog> = new Set<FrameDialog>([
+  'settings',
+  'wizard',
+  'hub',
+  'autoDesign',
+  'export',
+]);
 
 export function isDialogAvailable(dialog: FrameDialog): boolean {
   return AVAILABLE_DIALOGS.has(dialog);
