@@ -100,7 +100,7 @@ async function exportAlbum(program: Program, format: "jpg" | "pdf") {
   await browser.$("button=Xuất album").click();
   const $ = (id: string) => browser.$(`[data-testid="${id}"]`);
   await $("export-dialog").waitForExist({ timeout: 5_000 });
-  await $("export-format").selectByAttribute("value", format);
+  await $("export-format").selectByAttribute("data-value", format);
   const t0 = performance.now();
   await $("export-run").click();
   // Progress text "done/total — n%"; the time each spread finished is when its count first shows.
@@ -123,7 +123,7 @@ async function exportAlbum(program: Program, format: "jpg" | "pdf") {
 
 const mb = (b: number) => (b / 1e6).toFixed(1);
 
-it("exports the album as JPEG files and as one PDF, and measures carrying the bytes", async () => {
+it("exports the album as JPEG files and measures carrying the bytes", async () => {
   const jpegProgram = await openAlbum();
   const jpg = await exportAlbum(jpegProgram, "jpg");
   expect(jpg.files).toHaveLength(SPREADS);
@@ -203,7 +203,9 @@ it("exports the album as JPEG files and as one PDF, and measures carrying the by
   }
   await jpegProgram.stop();
   programs.length = 0;
+});
 
+it("exports the album as one PDF", async () => {
   const pdfProgram = await openAlbum();
   const pdf = await exportAlbum(pdfProgram, "pdf");
   expect(pdf.files).toEqual(["Spread_album.pdf"]);

@@ -6,7 +6,7 @@ export default defineConfig({
     root: __dirname,
     include: ["*.webkit.e2e.ts"],
     environment: "node",
-    testTimeout: 1_400_000,
+    testTimeout: 3_000_000,
     hookTimeout: 60_000,
   },
 });

@@ -17,7 +17,7 @@ import {
   EXPORT_QUALITY_CHOICES,
   presetLabel,
 } from './exportChecks';
-import type { CancelFlag } from './exportPipeline';
+import type { CancelFlag, ExportFormat } from './exportPipeline';
 import { exportList, splitCover } from './exportRange';
 import { runExport, type ExportStatus } from './exportRun';
 import {
@@ -30,12 +30,47 @@ import {
 } from './exportSettings';
 import './export.css';
 
+// Format names are the same in every language.
+const FORMATS: readonly { value: ExportFormat; label: string }[] = [
+  { value: 'jpg', label: 'JPG' },
+  { value: 'pdf', label: 'PDF' },
+  { value: 'both', label: 'JPG + PDF' },
+];
+
 function Field({ label, children }: { label: string; children: React.ReactNode }) {
   return (
     <label className="export-field">
       <span>{label}</span>
       {children}
     </label>
+  );
+}
+
+interface ChoiceProps<T> {
+  value: T;
+  options: readonly { value: T; label: string }[];
+  onChange: (value: T) => void;
+  disabled?: boolean;
+  title?: string;
+  testId?: string;
+}
+
+// A select over typed values: the options' positions carry the choice, so numbers stay numbers.
+function Choice<T>({ value, options, onChange, disabled, title, testId }: ChoiceProps<T>) {
+  return (
+    <select
+      value={String(options.findIndex((o) => o.value === value))}
+      disabled={disabled}
+      title={title}
+      data-testid={testId}
+      onChange={(e) => onChange(options[Number(e.target.value)]!.value)}
+    >
+      {options.map((o, i) => (
+        <option key={i} value={String(i)} data-value={String(o.value)}>
+          {o.label}
+        </option>
+      ))}
+    </select>
   );
 }
 
@@ -135,28 +170,24 @@ export function ExportDialog({ onClose }: { onClose: () => void }) {
         </header>
         <div className="modal-body">
           <Field label={translate('Print lab — always confirm with the lab before large print runs')}>
-            <select
+            <Choice
               value={c.preset}
-              data-testid="export-preset"
-              onChange={(e) => setChoices(choosePreset(c, e.target.value as ExportChoices['preset']))}
-            >
-              {EXPORT_PRESETS.map((p) => (
-                <option key={p.id} value={p.id}>
-                  {presetLabel(p)}
-                </option>
-              ))}
-            </select>
+              testId="export-preset"
+              options={EXPORT_PRESETS.map((p) => ({ value: p.id, label: presetLabel(p) }))}
+              onChange={(id) => setChoices(choosePreset(c, id))}
+            />
           </Field>
           <div className="export-cols">
             <Field label={translate('Export range')}>
-              <select
+              <Choice
                 value={c.rangeMode}
-                data-testid="export-range-mode"
-                onChange={(e) => set({ rangeMode: e.target.value as ExportChoices['rangeMode'] })}
-              >
-                <option value="all">{translate('All spreads ({n})', { n: others.length })}</option>
-                <option value="range">{translate('Select range…')}</option>
-              </select>
+                testId="export-range-mode"
+                options={[
+                  { value: 'all' as const, label: translate('All spreads ({n})', { n: others.length }) },
+                  { value: 'range' as const, label: translate('Select range…') },
+                ]}
+                onChange={(rangeMode) => set({ rangeMode })}
+              />
               {c.rangeMode === 'range' && (
                 <input
                   type="text"
@@ -173,88 +204,81 @@ export function ExportDialog({ onClose }: { onClose: () => void }) {
               )}
             </Field>
             <Field label={translate('Album cover')}>
-              <select
-                value={c.includeCover ? 'yes' : 'no'}
+              <Choice
+                value={c.includeCover}
                 disabled={!cover}
-                onChange={(e) => set({ includeCover: e.target.value === 'yes' })}
-              >
-                <option value="yes">{translate('Include cover')}</option>
-                <option value="no">{translate('No cover')}</option>
-              </select>
+                options={[
+                  { value: true, label: translate('Include cover') },
+                  { value: false, label: translate('No cover') },
+                ]}
+                onChange={(includeCover) => set({ includeCover })}
+              />
             </Field>
           </div>
           <div className="export-cols">
             <Field label={translate('Format')}>
-              <select
+              <Choice
                 value={c.format}
-                data-testid="export-format"
-                onChange={(e) => set({ format: e.target.value as ExportChoices['format'] })}
-              >
-                <option value="jpg">JPG</option>
-                <option value="pdf">PDF</option>
-                <option value="both">JPG + PDF</option>
-              </select>
+                testId="export-format"
+                options={FORMATS}
+                onChange={(format) => set({ format })}
+              />
             </Field>
             {!single && (
               <Field label={translate('JPG file type')}>
-                <select
+                <Choice
                   value={c.pageMode}
-                  data-testid="export-page-mode"
+                  testId="export-page-mode"
                   disabled={c.format === 'pdf'}
-                  onChange={(e) => set({ pageMode: e.target.value as ExportChoices['pageMode'] })}
-                >
-                  <option value="spread">{translate('Per spread (2 pages joined)')}</option>
-                  <option value="page">{translate('Single page (split spread)')}</option>
-                </select>
+                  options={[
+                    { value: 'spread' as const, label: translate('Per spread (2 pages joined)') },
+                    { value: 'page' as const, label: translate('Single page (split spread)') },
+                  ]}
+                  onChange={(pageMode) => set({ pageMode })}
+                />
               </Field>
             )}
           </div>
           <div className="export-cols">
             <Field label={translate('DPI')}>
-              <select
+              <Choice
                 value={c.dpi}
-                data-testid="export-dpi"
-                onChange={(e) => setChoices(changeDpi(c, Number(e.target.value)))}
-              >
-                {EXPORT_DPI_CHOICES.map((d) => (
-                  <option key={d} value={d}>{`${d} DPI`}</option>
-                ))}
-              </select>
+                testId="export-dpi"
+                options={EXPORT_DPI_CHOICES.map((d) => ({ value: d as number, label: `${d} DPI` }))}
+                onChange={(dpi) => setChoices(changeDpi(c, dpi))}
+              />
             </Field>
             <Field label={translate('JPG quality')}>
-              <select value={c.quality} onChange={(e) => set({ quality: Number(e.target.value) })}>
-                {EXPORT_QUALITY_CHOICES.map((q) => (
-                  <option key={q} value={q}>
-                    {q}
-                  </option>
-                ))}
-              </select>
+              <Choice
+                value={c.quality}
+                options={EXPORT_QUALITY_CHOICES.map((q) => ({ value: q as number, label: String(q) }))}
+                onChange={(quality) => set({ quality })}
+              />
             </Field>
           </div>
           <div className="export-cols">
             <Field label={translate('Bleed (trim margin)')}>
-              <select
+              <Choice
                 value={c.bleedMm}
-                data-testid="export-bleed"
-                onChange={(e) => setChoices(changeBleed(c, Number(e.target.value)))}
-              >
-                {EXPORT_BLEED_CHOICES.map((b) => (
-                  <option key={b} value={b}>
-                    {b === 0 ? translate('None') : `${b}mm`}
-                  </option>
-                ))}
-              </select>
+                testId="export-bleed"
+                options={EXPORT_BLEED_CHOICES.map((b) => ({
+                  value: b as number,
+                  label: b === 0 ? translate('None') : `${b}mm`,
+                }))}
+                onChange={(bleed) => setChoices(changeBleed(c, bleed))}
+              />
             </Field>
             <Field label={translate('Crop marks')}>
-              <select
-                value={c.cropMarks ? 'on' : 'off'}
+              <Choice
+                value={c.cropMarks}
                 disabled={c.bleedMm === 0}
                 title={c.bleedMm === 0 ? translate('Needs bleed > 0') : undefined}
-                onChange={(e) => set({ cropMarks: e.target.value === 'on' })}
-              >
-                <option value="off">{translate('Off')}</option>
-                <option value="on">{translate('On')}</option>
-              </select>
+                options={[
+                  { value: false, label: translate('Off') },
+                  { value: true, label: translate('On') },
+                ]}
+                onChange={(cropMarks) => set({ cropMarks })}
+              />
             </Field>
           </div>
           <Field label={translate('Filename prefix')}>

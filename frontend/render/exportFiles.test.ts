@@ -55,7 +55,7 @@ describe('names and folders', () => {
   it.each([
     ['/home/a/Out', '/home/a/Out/Export_2026-03-07'],
     ['/home/a/Out/', '/home/a/Out/Export_2026-03-07'],
-    ['C:\\Users\\a', 'C:\\Users\\a\\Export_2026-03-07'],
+    ['C:\\Users\\a\\', 'C:\\Users\\a/Export_2026-03-07'],
   ])('dated folder inside %s', (folder, want) => {
     expect(exportFolderPath(folder, new Date(2026, 2, 7, 23, 59))).toBe(want);
   });

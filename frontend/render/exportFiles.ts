@@ -14,12 +14,11 @@ const PT_PER_INCH = 72;
 /** The base64 text of a data URL: everything after its first comma. */
 export const dataUrlBase64 = (dataUrl: string) => dataUrl.slice(dataUrl.indexOf(',') + 1);
 
-/** "<folder>/Export_<YYYY-MM-DD>" in local time, with the separator the folder uses. */
+/** "<folder>/Export_<YYYY-MM-DD>" in local time; a separator the folder ends with is not doubled. */
 export function exportFolderPath(folder: string, now: Date): string {
-  const sep = !folder.includes('/') && folder.includes('\\') ? '\\' : '/';
   const two = (n: number) => String(n).padStart(2, '0');
   const date = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
-  return `${folder.replace(/[\\/]+$/, '')}${sep}Export_${date}`;
+  return `${folder.replace(/[\\/]+$/, '')}/Export_${date}`;
 }
 
 /** The label of spread i: its name when names are given, else its number from 01. */
