@@ -72,10 +72,12 @@ describe('the PDF', () => {
   });
 
   it('base64 survives a round trip longer than one piece', () => {
-    const bytes = new Uint8Array(100_000).map((_, i) => (i * 7919) % 256);
+    // Three pieces of 32,768 bytes, the last one short.
+    const bytes = new Uint8Array(70_001);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7919) % 256;
     const b64 = bytesToBase64(bytes);
     expect(b64).toBe(Buffer.from(bytes).toString('base64'));
-    expect(base64ToBytes(b64)).toEqual(bytes);
+    expect(Buffer.compare(Buffer.from(base64ToBytes(b64)), Buffer.from(bytes))).toBe(0);
   });
 
   // The smallest baseline JPEG header pdf-lib reads: SOI, SOF0 of 2 × 1 px, 3 components, EOI.
