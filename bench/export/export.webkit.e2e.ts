@@ -100,7 +100,7 @@ async function exportAlbum(program: Program, format: "jpg" | "pdf") {
   await browser.$("button=Xuất album").click();
   const $ = (id: string) => browser.$(`[data-testid="${id}"]`);
   await $("export-dialog").waitForExist({ timeout: 5_000 });
-  await $("export-format").selectByAttribute("data-value", format);
+  await $("export-format").selectByAttribute("value", format);
   const t0 = performance.now();
   await $("export-run").click();
   // Progress text "done/total — n%"; the time each spread finished is when its count first shows.

@@ -13,9 +13,8 @@ const title = () => q('export-title')?.textContent;
 
 async function choose(id: string, value: string) {
   const select = q<HTMLSelectElement>(id)!;
-  const option = [...select.options].find((o) => o.dataset.value === value)!;
   await act(async () => {
-    select.value = option.value;
+    select.value = value;
     select.dispatchEvent(new Event('change', { bubbles: true }));
   });
 }
@@ -31,7 +30,7 @@ async function type(id: string, text: string) {
 
 const selected = (id: string) => {
   const select = q<HTMLSelectElement>(id)!;
-  return select.options[select.selectedIndex]?.dataset.value;
+  return select.value;
 };
 
 beforeEach(() => {

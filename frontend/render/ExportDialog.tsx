@@ -55,18 +55,21 @@ interface ChoiceProps<T> {
   testId?: string;
 }
 
-// A select over typed values: the options' positions carry the choice, so numbers stay numbers.
+// A select over typed values: each option's text form stands for its value, so numbers stay numbers.
 function Choice<T>({ value, options, onChange, disabled, title, testId }: ChoiceProps<T>) {
   return (
     <select
-      value={String(options.findIndex((o) => o.value === value))}
+      value={String(value)}
       disabled={disabled}
       title={title}
       data-testid={testId}
-      onChange={(e) => onChange(options[Number(e.target.value)]!.value)}
+      onChange={(e) => {
+        const picked = options.find((o) => String(o.value) === e.target.value);
+        if (picked) onChange(picked.value);
+      }}
     >
-      {options.map((o, i) => (
-        <option key={i} value={String(i)} data-value={String(o.value)}>
+      {options.map((o) => (
+        <option key={String(o.value)} value={String(o.value)}>
           {o.label}
         </option>
       ))}

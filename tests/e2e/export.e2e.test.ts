@@ -42,7 +42,7 @@ async function openExportDialog(folder: string, dpi: number) {
   await browser.execute((f: string) => localStorage.setItem('folioforge2.exportFolder', f), folder);
   await browser.$('button=Xuất album').click();
   await $('export-dialog').waitForExist({ timeout: 5_000 });
-  await $('export-dpi').selectByAttribute('data-value', String(dpi));
+  await $('export-dpi').selectByAttribute('value', String(dpi));
 }
 
 async function closeExportDialog() {
@@ -52,7 +52,7 @@ async function closeExportDialog() {
 
 async function exportWith(folder: string, format: string, prefix: string, dpi = DPI) {
   await openExportDialog(folder, dpi);
-  await $('export-format').selectByAttribute('data-value', format);
+  await $('export-format').selectByAttribute('value', format);
   await $('export-prefix').setValue(prefix);
   await $('export-run').click();
 }
