@@ -103,22 +103,15 @@ async function exportAlbum(program: Program, format: "jpg" | "pdf") {
   await $("export-format").selectByAttribute("value", format);
   const t0 = performance.now();
   await $("export-run").click();
-  // Progress text "done/total — n%"; the time each spread finished is when its count first shows.
-  const finished: number[] = [];
-  while (!(await $("export-done").isExisting()) && !(await $("export-failure").isExisting())) {
-    const text = (await $("export-progress").isExisting()) ? await $("export-progress").getText().catch(() => "") : "";
-    const done = Number(/(\d+)\//.exec(text)?.[1] ?? 0);
-    while (finished.length < done) finished.push(performance.now() - t0);
-    await new Promise((r) => setTimeout(r, 50));
-  }
+  // Polled from outside: the driver waits while the page renders, so only the end is timed.
+  while (!(await $("export-done").isExisting()) && !(await $("export-failure").isExisting()))
+    await new Promise((r) => setTimeout(r, 200));
   const total = performance.now() - t0;
   expect(await $("export-failure").isExisting()).toBe(false);
   const dir = path.join(out, readdirSync(out)[0]!);
   const files = readdirSync(dir);
   const bytes = files.reduce((n, f) => n + statSync(path.join(dir, f)).size, 0);
-  const steps = finished.map((t, i) => t - (finished[i - 1] ?? 0)).slice(1);
-  const median = steps.length ? [...steps].sort((a, b) => a - b)[Math.floor(steps.length / 2)] : NaN;
-  return { total, perSpread: total / SPREADS, median, files, bytes, dir, peak: peaks(program.marker) };
+  return { total, perSpread: total / SPREADS, files, bytes, dir, peak: peaks(program.marker) };
 }
 
 const mb = (b: number) => (b / 1e6).toFixed(1);
@@ -129,7 +122,7 @@ it("exports the album as JPEG files and measures carrying the bytes", async () =
   expect(jpg.files).toHaveLength(SPREADS);
   console.log(
     `export JPEG: ${SPREADS} spreads 30x30 at 300 dpi, ${mb(jpg.bytes)} MB in ${jpg.files.length} files: total ${(jpg.total / 1000).toFixed(1)} s, ` +
-      `${jpg.perSpread.toFixed(0)} ms per spread (median step ${jpg.median.toFixed(0)} ms); peak memory program ${jpg.peak.program.toFixed(0)} MB, web process ${jpg.peak.web.toFixed(0)} MB`,
+      `${jpg.perSpread.toFixed(0)} ms per spread; peak memory program ${jpg.peak.program.toFixed(0)} MB, web process ${jpg.peak.web.toFixed(0)} MB`,
   );
 
   // One spread's JPEG carried as the pipeline carries it.
@@ -211,6 +204,6 @@ it("exports the album as one PDF", async () => {
   expect(pdf.files).toEqual(["Spread_album.pdf"]);
   console.log(
     `export PDF: ${SPREADS} spreads 30x30 at 300 dpi, one file of ${mb(pdf.bytes)} MB: total ${(pdf.total / 1000).toFixed(1)} s, ` +
-      `${pdf.perSpread.toFixed(0)} ms per spread (median step ${pdf.median.toFixed(0)} ms); peak memory program ${pdf.peak.program.toFixed(0)} MB, web process ${pdf.peak.web.toFixed(0)} MB`,
+      `${pdf.perSpread.toFixed(0)} ms per spread; peak memory program ${pdf.peak.program.toFixed(0)} MB, web process ${pdf.peak.web.toFixed(0)} MB`,
   );
 });
