@@ -148,7 +148,7 @@ if [[ ! -d $root/frontend/node_modules/vitest ]]; then
   echo "the page's packages are missing (npm ci in frontend/): left out"
 else
   out=$(cd "$root/frontend" && KALEMO_BIN="$root/$build/kalemo-folio" \
-    timeout 1500 "$root/scripts/with-display.sh" npx vitest run --config ../bench/export/vitest.config.ts 2>&1)
-  grep -ao "^export .*" <<<"$out" || { echo "the export benchmark did not run"; tail -20 <<<"$out"; }
+    timeout 6000 "$root/scripts/with-display.sh" npx vitest run --config ../bench/export/vitest.config.ts 2>&1)
+  grep -ao "export \(JPEG\|PDF\|carrying\|write_export\).*" <<<"$out" || { echo "the export benchmark did not run"; tail -20 <<<"$out"; }
 fi
 fi
