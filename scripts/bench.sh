@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|fontpicker|render|canvas|views]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|fontpicker|render|canvas|views|export]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -180,4 +180,15 @@ fi
 if [[ $only == all || $only == views ]]; then
   page_bench strip "pages strip and all-spreads grid in WebKitGTK: 200 spreads until every thumbnail is drawn, against the same thumbnails rendered in a plain loop" \
     "album views: " 600
+fi
+
+if [[ $only == all || $only == export ]]; then
+echo "== export in the real window: a 20-spread 30x30 album at 300 dpi as JPEG files and as one PDF; carrying the bytes; write_export against cp"
+if [[ ! -d $root/frontend/node_modules/vitest ]]; then
+  echo "the page's packages are missing (npm ci in frontend/): left out"
+else
+  out=$(cd "$root/frontend" && KALEMO_BIN="$root/$build/kalemo-folio" \
+    timeout 6000 "$root/scripts/with-display.sh" npx vitest run --config ../bench/export/vitest.config.ts 2>&1)
+  grep -ao "export \(JPEG\|PDF\|carrying\|write_export\).*" <<<"$out" || { echo "the export benchmark did not run"; tail -20 <<<"$out"; }
+fi
 fi

@@ -15,7 +15,7 @@ packages=(
   xvfb xauth dbus dbus-daemon dbus-x11 webkit2gtk-driver libwebkit2gtk-4.1-0 xdotool
   fonts-ebgaramond fonts-dejavu-core
   # programs the tests and benchmarks start (scripts/programs.txt)
-  libvips-tools imagemagick-6.q16 gcc coreutils findutils bc fontconfig
+  libvips-tools imagemagick-6.q16 gcc coreutils findutils bc fontconfig poppler-utils
   nodejs
 )
 

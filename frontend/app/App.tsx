@@ -183,6 +183,10 @@ function runAction(
     case 'redesign':
       album.redesignSpread();
       return true;
+    case 'export':
+      if (!album.size) return false;
+      frame.open('export');
+      return true;
     case 'autoDesign':
       // Not while photos are still arriving: the design would miss them.
       if (!album.importing) frame.open('autoDesign');

@@ -11,6 +11,8 @@ import { albumPageCount } from '../album/spreads';
 import { useAlbum } from '../album/store';
 import { AllSpreadsGrid } from '../editor/AllSpreadsGrid';
 import { AutoDesignDialog } from '../editor/AutoDesignDialog';
+import { ExportDialog } from '../render/ExportDialog';
+import { ExportToasts } from '../render/ExportToasts';
 import { ColorButton } from '../editor/ColorPicker';
 import { DesignLibraryPanel } from '../editor/DesignLibraryPanel';
 import { LayersPanel } from '../editor/LayersPanel';
@@ -319,6 +321,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       <SaveTemplateDialog />
       {frame.dialogs.settings && <SettingsDialog onClose={() => frame.close('settings')} />}
       {open && spreads.length > 0 && <AlbumViews />}
+      {frame.dialogs.export && <ExportDialog onClose={() => frame.close('export')} />}
       {frame.dropOverlay && (
         <div className="drop-overlay">
           <div className="drop-box">{'＋ ' + translate('Drop photos here to add')}</div>
@@ -326,6 +329,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       )}
       {frame.dialogs.hub && <ResourceHub onClose={() => frame.close('hub')} />}
       <Toasts />
+      <ExportToasts />
       <ResizeEdges />
       <Tooltips />
       <AlbumTabBar />

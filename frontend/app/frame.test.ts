@@ -151,7 +151,7 @@ describe('frame views', () => {
     ['wizard', true],
     ['settings', true],
     ['hub', true],
-    ['export', false],
+    ['export', true],
     ['autoDesign', true],
     ['slideShow', true],
     ['fullView', true],

@@ -7,8 +7,7 @@ export type PropsTab = 'photos' | 'layers' | 'layout';
 export type FrameDialog =
   'export' | 'autoDesign' | 'settings' | 'slideShow' | 'fullView' | 'gridView' | 'wizard' | 'hub';
 
-// The views the program can show today. The export joins with its own
-// module; until then its button is disabled and opening it does nothing.
+// The views the program can show today.
 const AVAILABLE_DIALOGS: ReadonlySet<FrameDialog> = new Set<FrameDialog>([
   'settings',
   'wizard',
@@ -17,6 +16,7 @@ const AVAILABLE_DIALOGS: ReadonlySet<FrameDialog> = new Set<FrameDialog>([
   'slideShow',
   'fullView',
   'gridView',
+  'export',
 ]);
 
 export function isDialogAvailable(dialog: FrameDialog): boolean {

@@ -3,6 +3,7 @@
 // a substitute of its style class, and the file is registered as a face of the
 // document under every name that led to it.
 
+import type { Spread } from '../album/model';
 import { useAlbum } from '../album/store';
 import { typoById } from '../album/typoLookup';
 import { convertFileSrc, path as hostPath } from '../host';
@@ -40,10 +41,10 @@ export function neededFontNames(): Set<string> {
   return names;
 }
 
-/** The fonts of the open album: template texts as edited, added texts and the texts of placed typos. */
-export function albumFontNames(): Set<string> {
+/** The fonts of the open album's spreads (or of the given ones): template texts as edited, added texts and the texts of placed typos. */
+export function albumFontNames(spreads: readonly Spread[] = useAlbum.getState().spreads): Set<string> {
   const names = new Set<string>();
-  for (const spread of useAlbum.getState().spreads) {
+  for (const spread of spreads) {
     const template = getTemplate(spread.templateId);
     (template?.texts ?? []).forEach((text, i) => {
       const edit = spread.textEdits?.[i];

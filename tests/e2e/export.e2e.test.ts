@@ -1,0 +1,195 @@
+// Exports an album from the real window through the export dialog and reads
+// the files back with tools of their own: vips decodes every JPEG in full,
+// pdfinfo reads the pages of the PDF.
+import { execFile } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { solidPng } from './png';
+import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, type Program } from './program';
+
+const run = promisify(execFile);
+let program: Program;
+let windowId: string;
+
+const FRAMES = { 0: { x: 0.05, y: 0.1, w: 0.4, h: 0.8 }, 1: { x: 0.55, y: 0.1, w: 0.4, h: 0.8 } };
+const CM_PER_INCH = 2.54;
+// The album's size and the export's resolution and bleed, and what they make.
+const PAGE_CM = 30;
+const DPI = 150;
+const BLEED_MM = 3;
+const spreadPx = (dpi: number) => {
+  const bleed = Math.round((dpi * BLEED_MM) / 10 / CM_PER_INCH);
+  return {
+    w: Math.round((dpi * 2 * PAGE_CM) / CM_PER_INCH) + 2 * bleed,
+    h: Math.round((dpi * PAGE_CM) / CM_PER_INCH) + 2 * bleed,
+  };
+};
+const SPREAD_PX = spreadPx(DPI);
+
+function today(): string {
+  const d = new Date();
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
+}
+
+const $ = (id: string) => program.browser.$(`[data-testid="${id}"]`);
+
+async function openExportDialog(folder: string, dpi: number) {
+  const { browser } = program;
+  // The dialog takes its folder from the page's storage when it opens.
+  await browser.execute((f: string) => localStorage.setItem('folioforge2.exportFolder', f), folder);
+  await browser.$('button=Xuất album').click();
+  await $('export-dialog').waitForExist({ timeout: 5_000 });
+  await $('export-dpi').selectByAttribute('value', String(dpi));
+}
+
+async function closeExportDialog() {
+  await program.browser.$('[data-testid="export-dialog"] .close').click();
+  await $('export-dialog').waitForExist({ timeout: 5_000, reverse: true });
+}
+
+async function exportWith(folder: string, format: string, prefix: string, dpi = DPI) {
+  await openExportDialog(folder, dpi);
+  await $('export-format').selectByAttribute('value', format);
+  await $('export-prefix').setValue(prefix);
+  await $('export-run').click();
+}
+
+async function decodedSize(file: string): Promise<{ w: number; h: number }> {
+  // "vips avg" decodes every pixel, so a cut-off file fails here.
+  await run('vips', ['avg', file]);
+  const { stdout } = await run('vipsheader', ['-a', file]);
+  const field = (name: string) => Number(new RegExp(`^${name}: (\\d+)`, 'm').exec(stdout)?.[1]);
+  return { w: field('width'), h: field('height') };
+}
+
+beforeAll(async () => {
+  program = await startProgram();
+  const { browser, dataHome } = program;
+  await closeResourceHub(browser);
+  windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+  const photos = path.join(dataHome, 'photos');
+  mkdirSync(photos);
+  const paths = [
+    [200, 40, 40, 255],
+    [40, 60, 200, 255],
+  ].map((c, i) => {
+    const file = path.join(photos, `IMG_${i}.png`);
+    writeFileSync(file, solidPng(600, 400, c as [number, number, number, number]));
+    return file;
+  });
+  const ids: string[] = [];
+  for (const p of paths) {
+    const answer = await invokeInPage(browser, 'reload_image', { path: p });
+    expect(answer.ok, answer.failure).toBe(true);
+    ids.push((answer.value as { id: string }).id);
+  }
+  const spread = (id: string) => ({
+    id,
+    templateId: 'no/such/template',
+    margin: 0,
+    imageIds: ids,
+    transforms: {},
+    textEdits: {},
+    addedTexts: [],
+    typos: [],
+    slotRects: FRAMES,
+  });
+  const albumPath = path.join(dataHome, 'Export.album');
+  writeFileSync(
+    albumPath,
+    JSON.stringify({
+      version: 1,
+      size: `${PAGE_CM}x${PAGE_CM}`,
+      imagePaths: paths,
+      spreads: [spread('sp_a'), spread('sp_b'), spread('sp_c')],
+      settings: { dpi: 300 },
+    }),
+  );
+  await browser.$('button=Mở album').click();
+  await answerFolderDialog(windowId, albumPath);
+  await browser.$('.stage-host canvas').waitForExist({ timeout: 15_000 });
+  // The photos arrive through the import; the export needs their records.
+  await browser.waitUntil(
+    async () =>
+      ((await browser.execute(() => (window as unknown as { __kfAlbumView: () => { imageIds: string[] } }).__kfAlbumView().imageIds.length)) as number) === 2,
+    { timeout: 20_000, timeoutMsg: 'the photos did not arrive' },
+  );
+}, 90_000);
+
+afterAll(async () => {
+  await program?.stop();
+});
+
+describe.sequential('exporting from the window', () => {
+  it('writes three spreads as JPEG files of the size that centimetres and dpi give', async () => {
+    const out = mkdtempSync(path.join(program.dataHome, 'out-'));
+    await exportWith(out, 'jpg', 'Spread_');
+    await $('export-done').waitForExist({ timeout: 60_000 });
+    const dir = path.join(out, `Export_${today()}`);
+    expect(await $('export-folder').getText()).toBe(dir);
+    const names = readdirSync(dir).sort();
+    expect(names).toEqual(['Spread_01.jpg', 'Spread_02.jpg', 'Spread_03.jpg']);
+    for (const name of names) expect(await decodedSize(path.join(dir, name))).toEqual(SPREAD_PX);
+    await closeExportDialog();
+  });
+
+  it('writes one PDF whose pages have the size in points that the album size and bleed give', async () => {
+    const out = mkdtempSync(path.join(program.dataHome, 'out-'));
+    await exportWith(out, 'pdf', 'P_');
+    await $('export-done').waitForExist({ timeout: 60_000 });
+    const dir = path.join(out, `Export_${today()}`);
+    expect(readdirSync(dir)).toEqual(['P_album.pdf']);
+    const { stdout } = await run('pdfinfo', ['-f', '1', '-l', '3', path.join(dir, 'P_album.pdf')]);
+    expect(stdout).toMatch(/^Pages:\s+3$/m);
+    const pt = (cm: number) => ((cm + (2 * BLEED_MM) / 10) / CM_PER_INCH) * 72;
+    const sizes = [...stdout.matchAll(/^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts/gm)].map((m) => [Number(m[1]), Number(m[2])]);
+    expect(sizes).toHaveLength(3);
+    // Each page is the rendered image's pixels over dpi: the trim rounded to whole pixels, plus the bleed.
+    for (const [w, h] of sizes) {
+      expect(w).toBeCloseTo((SPREAD_PX.w / DPI) * 72, 1);
+      expect(h).toBeCloseTo((SPREAD_PX.h / DPI) * 72, 1);
+      expect(Math.abs(w - pt(2 * PAGE_CM))).toBeLessThan(1);
+      expect(Math.abs(h - pt(PAGE_CM))).toBeLessThan(1);
+    }
+    await closeExportDialog();
+  });
+
+  it('a cancelled export stops after the spread it was on and leaves only whole files', async () => {
+    const out = mkdtempSync(path.join(program.dataHome, 'out-'));
+    // At 300 dpi a spread takes long enough that the click lands while the first one renders.
+    await exportWith(out, 'both', 'C_', 300);
+    const cancel = $('export-cancel');
+    await cancel.waitForExist({ timeout: 10_000 });
+    await cancel.click();
+    // Back to idle without a message: the export button returns and no result is shown.
+    await $('export-run').waitForExist({ timeout: 60_000 });
+    expect(await $('export-done').isExisting()).toBe(false);
+    expect(await $('export-failure').isExisting()).toBe(false);
+    // Writes already started finish; give them a moment, then every file there must be whole.
+    await new Promise((r) => setTimeout(r, 1_500));
+    const dir = path.join(out, `Export_${today()}`);
+    const names = readdirSync(dir).sort();
+    expect(names.length).toBeGreaterThan(0);
+    expect(names.length).toBeLessThan(3);
+    for (const name of names) {
+      expect(name).toMatch(/^C_0[12]\.jpg$/);
+      expect(await decodedSize(path.join(dir, name))).toEqual(spreadPx(300));
+    }
+    await closeExportDialog();
+  });
+
+  it('an export into a folder the system refuses to write shows the failure and writes nothing', async () => {
+    // Tests run as root, which permission bits do not stop; sysfs refuses every new
+    // folder to root too, so the dated subfolder cannot be made there.
+    await exportWith('/sys', 'jpg', 'R_');
+    const failure = $('export-failure');
+    await failure.waitForExist({ timeout: 60_000 });
+    expect(await failure.getText()).toMatch(/^Lỗi: Tạo thư mục lỗi: .+/);
+    await program.browser.$('[data-testid="export-dialog"] .close').click();
+    // The main window keeps the failure after the dialog is gone.
+    expect(await $('export-result').getText()).toContain('Xuất lỗi');
+  });
+});
