@@ -126,6 +126,6 @@ describe('the editor panel', () => {
     await act(async () => void window.dispatchEvent(new CustomEvent('folioforge:edit-tab', { detail })));
     expect(useFrame.getState().propsMin).toBe(false);
     expect(useFrame.getState().propsTab).toBe(tab);
-    expect(view.container.querySelector('.ptab.active')?.getAttribute('data-tab')).toBe(tab);
+    expect(view.container.querySelector('.props-tab.active')?.getAttribute('data-tab')).toBe(tab);
   });
 });

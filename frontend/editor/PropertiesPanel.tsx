@@ -32,13 +32,13 @@ const TABS: readonly { id: PropsTab; label: string }[] = [
 
 export function PropsTabBar(props: { active: PropsTab; onPick(id: PropsTab): void; disabled?: readonly PropsTab[] }) {
   return (
-    <div className="ptabs">
+    <div className="props-tabs">
       {TABS.map((t) => (
         <button
           key={t.id}
           type="button"
           data-tab={t.id}
-          className={`ptab${props.active === t.id ? ' active' : ''}`}
+          className={`props-tab${props.active === t.id ? ' active' : ''}`}
           disabled={props.disabled?.includes(t.id)}
           onClick={() => !props.disabled?.includes(t.id) && props.onPick(t.id)}
         >

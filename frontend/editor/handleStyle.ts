@@ -16,21 +16,38 @@ const ROTATE_ICON_SVG =
 
 export const ROTATE_ICON_URL = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(ROTATE_ICON_SVG)}`;
 
-// Built once for the whole page; the anchors that asked before it loaded are redrawn when it has.
-let icon: HTMLImageElement | null = null;
+// The icon as pixels, made once for the whole page. A canvas filled with an
+// SVG image as its pattern can no longer be read back (WebKit treats it as
+// foreign), so the SVG is drawn into a canvas of its own first and that
+// canvas is the pattern. Anchors styled before it was ready get it when it is.
+let iconPixels: HTMLCanvasElement | null = null;
+let iconLoading = false;
 const waiting = new Set<Konva.Rect>();
 
-function rotateIcon(): HTMLImageElement | null {
-  if (typeof Image === 'undefined') return null;
-  if (!icon) {
-    icon = new Image();
-    icon.onload = () => {
-      for (const anchor of waiting) anchor.getLayer()?.batchDraw();
-      waiting.clear();
-    };
-    icon.src = ROTATE_ICON_URL;
-  }
-  return icon;
+function giveIcon(anchor: Konva.Rect, pixels: HTMLCanvasElement): void {
+  anchor.fillPatternImage(pixels as unknown as HTMLImageElement);
+  anchor.fillPatternRepeat('no-repeat');
+  anchor.fillPatternScale({ x: ANCHOR_SIZE / ICON_SIZE, y: ANCHOR_SIZE / ICON_SIZE });
+}
+
+function rotateIcon(): HTMLCanvasElement | null {
+  if (iconPixels || iconLoading || typeof Image === 'undefined' || typeof document === 'undefined') return iconPixels;
+  iconLoading = true;
+  const image = new Image();
+  image.onload = () => {
+    const pixels = document.createElement('canvas');
+    pixels.width = ICON_SIZE;
+    pixels.height = ICON_SIZE;
+    pixels.getContext('2d')?.drawImage(image, 0, 0, ICON_SIZE, ICON_SIZE);
+    iconPixels = pixels;
+    for (const anchor of waiting) {
+      giveIcon(anchor, pixels);
+      anchor.getLayer()?.batchDraw();
+    }
+    waiting.clear();
+  };
+  image.src = ROTATE_ICON_URL;
+  return null;
 }
 
 export function styleRotateAnchor(anchor: Konva.Rect): void {
@@ -44,12 +61,9 @@ export function styleRotateAnchor(anchor: Konva.Rect): void {
     strokeEnabled: false,
     fill: undefined,
   });
-  const image = rotateIcon();
-  if (!image) return;
-  anchor.fillPatternImage(image);
-  anchor.fillPatternRepeat('no-repeat');
-  anchor.fillPatternScale({ x: ANCHOR_SIZE / ICON_SIZE, y: ANCHOR_SIZE / ICON_SIZE });
-  if (!image.complete) waiting.add(anchor);
+  const pixels = rotateIcon();
+  if (pixels) giveIcon(anchor, pixels);
+  else waiting.add(anchor);
 }
 
 // Spread into a Transformer's props; each node adds its anchors, its aspect

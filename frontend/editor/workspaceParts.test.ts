@@ -96,10 +96,8 @@ describe('the rotation handle', () => {
       offsetY: 11,
       cornerRadius: 11,
       strokeEnabled: false,
-      repeat: 'no-repeat',
-      scale: { x: 0.5, y: 0.5 },
     });
-    expect(rotater.attrs.pattern).toBeInstanceOf(HTMLImageElement);
+    // The icon itself is given once its pixels are made (handleStyle.browser.test.ts).
     expect(corner.attrs).toEqual({});
   });
 });

@@ -245,7 +245,7 @@ describe.sequential('panels, drops and menus around the canvas', () => {
 
   it('hides and locks a layer from the layers panel', async () => {
     const { browser } = program;
-    await browser.$('.side-head.tabs').$('button=Lớp').click();
+    await browser.$('.side-head.tabs [data-tab="layers"]').click();
     const row = browser.$('.layer-row[data-layer-key="s1"]');
     await row.waitForExist({ timeout: 5_000 });
     expect(await browser.$$('.layers-list .layer-row').length).toBe(3);
@@ -261,7 +261,7 @@ describe.sequential('panels, drops and menus around the canvas', () => {
     const spread = await saved((s) => !!s.locks?.s1?.all, 'the layer was not locked');
     expect(spread.hidden).toEqual(['s1']);
     expect(await browser.$('.layer-row[data-layer-key="s1"] .layer-lock').isExisting()).toBe(true);
-    await browser.$('.side-head.tabs').$('button=Ảnh').click();
+    await browser.$('.side-head.tabs [data-tab="photos"]').click();
   });
 
   it('turns a photo from the frame menu', async () => {

@@ -141,7 +141,7 @@ beforeAll(async () => {
   await answerFolderDialog(windowId, albumPath);
   await browser.$('.stage-host canvas').waitForExist({ timeout: 15_000 });
   await xdotool('windowfocus', '--sync', windowId);
-  await browser.$('.ptab[data-tab="layout"]').click();
+  await browser.$('.props-tab[data-tab="layout"]').click();
 });
 
 afterAll(async () => {
