@@ -68,6 +68,23 @@ function album(spread: Partial<Spread>, selection: Partial<ReturnType<typeof use
   });
 }
 
+describe('the background block', () => {
+  it('sits in the layout section and in the frame section of the layout mode', async () => {
+    album({}, {});
+    await view.render(<LockNote />);
+    expect($('[data-section="layout"] [data-testid="background-panel"]')).not.toBeNull();
+    album({}, { selectedSlot: 0, spreadSelected: true });
+    await view.render(<LockNote />);
+    expect($('[data-section="frame"]')).not.toBeNull();
+    // Its group starts closed; opened, it holds the background block.
+    const group = $$('[data-section="frame"] .cg-head').find((b) =>
+      b.querySelector('.cg-title')?.textContent?.startsWith(translate('Layout')),
+    );
+    await click(group!);
+    expect($('[data-section="frame"] [data-testid="background-panel"]')).not.toBeNull();
+  });
+});
+
 describe('the frame section', () => {
   it('shows the frame in centimetres on the spread and stores a typed width', async () => {
     album({}, { selectedSlot: 0, spreadSelected: true });

@@ -16,6 +16,7 @@ import { rectToStore, useFrameInfo } from './frameInfo';
 import { FontPicker } from './FontPicker';
 import { FontSizeControl } from './FontSizeControl';
 import { CollapsibleGroup, NumberField, ShapeButtons, SliderRow } from './panelControls';
+import { BackgroundPanel } from './BackgroundPanel';
 import { PanelIcon } from './PanelIcon';
 import { PhotoProperties } from './PhotoProperties';
 import { TextToolbar, type TextPatch, type TextValues } from './TextToolbar';
@@ -485,6 +486,7 @@ const FIELDS = [
 
 function FrameSection({ slot }: { slot: number }) {
   const spread = useAlbum((s) => s.spreads[s.currentIndex]);
+  const label = useAlbum((s) => spreadLabel(s.spreads, s.currentIndex));
   const layoutMode = useAlbum((s) => s.spreadSelected);
   const size = useAlbum((s) => s.size);
   const info = useFrameInfo(slot);
@@ -521,6 +523,9 @@ function FrameSection({ slot }: { slot: number }) {
     <div className="props-section" data-section="frame">
       <div className="props-title">{translate('Frame')}</div>
       {hasPhoto ? <PhotoProperties slot={slot} header={false} /> : empty}
+      <CollapsibleGroup title={`${translate('Layout')} · ${label}`} id="frame-layout">
+        <BackgroundPanel />
+      </CollapsibleGroup>
       <CollapsibleGroup title={translate('Frame shape & position')} id="frame-shape" defaultOpen>
         <div className="ps-label">{translate('Frame shape')}</div>
         <ShapeButtons value={shape} onPick={(kind) => store.setSlotShape(slot, kind)} />
@@ -620,6 +625,7 @@ function LayoutSection() {
   return (
     <div className="props-section" data-section="layout">
       <div className="props-title">{`${translate('Layout')} · ${spreadLabel(spreads, index)}`}</div>
+      <BackgroundPanel />
       {spread.isCover && (
         <>
           <div className="ps-label">{translate('Cover size')}</div>
