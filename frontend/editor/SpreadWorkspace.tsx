@@ -21,6 +21,7 @@ import { isAltHeld } from './altKey';
 import { backgroundChange, backgroundSideAt, type BackgroundSide } from './canvasGestures';
 import { EDIT_TAB_EVENT, setCanvasKeyStage } from './canvasCommands';
 import { CanvasTip } from './CanvasTip';
+import { printTextInks, printTextModes } from '../render/printTexts';
 import { ColorPopover } from './ColorPicker';
 import {
   AddedTextLayer,
@@ -358,7 +359,9 @@ export function SpreadWorkspace() {
   const editingKey = inline.editing?.opening.key ?? null;
   const editingText = editingKey?.startsWith('t') ? Number(editingKey.slice(1)) : null;
   const paintTemplate = platedTemplate ?? shown.template;
-  const scene = paintSceneOf({ spread, size, template: paintTemplate, W, H, bgColor, editingText });
+  // Texts moved off their plate get the patch over their old place, as in print.
+  const inks = printTextInks(paintTemplate, spread, H, printTextModes(paintTemplate, spread, false));
+  const scene = paintSceneOf({ spread, size, template: paintTemplate, W, H, bgColor, editingText, inks });
   const plan = paintPlan(scene);
   const relations = layerRelations(scene);
   const contentNode = (key: string) => {
