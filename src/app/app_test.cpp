@@ -187,6 +187,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"open_folder", RunOn::main},
         {"open_in_editor", RunOn::main},
         {"open_project", RunOn::task},
+        {"pack_release_url", RunOn::main},
         {"path_ids", RunOn::main},
         {"kho_ensure", RunOn::task},
         {"kho_font_catalog", RunOn::main},
