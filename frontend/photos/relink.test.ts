@@ -57,6 +57,7 @@ function openAlbum(path: string, images: ImageMeta[], missing: string[], imageId
 beforeEach(() => {
   disk = installTestDisk(host);
   host.handle('path_ids', ({ paths }) => (paths as string[]).map(idOf));
+  host.handle('list_image_files', () => []);
 });
 
 describe('the folders beside a project', () => {
@@ -174,6 +175,27 @@ describe('adopting dropped photos', () => {
       '/home/u/Trip - Ảnh/b.jpg',
       '/home/u/Trip - Ảnh/B_333333.jpg',
     ]);
+  });
+
+  it('never takes the name of a file already in the photo folder', () => {
+    const images = [staged('a.jpg', 'id-aaaaaa111111'), staged('b.jpg', 'id-bbbbbb222222')];
+    const present = ['/home/u/Trip - Ảnh/A.JPG'];
+    expect(adoptDestinations(images, '/home/u/Trip - Ảnh', present).map((p) => p.destination)).toEqual([
+      '/home/u/Trip - Ảnh/a_111111.jpg',
+      '/home/u/Trip - Ảnh/b.jpg',
+    ]);
+  });
+
+  it('looks at what the photo folder holds before copying', async () => {
+    openAlbum('/home/u/Trip.album', [staged('a.jpg', 'id-aaaaaa111111')], [], ['id-aaaaaa111111']);
+    host.handle('list_image_files', () => ['/home/u/Trip - Ảnh/a.jpg']);
+    const copies: [string, string][][] = [];
+    host.handle('copy_files', ({ pairs }) => {
+      copies.push(pairs as [string, string][]);
+      return [];
+    });
+    expect(await adoptDroppedImports('/home/u/Trip.album', importing())).toBe(1);
+    expect(copies).toEqual([[['/data/dropped-imports/7/a.jpg', '/home/u/Trip - Ảnh/a_111111.jpg']]]);
   });
 
   it('moves the copied ones and leaves a photo whose copy failed where it was', async () => {

@@ -161,13 +161,18 @@ export async function relinkMissingPhotos(importer?: Importer): Promise<number> 
 const isStaged = (path: string) => /(^|[\\/])dropped-imports[\\/]/i.test(path);
 
 // Where each staged photo goes in the project's photo folder: its own name,
-// or with the end of its id when another photo of the album already has that path.
+// or with the end of its id when another photo of the album or a file of the folder already has that path.
+// Files already in the folder count as taken too, so a copy never replaces one.
 export function adoptDestinations(
   images: readonly ImageMeta[],
   folder: string,
+  inFolder: readonly string[] = [],
 ): { record: ImageMeta; destination: string }[] {
   const sep = separatorOf(folder);
-  const taken = new Set(images.filter((m) => !isStaged(m.path)).map((m) => comparable(m.path)));
+  const taken = new Set([
+    ...images.filter((m) => !isStaged(m.path)).map((m) => comparable(m.path)),
+    ...inFolder.map(comparable),
+  ]);
   const pairs: { record: ImageMeta; destination: string }[] = [];
   for (const record of images) {
     if (!isStaged(record.path)) continue;
@@ -188,7 +193,12 @@ export async function adoptDroppedImports(
 ): Promise<number> {
   if (!projectPath) return 0;
   const { name } = useProject.getState();
-  const pairs = adoptDestinations(useAlbum.getState().images, projectPhotoFolder(projectPath, name));
+  const folder = projectPhotoFolder(projectPath, name);
+  const images = useAlbum.getState().images;
+  if (!images.some((m) => isStaged(m.path))) return 0;
+  // A folder that does not exist yet holds nothing.
+  const inFolder = await listImageFiles(folder).catch(() => [] as string[]);
+  const pairs = adoptDestinations(useAlbum.getState().images, folder, inFolder);
   if (pairs.length === 0) return 0;
   const album = useAlbum.getState();
   album.setImportProgress({ phase: 'stage', done: 0, total: pairs.length });
