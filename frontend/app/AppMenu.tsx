@@ -18,7 +18,8 @@ const FILE_ITEMS: (Item | 'recent' | 'sep')[] = [
   'sep',
   { label: 'Save', id: 'file_save', keys: 'Ctrl+S' },
   { label: 'Save as Copy…', id: 'file_save_as', keys: 'Ctrl+Shift+S' },
-  // "Package project (gather photos)…" joins once packaging is in the program.
+  'sep',
+  { label: 'Package project (gather photos)…', id: 'file_package' },
 ];
 
 export const RECENT_MENU_LIMIT = 12;

@@ -64,6 +64,7 @@ describe('the File menu', () => {
       `${translate('Open Recent')}›`,
       `${translate('Save')}Ctrl+S`,
       `${translate('Save as Copy…')}Ctrl+Shift+S`,
+      translate('Package project (gather photos)…'),
     ]);
     await click(byText(translate('Save as Copy…')));
     expect(onMenu).toHaveBeenCalledWith('file_save_as');

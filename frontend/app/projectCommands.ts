@@ -14,6 +14,7 @@ import { syncRecentMenu } from '../album/recents';
 import { saveProjectNow } from '../album/saveChain';
 import { useAlbum } from '../album/store';
 import { installCloseHandler } from './closeHandler';
+import { packageProject } from './packageProject';
 import { isEditableTarget } from '../shared/focus';
 import { translate } from '../shared/translate';
 
@@ -63,6 +64,8 @@ export const projectMenuEffects = {
   file_open: () => openProjectFromMenu(),
   recent: (path: string) => openProjectFromMenu(path),
   file_save: () => saveFromMenu(),
+  file_package: () =>
+    packageProject().catch((error: unknown) => alert(`${translate('Package project')}: ${errorText(error)}`)),
   file_save_as: async () => {
     try {
       await saveAlbumCopy();
