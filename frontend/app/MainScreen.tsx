@@ -1,4 +1,5 @@
 import { HealthBanner } from './HealthBanner';
+import { CacheSettings } from './CacheSettings';
 import { AlbumTabBar } from './AlbumTabBar';
 import { openProjectInTab, registerActiveTab } from './albumTabs';
 import { useEffect, useState } from 'react';
@@ -423,6 +424,7 @@ function CanvasArea() {
 }
 
 function SettingsDialog({ onClose }: { onClose: () => void }) {
+  const [tab, setTab] = useState<'keys' | 'album'>('keys');
   // Escape closes it, unless a control inside takes the key (the shortcut
   // editor uses Escape to stop capturing and stops it there).
   useEffect(() => {
@@ -443,9 +445,29 @@ function SettingsDialog({ onClose }: { onClose: () => void }) {
             ✕
           </button>
         </header>
+        <div className="settings-tabs" role="tablist">
+          {(['keys', 'album'] as const).map((id) => (
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              aria-selected={tab === id}
+              className={tab === id ? 'settings-tab active' : 'settings-tab'}
+              onClick={() => setTab(id)}
+            >
+              {translate(id === 'keys' ? 'Keyboard shortcuts' : 'Cache')}
+            </button>
+          ))}
+        </div>
         <div className="modal-body">
-          <InterfaceSettings />
-          <ShortcutEditor />
+          {tab === 'keys' ? (
+            <>
+              <InterfaceSettings />
+              <ShortcutEditor />
+            </>
+          ) : (
+            <CacheSettings />
+          )}
         </div>
       </div>
     </div>

@@ -1,0 +1,61 @@
+import { act } from 'react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { installMemoryHost } from '../host/memory';
+import { testRoot } from '../editor/testRoot';
+import { CacheSettings } from './CacheSettings';
+import { cacheInfo, clearAllCaches, formatCacheSize } from './caches';
+
+const host = installMemoryHost();
+const view = testRoot();
+const flush = () =>
+  act(async () => {
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+  });
+
+beforeEach(() => {
+  host.reset();
+  host.handle('release_export_cache', () => 0);
+  host.handle('scan_design_library', () => []);
+});
+
+describe('cache sizes', () => {
+  it.each([
+    [0, '0 KB'],
+    [1536, '2 KB'],
+    [5_242_880, '5 MB'],
+    [1_610_612_736, '1.5 GB'],
+    [1_073_741_823, '1024 MB'],
+  ])('%s bytes read %s', (bytes, text) => expect(formatCacheSize(bytes)).toBe(text));
+
+  it('counts a failed question or clearing as nothing', async () => {
+    host.handle('cache_info', () => {
+      throw new Error('gone');
+    });
+    host.handle('clear_cache', () => {
+      throw new Error('gone');
+    });
+    expect(await cacheInfo()).toEqual({ bytes: 0, files: 0 });
+    expect(await clearAllCaches()).toEqual({ bytes: 0, files: 0 });
+  });
+});
+
+describe('the cache tab', () => {
+  it('measures, clears, shows what was freed and measures again', async () => {
+    let held = 5_242_880;
+    host.handle('cache_info', () => ({ bytes: held, files: 3 }));
+    host.handle('clear_cache', () => {
+      const freed = held;
+      held = 0;
+      return { bytes: freed, files: 3 };
+    });
+    await view.render(<CacheSettings />);
+    const figure = () => view.container.querySelector('[data-testid="cache-figure"]')!.textContent;
+    await flush();
+    expect(figure()).toBe('5 MB ảnh xem trước và ảnh đệm');
+    await act(async () => view.container.querySelector<HTMLButtonElement>('button')!.click());
+    await flush();
+    expect(figure()).toBe('Đã giải phóng 5 MB.');
+    expect(host.calls.filter((c) => c.cmd === 'cache_info')).toHaveLength(2);
+    expect(host.calls.map((c) => c.cmd)).toContain('release_export_cache');
+  });
+});
