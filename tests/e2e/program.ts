@@ -179,3 +179,16 @@ export async function answerFolderDialog(mainWindow: string, answer: string): Pr
   const still = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter((w) => w && w !== mainWindow);
   if (still.length) await xdotool('key', 'Return');
 }
+
+// Presses a key in the dialog the window opened last (dialogs carry the product name as title too).
+export async function closeNewestDialog(main: string, key: string) {
+  let dialog = '';
+  for (let i = 0; i < 50 && !dialog; i++) {
+    const ids = (await xdotool('search', '--onlyvisible', '--name', '^Kalemo Folio$').catch(() => '')).split('\n');
+    dialog = ids.filter((id) => id && id !== main).pop() ?? '';
+    if (!dialog) await new Promise((r) => setTimeout(r, 100));
+  }
+  if (!dialog) throw new Error('no dialog of the program opened');
+  await xdotool('windowfocus', '--sync', dialog);
+  await xdotool('key', '--clearmodifiers', key);
+}

@@ -1,23 +1,10 @@
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { invokeInPage, programPids, startProgram, xdotool, type Program } from './program';
+import { closeNewestDialog, invokeInPage, programPids, startProgram, xdotool, type Program } from './program';
 import { solidPng } from './png';
 
 let program: Program;
-
-// Presses a key in the dialog the window opened last (dialogs carry the product name as title too).
-async function closeNewestDialog(main: string, key: string) {
-  let dialog = '';
-  for (let i = 0; i < 50 && !dialog; i++) {
-    const ids = (await xdotool('search', '--onlyvisible', '--name', '^Kalemo Folio$').catch(() => '')).split('\n');
-    dialog = ids.filter((id) => id && id !== main).pop() ?? '';
-    if (!dialog) await new Promise((r) => setTimeout(r, 100));
-  }
-  expect(dialog).not.toBe('');
-  await xdotool('windowfocus', '--sync', dialog);
-  await xdotool('key', '--clearmodifiers', key);
-}
 
 beforeAll(async () => {
   program = await startProgram();

@@ -3,7 +3,7 @@ import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterEach, describe, expect, it } from 'vitest';
-import { answerFolderDialog, closeResourceHub, startProgram, xdotool, type Program } from './program';
+import { answerFolderDialog, closeNewestDialog, closeResourceHub, startProgram, xdotool, type Program } from './program';
 
 const run = promisify(execFile);
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -25,7 +25,7 @@ const albumFile = (spreadId: string) =>
 const readAlbum = (file: string) => JSON.parse(readFileSync(file, 'utf8')) as { imagePaths: string[]; spreads: unknown[] };
 
 describe('switching albums while photos import', () => {
-  it('keeps each album to its own photos and saves the first before the second opens', async () => {
+  it('refuses another album while photos come in, then keeps each album to its own photos once they stop', async () => {
     // Typed into the file dialogs, so plain ASCII.
     program = await startProgram();
     const { browser, dataHome } = program;
@@ -70,9 +70,21 @@ describe('switching albums while photos import', () => {
     await xdotool('windowfocus', '--sync', windowId);
     await xdotool('key', '--clearmodifiers', 'ctrl+shift+p');
     await browser.waitUntil(async () => (await browser.$('[data-testid="album-status"]').getText()).startsWith('2 spread'), { timeout: 5_000, timeoutMsg: 'no spread was added' });
-    await browser.$('.cmenu-anchor .cmenu-top').click();
-    await browser.$('.cmenu-sub').moveTo();
-    await browser.$(`.cmenu-recent[title="${second}"]`).click();
+    const openSecond = async () => {
+      await browser.$('.cmenu-anchor .cmenu-top').click();
+      await browser.$('.cmenu-sub').moveTo();
+      await browser.$(`.cmenu-recent[title="${second}"]`).click();
+    };
+    // While the photos still come in, the other album is refused with a notice: a parked
+    // album would miss the photos still on their way.
+    await openSecond();
+    await closeNewestDialog(windowId, 'Return');
+    await sleep(500);
+    expect(await browser.$('[data-testid="save-state"]').getText()).toBe('Trip');
+    // Stopped, the import lets the album go; photos it had begun may still land late.
+    await browser.$('[data-testid="import-toast"] button').click();
+    await browser.waitUntil(async () => (await toastText()) === '', { timeout: 10_000, timeoutMsg: 'the import did not stop' });
+    await openSecond();
     await browser.waitUntil(async () => (await browser.$('[data-testid="save-state"]').getText()) === 'Wedding', { timeout: 15_000, timeoutMsg: 'the second album did not open' });
 
     // Whatever the first import still sends is over by now.
