@@ -175,6 +175,8 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
     // How each command the page calls runs. Commands that wait on disks or decoders run off the
     // main thread; the blocking pool takes the long file walks and decodes.
     const std::map<std::string, RunOn> expected = {
+        {"cache_info", RunOn::blocking},
+        {"clear_cache", RunOn::blocking},
         {"cancel_import", RunOn::main},
         {"copy_files", RunOn::main},
         {"delete_pack_item", RunOn::task},
