@@ -68,7 +68,12 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
   const images = useAlbum((s) => s.images);
   const photoMeta = useAlbum((s) => s.photoMeta);
   const photos = ids.map((id) => images.find((i) => i.id === id)).filter((p): p is ImageMeta => !!p);
-  const [index, setIndex] = useState(() => startIndex(photos.map((p) => p.id), start));
+  const [index, setIndex] = useState(() =>
+    startIndex(
+      photos.map((p) => p.id),
+      start,
+    ),
+  );
   const [view, setView] = useState<ViewState>(FIT);
   const [loupeOn, setLoupeOn] = useState(false);
   const [loupe, setLoupe] = useState<{ x: number; y: number; fx: number; fy: number } | null>(null);
