@@ -1,7 +1,7 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Builds the small companion of the bundled UI font: the glyphs that page texts
 use and DejaVu Sans Condensed lacks, drawn from DejaVu's own outlines or in its
-stroke weights so they match. Needs fontTools (Debian: python3-fonttools); the
+stroke weights so they match. Needs fontTools (Debian: python3-fonttools, hence the system Python); the
 result is committed.
 
 Usage: scripts/make-ui-font-extras.py frontend/app/fonts/DejaVuSansCondensed.ttf frontend/app/fonts/KalemoUIExtras.ttf
