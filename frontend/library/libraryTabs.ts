@@ -3,7 +3,7 @@
 // category, and how a category reads on its button. Plain functions of the
 // lists, so the panel recomputes them on every render.
 import type { DesignEntry } from '../shared/records';
-import { categorySize, isSinglePageSize, SOCIAL_ANY } from '../templates';
+import { categorySize, isCoverCat, isSinglePageSize, SOCIAL_ANY } from '../templates';
 
 export type LibraryTabId = 'album' | 'typo' | 'element' | 'design' | 'mine';
 
@@ -66,9 +66,6 @@ export function designsOfCategory<T extends Pick<DesignEntry, 'kind' | 'size'>>(
   return [...ofSize.filter(isAlbumTemplate), ...ofSize.filter(isPageTemplate)];
 }
 
-/** A category for covers: its name begins "cover", "bia" or "bìa", in any case. */
-export const isCoverCategory = (cat: string) => /^(cover|bia|bìa)/i.test(cat);
-
 export interface AlbumPlace {
   size: string | null;
   /** The current spread is a cover. */
@@ -81,8 +78,8 @@ export function shownCategory(categories: readonly string[], chosen: string | nu
   const size = album.size;
   if (size) {
     const ofSize = categories.filter((c) => categorySize(c) === size);
-    const covers = ofSize.filter(isCoverCategory);
-    const pages = ofSize.filter((c) => !isCoverCategory(c));
+    const covers = ofSize.filter(isCoverCat);
+    const pages = ofSize.filter((c) => !isCoverCat(c));
     const fitting = (album.onCover ? covers[0] : undefined) ?? pages[0] ?? ofSize[0];
     if (fitting !== undefined) return fitting;
     if (isSinglePageSize(size)) {
