@@ -4,6 +4,7 @@ import { setOpenExtras } from './openAlbum';
 import { openProjectInTab, parkActive } from './albumTabs';
 import { useAlbum } from '../album/store';
 import { refreshKhoFonts } from '../library/khoFonts';
+import { LIB_FILE_DROP } from '../library/userLibrary';
 import { listen } from '../host';
 import { importDroppedPhotos, isFileDrag } from '../photos/dropImport';
 import { adoptDroppedImports, autoRelinkMissing } from '../photos/relink';
@@ -107,7 +108,7 @@ export function App() {
       e.preventDefault();
     });
     on('dragover', (e) => {
-      if (!isFileDrag(e.dataTransfer?.types)) return;
+      if (!isFileDrag(e.dataTransfer?.types) || takenByLibrary(e)) return;
       e.preventDefault();
       useFrame.getState().setDropOverlay(true);
     });
@@ -118,7 +119,7 @@ export function App() {
       clearPhotoDrag();
       if (!isFileDrag(e.dataTransfer?.types)) return;
       // A part of the page that took the drop (the canvas imports and places it) prevented its default.
-      const taken = e.defaultPrevented;
+      const taken = e.defaultPrevented || takenByLibrary(e);
       e.preventDefault();
       useFrame.getState().setDropOverlay(false);
       if (!taken) void importDroppedPhotos();
@@ -131,6 +132,9 @@ export function App() {
 
   return <MainScreen runMenuCommand={runMenuCommand} />;
 }
+
+// Files dropped on the library's own areas (Mine's elements) are not photos for the album.
+const takenByLibrary = (e: Event) => (e as Event & Record<string, unknown>)[LIB_FILE_DROP] === true;
 
 function clearPhotoDrag() {
   const s = useAlbum.getState();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { baseNameOf, extensionOf, joinIn, safeFileName, slugOf, stemOf, takeUniqueName } from './mineNames';
+import { baseNameOf, extensionOf, joinIn, prettySub, safeFileName, slugOf, stemOf, takeUniqueName } from './mineNames';
 
 describe('paths in Mine', () => {
   it.each([
@@ -50,5 +50,16 @@ describe('names in Mine', () => {
     expect(takeUniqueName('flower', taken)).toBe('flower (4)');
     expect(takeUniqueName('Rose', taken)).toBe('Rose');
     expect(takeUniqueName('ROSE', taken)).toBe('ROSE (2)');
+  });
+});
+
+describe('subfolders as words', () => {
+  it.each([
+    ['layout-25x35', 'Layout 25x35'],
+    ['cover-30x30', 'Cover 30x30'],
+    ['typo', 'Typo'],
+    ['my_sub-x', 'My_sub X'],
+  ])('%s reads %s', (sub, words) => {
+    expect(prettySub(sub)).toBe(words);
   });
 });

@@ -60,3 +60,7 @@ export function takeUniqueName(wanted: string, taken: Set<string>): string {
   taken.add(name.toLowerCase());
   return name;
 }
+
+/** A subfolder as words, each beginning with a capital: "layout-25x35" reads "Layout 25x35". */
+export const prettySub = (sub: string) =>
+  sub.replace(/-/g, ' ').replace(/[A-Za-z0-9_]+/g, (word) => word[0].toUpperCase() + word.slice(1));

@@ -39,7 +39,7 @@ import {
   type LibraryElement,
 } from './libraryItems';
 import { useLibrary } from './libraryStore';
-import { baseNameOf, extensionOf, joinIn, safeFileName, slugOf, stemOf, takeUniqueName } from './mineNames';
+import { baseNameOf, extensionOf, joinIn, prettySub, safeFileName, slugOf, stemOf, takeUniqueName } from './mineNames';
 import { mineServices } from './mineServices';
 
 export const LAYOUT_SUBS = ['layout-25x35', 'layout-30x30', 'cover-25x35', 'cover-30x30'] as const;
@@ -335,10 +335,6 @@ async function renderLayerThumb(spread: Spread, keys: readonly string[]): Promis
 }
 
 // ---- Saving ----
-
-// "layout-25x35" as "Layout 25x35".
-const prettySub = (sub: string) =>
-  sub.replace(/-/g, ' ').replace(/[A-Za-z0-9_]+/g, (word) => word[0].toUpperCase() + word.slice(1));
 
 const isSingleElement = (keys: readonly string[]) => keys.length === 1 && parseLayerKey(keys[0])?.kind === 'e';
 
