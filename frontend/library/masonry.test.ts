@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { layOutMasonry, rowSpan } from './masonry';
+import { cellsInRows, placeMasonry, rowSpan } from './masonry';
 
 describe('masonry rows', () => {
   it.each([
@@ -12,19 +12,34 @@ describe('masonry rows', () => {
     expect(rowSpan(height)).toBe(span);
   });
 
-  it('sets every cell of the grid to the span of its own height', () => {
-    const grid = document.createElement('div');
-    const heights = [120, 40, 0];
-    for (const h of heights) {
-      const cell = document.createElement('button');
-      cell.getBoundingClientRect = () => ({ height: h }) as DOMRect;
-      grid.append(cell);
-    }
-    layOutMasonry(grid);
-    expect(Array.from(grid.children, (c) => (c as HTMLElement).style.gridRowEnd)).toEqual([
-      'span 32',
-      'span 12',
-      'span 2',
+  it('places cells as the grid places them: row by row, each in the first free column at the cursor', () => {
+    const layout = placeMasonry([10, 4, 4, 10, 3], 2);
+    expect(layout.cells.map(({ row, col }) => [row, col])).toEqual([
+      [0, 0],
+      [0, 1],
+      [4, 1],
+      [8, 1],
+      [10, 0],
     ]);
+    expect(layout.rows).toBe(18);
+  });
+
+  it('stacks every cell in one column', () => {
+    expect(placeMasonry([3, 5, 2], 1)).toEqual({
+      cells: [
+        { row: 0, col: 0, span: 3 },
+        { row: 3, col: 0, span: 5 },
+        { row: 8, col: 0, span: 2 },
+      ],
+      rows: 10,
+    });
+    expect(placeMasonry([], 3)).toEqual({ cells: [], rows: 0 });
+  });
+
+  it('names the cells that reach into a band of rows', () => {
+    const layout = placeMasonry([10, 4, 4, 10, 3], 2);
+    expect(cellsInRows(layout, 0, 4)).toEqual([0, 1]);
+    expect(cellsInRows(layout, 9, 11)).toEqual([0, 3, 4]);
+    expect(cellsInRows(layout, 18, 30)).toEqual([]);
   });
 });

@@ -1,8 +1,8 @@
 // The library grid's masonry: a CSS grid of 4-pixel rows in which every cell spans
-// as many rows as its own height needs, plus the 6-pixel gap below it. Spans are
-// measured again in the next animation frame, at most once per frame however many
-// cells report a change.
-import { useEffect, type DependencyList, type RefObject } from 'react';
+// as many rows as its own height needs, plus the 6-pixel gap below it. Cells are
+// placed as the grid's own auto-placement would place them (row by row, each in the
+// first column free at the cursor), but here, so that a category of a thousand
+// items renders only the cells near the visible part of its scroll area.
 
 export const MASONRY_ROW_PX = 4;
 export const MASONRY_GAP_PX = 6;
@@ -10,52 +10,51 @@ export const MASONRY_GAP_PX = 6;
 export const rowSpan = (cellHeight: number): number =>
   Math.max(1, Math.ceil((cellHeight + MASONRY_GAP_PX) / MASONRY_ROW_PX));
 
-/** Sets each child's row span from its height; the cells sit at the top of their area. */
-export function layOutMasonry(grid: HTMLElement): void {
-  const cells = Array.from(grid.children) as HTMLElement[];
-  // All reads first, then all writes: one layout for the whole grid.
-  const spans = cells.map((cell) => rowSpan(cell.getBoundingClientRect().height));
-  cells.forEach((cell, i) => {
-    const span = `span ${spans[i]}`;
-    if (cell.style.gridRowEnd !== span) cell.style.gridRowEnd = span;
-  });
+export interface Placement {
+  /** The first row, from 0. */
+  row: number;
+  /** The column, from 0. */
+  col: number;
+  span: number;
 }
 
-export function useMasonryRows(grid: RefObject<HTMLElement | null>, deps: DependencyList): void {
-  useEffect(() => {
-    const el = grid.current;
-    if (!el) return;
-    let frame = 0;
-    const schedule = () => {
-      if (frame) return;
-      frame = requestAnimationFrame(() => {
-        frame = 0;
-        layOutMasonry(el);
-      });
-    };
-    const sizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(schedule);
-    const watchCells = () => {
-      if (!sizes) return;
-      sizes.disconnect();
-      sizes.observe(el);
-      for (const cell of Array.from(el.children)) sizes.observe(cell);
-    };
-    const children = new MutationObserver(() => {
-      watchCells();
-      schedule();
-    });
-    children.observe(el, { childList: true });
-    // "load" does not bubble; it reaches the grid in the capture phase.
-    el.addEventListener('load', schedule, true);
-    watchCells();
-    schedule();
-    return () => {
-      if (frame) cancelAnimationFrame(frame);
-      sizes?.disconnect();
-      children.disconnect();
-      el.removeEventListener('load', schedule, true);
-    };
-    // The callers name what changes the cells: tab, category, size, list lengths.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, deps);
+export interface MasonryLayout {
+  cells: Placement[];
+  rows: number;
+}
+
+/**
+ * The grid's sparse auto-placement for cells one column wide: the cursor moves
+ * forward row by row, and each cell takes the first column at or after the cursor
+ * that nothing above still occupies at that row.
+ */
+export function placeMasonry(spans: readonly number[], columns: number): MasonryLayout {
+  const cols = Math.max(1, Math.floor(columns));
+  // The row below the lowest cell of each column so far; earlier cells never start lower.
+  const free = new Array<number>(cols).fill(0);
+  let row = 0;
+  let col = 0;
+  const cells = spans.map((span) => {
+    for (;;) {
+      while (col < cols && free[col] > row) col++;
+      if (col < cols) break;
+      // Nothing free on this row at or after the cursor: on to the next row that frees a column.
+      row = Math.max(row + 1, Math.min(...free));
+      col = 0;
+    }
+    const placed = { row, col, span };
+    free[col] = row + span;
+    col++;
+    return placed;
+  });
+  return { cells, rows: Math.max(0, ...free) };
+}
+
+/** The indices of the cells that reach into rows [from, to). */
+export function cellsInRows(layout: MasonryLayout, from: number, to: number): number[] {
+  const shown: number[] = [];
+  layout.cells.forEach((cell, i) => {
+    if (cell.row < to && cell.row + cell.span > from) shown.push(i);
+  });
+  return shown;
 }
