@@ -30,8 +30,10 @@ export interface CellProps {
   /** The favourite heart: whether the item is one, and the toggle. */
   heart?: { on: boolean; toggle: () => void };
   psd?: boolean;
-  /** Marks the cell carries for the page's tests and for later additions (the PSD edit badge). */
+  /** Marks the cell carries for the page's tests: its kind of cell, the item's name and kind. */
   testId?: string;
+  itemName?: string;
+  itemKind?: string;
   children?: ReactNode;
 }
 
@@ -51,6 +53,8 @@ export function LibraryCell(props: CellProps) {
       className={classes}
       title={title}
       data-testid={props.testId}
+      data-name={props.itemName}
+      data-kind={props.itemKind}
       draggable={!!drag}
       onDragStart={(e: DragEvent) => {
         if (!drag) return;
@@ -91,6 +95,7 @@ export function LibraryCell(props: CellProps) {
         </span>
       )}
       {psd && <span className="item-psd">PSD</span>}
+      {/* Additions such as the PSD edit badge. */}
       {props.children}
     </button>
   );

@@ -312,6 +312,8 @@ export function LibraryPanel({ designs, links }: LibraryPanelProps) {
         key={d.path}
         kind="album"
         testId="design-card"
+        itemName={d.name}
+        itemKind={d.kind}
         title={page ? translate('{name} — click to apply to this page (photos kept)', { name: d.name }) : d.name}
         selected={selected === d.path}
         image={fileSrc(d.thumbPath)}
