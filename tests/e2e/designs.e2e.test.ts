@@ -83,6 +83,8 @@ describe.sequential('saved designs in the window', () => {
 
   it('saves the current spread as a page template, listed with its thumbnail', async () => {
     const { browser } = program;
+    // The saved templates are the library panel's TEMPLATE tab.
+    await browser.$('[data-testid="library-tab-design"]').click();
     await browser.$('[data-testid="save-template-open"]').click();
     await browser.$('[data-testid="save-template-dialog"]').waitForExist({ timeout: 5_000 });
     await browser.$('[data-testid="save-scope-page"]').click();
@@ -100,7 +102,7 @@ describe.sequential('saved designs in the window', () => {
     // The listed thumbnail is the picture the save drew, read back through the asset protocol.
     const thumbSize = () =>
       browser.execute(() => {
-        const img = document.querySelector<HTMLImageElement>('[data-name="Trang mau"] [data-testid="design-thumb"]');
+        const img = document.querySelector<HTMLImageElement>('[data-name="Trang mau"] img');
         return [img?.naturalWidth ?? 0, img?.naturalHeight ?? 0];
       });
     await browser.waitUntil(async () => (await thumbSize())[0] > 0, { timeout: 10_000, timeoutMsg: 'the thumbnail did not load' });
@@ -124,7 +126,7 @@ describe.sequential('saved designs in the window', () => {
     const card = browser.$('[data-testid="design-card"][data-name="Album mau"]');
     await card.waitForExist({ timeout: 10_000 });
     expect(await card.getAttribute('data-kind')).toBe('album');
-    await card.$('[data-testid="design-thumb"]').waitForExist({ timeout: 5_000 });
+    await card.$('img').waitForExist({ timeout: 5_000 });
     expect(readdirSync(library).sort()).toEqual(['Album mau.kqmau', 'Trang mau.kqmau']);
   });
 
@@ -161,7 +163,10 @@ describe.sequential('saved designs in the window', () => {
 
   it('deletes the page template after a yes: its file goes, the album template stays', async () => {
     const { browser } = program;
-    await browser.$('[data-testid="design-card"][data-name="Trang mau"] [data-testid="design-delete"]').click();
+    const card = browser.$('[data-testid="design-card"][data-name="Trang mau"]');
+    // The delete button shows on the hovered cell.
+    await card.moveTo();
+    await card.$('[data-testid="item-del"]').click();
     await answerQuestion('Return');
     await browser.$('[data-testid="design-card"][data-name="Trang mau"]').waitForExist({ timeout: 10_000, reverse: true });
     expect(existsSync(path.join(library, 'Trang mau.kqmau'))).toBe(false);
