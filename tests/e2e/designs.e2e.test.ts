@@ -96,6 +96,10 @@ describe.sequential('saved designs in the window', () => {
     await answerFolderDialog(windowId, library);
     await browser.$('[data-testid="save-template-dialog"]').waitForExist({ timeout: 15_000, reverse: true });
 
+    // A page template names no album size: it is listed under the other sizes.
+    const otherSizes = browser.$('.kho-cat[data-cat="other"]');
+    await otherSizes.waitForExist({ timeout: 10_000 });
+    await otherSizes.click();
     const card = browser.$('[data-testid="design-card"][data-name="Trang mau"]');
     await card.waitForExist({ timeout: 10_000 });
     expect(await card.getAttribute('data-kind')).toBe('page');
@@ -123,6 +127,7 @@ describe.sequential('saved designs in the window', () => {
     // The folder is known now: no question.
     await browser.$('[data-testid="save-template-run"]').click();
     await browser.$('[data-testid="save-template-dialog"]').waitForExist({ timeout: 15_000, reverse: true });
+    await browser.$('.kho-cat[data-cat="30x30"]').click();
     const card = browser.$('[data-testid="design-card"][data-name="Album mau"]');
     await card.waitForExist({ timeout: 10_000 });
     expect(await card.getAttribute('data-kind')).toBe('album');
@@ -148,6 +153,7 @@ describe.sequential('saved designs in the window', () => {
     for (let i = 0; i < Math.abs(steps); i++) await browser.keys(steps > 0 ? 'PageDown' : 'PageUp');
     await browser.waitUntil(async () => (await albumView()).currentIndex === index, { timeout: 5_000 });
 
+    await browser.$('.kho-cat[data-cat="other"]').click();
     await browser.$('[data-testid="design-card"][data-name="Trang mau"]').click();
     await browser.waitUntil(async () => (await albumView()).spreads[index].templateId === source.templateId, {
       timeout: 10_000,
