@@ -102,9 +102,11 @@ public:
     // `failure` is the message the OS text is put into.
     std::expected<void, std::string> add(const std::string& name, std::span<const std::uint8_t> bytes,
                                          const char* failure) {
-        m_names.push_back(name);
+        // A failed write leaves nothing of its own behind, and whatever stood at the
+        // temporary name is not this build's to remove.
         if (auto written = atomic_write(m_dir / (name + ".tmp"), bytes); !written)
             return std::unexpected(fmt::format(fmt::runtime(failure), written.error()));
+        m_names.push_back(name);
         return {};
     }
 
