@@ -55,9 +55,8 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(begin, std::max(begin, end) - begin));
 }
 
-constexpr std::array<std::string_view, 8> photo_words{"img",   "anh",   "imge",  "image",
-                                                      "iamge", "igame", "photo", "ảnh"};
-constexpr std::array<std::string_view, 9> element_words{"deco",    "decor",    "element",   "sticker", "hoatiet",
+constexpr std::array<std::string_view, 8> photo_words{"img", "anh", "imge", "image", "iamge", "igame", "photo", "ảnh"};
+constexpr std::array<std::string_view, 9> element_words{"deco",     "decor",    "element",   "sticker", "hoatiet",
                                                         "hoa tiet", "trangtri", "trang trí", "hoạ tiết"};
 constexpr std::array<std::string_view, 5> text_words{"chu", "chữ", "text", "type", "typo"};
 

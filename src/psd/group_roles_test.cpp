@@ -73,15 +73,32 @@ TEST(GroupRoles, GroupNamesChooseRolesInAnyCaseWithAndWithoutDiacritics) {
         const char* name;
         Role role;
     } cases[] = {
-        {"IMAGES", Role::photo},     {"Ảnh", Role::photo},          {"imgs", Role::photo},
-        {"photos", Role::photo},     {"imge", Role::photo},         {"mage", Role::photo},
-        {" ảnh ", Role::photo},      {"\u3000ẢNH\u00a0", Role::photo}, {"imagem", Role::photo},
-        {"ảnh 1", Role::none},       {"stage", Role::none},         {"img", Role::photo},
-        {"Decor", Role::element},    {"stickers", Role::element},   {"Hoạ tiết", Role::element},
-        {"hoa tiet", Role::element}, {"trangtri", Role::element},   {"Trang trí", Role::element},
-        {"họa tiết", Role::none},    {"Text", Role::text},          {"chữ", Role::text},
-        {"Typo", Role::text},        {"types", Role::text},         {"Background", Role::none},
-        {"", Role::none},            {"s", Role::none},
+        {"IMAGES", Role::photo},
+        {"Ảnh", Role::photo},
+        {"imgs", Role::photo},
+        {"photos", Role::photo},
+        {"imge", Role::photo},
+        {"mage", Role::photo},
+        {" ảnh ", Role::photo},
+        {"\u3000ẢNH\u00a0", Role::photo},
+        {"imagem", Role::photo},
+        {"ảnh 1", Role::none},
+        {"stage", Role::none},
+        {"img", Role::photo},
+        {"Decor", Role::element},
+        {"stickers", Role::element},
+        {"Hoạ tiết", Role::element},
+        {"hoa tiet", Role::element},
+        {"trangtri", Role::element},
+        {"Trang trí", Role::element},
+        {"họa tiết", Role::none},
+        {"Text", Role::text},
+        {"chữ", Role::text},
+        {"Typo", Role::text},
+        {"types", Role::text},
+        {"Background", Role::none},
+        {"", Role::none},
+        {"s", Role::none},
     };
     for (const Case& c : cases) EXPECT_EQ(group_name_role(c.name), c.role) << c.name;
 }
@@ -121,7 +138,16 @@ TEST(GroupRoles, EachChildOfAnElementGroupIsOneElement) {
 
 TEST(GroupRoles, ItemsComeInWalkOrderWithTheirLowestMemberAsKey) {
     // Bottom to top: a plain layer, a photo group of two, a text, an element group.
-    EXPECT_EQ(Doc().layer("bg").begin().layer("f1").layer("f2").end("image").text("t").begin().layer("e").end("decor")
+    EXPECT_EQ(Doc()
+                  .layer("bg")
+                  .begin()
+                  .layer("f1")
+                  .layer("f2")
+                  .end("image")
+                  .text("t")
+                  .begin()
+                  .layer("e")
+                  .end("decor")
                   .items(),
               (std::vector{item(Role::plain, {0}), item(Role::photo, {1}), item(Role::photo, {2}),
                            item(Role::text, {3}), item(Role::element, {4})}));
@@ -133,10 +159,17 @@ TEST(GroupRoles, WithinOneEditCountsCharacters) {
         const char* b;
         bool near;
     } cases[] = {
-        {"imag", "image", true},    {"imagee", "image", true},    {"image", "image", true},
-        {"iamge", "image", false},  {"imagine", "images", false}, {"ảnh", "anh", true},
-        {"ảnhh", "anh", false},     {"", "a", true},              {"", "ab", false},
-        {"xmage", "image", true},   {"imagx", "image", true},
+        {"imag", "image", true},
+        {"imagee", "image", true},
+        {"image", "image", true},
+        {"iamge", "image", false},
+        {"imagine", "images", false},
+        {"ảnh", "anh", true},
+        {"ảnhh", "anh", false},
+        {"", "a", true},
+        {"", "ab", false},
+        {"xmage", "image", true},
+        {"imagx", "image", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(within_one_edit(c.a, c.b), c.near) << c.a << " / " << c.b;

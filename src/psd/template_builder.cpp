@@ -1,12 +1,16 @@
 #include "psd/template_builder.hpp"
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -106,6 +110,7 @@ public:
         // temporary name is not this build's to remove.
         if (auto written = atomic_write(m_dir / (name + ".tmp"), bytes); !written)
             return std::unexpected(fmt::format(fmt::runtime(failure), written.error()));
+        std::lock_guard lock(m_mutex);
         m_names.push_back(name);
         return {};
     }
@@ -124,6 +129,7 @@ public:
 
 private:
     fs::path m_dir;
+    std::mutex m_mutex;                // images are added from several threads
     std::vector<std::string> m_names;  // not yet renamed
 };
 
@@ -185,13 +191,11 @@ public:
           m_decoder{&doc, m_scale, std::nullopt} {}
 
     std::expected<std::uint64_t, std::string> run() {
-        place_items();
-        for (std::size_t i = 0; i < m_entries.size(); ++i) KALEMO_TRY_VOID(draw_position(i));
-        KALEMO_TRY_VOID(add_jpeg(m_id + ".bg.jpg", m_background));
-        if (m_front_used) KALEMO_TRY_VOID(add_plate(m_front, "text-fg"));
-        if (m_back_used) KALEMO_TRY_VOID(add_plate(m_back, "text-bg"));
-        KALEMO_TRY(thumb, render_psd(m_doc, TEMPLATE_THUMB_SIDE));
-        KALEMO_TRY_VOID(add_jpeg(m_id + ".thumb.jpg", thumb));
+        auto drawn = draw_and_queue_images();
+        // On every path: the queued encodings hold references into this build.
+        m_encodes.wait();
+        KALEMO_TRY_VOID(drawn);
+        for (const auto& image : m_images) KALEMO_TRY_VOID(image);
         const std::string json = write_pretty_json(template_json());
         KALEMO_TRY_VOID(m_files.add(m_id + ".json",
                                     std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
@@ -202,6 +206,22 @@ public:
     }
 
 private:
+    std::expected<void, std::string> draw_and_queue_images() {
+        place_items();
+        for (std::size_t first = 0; first < m_entries.size();) {
+            const std::size_t last = batch_end(first);
+            std::vector<Decoded> batch = decode_batch(first, last);
+            for (std::size_t i = first; i < last; ++i) KALEMO_TRY_VOID(draw_position(i, std::move(batch[i - first])));
+            first = last;
+        }
+        add_jpeg(m_id + ".bg.jpg", std::move(m_background));
+        if (m_front_used) add_plate(std::move(m_front), "text-fg");
+        if (m_back_used) add_plate(std::move(m_back), "text-bg");
+        KALEMO_TRY(thumb, render_psd(m_doc, TEMPLATE_THUMB_SIDE));
+        add_jpeg(m_id + ".thumb.jpg", std::move(thumb));
+        return {};
+    }
+
     bool below_photos(const RoleItem& item) const { return item.key < m_photo_floor; }
 
     void place_items() {
@@ -237,17 +257,60 @@ private:
         box.y1 = std::max(box.y1, std::int32_t(bottom));
     }
 
-    std::expected<void, std::string> draw_position(std::size_t i) {
-        if (!m_owner[i]) return {};  // no item: not decoded, not drawn, no clipping part
+    using Decoded = std::optional<std::expected<std::optional<LayerPixels>, std::string>>;
+
+    bool keeps_clip_base(std::size_t i) const {
+        return i + 1 < m_entries.size() && m_doc.layers[m_entries[i + 1].layer_index].clipped;
+    }
+
+    // A position without an item is not decoded and takes no part in clipping.
+    // A photo frame's pixels are never shown; they matter only as the shape a
+    // clipped layer above is drawn through.
+    bool needs_pixels(std::size_t i) const {
+        return m_owner[i] && (m_items[*m_owner[i]].role != Role::photo || keeps_clip_base(i));
+    }
+
+    // The decoded size of a layer, as far as it lies on the canvas.
+    std::uint64_t decoded_bytes(std::size_t i) const {
+        const PsdLayer& layer = m_doc.layers[m_entries[i].layer_index];
+        const double w =
+            std::clamp<double>(layer.right, 0, m_doc.width) - std::clamp<double>(layer.left, 0, m_doc.width);
+        const double h =
+            std::clamp<double>(layer.bottom, 0, m_doc.height) - std::clamp<double>(layer.top, 0, m_doc.height);
+        return std::uint64_t(std::max(w, 0.0) * std::max(h, 0.0) * m_scale * m_scale * 4.0);
+    }
+
+    // Layers are decoded several at once, in batches of at most half a canvas
+    // (or one layer), and drawn in order: the decoding is the same as one at a time.
+    std::size_t batch_end(std::size_t first) const {
+        const std::uint64_t budget = std::max<std::uint64_t>(m_W * m_H * 2, 1);
+        std::size_t last = first;
+        std::uint64_t bytes = 0;
+        while (last < m_entries.size()) {
+            const std::uint64_t b = needs_pixels(last) ? decoded_bytes(last) : 0;
+            if (last > first && bytes + b > budget) break;
+            bytes += b;
+            ++last;
+        }
+        return last;
+    }
+
+    std::vector<Decoded> decode_batch(std::size_t first, std::size_t last) const {
+        std::vector<Decoded> batch(last - first);
+        tbb::parallel_for(first, last, [&](std::size_t i) {
+            if (needs_pixels(i)) batch[i - first] = decode_layer_alone(m_doc, m_entries[i].layer_index, m_scale);
+        });
+        return batch;
+    }
+
+    std::expected<void, std::string> draw_position(std::size_t i, Decoded decoded) {
+        if (!m_owner[i]) return {};
         const std::size_t k = *m_owner[i];
-        const RoleItem& item = m_items[k];
-        const FlatLayer& entry = m_entries[i];
-        const bool keep = i + 1 < m_entries.size() && m_doc.layers[m_entries[i + 1].layer_index].clipped;
-        // A photo frame's pixels are never shown; they matter only as the shape
-        // a clipped layer above is drawn through.
-        if (item.role != Role::photo || keep) {
-            KALEMO_TRY(pixels, decode_layer_pixels(m_decoder, entry.layer_index, keep));
-            if (pixels) draw(k, *pixels, entry);
+        if (decoded) {
+            KALEMO_TRY(alone, std::move(*decoded));
+            auto pixels =
+                finish_layer_pixels(m_decoder, m_entries[i].layer_index, keeps_clip_base(i), std::move(alone));
+            if (pixels) draw(k, *pixels, m_entries[i]);
         }
         if (i == m_last[k]) return complete(k);
         return {};
@@ -258,19 +321,15 @@ private:
         const bool below = below_photos(item);
         switch (item.role) {
             case Role::photo:
-            case Role::none:
-                return;
+            case Role::none: return;
             case Role::plain:
                 if (below) {
                     composite_layer(m_background, pixels, entry.opacity, entry.blend);
                     return;
                 }
                 break;
-            case Role::text:
-                composite_layer(below ? m_back : m_front, pixels, entry.opacity, entry.blend);
-                break;
-            case Role::element:
-                break;
+            case Role::text: composite_layer(below ? m_back : m_front, pixels, entry.opacity, entry.blend); break;
+            case Role::element: break;
         }
         const Box& box = m_boxes[k];
         if (!box.present) return;
@@ -300,24 +359,40 @@ private:
         return 5 * area >= m_W * m_H && 10 * solid >= 9 * area;
     }
 
-    std::expected<void, std::string> add_png(const std::string& name, const LayerPixels& pixels) {
-        auto png = encode_png({pixels.rgba, pixels.w, pixels.h, PixelFormat::rgba});
-        if (!png) return std::unexpected(fmt::format("Ghi PNG lỗi: {}", png.error()));
-        return m_files.add(name, *png, "Ghi PNG lỗi: {}");
+    // Images are encoded and written while the pass goes on, several at once:
+    // compression takes longer than decoding and drawing. `encode` owns its pixels.
+    template <typename Encode>
+    void queue_image(std::string name, const char* failure, Encode encode) {
+        std::expected<void, std::string>& result = m_images.emplace_back();
+        m_encodes.run([this, &result, name = std::move(name), failure, encode = std::move(encode)] {
+            try {
+                auto bytes = encode();
+                result = bytes ? m_files.add(name, *bytes, failure)
+                               : std::unexpected(fmt::format(fmt::runtime(failure), bytes.error()));
+            } catch (const std::exception& e) {  // out of memory: this build fails, the process goes on
+                result = std::unexpected(fmt::format(fmt::runtime(failure), e.what()));
+            }
+        });
     }
 
-    std::expected<void, std::string> add_jpeg(const std::string& name, const RgbaImage& image) {
-        auto jpeg = jpeg_over_white(image);
-        if (!jpeg) return std::unexpected(fmt::format("Ghi JPG lỗi: {}", jpeg.error()));
-        return m_files.add(name, *jpeg, "Ghi JPG lỗi: {}");
+    void add_png(std::string name, LayerPixels pixels) {
+        queue_image(std::move(name), "Ghi PNG lỗi: {}", [pixels = std::move(pixels)] {
+            return encode_png({pixels.rgba, pixels.w, pixels.h, PixelFormat::rgba});
+        });
     }
 
-    std::expected<void, std::string> add_plate(const RgbaImage& plate, const char* name) {
+    void add_jpeg(std::string name, RgbaImage image) {
+        queue_image(std::move(name), "Ghi JPG lỗi: {}", [image = std::move(image)] { return jpeg_over_white(image); });
+    }
+
+    void add_plate(RgbaImage plate, const char* name) {
         const double f = std::min(double(PLATE_SIDE) / double(std::max(m_W, m_H)), 1.0);
         const std::uint64_t tw = std::max<std::uint64_t>(1, std::uint64_t(double(m_W) * f));
         const std::uint64_t th = std::max<std::uint64_t>(1, std::uint64_t(double(m_H) * f));
-        const RgbaImage scaled = scaled_by_area(plate, tw, th);
-        return add_png(fmt::format("{}.{}.png", m_id, name), {scaled.rgba, 0, 0, scaled.w, scaled.h});
+        queue_image(fmt::format("{}.{}.png", m_id, name), "Ghi PNG lỗi: {}", [plate = std::move(plate), tw, th] {
+            const RgbaImage scaled = scaled_by_area(plate, tw, th);
+            return encode_png({scaled.rgba, scaled.w, scaled.h, PixelFormat::rgba});
+        });
     }
 
     std::expected<void, std::string> complete(std::size_t k) {
@@ -333,25 +408,25 @@ private:
         if (item.role == Role::plain && below) return {};  // already in the background
         auto crop = take_crop(k);
         if (!crop) return {};
-        if (item.role == Role::text) return complete_text(item, *crop);
+        if (item.role == Role::text) return complete_text(item, std::move(*crop));
         if (item.role == Role::element && below && large_and_solid(*crop)) {
             composite_layer(m_background, *crop, 1.0f, BLEND_NORMAL);
             return {};
         }
         const std::string src = fmt::format("{}__e{}.png", m_id, m_elements.size());
-        KALEMO_TRY_VOID(add_png(src, *crop));
         Json element = rect_json(m_cw, m_ch, crop->x, crop->y, crop->w, crop->h);
         element["src"] = src;
         if (below) element["band"] = "bg";
         m_elements.push_back(std::move(element));
+        add_png(src, std::move(*crop));
         return {};
     }
 
-    std::expected<void, std::string> complete_text(const RoleItem& item, const LayerPixels& crop) {
+    std::expected<void, std::string> complete_text(const RoleItem& item, LayerPixels crop) {
         const bool below = below_photos(item);
         (below ? m_back_used : m_front_used) = true;
-        KALEMO_TRY_VOID(add_png(fmt::format("{}.t{}.png", m_id, m_texts.size()), crop));
         Json text = rect_json(m_cw, m_ch, crop.x, crop.y, crop.w, crop.h);
+        add_png(fmt::format("{}.t{}.png", m_id, m_texts.size()), std::move(crop));
         text.erase("ratioWH");
         text["img"] = {{"x", text["x"]}, {"y", text["y"]}, {"w", text["w"]}, {"h", text["h"]}};
         const LayerText values = m_doc.layers[m_entries[item.key].layer_index].text.value_or(LayerText{});
@@ -369,9 +444,8 @@ private:
         Json file = Json::object();
         file["added"] = local_minute_now();
         file["bgHasText"] = false;
-        file["canvas"] = {{"h", m_doc.height},
-                          {"ratioWH", round5(double(m_doc.width) / double(m_doc.height))},
-                          {"w", m_doc.width}};
+        file["canvas"] = {
+            {"h", m_doc.height}, {"ratioWH", round5(double(m_doc.width) / double(m_doc.height))}, {"w", m_doc.width}};
         file["elements"] = Json(m_elements);
         file["fg"] = false;
         file["photoSlots"] = Json(m_slots);
@@ -418,6 +492,8 @@ private:
     std::vector<Box> m_boxes;                         // per item
     std::map<std::size_t, ItemCanvas> m_canvases;     // by item, while the item is open
     std::vector<Json> m_slots, m_texts, m_elements;
+    std::deque<std::expected<void, std::string>> m_images;  // one per queued image; never moved
+    tbb::task_group m_encodes;
     bool m_front_used = false, m_back_used = false;
 };
 

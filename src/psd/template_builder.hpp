@@ -27,8 +27,8 @@ inline constexpr std::uint32_t TEMPLATE_THUMB_SIDE = 640;
 // earlier build of the same id as it was. Afterwards the numbered images and
 // text plates of an earlier build that this one no longer has are removed.
 [[nodiscard]] std::expected<std::uint64_t, std::string> build_layout_from_psd(const std::string& psd,
-                                                                            const std::string& out_dir,
-                                                                            const std::string& id);
+                                                                              const std::string& out_dir,
+                                                                              const std::string& id);
 
 // round(v × 100000) / 100000, halves away from zero.
 double round5(double value);

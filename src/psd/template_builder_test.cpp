@@ -90,16 +90,21 @@ Json rect(double x, double y, double w, double h, double ratio) {
 }
 
 Json text_entry(double x, double y, double w, double h, const char* content, const char* band) {
-    return {{"align", "center"},  {"band", band},  {"color", "#000000"}, {"content", content},
-            {"h", h},             {"img", {{"h", h}, {"w", w}, {"x", x}, {"y", y}}},
-            {"w", w},             {"x", x},        {"y", y}};
+    return {{"align", "center"},
+            {"band", band},
+            {"color", "#000000"},
+            {"content", content},
+            {"h", h},
+            {"img", {{"h", h}, {"w", w}, {"x", x}, {"y", y}}},
+            {"w", w},
+            {"x", x},
+            {"y", y}};
 }
 
 Json template_file(Json canvas, Json slots, Json texts, Json elements, bool text_bg, bool text_fg,
                    const std::string& source) {
-    return {{"bgHasText", false},       {"canvas", canvas},   {"elements", elements}, {"fg", false},
-            {"photoSlots", slots},      {"source", source},   {"textBg", text_bg},    {"textFg", text_fg},
-            {"texts", texts}};
+    return {{"bgHasText", false}, {"canvas", canvas},  {"elements", elements}, {"fg", false},   {"photoSlots", slots},
+            {"source", source},   {"textBg", text_bg}, {"textFg", text_fg},    {"texts", texts}};
 }
 
 // The file with `added` taken out after checking its form; keys compared as a set.
@@ -113,11 +118,12 @@ Json without_added(Json file) {
 // 40 × 20: a full background, a photo group with one frame, a text below it and
 // one above, and a decoration above.
 TestDoc layered() {
-    return document(40, 20, {{named(solid_layer(0, 0, 20, 40, {200, 10, 10, 255}), "paper")},
-                             {text_layer(16, 2, 19, 8, u"dưới")},
-                             group("image", {named(solid_layer(5, 10, 15, 20, {9, 9, 9, 255}), "frame")}),
-                             {text_layer(1, 2, 3, 10, u"Xin chào")},
-                             group("decor", {named(solid_layer(2, 24, 6, 28, {0, 0, 255, 255}), "flower")})});
+    return document(40, 20,
+                    {{named(solid_layer(0, 0, 20, 40, {200, 10, 10, 255}), "paper")},
+                     {text_layer(16, 2, 19, 8, u"dưới")},
+                     group("image", {named(solid_layer(5, 10, 15, 20, {9, 9, 9, 255}), "frame")}),
+                     {text_layer(1, 2, 3, 10, u"Xin chào")},
+                     group("decor", {named(solid_layer(2, 24, 6, 28, {0, 0, 255, 255}), "flower")})});
 }
 
 TEST(TemplateBuilder, WritesTheTemplateFileAndItsImages) {
@@ -126,19 +132,20 @@ TEST(TemplateBuilder, WritesTheTemplateFileAndItsImages) {
     ASSERT_TRUE(slots) << slots.error();
     EXPECT_EQ(*slots, 1u);
     const fs::path out = dir / "out";
-    const Json expected = template_file(
-        {{"h", 20}, {"ratioWH", 2.0}, {"w", 40}}, Json::array({rect(0.25, 0.25, 0.25, 0.5, 1.0)}),
-        Json::array({text_entry(0.05, 0.8, 0.15, 0.15, "dưới", "bg"), text_entry(0.05, 0.05, 0.2, 0.1, "Xin chào", "fg")}),
-        Json::array({[] {
-            Json e = rect(0.6, 0.1, 0.1, 0.2, 1.0);
-            e["src"] = "mau__e0.png";
-            return e;
-        }()}),
-        true, true, (dir / "mau.psd").string());
+    const Json expected =
+        template_file({{"h", 20}, {"ratioWH", 2.0}, {"w", 40}}, Json::array({rect(0.25, 0.25, 0.25, 0.5, 1.0)}),
+                      Json::array({text_entry(0.05, 0.8, 0.15, 0.15, "dưới", "bg"),
+                                   text_entry(0.05, 0.05, 0.2, 0.1, "Xin chào", "fg")}),
+                      Json::array({[] {
+                          Json e = rect(0.6, 0.1, 0.1, 0.2, 1.0);
+                          e["src"] = "mau__e0.png";
+                          return e;
+                      }()}),
+                      true, true, (dir / "mau.psd").string());
     EXPECT_EQ(without_added(read_json(out / "mau.json")), expected);
-    EXPECT_EQ(names_in(out), (std::set<std::string>{"mau.json", "mau.bg.jpg", "mau.thumb.jpg", "mau.t0.png",
-                                                   "mau.t1.png", "mau__e0.png", "mau.text-fg.png",
-                                                   "mau.text-bg.png"}));
+    EXPECT_EQ(names_in(out),
+              (std::set<std::string>{"mau.json", "mau.bg.jpg", "mau.thumb.jpg", "mau.t0.png", "mau.t1.png",
+                                     "mau__e0.png", "mau.text-fg.png", "mau.text-bg.png"}));
     EXPECT_EQ(png_size(out / "mau.t1.png"), (std::pair<std::uint32_t, std::uint32_t>{8, 2}));
     EXPECT_EQ(png_size(out / "mau__e0.png"), (std::pair<std::uint32_t, std::uint32_t>{4, 4}));
     EXPECT_EQ(png_size(out / "mau.text-fg.png"), (std::pair<std::uint32_t, std::uint32_t>{40, 20}));
@@ -151,8 +158,9 @@ TEST(TemplateBuilder, WritesTheTemplateFileAndItsImages) {
 TEST(TemplateBuilder, LargeDocumentsAreBuiltAtTheWorkingScale) {
     // 7000 wide: the canvas is 6000 × 60, the slot fractions are of it, the plates at most 3000 long.
     const fs::path dir = fresh_test_dir();
-    auto slots = build(document(7000, 70, {group_named(u"Ảnh", {named(solid_layer(0, 3500, 35, 7000, {1, 2, 3, 255}), "f")}),
-                                           {text_layer(35, 0, 70, 700, u"t")}}),
+    auto slots = build(document(7000, 70,
+                                {group_named(u"Ảnh", {named(solid_layer(0, 3500, 35, 7000, {1, 2, 3, 255}), "f")}),
+                                 {text_layer(35, 0, 70, 700, u"t")}}),
                        dir, "lon");
     ASSERT_TRUE(slots) << slots.error();
     const Json file = read_json(dir / "out" / "lon.json");
@@ -165,10 +173,11 @@ TEST(TemplateBuilder, BelowThePhotosLargeSolidElementsJoinTheBackground) {
     // 100 × 100: a solid element of 40 × 50 is a fifth of the canvas and goes into the
     // background; the next one is numbered 0 and marked as below the photos.
     const fs::path dir = fresh_test_dir();
-    auto slots = build(document(100, 100, {group("element", {named(solid_layer(0, 0, 50, 40, {5, 5, 5, 255}), "big"),
-                                                             named(solid_layer(60, 0, 99, 51, {5, 5, 5, 255}), "b")}),
-                                           group("image", {named(solid_layer(10, 50, 90, 90, {9, 9, 9, 255}), "f")}),
-                                           {named(solid_layer(0, 90, 10, 100, {1, 1, 1, 255}), "above")}}),
+    auto slots = build(document(100, 100,
+                                {group("element", {named(solid_layer(0, 0, 50, 40, {5, 5, 5, 255}), "big"),
+                                                   named(solid_layer(60, 0, 99, 51, {5, 5, 5, 255}), "b")}),
+                                 group("image", {named(solid_layer(10, 50, 90, 90, {9, 9, 9, 255}), "f")}),
+                                 {named(solid_layer(0, 90, 10, 100, {1, 1, 1, 255}), "above")}}),
                        dir, "nen");
     ASSERT_TRUE(slots) << slots.error();
     const Json file = read_json(dir / "out" / "nen.json");
@@ -247,9 +256,9 @@ TEST(TemplateBuilder, AFailedRebuildLeavesTheEarlierItemWhole) {
 TEST(TemplateBuilder, ARebuildRemovesThePlatesAndNumberedImagesItNoLongerHas) {
     const fs::path dir = fresh_test_dir();
     ASSERT_TRUE(build(layered(), dir, "mau"));
-    write_file(dir / "out" / "mau.t7.png", {1});     // numbered beyond: an earlier build's
-    write_file(dir / "out" / "khac.t0.png", {1});    // another item's
-    write_file(dir / "out" / "mau.t01.png", {1});    // not a name the builder writes
+    write_file(dir / "out" / "mau.t7.png", {1});   // numbered beyond: an earlier build's
+    write_file(dir / "out" / "khac.t0.png", {1});  // another item's
+    write_file(dir / "out" / "mau.t01.png", {1});  // not a name the builder writes
     TestDoc fewer = document(40, 20, {group("image", {named(solid_layer(5, 10, 15, 20, {9, 9, 9, 255}), "f")})});
     auto result = build(fewer, dir, "mau");
     ASSERT_TRUE(result) << result.error();
@@ -292,11 +301,11 @@ TEST(TemplateBuilder, DocumentsWrittenByImageMagick) {
     // ImageMagick writes no groups; a layer named with "spot" is still a frame.
     auto magick = [&](const std::string& name, const std::string& frame_label) {
         const fs::path psd = dir / name;
-        const std::string command = "convert-im6.q16 -size 40x20 xc:'#f0e0d0' \\( -size 10x10 xc:red -repage +10+5 "
-                                    "-set label '" +
-                                    frame_label +
-                                    "' \\) \\( -size 4x4 xc:blue -repage +30+2 -set label star \\) -depth 8 '" +
-                                    psd.string() + "'";
+        const std::string command =
+            "convert-im6.q16 -size 40x20 xc:'#f0e0d0' \\( -size 10x10 xc:red -repage +10+5 "
+            "-set label '" +
+            frame_label + "' \\) \\( -size 4x4 xc:blue -repage +30+2 -set label star \\) -depth 8 '" + psd.string() +
+            "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return psd.string();
     };
