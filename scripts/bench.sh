@@ -93,6 +93,14 @@ else
       [[ $(field "$a" note) == none ]] || echo "  ag-psd note: $(field "$a" note)"
     fi
   done
+  # The template builder in turns with a full read of the same document, so both meet the same machine.
+  if t=$(timeout 600 "$psd_bench" build "$psd_dir/psd-3000x2000-50.psd" 3); then
+    printf "layout template from psd-3000x2000-50.psd (%s photo slots, %s element images): %s ms; reading and compositing it: %s ms; build / read %.2f\n" \
+      "$(field "$t" slots)" "$(field "$t" elements)" "$(field "$t" build_ms)" "$(field "$t" read_ms)" \
+      "$(awk -v b="$(field "$t" build_ms)" -v r="$(field "$t" read_ms)" 'BEGIN { print b / r }')"
+  else
+    echo "bench_psd build failed on psd-3000x2000-50.psd"
+  fi
 fi
 rm -rf "$psd_dir"
 fi

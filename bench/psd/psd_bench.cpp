@@ -5,10 +5,14 @@
 //   bench_psd read FILE REPS [THREADS]
 //                            reads FILE REPS times and prints one line of figures;
 //                            with THREADS, on at most that many threads
+//   bench_psd build FILE REPS
+//                            builds a layout template from FILE REPS times, each
+//                            beside a full read of it, and prints both medians
 //
 // Reading is one process per document so that each peak is that document's own.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <tbb/global_control.h>
 
@@ -33,6 +37,7 @@
 #include "psd/pixels.hpp"
 #include "psd/reader.hpp"
 #include "psd/render.hpp"
+#include "psd/template_builder.hpp"
 #include "psd/test_psd_writer.hpp"
 #include "psd/thumbnail.hpp"
 #include "lib/try.hpp"
@@ -248,9 +253,10 @@ int generate(const fs::path& dir) {
             const bool grouped = run % 2 == 1;
             if (grouped) records.push_back(split_record(divider()));
             for (int i = first; i < last; ++i) records.push_back(std::move(pixel_layers[std::size_t(i)]));
-            if (grouped)
-                records.push_back(
-                    split_record(group_record("Group " + std::to_string(run), 1, run % 4 == 1 ? 255 : 204)));
+            // Named as a designer names a template's groups, so the builder has slots and
+            // decorations to make; reading does not look at names.
+            const std::string group_name = run == 1 ? "image" : run == 3 ? "decor" : "Group " + std::to_string(run);
+            if (grouped) records.push_back(split_record(group_record(group_name, 1, run % 4 == 1 ? 255 : 204)));
         }
         const Buffer merged = merged_photo(spec);
 
@@ -392,6 +398,39 @@ int read(const fs::path& path, int reps) {
     return 0;
 }
 
+// The template builder against the full read of the same document, in turns,
+// so that both meet the same machine state.
+int build(const fs::path& path, int reps) {
+    const fs::path out = fs::temp_directory_path() / ("kalemo-bench-template-" + std::to_string(::getpid()));
+    DocFacts facts;
+    std::vector<double> builds, reads;
+    std::uint64_t slots = 0;
+    for (int i = 0; i < reps; ++i) {
+        auto pass = read_once(path, facts);
+        if (!pass) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), pass.error().c_str());
+            return 1;
+        }
+        reads.push_back(pass->total());
+        const auto start = Clock::now();
+        auto built = build_layout_from_psd(path.string(), out.string(), "bench");
+        if (!built) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), built.error().c_str());
+            return 1;
+        }
+        builds.push_back(ms_since(start));
+        slots = *built;
+    }
+    std::uint64_t elements = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec))
+        elements += it->path().filename().string().starts_with("bench__e");
+    fs::remove_all(out, ec);
+    std::printf("build_ms=%.1f read_ms=%.1f slots=%llu elements=%llu reps=%d\n", median(builds), median(reads),
+                (unsigned long long)slots, (unsigned long long)elements, reps);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -401,6 +440,8 @@ int main(int argc, char** argv) {
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(threads));
         return read(argv[2], std::max(1, std::atoi(argv[3])));
     }
-    std::fprintf(stderr, "usage: bench_psd generate DIR | bench_psd read FILE REPS [THREADS]\n");
+    if (argc == 4 && std::strcmp(argv[1], "build") == 0) return build(argv[2], std::max(1, std::atoi(argv[3])));
+    std::fprintf(stderr,
+                 "usage: bench_psd generate DIR | bench_psd read FILE REPS [THREADS] | bench_psd build FILE REPS\n");
     return 2;
 }

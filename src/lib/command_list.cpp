@@ -26,6 +26,7 @@ constexpr ArgKey user_element_args[] = {{"dir"}, {"name"}, {"b64"}};
 constexpr ArgKey export_image_args[] = {{"path"}, {"maxPx", true}};
 constexpr ArgKey import_files_args[] = {{"paths"}, {"onEvent"}};
 constexpr ArgKey import_folder_args[] = {{"path"}, {"onEvent"}};
+constexpr ArgKey import_psd_layout_args[] = {{"psd"}, {"outDir"}, {"id"}};
 constexpr ArgKey kho_ensure_args[] = {{"kind"}, {"ids"}, {"onEvent"}};
 constexpr ArgKey kho_font_data_args[] = {{"file"}};
 constexpr ArgKey kho_set_legacy_args[] = {{"kind"}, {"dir", true}};
@@ -52,6 +53,8 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"get_export_image", task, export_image_args, "string"},
     {"import_files", task, import_files_args, "null"},
     {"import_folder", task, import_folder_args, "null"},
+    // Decodes a whole layered document and writes its template's images.
+    {"import_psd_layout", blocking, import_psd_layout_args, "u64"},
     // Its waits (item locks, downloads) hold no pool thread: it answers when the last item is in.
     {"kho_ensure", task, kho_ensure_args, "[EnsureFailure]", false, true},
     {"kho_font_catalog", main, no_args, "{files: [{id}]} | null"},
