@@ -3,7 +3,7 @@
 
 namespace kalemo {
 
-// psd_extract_layers (its run mode and records: lib/command_list.cpp).
+// psd_extract_layers, resource_builder_ok, rebuild_pack_item (their run mode and records: lib/command_list.cpp).
 void register_psd_commands(CommandTable& table);
 
 }  // namespace kalemo
