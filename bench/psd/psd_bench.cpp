@@ -4,6 +4,7 @@
 //   bench_psd generate DIR   writes the benchmark documents into DIR
 //   bench_psd png-levels     PNG size and time of each kind of layer content at a few
 //                            zlib levels and row filters (how extraction's level was chosen)
+//   bench_psd thumb FILE REPS  times the library thumbnail of FILE alone
 //   bench_psd read FILE REPS [THREADS]
 //                            reads FILE REPS times and prints one line of figures;
 //                            with THREADS, on at most that many threads; without, layer
@@ -353,14 +354,19 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// What the program does for each document in the library: a small picture,
-// from the merged image when there is one. Not part of the full read's figures.
-std::expected<double, std::string> thumbnail_once(const fs::path& path) {
-    const auto start = Clock::now();
+// What the program does for each document in the library: a small picture, from the merged
+// image when there is one; the file is parsed first and not timed. Not part of the full
+// read's figures; the median of `reps` runs.
+std::expected<double, std::string> thumbnail_ms(const fs::path& path, int reps) {
     KALEMO_TRY(file, MappedFile::open(path));
     KALEMO_TRY(doc, parse_psd(file.bytes()));
-    KALEMO_TRY(image, render_psd(doc, ELEMENT_THUMB_SIDE));
-    return ms_since(start);
+    std::vector<double> times;
+    for (int i = 0; i < reps; ++i) {
+        const auto start = Clock::now();
+        KALEMO_TRY(image, render_psd(doc, ELEMENT_THUMB_SIDE));
+        times.push_back(ms_since(start));
+    }
+    return median(times);
 }
 
 // Layer extraction into a fresh folder beside the document: as it was (one layer at a time
@@ -394,7 +400,7 @@ int read(const fs::path& path, int reps, bool with_extraction) {
         passes.push_back(*pass);
     }
     const long peak_kb = peak_rss_kb();
-    auto thumb_ms = thumbnail_once(path);
+    auto thumb_ms = thumbnail_ms(path, 3);
     if (!thumb_ms) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), thumb_ms.error().c_str());
         return 1;
@@ -463,6 +469,12 @@ int png_levels() {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "generate") == 0) return generate(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "png-levels") == 0) return png_levels();
+    if (argc == 4 && std::strcmp(argv[1], "thumb") == 0) {
+        auto ms = thumbnail_ms(argv[2], std::max(1, std::atoi(argv[3])));
+        if (!ms) return std::fprintf(stderr, "%s\n", ms.error().c_str()), 1;
+        std::printf("thumb_ms=%.1f\n", *ms);
+        return 0;
+    }
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "read") == 0) {
         const int threads = argc == 5 ? std::max(1, std::atoi(argv[4])) : int(std::thread::hardware_concurrency());
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(threads));
