@@ -33,12 +33,11 @@ bool has_digest(const fs::path& file, std::string_view sha256) {
 
 std::string text_of(const std::vector<unsigned char>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// The paths the manifest stored in the folder listed; none when there is none or it does
-// not read, so that nothing is deleted on a guess.
-std::set<std::string> previous_paths(const fs::path& dest) {
-    auto text = read_file_text(dest / manifest_name);
-    if (!text) return {};
-    auto manifest = parse_record<Manifest>(*text);
+// The paths the stored manifest listed; none when there is none or it does not read, so
+// that nothing is deleted on a guess.
+std::set<std::string> previous_paths(const std::optional<std::vector<unsigned char>>& stored) {
+    if (!stored) return {};
+    auto manifest = parse_record<Manifest>(text_of(*stored));
     if (!manifest) return {};
     std::set<std::string> paths;
     for (const auto& file : manifest->files) paths.insert(file.path);
@@ -114,30 +113,39 @@ std::expected<std::string, std::string> sync_pack(std::string_view release_url, 
     auto parsed = parse_record<Manifest>(text_of(manifest_bytes));
     if (!parsed) return std::unexpected("manifest.json hỏng: " + parsed.error());
     const Manifest& manifest = *parsed;
-    // Read before anything changes: it says which files this program put here.
-    const std::set<std::string> previous = previous_paths(dest);
+    // Read before anything changes: it says which files this program put here. The same
+    // release again has nothing to delete and nothing to store.
+    std::optional<std::vector<unsigned char>> stored;
+    if (auto bytes = read_file_bytes(dest / manifest_name)) stored = std::move(*bytes);
+    const bool same_release = stored == manifest_bytes;
+    const std::set<std::string> previous = same_release ? std::set<std::string>{} : previous_paths(stored);
     const std::uint64_t total = manifest.files.size();
     on_event(PackSyncStarted{total, manifest.version});
 
     const fs::path incoming = incoming_folder(dest);
-    KALEMO_TRY_VOID(prepare_incoming(incoming));
+    bool incoming_ready = false;
     std::uint64_t kept = 0;
     std::vector<std::string> waiting;  // downloaded into the incoming folder, in manifest order
     std::set<std::string_view> seen;
     for (std::uint64_t i = 0; i < total; ++i) {
         const ManifestFile& file = manifest.files[i];
-        if (accepted_path(dest, file.path) && accepted_path(incoming, file.path)) {
-            const fs::path waiting_file = incoming / file.path;
+        if (accepted_path(dest, file.path)) {
             if (has_digest(dest / file.path, file.sha256)) {
                 ++kept;
             } else {
-                // A file a failed sync already fetched is not fetched again.
-                if (!has_digest(waiting_file, file.sha256)) {
-                    KALEMO_TRY(bytes, download_bytes(base + "/" + release_asset_name(file.path), download,
-                                                     ExpectedDigest{file.sha256, file.path}));
-                    KALEMO_TRY_VOID(write_incoming(waiting_file, bytes));
+                if (!incoming_ready) KALEMO_TRY_VOID(prepare_incoming(incoming));
+                incoming_ready = true;
+                const fs::path waiting_file = incoming / file.path;
+                // The incoming folder is this program's own; a link in it is not written through.
+                if (!reaches_through_link(incoming, file.path)) {
+                    // A file a failed sync already fetched is not fetched again.
+                    if (!has_digest(waiting_file, file.sha256)) {
+                        KALEMO_TRY(bytes, download_bytes(base + "/" + release_asset_name(file.path), download,
+                                                         ExpectedDigest{file.sha256, file.path}));
+                        KALEMO_TRY_VOID(write_incoming(waiting_file, bytes));
+                    }
+                    if (seen.insert(file.path).second) waiting.push_back(file.path);
                 }
-                if (seen.insert(file.path).second) waiting.push_back(file.path);
             }
         }
         on_event(PackSyncFile{i + 1, total, file.path});
@@ -146,7 +154,7 @@ std::expected<std::string, std::string> sync_pack(std::string_view release_url, 
     for (const auto& path : waiting) KALEMO_TRY_VOID(move_into_place(incoming / path, dest / path));
     const std::uint64_t removed = remove_unlisted(dest, previous, manifest);
     // Stored last, so a folder whose manifest names a version holds that version's files.
-    (void)atomic_write(dest / manifest_name, manifest_bytes);
+    if (!same_release) (void)atomic_write(dest / manifest_name, manifest_bytes);
     fs::remove_all(incoming, ec);
     on_event(PackSyncDone{waiting.size(), removed, kept, manifest.version, manifest.kind});
     return manifest.kind;
