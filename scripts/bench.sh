@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|fontpicker|render|canvas|views|export]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|packsync|psd|text|design|filters|fonts|fontpicker|render|canvas|views|export]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -34,6 +34,11 @@ fi
 if [[ $only == all || $only == kho ]]; then
 echo "== store listings over generated catalogues, and kho_ensure under load (best of 3 runs)"
 timeout 600 "$root/$build/bench/bench_kho"
+fi
+
+if [[ $only == all || $only == packsync ]]; then
+echo "== pack sync: keeping 2,000 unchanged files against hashing the same files (best of 3 runs)"
+timeout 600 "$root/$build/bench/bench_packsync" || echo "the pack sync benchmark did not run"
 fi
 
 if [[ $only == all || $only == psd ]]; then

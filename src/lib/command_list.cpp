@@ -37,6 +37,7 @@ constexpr ArgKey recent_menu_args[] = {{"recents"}};
 constexpr ArgKey scan_element_args[] = {{"root"}, {"prefix", true}};
 constexpr ArgKey save_project_args[] = {{"path"}, {"content"}};
 constexpr ArgKey stage_dropped_args[] = {{"files"}};
+constexpr ArgKey sync_pack_args[] = {{"releaseUrl"}, {"dest"}, {"onEvent"}};
 
 using enum RunOn;
 
@@ -110,6 +111,8 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"scan_typo_library", task, root, "[TypoEntry]"},
     {"stage_dropped", main, stage_dropped_args, "[string]"},
     {"startup_file", main, no_args, "string | null"},
+    // Waits on the network for minutes at worst: on a thread of its own, holding no pool thread.
+    {"sync_pack", task, sync_pack_args, "string", false, true},
     {"update_recent_menu", main, recent_menu_args, "null"},
     {"write_design_file", task, design_file_args, "string"},
     {"write_export", task, export_files_args, "string"},
