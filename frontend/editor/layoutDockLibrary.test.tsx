@@ -4,7 +4,7 @@ import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/sto
 import { testSpread } from '../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import { useLibrary } from '../library/libraryStore';
-import type { LayoutEntry } from '../shared/layoutCommands';
+import { testLayout } from '../library/testLayouts';
 import { translate } from '../shared/translate';
 import { clearLibraryTemplates, setPreferredSource } from '../templates';
 import { LayoutDock } from './LayoutDock';
@@ -14,19 +14,8 @@ import { testRoot } from './testRoot';
 const view = testRoot();
 let host: MemoryHost;
 
-const layout = (id: string, slotCount: number, thumbPath: string | null = null): LayoutEntry => ({
-  id,
-  category: id.slice(0, id.lastIndexOf('/')),
-  name: id.slice(id.lastIndexOf('/') + 1),
-  jsonPath: `/lib/${id}.json`,
-  thumbPath,
-  bgPath: null,
-  fgPath: null,
-  slotCount,
-  added: null,
-  ratioWH: null,
-  sourcePath: null,
-});
+const layout = (id: string, slotCount: number, thumbPath: string | null = null) =>
+  testLayout(id, { slotCount, thumbPath });
 
 const LAYOUTS = [
   layout('Cuoi 30x30/a', 2, '/lib/a.thumb.jpg'),

@@ -2,29 +2,16 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { testSpread } from '../album/testSpreads';
 import { useAlbum } from '../album/store';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
-import type { LayoutEntry } from '../shared/layoutCommands';
 import { clearLibraryTemplates, libraryTemplate } from '../templates';
 import { prefetchAlbumTemplates } from './albumTemplates';
 import { setKhoEnabled } from './khoClient';
 import { useLibrary } from './libraryStore';
+import { testLayout } from './testLayouts';
 
 const albumFonts = vi.hoisted(() => vi.fn(async () => undefined));
 vi.mock('./fonts', () => ({ ensureAlbumFonts: albumFonts, ensureTemplateFonts: async () => undefined }));
 
 let host: MemoryHost;
-const layout = (id: string): LayoutEntry => ({
-  id,
-  category: 'Cuoi',
-  name: id,
-  jsonPath: `/kho/${id}.json`,
-  thumbPath: null,
-  bgPath: null,
-  fgPath: null,
-  slotCount: 1,
-  added: null,
-  ratioWH: null,
-  sourcePath: null,
-});
 const jsonReads = () => host.calls.filter((c) => c.cmd === 'read_layout_json').map((c) => c.args.path as string);
 
 beforeEach(() => {
@@ -38,7 +25,7 @@ beforeEach(() => {
   host.handle('read_layout_json', () => '{"photoSlots": [{"x": 0, "y": 0, "w": 1, "h": 1}]}');
   host.handle('read_layout_sibling', () => null);
   useLibrary.setState({ packLayouts: [], userLayouts: [], layouts: [], typos: [] });
-  useLibrary.getState().setLayouts(['Cuoi/b', 'Cuoi/gone', 'Cuoi/a', 'Cuoi/unused'].map(layout));
+  useLibrary.getState().setLayouts(['Cuoi/b', 'Cuoi/gone', 'Cuoi/a', 'Cuoi/unused'].map((id) => testLayout(id)));
   useAlbum.setState({
     spreads: ['Cuoi/a', 'me/Cuoi/x', 'Cuoi/b', '', 'Cuoi/a', 'Cuoi/gone', 'cover-3'].map((templateId, i) =>
       testSpread(`s${i}`, { templateId }),
@@ -55,7 +42,7 @@ describe('prefetchAlbumTemplates', () => {
     expect(ensure.map((c) => c.args.ids)).toEqual([['Cuoi/a', 'Cuoi/b', 'Cuoi/gone'], ['Cuoi/b'], ['Cuoi/a']]);
     expect(ensure[0].args.kind).toBe('layout');
     // The one that could not be fetched is not read; the others come in the library's order.
-    expect(jsonReads()).toEqual(['/kho/Cuoi/b.json', '/kho/Cuoi/a.json']);
+    expect(jsonReads()).toEqual(['/lib/Cuoi/b.json', '/lib/Cuoi/a.json']);
     expect(libraryTemplate('Cuoi/a')?.slotCount).toBe(1);
     expect(resync).toHaveBeenCalledTimes(1);
     expect(albumFonts).toHaveBeenCalledTimes(1);
