@@ -56,10 +56,12 @@ const remember = (folders: Partial<Record<Kind, string>>) => {
 
 const calls = (cmd: string) => host.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
 
-// Transforming the module graph once up front keeps each fresh page's import short.
+// Transforming the module graph once up front keeps each fresh page's import short; on a
+// busy machine the first transform alone can take many seconds, hence the generous ceilings.
+vi.setConfig({ testTimeout: 30_000 });
 beforeAll(async () => {
   await import('./startupLibraries');
-});
+}, 120_000);
 
 beforeEach(async () => {
   vi.resetModules();
