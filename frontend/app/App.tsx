@@ -4,7 +4,8 @@ import { setOpenExtras } from './openAlbum';
 import { openProjectInTab, parkActive } from './albumTabs';
 import { useAlbum } from '../album/store';
 import { refreshKhoFonts } from '../library/khoFonts';
-import { LIB_FILE_DROP } from '../library/userLibrary';
+import { loadLibraries, resumeKhoSync } from '../library/startupLibraries';
+import { LIB_FILE_DROP, loadUserLibrary } from '../library/userLibrary';
 import { listen } from '../host';
 import { importDroppedPhotos, isFileDrag } from '../photos/dropImport';
 import { adoptDroppedImports, autoRelinkMissing } from '../photos/relink';
@@ -52,7 +53,7 @@ export function App() {
     setNewFromTemplate(newFromAlbumTemplate);
     const stopRemembering = rememberOpenAlbum();
     void runStartup({
-      loadLibraries: loadDesignLibrary,
+      loadLibraries: () => loadLibraries({ loadDesignLibrary, loadUserLibrary }),
       refreshStoreFonts: refreshKhoFonts,
       startupFile: () => startupAlbum(() => startupFile().catch(() => null)),
       openProject: (path) => openProjectInTab(path),
@@ -85,6 +86,8 @@ export function App() {
     on(UI_EVENT as keyof WindowEventMap, () => useFrame.getState().rereadSwap());
     on('folioforge:new-project' as keyof WindowEventMap, () => void startNewAlbum());
     on('keydown', blockReloadKey);
+    // Kinds the store could not list at start are synced when the network comes back.
+    on('online', () => void resumeKhoSync());
     on('keydown', (e) => {
       handleFrameKey(e, {
         keymap: () => keymap.current,
