@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -9,7 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "kho/test_server.hpp"
+#include "lib/command.hpp"
 #include "lib/files.hpp"
+#include "lib/paths.hpp"
+#include "packsync/commands.hpp"
 #include "packsync/packs.hpp"
 #include "packsync/sync.hpp"
 #include "support/test_dir.hpp"
@@ -342,4 +347,70 @@ TEST(PackSync, RedirectsAreFollowedOnlyToSecureOrLoopbackAddresses) {
     Sync looping = run_sync(release.link(), dest, packs);
     ASSERT_FALSE(looping.result);
     EXPECT_EQ(looping.result.error(), "Tải lỗi 302 Found — " + release.url_of("manifest.json"));
+}
+
+namespace {
+
+struct WaitingReply : Reply {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::optional<std::pair<bool, std::string>> answer;
+    void resolve(JsonText value) override { finish(true, std::move(value.text)); }
+    void reject(std::string message) override { finish(false, std::move(message)); }
+    void finish(bool ok, std::string text) {
+        std::lock_guard lock(mutex);
+        if (!answer) answer.emplace(ok, std::move(text));
+        cv.notify_all();
+    }
+    std::pair<bool, std::string> wait() {
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::seconds(60), [&] { return answer.has_value(); });
+        return answer.value_or(std::pair{false, std::string("no answer")});
+    }
+};
+
+struct ListChannel : Channel {
+    std::mutex mutex;
+    std::vector<std::string> messages;
+    void send(JsonText message) override {
+        std::lock_guard lock(mutex);
+        messages.push_back(std::move(message.text));
+    }
+};
+
+}  // namespace
+
+TEST(PackSyncCommand, SyncsIntoTheDataFoldersPacksAndReportsOnItsChannel) {
+    FakeRelease release;
+    release.publish("v4", {{"a.json", "a"}}, "element");
+    const fs::path data_home = fs::absolute(fresh_test_dir());
+    ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    const fs::path dest = local_data_dir().value() / "packs" / "element";
+
+    CommandTable table;
+    register_packsync_commands(table);
+    const Command* command = table.find("sync_pack");
+    ASSERT_NE(command, nullptr);
+    auto channel = std::make_shared<ListChannel>();
+    auto call = [&](Json args) {
+        auto reply = std::make_shared<WaitingReply>();
+        Args parsed(
+            "sync_pack", std::move(args), [&](std::uint64_t) { return channel; }, command->spec);
+        CommandContext context;
+        command->answer_later(parsed, context, Answer(reply));
+        return reply->wait();
+    };
+
+    auto done = call({{"releaseUrl", release.link()}, {"dest", dest.string()}, {"onEvent", {{"__kfChannel", 1}}}});
+    EXPECT_EQ(done, (std::pair{true, std::string(R"("element")")}));
+    EXPECT_EQ(contents(dest / "a.json"), "a");
+    EXPECT_EQ(channel->messages.size(), 3u);
+    EXPECT_EQ(channel->messages.back(),
+              R"({"kind":"done","downloaded":1,"removed":0,"kept":0,"version":"v4","pack_kind":"element"})");
+
+    // A folder of the user's is refused; a call without its channel is answered too.
+    const std::string home = (data_home / "Pictures").string();
+    EXPECT_EQ(call({{"releaseUrl", release.link()}, {"dest", home}, {"onEvent", {{"__kfChannel", 1}}}}),
+              (std::pair{false, "Thư mục gói không hợp lệ: " + home}));
+    EXPECT_FALSE(call({{"releaseUrl", release.link()}, {"dest", dest.string()}}).first);
 }
