@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -101,6 +102,14 @@ Sync run_sync(const std::string& link, const fs::path& dest, const std::optional
 
 std::string contents(const fs::path& file) { return read_file_text(file).value_or("<missing>"); }
 
+// Every regular file below `folder`, by its path relative to it.
+std::set<std::string> files_below(const fs::path& folder) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) found.insert(entry.path().lexically_relative(folder).string());
+    return found;
+}
+
 struct Folders {
     fs::path packs;
     fs::path dest;
@@ -127,7 +136,8 @@ TEST(PackSync, InstallsAReleaseAndASecondSyncKeepsEveryFile) {
     EXPECT_EQ(contents(dest / "wedding" / "a.json"), "{\"a\":1}");
     EXPECT_EQ(contents(dest / "cover.json"), "{}");
     EXPECT_EQ(contents(dest / "manifest.json"), manifest);
-    EXPECT_FALSE(fs::exists(incoming_folder(dest)));
+    EXPECT_EQ(files_below(dest),
+              (std::set<std::string>{"cover.json", "manifest.json", "wedding/a b.png", "wedding/a.json"}));
     EXPECT_EQ(first.events,
               (std::vector<std::string>{
                   R"({"kind":"started","total":3,"version":"v1"})",
@@ -232,14 +242,13 @@ TEST(PackSync, AFailedDownloadLeavesTheInstalledPackAsItWas) {
         EXPECT_EQ(contents(dest / "b.json"), "b1") << c.what;
         EXPECT_EQ(contents(dest / "c.json"), "c1") << c.what;
         EXPECT_EQ(contents(dest / "manifest.json"), v1) << c.what;
+        EXPECT_EQ(files_below(dest), (std::set<std::string>{"a.json", "b.json", "c.json", "manifest.json"}))
+            << c.what << ": the download of a.json is not left behind";
 
-        // Once the host serves the file, the next sync finishes without fetching again
-        // what the failed one already had.
+        // Once the host serves the file, the next sync finishes.
         release.set_asset("b.json", HttpResponse{.body = "b2"});
-        release.forget();
         Sync retried = run_sync(release.link(), dest, packs);
         ASSERT_TRUE(retried.result) << c.what << ": " << retried.result.error();
-        EXPECT_EQ(release.asked("a.json"), 0u) << c.what;
         EXPECT_EQ(contents(dest / "a.json"), "a2") << c.what;
         EXPECT_EQ(contents(dest / "b.json"), "b2") << c.what;
         EXPECT_FALSE(fs::exists(dest / "c.json")) << c.what;
