@@ -3,10 +3,11 @@ import { useAlbum } from '../album/store';
 import type { Spread } from '../album/model';
 import { khoEnabled, ensureKhoItems, khoErrorText } from '../library/khoClient';
 import { ensureAlbumFonts } from '../library/fonts';
+import { completeLibraryLayout, libraryTemplateModule } from '../library/libraryItems';
 import { dropExportImages } from '../shared/imageCache';
 import { writeExport } from '../shared/photoCommands';
 import { translate } from '../shared/translate';
-import { BLANK_TEMPLATE, getTemplate } from '../templates';
+import { BLANK_TEMPLATE, getTemplate, type Template } from '../templates';
 import { ProgramFailure } from './exportChecks';
 import type { ExportServices, PreparedSpread } from './exportPipeline';
 import { resolveHiresBg } from './hiresBackground';
@@ -24,9 +25,16 @@ function currentElements(spread: Spread): Spread {
   return { ...spread, elements: live.elements, elementsFrom: live.elementsFrom, zOrder: live.zOrder };
 }
 
+async function withTextImages(template: Template): Promise<Template> {
+  const { ensureTemplateTextParts } = await libraryTemplateModule();
+  return ensureTemplateTextParts(template).catch(() => template);
+}
+
 export async function prepareSpread(spread: Spread): Promise<PreparedSpread> {
+  // A library layout is drawn with its plates, masks and images, which a scan does not read.
+  await completeLibraryLayout(spread.templateId);
   const current = currentElements(spread);
-  const template = getTemplate(current.templateId) ?? BLANK_TEMPLATE;
+  const template = await withTextImages(getTemplate(current.templateId) ?? BLANK_TEMPLATE);
   await ensureSpreadFonts(template, current).catch(() => []);
   const hiresBg = template.id ? await resolveHiresBg(template) : null;
   return { spread: current, template, hiresBg };
