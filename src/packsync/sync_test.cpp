@@ -344,6 +344,10 @@ TEST(PackSync, RedirectsAreFollowedOnlyToSecureOrLoopbackAddresses) {
     ASSERT_FALSE(refused.result);
     EXPECT_EQ(refused.result.error(), "Tải lỗi: địa chỉ không được phép (cần https): " + elsewhere);
     EXPECT_EQ(release.requests(), 1u);
+    // The release link itself is judged the same way.
+    EXPECT_EQ(
+        run_sync("http://example.invalid/s/p/releases/tag/v1", dest, packs).result.error(),
+        "Tải lỗi: địa chỉ không được phép (cần https): http://example.invalid/s/p/releases/download/v1/manifest.json");
 
     // A chain longer than five hops is not followed to its end.
     for (int hop = 0; hop < 7; ++hop)
