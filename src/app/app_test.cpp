@@ -222,6 +222,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"scan_layout_pack", RunOn::task},
         {"scan_typo_library", RunOn::task},
         {"startup_file", RunOn::main},
+        {"sync_pack", RunOn::task},
         {"update_recent_menu", RunOn::main},
         {"write_design_file", RunOn::task},
         {"write_export", RunOn::task},
