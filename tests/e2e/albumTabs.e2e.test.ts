@@ -42,7 +42,7 @@ describe('album tabs', () => {
     await browser.$('.cmenu-sub').moveTo();
     await browser.$(`.cmenu-recent[title="${wedding}"]`).click();
     await waitOpen('Wedding');
-    await browser.waitUntil(async () => (await browser.$$('.ptab')).length === 2, { timeout: 5_000, timeoutMsg: 'the two albums do not have a tab each' });
+    await browser.waitUntil(async () => (await browser.$$('.ptab').length) === 2, { timeout: 5_000, timeoutMsg: 'the two albums do not have a tab each' });
 
     // An edit, and at once away to the other tab: well before the autosave.
     await xdotool('windowfocus', '--sync', main);
