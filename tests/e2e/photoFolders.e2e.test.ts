@@ -1,0 +1,145 @@
+// An album whose photos moved: found again by pointing at their new folder; and
+// an album packaged with its photos, moved as one folder and opened from there.
+import { mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import { solidPng } from './png';
+import { answerFolderDialog, answerMessageBox, closeResourceHub, invokeInPage, startProgram, xdotool, type Program } from './program';
+
+let program: Program | undefined;
+
+afterEach(async () => {
+  await program?.stop();
+  program = undefined;
+});
+
+const NAMES = ['a.png', 'b.png', 'c.png'];
+const FRAME = { 0: { x: 0.1, y: 0.1, w: 0.8, h: 0.8 } };
+
+interface SavedAlbum {
+  imagePaths: string[];
+  spreads: { imageIds: string[] }[];
+}
+const readAlbum = (file: string) => JSON.parse(readFileSync(file, 'utf8')) as SavedAlbum;
+
+function writePhotos(folder: string): string[] {
+  mkdirSync(folder, { recursive: true });
+  return NAMES.map((name, i) => {
+    const file = path.join(folder, name);
+    writeFileSync(file, solidPng(120 + i * 20, 90, [40 * i, 90, 200, 255]));
+    return file;
+  });
+}
+
+async function idsOf(browser: WebdriverIO.Browser, paths: string[]): Promise<string[]> {
+  const answer = await invokeInPage(browser, 'path_ids', { paths });
+  expect(answer.ok, answer.failure).toBe(true);
+  return answer.value as string[];
+}
+
+// An album with one photo placed on each of its spreads.
+async function writeAlbum(browser: WebdriverIO.Browser, file: string, photos: string[]): Promise<void> {
+  const ids = await idsOf(browser, photos);
+  const spreads = ids.map((id, i) => ({
+    id: `sp_${i}`,
+    templateId: 'no/such/template',
+    margin: 0,
+    imageIds: [id],
+    transforms: {},
+    textEdits: {},
+    addedTexts: [],
+    typos: [],
+    slotRects: FRAME,
+  }));
+  mkdirSync(path.dirname(file), { recursive: true });
+  writeFileSync(file, JSON.stringify({ version: 1, size: '30x30', imagePaths: photos, spreads, settings: {} }));
+}
+
+// Every photo of the saved album lies in the folder, and each spread shows the photo it showed.
+async function expectPhotosIn(browser: WebdriverIO.Browser, file: string, folder: string): Promise<void> {
+  const saved = readAlbum(file);
+  const expected = NAMES.map((name) => path.join(folder, name));
+  expect([...saved.imagePaths].sort()).toEqual(expected);
+  expect(saved.spreads.map((s) => s.imageIds)).toEqual((await idsOf(browser, expected)).map((id) => [id]));
+}
+
+async function openFromHome(browser: WebdriverIO.Browser, main: string, file: string, name: string): Promise<void> {
+  await browser.$('button=Mở album').click();
+  await answerFolderDialog(main, file);
+  await browser.waitUntil(async () => (await browser.$('[data-testid="save-state"]').getText()) === name, { timeout: 15_000, timeoutMsg: `${name} did not open` });
+}
+
+const trayHolds = (browser: WebdriverIO.Browser, n: number) =>
+  browser.waitUntil(
+    async () => {
+      const count = browser.$('[data-testid="tray-count"]');
+      return (await count.isExisting()) && (await count.getText()).includes(`/${n}`);
+    },
+    { timeout: 20_000, timeoutMsg: `the tray does not hold ${n} photos` },
+  );
+
+async function start(): Promise<{ browser: WebdriverIO.Browser; dataHome: string; main: string }> {
+  program = await startProgram();
+  await closeResourceHub(program.browser);
+  const main = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+  return { browser: program.browser, dataHome: program.dataHome, main };
+}
+
+describe.sequential('photos that moved', () => {
+  it('are found again in the folder the user points at', async () => {
+    const { browser, dataHome, main } = await start();
+    // Typed into the file dialogs, so plain ASCII.
+    const shoot = path.join(dataHome, 'shoot');
+    const album = path.join(dataHome, 'Albums', 'Trip.album');
+    await writeAlbum(browser, album, writePhotos(shoot));
+    const moved = path.join(dataHome, 'disk2', 'shoot-2026');
+    mkdirSync(path.dirname(moved));
+    renameSync(shoot, moved);
+
+    await openFromHome(browser, main, album, 'Trip');
+    const relink = browser.$('.health-banner .hb-btn.primary');
+    await relink.waitForExist({ timeout: 15_000, timeoutMsg: 'the missing photos were not reported' });
+    expect(await browser.$('.health-banner').getText()).toContain('3');
+    await relink.click();
+    await answerFolderDialog(main, moved);
+    // The outcome comes in a message box.
+    await answerMessageBox('Nối lại ảnh', 'Return');
+    await browser.$('.health-banner').waitForExist({ timeout: 15_000, reverse: true, timeoutMsg: 'photos are still missing' });
+    await trayHolds(browser, 3);
+    await browser.waitUntil(async () => readAlbum(album).imagePaths.every((p) => p.startsWith(moved + path.sep)), { timeout: 10_000, timeoutMsg: 'the relinked album was not saved' });
+    await expectPhotosIn(browser, album, moved);
+  }, 120_000);
+
+  it('are packaged beside the album, and the copy opens with every photo from its new folder', async () => {
+    const { browser, dataHome, main } = await start();
+    const shoot = path.join(dataHome, 'shoot');
+    const work = path.join(dataHome, 'work');
+    const album = path.join(work, 'Trip.album');
+    await writeAlbum(browser, album, writePhotos(shoot));
+    await openFromHome(browser, main, album, 'Trip');
+    await trayHolds(browser, 3);
+
+    await browser.$('.cmenu-anchor .cmenu-top').click();
+    await browser.$('.cmenu-item*=Đóng gói dự án').click();
+    await answerMessageBox('Đóng gói dự án', 'Return');
+    const packaged = path.join(work, 'Trip - Ảnh');
+    await browser.waitUntil(async () => readAlbum(album).imagePaths.every((p) => p.startsWith(packaged + path.sep)), { timeout: 15_000, timeoutMsg: 'the packaged album was not saved' });
+    expect(readdirSync(packaged).sort()).toEqual(NAMES);
+    await program!.stop();
+
+    // The album folder goes elsewhere as one; the original photos are gone.
+    const elsewhere = path.join(dataHome, 'handed-over');
+    renameSync(work, elsewhere);
+    rmSync(shoot, { recursive: true });
+    const again = await start();
+    const copy = path.join(elsewhere, 'Trip.album');
+    await openFromHome(again.browser, again.main, copy, 'Trip');
+    await trayHolds(again.browser, 3);
+    await again.browser.waitUntil(async () => readAlbum(copy).imagePaths.every((p) => p.startsWith(path.join(elsewhere, 'Trip - Ảnh') + path.sep)), {
+      timeout: 15_000,
+      timeoutMsg: 'the moved copy did not find its photos',
+    });
+    expect(await again.browser.$('.health-banner').isExisting()).toBe(false);
+    await expectPhotosIn(again.browser, copy, path.join(elsewhere, 'Trip - Ảnh'));
+  }, 150_000);
+});
