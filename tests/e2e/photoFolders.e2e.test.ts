@@ -55,12 +55,20 @@ async function writeAlbum(browser: WebdriverIO.Browser, file: string, photos: st
   writeFileSync(file, JSON.stringify({ version: 1, size: '30x30', imagePaths: photos, spreads, settings: {} }));
 }
 
-// Every photo of the saved album lies in the folder, and each spread shows the photo it showed.
-async function expectPhotosIn(browser: WebdriverIO.Browser, file: string, folder: string): Promise<void> {
+// The saved album lists these photos (in this order unless told otherwise), and
+// spread i shows the photo that took the place of photo i of the written album.
+async function expectPhotos(browser: WebdriverIO.Browser, file: string, listed: string[], perSpread: string[], anyOrder = false): Promise<void> {
   const saved = readAlbum(file);
-  const expected = NAMES.map((name) => path.join(folder, name));
-  expect([...saved.imagePaths].sort()).toEqual(expected);
-  expect(saved.spreads.map((s) => s.imageIds)).toEqual((await idsOf(browser, expected)).map((id) => [id]));
+  if (anyOrder) expect([...saved.imagePaths].sort()).toEqual([...listed].sort());
+  else expect(saved.imagePaths).toEqual(listed);
+  expect(saved.spreads.map((s) => s.imageIds)).toEqual((await idsOf(browser, perSpread)).map((id) => [id]));
+}
+
+// The photo list of the open album as file names, in the page's order.
+async function photoOrder(browser: WebdriverIO.Browser, photos: string[]): Promise<string[]> {
+  const ids = await idsOf(browser, photos);
+  const listed = await browser.execute(() => (window as unknown as { __kfAlbumView: () => { imageIds: string[] } }).__kfAlbumView().imageIds);
+  return listed.map((id) => path.basename(photos[ids.indexOf(id)]));
 }
 
 async function openFromHome(browser: WebdriverIO.Browser, main: string, file: string, name: string): Promise<void> {
@@ -103,11 +111,13 @@ describe.sequential('photos that moved', () => {
     await relink.click();
     await answerFolderDialog(main, moved);
     // The outcome comes in a message box.
-    await answerMessageBox('Nối lại ảnh', 'Return');
+    await answerMessageBox('Nối lại ảnh', 'Return', 40_000);
     await browser.$('.health-banner').waitForExist({ timeout: 15_000, reverse: true, timeoutMsg: 'photos are still missing' });
     await trayHolds(browser, 3);
     await browser.waitUntil(async () => readAlbum(album).imagePaths.every((p) => p.startsWith(moved + path.sep)), { timeout: 10_000, timeoutMsg: 'the relinked album was not saved' });
-    await expectPhotosIn(browser, album, moved);
+    // Missing at the open, the photos join the list as they are found again.
+    const found = NAMES.map((name) => path.join(moved, name));
+    await expectPhotos(browser, album, found, found, true);
   }, 120_000);
 
   it('are packaged beside the album, and the copy opens with every photo from its new folder', async () => {
@@ -116,15 +126,24 @@ describe.sequential('photos that moved', () => {
     const work = path.join(dataHome, 'work');
     const album = path.join(work, 'Trip.album');
     await writeAlbum(browser, album, writePhotos(shoot));
+    // The folder beside the album already holds another file of a photo's name.
+    const packaged = path.join(work, 'Trip - Ảnh');
+    mkdirSync(packaged);
+    const stranger = solidPng(50, 50, [0, 0, 0, 255]);
+    writeFileSync(path.join(packaged, 'a.png'), stranger);
     await openFromHome(browser, main, album, 'Trip');
     await trayHolds(browser, 3);
+    const order = await photoOrder(browser, NAMES.map((name) => path.join(shoot, name)));
 
     await browser.$('.cmenu-anchor .cmenu-top').click();
     await browser.$('.cmenu-item*=Đóng gói dự án').click();
     await answerMessageBox('Đóng gói dự án', 'Return');
-    const packaged = path.join(work, 'Trip - Ảnh');
     await browser.waitUntil(async () => readAlbum(album).imagePaths.every((p) => p.startsWith(packaged + path.sep)), { timeout: 15_000, timeoutMsg: 'the packaged album was not saved' });
-    expect(readdirSync(packaged).sort()).toEqual(NAMES);
+    const copies = readAlbum(album).imagePaths.map((p) => path.basename(p));
+    // The photo whose name the folder held takes another; every photo keeps its place.
+    expect(copies).toEqual(order.map((name) => (name === 'a.png' ? expect.stringMatching(/^a_[0-9a-f]{6}\.png$/) : name)));
+    expect(readdirSync(packaged).sort()).toEqual(['a.png', ...copies].sort());
+    expect(readFileSync(path.join(packaged, 'a.png')).equals(stranger)).toBe(true);
     await program!.stop();
 
     // The album folder goes elsewhere as one; the original photos are gone.
@@ -140,6 +159,9 @@ describe.sequential('photos that moved', () => {
       timeoutMsg: 'the moved copy did not find its photos',
     });
     expect(await again.browser.$('.health-banner').isExisting()).toBe(false);
-    await expectPhotosIn(again.browser, copy, path.join(elsewhere, 'Trip - Ảnh'));
+    const inCopy = (name: string) => path.join(elsewhere, 'Trip - Ảnh', name);
+    const copyOf = new Map(order.map((name, i) => [name, copies[i]]));
+    // Opened again, the photos join the list as they are read.
+    await expectPhotos(again.browser, copy, copies.map(inCopy), NAMES.map((name) => inCopy(copyOf.get(name)!)), true);
   }, 150_000);
 });
