@@ -4,6 +4,8 @@ import { setOpenExtras } from './openAlbum';
 import { openProjectInTab, parkActive } from './albumTabs';
 import { useAlbum } from '../album/store';
 import { refreshKhoFonts } from '../library/khoFonts';
+import { loadLibraries, resumeKhoSync } from '../library/startupLibraries';
+import { LIB_FILE_DROP, loadUserLibrary } from '../library/userLibrary';
 import { listen } from '../host';
 import { importDroppedPhotos, isFileDrag } from '../photos/dropImport';
 import { adoptDroppedImports, autoRelinkMissing } from '../photos/relink';
@@ -51,7 +53,8 @@ export function App() {
     setNewFromTemplate(newFromAlbumTemplate);
     const stopRemembering = rememberOpenAlbum();
     void runStartup({
-      loadLibraries: loadDesignLibrary,
+      // Mine's loader (`loadUserLibrary`) joins here as the third library step.
+      loadLibraries: () => loadLibraries({ loadDesignLibrary, loadUserLibrary }),
       refreshStoreFonts: refreshKhoFonts,
       startupFile: () => startupAlbum(() => startupFile().catch(() => null)),
       openProject: (path) => openProjectInTab(path),
@@ -84,6 +87,8 @@ export function App() {
     on(UI_EVENT as keyof WindowEventMap, () => useFrame.getState().rereadSwap());
     on('folioforge:new-project' as keyof WindowEventMap, () => void startNewAlbum());
     on('keydown', blockReloadKey);
+    // Kinds the store could not list at start are synced when the network comes back.
+    on('online', () => void resumeKhoSync());
     on('keydown', (e) => {
       handleFrameKey(e, {
         keymap: () => keymap.current,
@@ -107,7 +112,7 @@ export function App() {
       e.preventDefault();
     });
     on('dragover', (e) => {
-      if (!isFileDrag(e.dataTransfer?.types)) return;
+      if (!isFileDrag(e.dataTransfer?.types) || takenByLibrary(e)) return;
       e.preventDefault();
       useFrame.getState().setDropOverlay(true);
     });
@@ -118,7 +123,7 @@ export function App() {
       clearPhotoDrag();
       if (!isFileDrag(e.dataTransfer?.types)) return;
       // A part of the page that took the drop (the canvas imports and places it) prevented its default.
-      const taken = e.defaultPrevented;
+      const taken = e.defaultPrevented || takenByLibrary(e);
       e.preventDefault();
       useFrame.getState().setDropOverlay(false);
       if (!taken) void importDroppedPhotos();
@@ -131,6 +136,9 @@ export function App() {
 
   return <MainScreen runMenuCommand={runMenuCommand} />;
 }
+
+// Files dropped on the library's own areas (Mine's elements) are not photos for the album.
+const takenByLibrary = (e: Event) => (e as Event & Record<string, unknown>)[LIB_FILE_DROP] === true;
 
 function clearPhotoDrag() {
   const s = useAlbum.getState();

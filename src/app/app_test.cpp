@@ -185,6 +185,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"get_export_image", RunOn::task},
         {"import_files", RunOn::task},
         {"import_folder", RunOn::task},
+        {"import_psd_layout", RunOn::blocking},
         {"list_image_files", RunOn::task},
         {"open_folder", RunOn::main},
         {"open_in_editor", RunOn::main},
@@ -221,6 +222,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"scan_layout_pack", RunOn::task},
         {"scan_typo_library", RunOn::task},
         {"startup_file", RunOn::main},
+        {"sync_pack", RunOn::task},
         {"update_recent_menu", RunOn::main},
         {"write_design_file", RunOn::task},
         {"write_export", RunOn::task},
@@ -228,9 +230,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
     };
     // Wrappers of commands whose back end is not built yet. A name here must not be
     // registered, and a wrapper's name that is in neither list fails (a typo, say).
-    const std::set<std::string> not_built_yet = {
-        "import_psd_layout",
-    };
+    const std::set<std::string> not_built_yet = {};
     CommandTable table;
     register_all_commands(table);
     const auto calls = commands_named_by_the_page();
