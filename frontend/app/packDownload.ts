@@ -1,6 +1,7 @@
 // Bringing a pack folder in step with the published pack of its kind, then
 // using that folder as the kind's library, as if the user had picked it.
 import { loadElementFolder, loadLayoutLibrary, loadTypoLibrary } from '../library/libraryItems';
+import type { PackSyncEvent } from '../shared/records';
 import {
   packsFolder,
   setElementFolder,
@@ -9,13 +10,7 @@ import {
   type PackKind,
 } from './libraryFolders';
 
-export type { PackKind };
-
-// What the back end reports while a pack folder is brought in step.
-export type PackSyncEvent =
-  | { kind: 'started'; total: number; version: string }
-  | { kind: 'file'; done: number; total: number; name: string }
-  | { kind: 'done'; downloaded: number; removed: number; kept: number; version: string; pack_kind: string };
+export type { PackKind, PackSyncEvent };
 
 /** One run of the back end's pack sync into `dest`, reporting on `onEvent`. */
 export type PackSyncRun = (

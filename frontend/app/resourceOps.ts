@@ -6,11 +6,20 @@ import { useAlbum } from '../album/store';
 import { importDesignLibrary } from '../editor/designLibrary';
 import { dialog } from '../host';
 import { reindexFonts } from '../library/fonts';
-import { packReleaseUrl } from '../shared/commands';
+import { khoErrorText } from '../library/khoClient';
+import {
+  pickLayoutLibrary,
+  pickLegacyElementFolder,
+  pickTypoLibrary,
+  resetResourceLibrary,
+  syncAllKho,
+} from '../library/startupLibraries';
+import { chooseUserRoot, userRoot } from '../library/userLibrary';
+import { packReleaseUrl, syncPack } from '../shared/commands';
 import { addUserFontFolder, removeUserFontFolder, userFontFolders } from '../shared/fontStore';
 import { getDesignLibraryFolder, pickFolder } from './libraryFolders';
 import { getElementFolder, getLayoutLibraryFolder, getTypoLibraryFolder } from './libraryFolders';
-import type { PackDownloadResult, PackKind, PackProgress } from './packDownload';
+import { downloadPack, type PackDownloadResult, type PackKind, type PackProgress } from './packDownload';
 
 export interface ResourceOps {
   /** The release link of a kind's published pack, or null when it has none. */
@@ -55,7 +64,12 @@ const PACK_FOLDERS: Record<PackKind, () => string | null> = {
 
 export const settingsResourceOps: ResourceOps = {
   releaseUrl: (kind) => packReleaseUrl(kind).catch(() => null),
+  downloadPack: (releaseUrl, kind, progress) => downloadPack(syncPack, releaseUrl, kind, progress),
+  pickPack: { layout: pickLayoutLibrary, typo: pickTypoLibrary, element: pickLegacyElementFolder },
   packFolder: (kind) => PACK_FOLDERS[kind](),
+  resetResourceLibrary,
+  syncAllKho,
+  khoErrorText,
   pickFolder,
   fontFolders: userFontFolders,
   addFontFolder: addUserFontFolder,
@@ -63,6 +77,8 @@ export const settingsResourceOps: ResourceOps = {
   reindexFonts,
   designFolder: getDesignLibraryFolder,
   chooseDesignFolder: importDesignLibrary,
+  userRoot,
+  chooseUserRoot,
   ask: (question) => dialog.ask(question, { kind: 'warning' }),
   setPackSync: (progress) => useAlbum.getState().setPackSync(progress),
 };

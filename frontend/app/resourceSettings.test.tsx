@@ -7,7 +7,10 @@ import { useLibrary } from '../library/libraryStore';
 import { translate } from '../shared/translate';
 import { getLayoutLibraryFolder, getTypoLibraryFolder, setTypoLibraryFolder } from './libraryFolders';
 import { downloadPack, type PackKind, type PackSyncEvent, type PackSyncRun } from './packDownload';
-import type { ResourceOps } from './resourceOps';
+import type { Channel } from '../host';
+import type { LayoutEntry } from '../shared/layoutCommands';
+import { useElements } from '../library/libraryItems';
+import { settingsResourceOps, type ResourceOps } from './resourceOps';
 import { ResourceSettings } from './ResourceSettings';
 
 const host = installMemoryHost();
@@ -245,5 +248,76 @@ describe('the other resource actions', () => {
     const section = view.container.querySelector('[data-testid="template-section"]')!;
     expect(section.textContent).toContain(translate('No album yet'));
     expect(byText(translate('Save as template…'))!.disabled).toBe(true);
+  });
+});
+
+describe('the tab with the program’s own operations', () => {
+  const layout = (id: string, category: string): LayoutEntry => ({
+    id,
+    category,
+    name: id,
+    jsonPath: `/packs/${id}.json`,
+    thumbPath: null,
+    bgPath: null,
+    fgPath: null,
+    slotCount: 1,
+    added: null,
+    ratioWH: null,
+    sourcePath: null,
+  });
+
+  it('downloads a pack through the sync command, then lists and remembers its folder', async () => {
+    const dest = `${DATA}/packs/layout`;
+    host.handle('pack_release_url', ({ kind }) => (kind === 'layout' ? 'https://x.org/releases/tag/v2' : null));
+    host.handle('sync_pack', ({ releaseUrl, dest: to, onEvent }) => {
+      expect([releaseUrl, to]).toEqual(['https://x.org/releases/tag/v2', dest]);
+      const channel = { channelId: onEvent.__kfChannel } as Channel<unknown>;
+      host.send(channel, { kind: 'started', total: 1, version: 'v2' });
+      host.send(channel, { kind: 'file', done: 1, total: 1, name: 'cover-30x30/a.json' });
+      host.send(channel, { kind: 'done', downloaded: 1, removed: 0, kept: 4, version: 'v2', pack_kind: 'layout' });
+      return 'layout';
+    });
+    host.handle('scan_layout_library', () => [layout('cover-30x30/a', 'cover-30x30')]);
+    host.handle('read_layout_json', () => '{}');
+    await show(settingsResourceOps);
+    expect(button('download-typo')).toBeNull();
+    await act(async () => button('download-layout')!.click());
+    await flush();
+    const order = host.calls.map((c) => c.cmd).filter((cmd) => cmd === 'sync_pack' || cmd === 'scan_layout_library');
+    expect(order).toEqual(['sync_pack', 'scan_layout_library']);
+    expect(message()).toBe(
+      translate('Pack updated: {down} new, {removed} removed, {kept} kept.', { down: 1, removed: 0, kept: 4 }),
+    );
+    expect(getLayoutLibraryFolder()).toBe(dest);
+    const section = view.container.querySelector('[data-testid="pack-layout"]')!;
+    expect(section.textContent).toContain(
+      translate('{n} items · {g} groups: {names}', { n: 1, g: 1, names: 'cover-30x30' }),
+    );
+    expect(section.textContent).toContain(dest);
+  });
+
+  it('unlinks every pack folder on a yes and empties the packs, Mine and the files staying', async () => {
+    localStorage.setItem('folioforge2.layoutLibrary', '/packs/layouts');
+    localStorage.setItem('folioforge2.typoLibrary', '/packs/typos');
+    localStorage.setItem('folioforge2.elementFolder', '/packs/elements');
+    const mine = [layout('me/x', 'layout-30x30')];
+    useLibrary.getState().setUserLayouts(mine);
+    useLibrary.getState().setLayouts([layout('cover-30x30/a', 'cover-30x30')]);
+    host.dialogAnswers.push(true);
+    await show(settingsResourceOps);
+    await act(async () => byText(translate('Reset…'))!.click());
+    await flush();
+    expect(host.calls.find((c) => c.cmd === 'plugin:dialog|ask')?.args.message).toBe(
+      translate('Unlink all resource folders? Nothing is deleted from disk.'),
+    );
+    expect(
+      ['layoutLibrary', 'typoLibrary', 'elementFolder'].map((k) => localStorage.getItem(`folioforge2.${k}`)),
+    ).toEqual([null, null, null]);
+    expect(useLibrary.getState()).toMatchObject({ packLayouts: [], typos: [], layouts: mine });
+    expect(useElements.getState().elements).toEqual([]);
+    // Nothing on disk is touched: no command but the question ran.
+    expect(host.calls.map((c) => c.cmd).filter((cmd) => !cmd.startsWith('plugin:'))).not.toContain('delete_pack_cache');
+    expect(message()).toBe(translate('Library unlinked. Load your resource folders above.'));
+    expect(view.container.querySelector('[data-testid="pack-layout"]')!.textContent).toContain(translate('Not loaded'));
   });
 });
