@@ -43,6 +43,9 @@ describe('the settings dialog', () => {
       // The dialog always opens on the resources.
       expect(await browser.$('.settings-tab.active').getText()).toBe('Tài nguyên phần mềm – Tài nguyên của tôi');
       expect(await browser.$('[data-testid="resource-settings"]').isDisplayed()).toBe(true);
+      // The settings file names no release link: no pack offers a download.
+      expect(await browser.$('[data-testid="pack-layout"]').isDisplayed()).toBe(true);
+      expect(await browser.$$('[data-testid^="download-"]').length).toBe(0);
       await browser.$('.settings-tab=Bộ nhớ đệm').click();
     };
     let shown = '';
