@@ -1,5 +1,5 @@
 import { act } from 'react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAlbum } from '../album/store';
 import { testRoot } from '../editor/testRoot';
 import { installMemoryHost } from '../host/memory';
@@ -9,6 +9,7 @@ import { getLayoutLibraryFolder, getTypoLibraryFolder, setTypoLibraryFolder } fr
 import { downloadPack, type PackKind, type PackSyncEvent, type PackSyncRun } from './packDownload';
 import type { Channel } from '../host';
 import type { LayoutEntry } from '../shared/layoutCommands';
+import { setKhoEnabled } from '../library/khoClient';
 import { useElements } from '../library/libraryItems';
 import { settingsResourceOps, type ResourceOps } from './resourceOps';
 import { ResourceSettings } from './ResourceSettings';
@@ -173,6 +174,73 @@ describe('downloadPack', () => {
     host.handle('scan_typo_library', scan);
     await expect(downloadPack(sync, 'https://x.org/r', 'typo', () => undefined)).rejects.toThrow();
     expect(getTypoLibraryFolder()).toBe('/old/typos');
+  });
+});
+
+describe('loading a pack folder', () => {
+  const picks = (over: Partial<Record<PackKind, () => Promise<boolean>>>) => ({
+    layout: () => Promise.resolve(false),
+    typo: () => Promise.resolve(false),
+    element: () => Promise.resolve(false),
+    ...over,
+  });
+
+  it('holds every button of the tab while a layout pack loads', async () => {
+    let finish!: (loaded: boolean) => void;
+    const layout = () => new Promise<boolean>((resolve) => (finish = resolve));
+    await show(fakeOps({ pickPack: picks({ layout }), resetResourceLibrary: vi.fn() }));
+    await act(async () =>
+      view.container.querySelector<HTMLButtonElement>('[data-testid="pack-layout"] button')!.click(),
+    );
+    const buttons = [...view.container.querySelectorAll<HTMLButtonElement>('button')];
+    expect(buttons.filter((b) => !b.disabled).map((b) => b.textContent)).toEqual([]);
+    expect(buttons[0].textContent).toBe(translate('Loading…'));
+    await act(async () => finish(true));
+    await flush();
+    expect(message()).toBe(translate('Layout pack loaded.'));
+    expect(buttons[0].disabled).toBe(false);
+  });
+
+  it.each<[PackKind, string]>([
+    ['layout', `${translate('Load layout pack error:')} Không đọc được thư mục`],
+    ['typo', `${translate('Load typo pack error:')} Không đọc được thư mục`],
+    ['element', 'Không đọc được thư mục'],
+  ])('says why a %s folder did not load', async (kind, shown) => {
+    const failing = () => Promise.reject(new Error('Không đọc được thư mục'));
+    await show(fakeOps({ pickPack: picks({ [kind]: failing }) }));
+    await act(async () =>
+      view.container.querySelector<HTMLButtonElement>(`[data-testid="pack-${kind}"] button`)!.click(),
+    );
+    await flush();
+    expect(message()).toBe(shown);
+  });
+
+  it('says nothing when the picker is dismissed', async () => {
+    await show(fakeOps({ pickPack: picks({}) }));
+    await act(async () => view.container.querySelector<HTMLButtonElement>('[data-testid="pack-typo"] button')!.click());
+    await flush();
+    expect(message()).toBe('');
+  });
+});
+
+describe('with the online store', () => {
+  afterEach(() => setKhoEnabled(false));
+
+  it.each<[string, () => Promise<{ changed: boolean; count: number }>, string]>([
+    ['a change', () => Promise.resolve({ changed: true, count: 3 }), translate('Template library updated.')],
+    [
+      'no change',
+      () => Promise.resolve({ changed: false, count: 3 }),
+      translate('The template library is up to date.'),
+    ],
+    ['a failure', () => Promise.reject(new Error('Error: offline')), `${translate('Error:')} text of offline`],
+  ])('checks for new templates and tells %s', async (_, syncAllKho, shown) => {
+    setKhoEnabled(true);
+    await show(fakeOps({ syncAllKho, khoErrorText: (code) => `text of ${code}`, pickPack: undefined }));
+    expect(view.container.querySelector('[data-testid="pack-layout"]')).toBeNull();
+    await act(async () => byText(`⟳ ${translate('Check for new templates')}`)!.click());
+    await flush();
+    expect(message()).toBe(shown);
   });
 });
 
