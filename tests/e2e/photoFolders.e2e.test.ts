@@ -89,7 +89,7 @@ const trayHolds = (browser: WebdriverIO.Browser, n: number) =>
 async function start(): Promise<{ browser: WebdriverIO.Browser; dataHome: string; main: string }> {
   program = await startProgram();
   await closeResourceHub(program.browser);
-  const main = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+  const main = (await xdotool('search', '--onlyvisible', '--name', '^Kalemo Folio$')).split('\n')[0];
   return { browser: program.browser, dataHome: program.dataHome, main };
 }
 
@@ -108,10 +108,13 @@ describe.sequential('photos that moved', () => {
     const relink = browser.$('.health-banner .hb-btn.primary');
     await relink.waitForExist({ timeout: 15_000, timeoutMsg: 'the missing photos were not reported' });
     expect(await browser.$('.health-banner').getText()).toContain('3');
+    // The open first looks beside the album by itself; the button waits for that.
+    await browser.waitUntil(async () => (await relink.isEnabled()) && (await relink.getText()) === 'Tìm ảnh…', { timeout: 15_000, timeoutMsg: 'the relink button stayed busy' });
     await relink.click();
     await answerFolderDialog(main, moved);
-    // The outcome comes in a message box.
-    await answerMessageBox('Nối lại ảnh', 'Return', 40_000);
+    // The outcome comes in a message box; when the relink is quick, the folder dialog's
+    // second Return (for a folder that was only entered) may already have closed it.
+    await answerMessageBox('Nối lại ảnh', 'Return', 5_000).catch(() => undefined);
     await browser.$('.health-banner').waitForExist({ timeout: 15_000, reverse: true, timeoutMsg: 'photos are still missing' });
     await trayHolds(browser, 3);
     await browser.waitUntil(async () => readAlbum(album).imagePaths.every((p) => p.startsWith(moved + path.sep)), { timeout: 10_000, timeoutMsg: 'the relinked album was not saved' });
