@@ -94,6 +94,13 @@ describe('photo records', () => {
     expect(album()).toBe(before);
   });
 
+  it('puts a photo that moved on disk in the place of its old record', () => {
+    // The records of the moved files were added at the end, as relinking and packaging do.
+    load({ images: [photo('a'), photo('b'), photo('c'), photo('a2'), photo('c2')] });
+    album().remapImageIds({ a: 'a2', c: 'c2' });
+    expect(album().images.map((m) => m.id)).toEqual(['a2', 'b', 'c2']);
+  });
+
   // [case, map, marks before, marks after]: a map renames all its ids at once.
   const renames: [string, Record<string, string>, Record<string, PhotoMeta>, Record<string, PhotoMeta>][] = [
     [

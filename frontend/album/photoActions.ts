@@ -197,6 +197,21 @@ function retemplated(
   return chosen ? { ...spread, templateId: chosen.id } : spread;
 }
 
+// The records without the dropped ids, each record a dropped id maps to moved
+// into that id's place: a photo found again keeps its place in the list.
+function inPlaceOfDropped(images: readonly ImageMeta[], dropped: ReadonlySet<string>, map: IdMap): ImageMeta[] {
+  const byId = new Map(images.map((m) => [m.id, m]));
+  const placed = new Set<string>();
+  const out: ImageMeta[] = [];
+  for (const record of images) {
+    const next = dropped.has(record.id) ? byId.get(map[record.id]) : record;
+    if (!next || placed.has(next.id)) continue;
+    placed.add(next.id);
+    out.push(next);
+  }
+  return out;
+}
+
 export const photoChanges = {
   // Photo records and marks.
   addImages(s: AlbumState, records: readonly ImageMeta[]): AlbumResult {
@@ -261,7 +276,7 @@ export const photoChanges = {
     });
     return {
       photoMeta,
-      images: dropped.size ? s.images.filter((m) => !dropped.has(m.id)) : s.images,
+      images: dropped.size ? inPlaceOfDropped(s.images, dropped, map) : s.images,
       selectedPhotos: s.selectedPhotos.map(mapId),
       spreads,
     };

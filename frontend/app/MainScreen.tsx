@@ -1,5 +1,7 @@
 import { HealthBanner } from './HealthBanner';
 import { CacheSettings } from './CacheSettings';
+import { ResourceSettings } from './ResourceSettings';
+import { settingsResourceOps } from './resourceOps';
 import { AlbumTabBar } from './AlbumTabBar';
 import { openProjectInTab, registerActiveTab } from './albumTabs';
 import { useEffect, useState } from 'react';
@@ -429,7 +431,7 @@ function CanvasArea() {
 }
 
 function SettingsDialog({ onClose }: { onClose: () => void }) {
-  const [tab, setTab] = useState<'keys' | 'album'>('keys');
+  const [tab, setTab] = useState<'libs' | 'keys' | 'album'>('libs');
   // Escape closes it, unless a control inside takes the key (the shortcut
   // editor uses Escape to stop capturing and stops it there).
   useEffect(() => {
@@ -441,17 +443,28 @@ function SettingsDialog({ onClose }: { onClose: () => void }) {
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
   }, [onClose]);
+  const labels = {
+    libs: translate('Software resources – My resources'),
+    keys: translate('Keyboard shortcuts'),
+    album: translate('Cache'),
+  };
   return (
     <div className="modal-overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div className="modal settings" role="dialog" aria-modal="true" aria-label={translate('Settings')}>
         <header className="modal-head">
-          <h2>{translate('Settings')}</h2>
-          <button type="button" className="icon-btn close" title={translate('Close')} onClick={onClose}>
+          <h2>{translate('Settings · Resource libraries')}</h2>
+          <button
+            type="button"
+            className="icon-btn close"
+            title={translate('Close')}
+            aria-label={translate('Close')}
+            onClick={onClose}
+          >
             ✕
           </button>
         </header>
         <div className="settings-tabs" role="tablist">
-          {(['keys', 'album'] as const).map((id) => (
+          {(['libs', 'keys', 'album'] as const).map((id) => (
             <button
               key={id}
               type="button"
@@ -460,20 +473,28 @@ function SettingsDialog({ onClose }: { onClose: () => void }) {
               className={tab === id ? 'settings-tab active' : 'settings-tab'}
               onClick={() => setTab(id)}
             >
-              {translate(id === 'keys' ? 'Keyboard shortcuts' : 'Cache')}
+              {labels[id]}
             </button>
           ))}
         </div>
         <div className="modal-body">
-          {tab === 'keys' ? (
+          {/* Kept while another tab shows, so a running job's message and progress stay. */}
+          <div hidden={tab !== 'libs'}>
+            <ResourceSettings ops={settingsResourceOps} onClose={onClose} />
+          </div>
+          {tab === 'keys' && (
             <>
               <InterfaceSettings />
               <ShortcutEditor />
             </>
-          ) : (
-            <CacheSettings />
           )}
+          {tab === 'album' && <CacheSettings />}
         </div>
+        <footer className="modal-foot">
+          <button type="button" className="btn primary" onClick={onClose}>
+            {translate('Done')}
+          </button>
+        </footer>
       </div>
     </div>
   );

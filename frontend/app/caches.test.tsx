@@ -71,4 +71,22 @@ describe('the cache tab', () => {
     expect(host.calls.filter((c) => c.cmd === 'cache_info')).toHaveLength(2);
     expect(host.calls.map((c) => c.cmd)).toContain('release_export_cache');
   });
+
+  it('lists the saved designs and then Mine again once the disk caches are cleared', async () => {
+    localStorage.setItem('folioforge2.designLibrary', '/home/u/Designs');
+    localStorage.setItem('folioforge2.userLibrary', '/home/u/Mine');
+    host.handle('clear_cache', () => ({ bytes: 10, files: 1 }));
+    host.handle('scan_layout_library', () => []);
+    host.handle('scan_element_folder', () => []);
+    await clearAllCaches();
+    const order = host.calls
+      .map((c) => `${c.cmd} ${String(c.args.root ?? '')}`)
+      .filter((c) => !c.startsWith('release'));
+    expect(order[0]).toBe('clear_cache ');
+    expect(order[1]).toBe('scan_design_library /home/u/Designs');
+    // Mine's own lists, each of its folders scanned anew.
+    expect(order.slice(2).every((c) => c.includes('/home/u/Mine'))).toBe(true);
+    expect(order.slice(2).length).toBeGreaterThan(0);
+    localStorage.clear();
+  });
 });

@@ -103,6 +103,23 @@ describe('the settings dialog', () => {
     expect(view.container.querySelector('.modal.settings')).toBeNull();
     expect(useFrame.getState().dialogs.settings).toBe(false);
   });
+
+  it('opens on the resources each time, whatever was shown last', async () => {
+    const activeTab = () => view.container.querySelector('.settings-tab.active')?.textContent;
+    useFrame.getState().open('settings');
+    await render();
+    expect(activeTab()).toBe(translate('Software resources – My resources'));
+    const tabs = [...view.container.querySelectorAll<HTMLButtonElement>('.settings-tab')];
+    await act(async () => tabs.find((t) => t.textContent === translate('Keyboard shortcuts'))!.click());
+    expect(activeTab()).toBe(translate('Keyboard shortcuts'));
+    expect(view.container.querySelector<HTMLElement>('[data-testid="resource-settings"]')!.parentElement!.hidden).toBe(
+      true,
+    );
+    await act(async () => view.container.querySelector<HTMLButtonElement>('.modal-foot .btn')!.click());
+    expect(view.container.querySelector('.modal.settings')).toBeNull();
+    await act(async () => useFrame.getState().open('settings'));
+    expect(activeTab()).toBe(translate('Software resources – My resources'));
+  });
 });
 
 describe('saving', () => {

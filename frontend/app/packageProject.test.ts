@@ -54,6 +54,15 @@ describe('packaging names', () => {
     ]);
   });
 
+  it('goes on numbering when the name with the end of the id is taken too', () => {
+    const images = [record('/a/x.jpg', 'id-xxxxxx111111'), record('/b/x.jpg', 'id-zzzzzz111111')];
+    const present = [`${FOLDER}/x.jpg`, `${FOLDER}/x_111111.jpg`, `${FOLDER}/x_111111-2.jpg`];
+    expect([...photoDestinations(images, FOLDER, present).values()]).toEqual([
+      `${FOLDER}/x_111111-3.jpg`,
+      `${FOLDER}/x_111111-4.jpg`,
+    ]);
+  });
+
   it('numbers element files of one name from 2, skipping names on disk', async () => {
     const files = ['/lib/a/star.png', '/lib/b/star.png', '/lib/c/Star.png'];
     const taken = new Set([`${FOLDER}/Lop/star-2.png`]);
@@ -116,6 +125,23 @@ describe('packaging a project', () => {
     ]);
     expect(messages[0]).toMatchObject({ message: `Đã gom 2 ảnh vào cạnh dự án.\n${FOLDER}`, kind: 'info' });
     expect(useMissingItems.getState().relinking).toBe(false);
+  });
+
+  it('says which files took another name, the folder holding files of theirs', async () => {
+    open([record('/p/a.jpg', 'id-aaaaaa123456'), record('/q/b.jpg')]);
+    host.handle('list_image_files', () => [`${FOLDER}/a.jpg`]);
+    const copied: [string, string][][] = [];
+    host.handle('copy_files', ({ pairs }) => {
+      copied.push(pairs as [string, string][]);
+      return [];
+    });
+    const messages: { message: string }[] = [];
+    host.handle('plugin:dialog|message', (a) => void messages.push(a as { message: string }));
+    await packageProject(importing);
+    expect(copied[0].map(([, to]) => to)).toEqual([`${FOLDER}/a_123456.jpg`, `${FOLDER}/b.jpg`]);
+    expect(messages[0].message).toBe(
+      `Đã gom 2 ảnh vào cạnh dự án.\n${FOLDER}\nĐã đặt tên khác để không file nào thay file khác: a.jpg → a_123456.jpg`,
+    );
   });
 
   it('stops before changing the album when a copy fails, and says how many', async () => {

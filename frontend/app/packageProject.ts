@@ -40,7 +40,7 @@ export function elementFilesOf(
 
 // Each photo under its own name in the folder; a name given to another photo
 // already, or held by another file there (not the photo itself), takes the
-// end of the photo's id.
+// end of the photo's id, and then "-2", "-3", … while that is taken too.
 export function photoDestinations(
   images: readonly ImageMeta[],
   folder: string,
@@ -56,7 +56,11 @@ export function photoDestinations(
       const target = comparable(`${folder}${sep}${n}`);
       return !given.has(n.toLowerCase()) && (!present.has(target) || target === comparable(record.path));
     };
-    if (!free(name)) name = withSuffix(name, `_${record.id.slice(-6)}`);
+    if (!free(name)) {
+      const suffixed = withSuffix(name, `_${record.id.slice(-6)}`);
+      name = suffixed;
+      for (let n = 2; !free(name); n++) name = withSuffix(suffixed, `-${n}`);
+    }
     given.add(name.toLowerCase());
     destinations.set(record.id, `${folder}${sep}${name}`);
   }
@@ -138,7 +142,14 @@ export async function packageProject(importer: Importer = importFiles): Promise<
     useAlbum.getState().remapImageIds(idMap);
     useAlbum.getState().relinkElementFiles(Object.fromEntries(elementTo), (id) => elementById(id)?.path);
     await saveProjectNow();
-    await message(`${translate('Packaged {n} photos next to the project.', { n: images.length })}\n${folder}`, 'info');
+    let text = `${translate('Packaged {n} photos next to the project.', { n: images.length })}\n${folder}`;
+    // The user finds these files under other names than on their own disk.
+    const renamed = pairs.filter(([from, to]) => fileName(from) !== fileName(to));
+    if (renamed.length > 0) {
+      const names = renamed.map(([from, to]) => `${fileName(from)} → ${fileName(to)}`).join(', ');
+      text += `\n${translate('Given another name so that no file replaces another:')} ${names}`;
+    }
+    await message(text, 'info');
   } finally {
     useMissingItems.getState().setRelinking(false);
   }

@@ -518,6 +518,7 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'This project has no photos to package.': 'Dự án này không có ảnh nào để đóng gói.',
   "Couldn't copy {n} photos — packaging stopped.": 'Không chép được {n} ảnh — đã dừng đóng gói.',
   'Packaged {n} photos next to the project.': 'Đã gom {n} ảnh vào cạnh dự án.',
+  'Given another name so that no file replaces another:': 'Đã đặt tên khác để không file nào thay file khác:',
   'One-page size must be {lo}–{hi} cm.': 'Khổ một trang phải trong khoảng {lo}–{hi} cm.',
   '{w}×{h} cm (custom)': '{w}×{h} cm (tuỳ chỉnh)',
   'Save as a copy': 'Lưu thành bản sao',

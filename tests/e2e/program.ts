@@ -194,3 +194,15 @@ export async function closeNewestDialog(main: string, key: string) {
   await xdotool('windowfocus', '--sync', dialog);
   await xdotool('key', '--clearmodifiers', key);
 }
+
+// Presses a key in the message box of the given title once it shows (boxes with a title of their own).
+export async function answerMessageBox(title: string, key: string, timeoutMs = 20_000) {
+  let box = '';
+  for (let waited = 0; waited < timeoutMs && !box; waited += 100) {
+    box = (await xdotool('search', '--onlyvisible', '--name', `^${title}$`).catch(() => '')).split('\n')[0] ?? '';
+    if (!box) await new Promise((r) => setTimeout(r, 100));
+  }
+  if (!box) throw new Error(`no message box "${title}" opened`);
+  await xdotool('windowfocus', '--sync', box);
+  await xdotool('key', '--clearmodifiers', key);
+}
