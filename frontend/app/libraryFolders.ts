@@ -1,12 +1,12 @@
-import { readStoredText, removeStored, writeStoredText } from '../shared/pageStorage';
+import { removeStored, writeStoredText } from '../shared/pageStorage';
 import { joinPath, path } from '../host';
 import { pickFolder } from '../shared/folderPicker';
 import { getLayoutLibraryFolder, LAYOUT_LIBRARY_KEY } from '../shared/layoutLibraryFolder';
+import { getTypoLibraryFolder, TYPO_LIBRARY_KEY } from '../shared/typoLibraryFolder';
 
 // The folders are preferences: a failing storage counts as "no value" and a
 // failed write or removal is dropped.
 const LAYOUT_RELEASE_KEY = 'folioforge2.layoutReleaseUrl';
-const TYPO_LIBRARY_KEY = 'folioforge2.typoLibrary';
 const TYPO_RELEASE_KEY = 'folioforge2.typoReleaseUrl';
 const ELEMENT_FOLDER_KEY = 'folioforge2.elementFolder';
 
@@ -19,7 +19,7 @@ export function forgetLayoutLibrary(): void {
   removeStored(LAYOUT_RELEASE_KEY);
 }
 
-export const getTypoLibraryFolder = () => readStoredText(TYPO_LIBRARY_KEY);
+export { getTypoLibraryFolder };
 export const setTypoLibraryFolder = (folder: string) => void writeStoredText(TYPO_LIBRARY_KEY, folder);
 export function forgetTypoLibrary(): void {
   removeStored(TYPO_LIBRARY_KEY);

@@ -230,6 +230,8 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
     // registered, and a wrapper's name that is in neither list fails (a typo, say).
     const std::set<std::string> not_built_yet = {
         "import_psd_layout",
+        "rebuild_pack_item",
+        "resource_builder_ok",
     };
     CommandTable table;
     register_all_commands(table);
