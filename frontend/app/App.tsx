@@ -4,6 +4,7 @@ import { setOpenExtras } from './openAlbum';
 import { openProjectInTab, parkActive } from './albumTabs';
 import { useAlbum } from '../album/store';
 import { refreshKhoFonts } from '../library/khoFonts';
+import { loadLibraries, resumeKhoSync } from '../library/startupLibraries';
 import { listen } from '../host';
 import { importDroppedPhotos, isFileDrag } from '../photos/dropImport';
 import { adoptDroppedImports, autoRelinkMissing } from '../photos/relink';
@@ -51,7 +52,8 @@ export function App() {
     setNewFromTemplate(newFromAlbumTemplate);
     const stopRemembering = rememberOpenAlbum();
     void runStartup({
-      loadLibraries: loadDesignLibrary,
+      // Mine's loader (`loadUserLibrary`) joins here as the third library step.
+      loadLibraries: () => loadLibraries({ loadDesignLibrary }),
       refreshStoreFonts: refreshKhoFonts,
       startupFile: () => startupAlbum(() => startupFile().catch(() => null)),
       openProject: (path) => openProjectInTab(path),
@@ -84,6 +86,8 @@ export function App() {
     on(UI_EVENT as keyof WindowEventMap, () => useFrame.getState().rereadSwap());
     on('folioforge:new-project' as keyof WindowEventMap, () => void startNewAlbum());
     on('keydown', blockReloadKey);
+    // Kinds the store could not list at start are synced when the network comes back.
+    on('online', () => void resumeKhoSync());
     on('keydown', (e) => {
       handleFrameKey(e, {
         keymap: () => keymap.current,

@@ -51,6 +51,7 @@ import { setPickerStage } from './pickerStage';
 import { SelectionOverflow } from './SelectionOverflow';
 import './workspace.css';
 import { resolveShownSpread } from './shownSpread';
+import { useLibraryTemplateCompletion } from './libraryCompletion';
 import { distanceBadges, snapDrawn, snapMove } from './snapping';
 import { onGuides, onMeasure, useGuidePusher } from './snapGuides';
 import { SnapGuidesOverlay, type BadgeCompute } from './SnapGuidesOverlay';
@@ -99,7 +100,12 @@ export function SpreadWorkspace() {
   const fontIndex = useFonts((s) => s.index);
 
   const current = spreads[currentIndex];
-  const shown = useMemo(() => resolveShownSpread(current, previewTemplateId, size), [current, previewTemplateId, size]);
+  const completedTemplates = useLibraryTemplateCompletion(previewTemplateId ?? current?.templateId);
+  const shown = useMemo(
+    () => resolveShownSpread(current, previewTemplateId, size),
+    // A completed library template is a new registry entry the album's records do not show.
+    [current, previewTemplateId, size, completedTemplates], // eslint-disable-line react-hooks/exhaustive-deps
+  );
   const platedTemplate = useFittedPlates(shown);
   const [rootRef, area] = useAreaSize<HTMLDivElement>([layoutMode, showRuler, !!shown]);
   const stageRef = useRef<Konva.Stage>(null);

@@ -4,7 +4,7 @@ import { installMemoryHost, type MemoryHost } from '../host/memory';
 import { clearElementImageCache } from '../shared/commands';
 import type { LayoutEntry } from '../shared/layoutCommands';
 import type { ElementEntry, TypoEntry } from '../shared/records';
-import { clearLibraryTemplates, libraryTemplate } from '../templates';
+import { clearLibraryTemplates, libraryTemplate, registerLibraryTemplate } from '../templates';
 import { setKhoEnabled } from './khoClient';
 import {
   clearElementImages,
@@ -117,6 +117,24 @@ describe('layouts from every source', () => {
     host.handle('kho_scan_layouts', () => list);
     await rescanKhoKind('layout');
     expect(callsOf('read_layout_json')).toHaveLength(2);
+  });
+
+  it('a store rescan replaces a completed template by the file as it is now; a legacy load keeps it', async () => {
+    const entry = { ...layout('Cuoi/a', 'Cuoi'), bgPath: '/lib/Cuoi/a.bg.jpg' };
+    await registerLibraryLayouts([entry]);
+    registerLibraryTemplate({ ...libraryTemplate('Cuoi/a')!, bg: 'data:old-plate' });
+    const twoSlots = { photoSlots: [0, 0.5].map((x) => ({ x, y: 0, w: 0.5, h: 1 })) };
+    host.handle('read_layout_json', () => JSON.stringify(twoSlots));
+    host.handle('kho_scan_layouts', () => [entry]);
+    await rescanKhoKind('layout');
+    // New slots, and no old plate beside them: the loader reads the new plate when it is next used.
+    expect(libraryTemplate('Cuoi/a')?.slotCount).toBe(2);
+    expect(libraryTemplate('Cuoi/a')).not.toHaveProperty('bg');
+
+    host.handle('read_layout_json', () => JSON.stringify({ photoSlots: [] }));
+    host.handle('scan_layout_library', () => [entry]);
+    await loadLayoutLibrary('/lib');
+    expect(libraryTemplate('Cuoi/a')?.slotCount).toBe(2);
   });
 });
 

@@ -11,7 +11,14 @@ import {
 } from '../shared/commands';
 import { readLayoutJson, type LayoutEntry } from '../shared/layoutCommands';
 import type { ElementEntry, TypoEntry } from '../shared/records';
-import { categorySize, libraryTemplate, registerLibraryTemplate, templateFromJson } from '../templates';
+import {
+  categorySize,
+  isCoverCat,
+  libraryTemplate,
+  registerLibraryTemplate,
+  templateFromJson,
+  type Template,
+} from '../templates';
 import { ensureKhoItem } from './khoClient';
 import { khoScanElements, khoScanLayouts, khoScanTypos, type KhoKind } from './khoCommands';
 import { useLibrary } from './libraryStore';
@@ -22,6 +29,9 @@ import { useLibrary } from './libraryStore';
 
 /** The layout-and-typo store's module, loaded on first use. */
 export const libraryStoreModule = () => import('./libraryStore');
+
+/** The library template loader's module, loaded on first use. */
+export const libraryTemplateModule = () => import('./templateLoader');
 
 const isUserId = (id: string) => id.startsWith('me/');
 
@@ -264,11 +274,15 @@ async function loadTypoImages(id: string, mode: TypoImageMode): Promise<void> {
 
 // ---- Loading ----
 
-const COVER_CATEGORY = /^(cover|bia|bìa)/i;
-
 export interface RegisterOptions {
   /** Register entries again that already have a template (a store rescan after a changed sync). */
   replace?: boolean;
+}
+
+/** The template of a layout entry from its parsed file and plates; not registered. */
+export function layoutTemplate(entry: LayoutEntry, json: unknown, bg?: string | null, fg?: string | null): Template {
+  const kind = isCoverCat(entry.category) ? 'cover' : 'spread';
+  return templateFromJson(entry.id, entry.name, json, kind, bg, categorySize(entry.category) ?? '*', fg);
 }
 
 /** Registers the library templates of layout entries; an entry that does not read is skipped. */
@@ -281,9 +295,7 @@ export async function registerLibraryLayouts(
       if (!options.replace && libraryTemplate(entry.id)) return;
       try {
         const json: unknown = JSON.parse(await readLayoutJson(entry.jsonPath));
-        const kind = COVER_CATEGORY.test(entry.category) ? 'cover' : 'spread';
-        const size = categorySize(entry.category) ?? '*';
-        registerLibraryTemplate(templateFromJson(entry.id, entry.name, json, kind, null, size));
+        registerLibraryTemplate(layoutTemplate(entry, json));
       } catch {
         // A layout file that cannot be read or parsed is left out of the templates.
       }

@@ -78,6 +78,13 @@ export function categorySize(category: string | null | undefined): TemplateSize 
   return null;
 }
 
+const COVER_CATEGORY = /^(cover|bia|bìa)/i;
+
+/** Whether a library category holds covers ("Bìa 30x30", "COVER-25x35"); names from disk may be decomposed. */
+export function isCoverCat(category: string): boolean {
+  return COVER_CATEGORY.test(category.normalize('NFC'));
+}
+
 export function sizeFits(templateSize: string | null | undefined, albumSize: string | null | undefined): boolean {
   if (!templateSize || !albumSize || templateSize === ANY_SIZE || templateSize === albumSize) return true;
   return templateSize === SOCIAL_ANY && isSinglePageSize(albumSize);
