@@ -5,6 +5,7 @@ import { openProjectInTab, parkActive } from './albumTabs';
 import { useAlbum } from '../album/store';
 import { refreshKhoFonts } from '../library/khoFonts';
 import { loadLibraries, resumeKhoSync } from '../library/startupLibraries';
+import { LIB_FILE_DROP, loadUserLibrary } from '../library/userLibrary';
 import { listen } from '../host';
 import { importDroppedPhotos, isFileDrag } from '../photos/dropImport';
 import { adoptDroppedImports, autoRelinkMissing } from '../photos/relink';
@@ -53,7 +54,7 @@ export function App() {
     const stopRemembering = rememberOpenAlbum();
     void runStartup({
       // Mine's loader (`loadUserLibrary`) joins here as the third library step.
-      loadLibraries: () => loadLibraries({ loadDesignLibrary }),
+      loadLibraries: () => loadLibraries({ loadDesignLibrary, loadUserLibrary }),
       refreshStoreFonts: refreshKhoFonts,
       startupFile: () => startupAlbum(() => startupFile().catch(() => null)),
       openProject: (path) => openProjectInTab(path),
@@ -111,7 +112,7 @@ export function App() {
       e.preventDefault();
     });
     on('dragover', (e) => {
-      if (!isFileDrag(e.dataTransfer?.types)) return;
+      if (!isFileDrag(e.dataTransfer?.types) || takenByLibrary(e)) return;
       e.preventDefault();
       useFrame.getState().setDropOverlay(true);
     });
@@ -122,7 +123,7 @@ export function App() {
       clearPhotoDrag();
       if (!isFileDrag(e.dataTransfer?.types)) return;
       // A part of the page that took the drop (the canvas imports and places it) prevented its default.
-      const taken = e.defaultPrevented;
+      const taken = e.defaultPrevented || takenByLibrary(e);
       e.preventDefault();
       useFrame.getState().setDropOverlay(false);
       if (!taken) void importDroppedPhotos();
@@ -135,6 +136,9 @@ export function App() {
 
   return <MainScreen runMenuCommand={runMenuCommand} />;
 }
+
+// Files dropped on the library's own areas (Mine's elements) are not photos for the album.
+const takenByLibrary = (e: Event) => (e as Event & Record<string, unknown>)[LIB_FILE_DROP] === true;
 
 function clearPhotoDrag() {
   const s = useAlbum.getState();

@@ -20,6 +20,7 @@ import { LayersPanel } from '../editor/LayersPanel';
 import { LayoutDock } from '../editor/LayoutDock';
 import { PagesStrip } from '../editor/PagesStrip';
 import { SaveTemplateDialog } from '../editor/SaveTemplateDialog';
+import { SaveToMineDialog } from '../editor/SaveToMineDialog';
 import { SlideShow } from '../editor/SlideShow';
 import { LockNote, PropsTabBar } from '../editor/PropertiesPanel';
 import { EDIT_TAB_EVENT, SpreadWorkspace } from '../editor/SpreadWorkspace';
@@ -320,6 +321,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       )}
       {frame.dialogs.autoDesign && <AutoDesignDialog onClose={() => frame.close('autoDesign')} />}
       <SaveTemplateDialog />
+      <SaveToMineDialog />
       {frame.dialogs.settings && <SettingsDialog onClose={() => frame.close('settings')} />}
       {open && spreads.length > 0 && <AlbumViews />}
       {frame.dialogs.export && <ExportDialog onClose={() => frame.close('export')} />}

@@ -981,6 +981,7 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   "Couldn't delete {what}.": 'Không xoá được {what}.',
   "{n} photos couldn't be copied into the template.": 'Không chép được {n} ảnh vào mẫu.',
   "Couldn't store the custom layouts: {err}": 'Không lưu được layout tuỳ chỉnh: {err}',
+  "Couldn't copy into Mine: {files}": 'Không chép được vào Creative: {files}',
   // Project files
   'The page stopped unexpectedly and was loaded again. The album “{name}” is opened again as last saved.':
     'Trang đã dừng đột ngột và được tải lại. Album “{name}” được mở lại như lần lưu gần nhất.',

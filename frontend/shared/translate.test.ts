@@ -10,7 +10,7 @@ describe('the Vietnamese table', () => {
   const rows = Object.entries(MESSAGES_VI);
 
   it('holds every row, each with a text', () => {
-    expect(rows).toHaveLength(905);
+    expect(rows).toHaveLength(906);
     expect(rows.filter(([, vi]) => vi.trim() === '')).toEqual([]);
   });
 

@@ -1,0 +1,42 @@
+// What Mine needs from the rungs above the library: saving a page as a design
+// (the editor's design library) and drawing a spread (the renderer). The
+// editor registers both when it loads; until then saving into Mine fails with
+// a plain message rather than reaching upwards.
+import type { ImageMeta, Spread } from '../album/model';
+
+export interface MinePageSave {
+  name: string;
+  scope: 'page';
+  withPhotos: false;
+  /** The spread saved as the page. */
+  coverIndex: number;
+  dir: string;
+}
+
+export interface MineRenderOptions {
+  images: readonly ImageMeta[];
+  bgColor: string;
+  size: string | null;
+  borderPt: number;
+  borderColor: string;
+  targetW: number;
+  singlePage?: boolean;
+}
+
+export interface MineServices {
+  /** The written path, or null when nothing was saved. */
+  saveDesign(options: MinePageSave): Promise<string | null>;
+  /** Loads the spread's fonts and draws it. */
+  renderSpreadImage(spread: Spread, options: MineRenderOptions): Promise<{ dataUrl: string }>;
+}
+
+let services: MineServices | null = null;
+
+export function setMineServices(next: MineServices | null): void {
+  services = next;
+}
+
+export function mineServices(): MineServices {
+  if (!services) throw new Error('Saving into Mine is not available yet.');
+  return services;
+}
