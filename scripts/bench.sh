@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|kho|psd|text|design|filters|fonts|fontpicker|render|canvas|views|export]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|packsync|psd|text|design|filters|fonts|fontpicker|render|canvas|views|export]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -34,6 +34,11 @@ fi
 if [[ $only == all || $only == kho ]]; then
 echo "== store listings over generated catalogues, and kho_ensure under load (best of 3 runs)"
 timeout 600 "$root/$build/bench/bench_kho"
+fi
+
+if [[ $only == all || $only == packsync ]]; then
+echo "== pack sync: keeping 2,000 unchanged files against hashing the same files (best of 3 runs)"
+timeout 600 "$root/$build/bench/bench_packsync" || echo "the pack sync benchmark did not run"
 fi
 
 if [[ $only == all || $only == psd ]]; then
@@ -76,7 +81,13 @@ else
       "$(mb "$k_peak")" "$(mb "$budget")" "$(awk -v p="$k_peak" -v b="$budget" 'BEGIN { print p / b }')"
     printf "  kalemo peak memory up to the end of the layers (before the merged image): %s MB; / budget %.2f\n" \
       "$(mb "$k_layers_peak")" "$(awk -v p="$k_layers_peak" -v b="$budget" 'BEGIN { print p / b }')"
-    printf "  kalemo thumbnail (%s px side, from the merged image): %s ms\n" 480 "$(field "$k" thumb_ms)"
+    printf "  kalemo thumbnail (%s px side, from the merged image read at that scale): %s ms, %.3f x the composite\n" \
+      480 "$(field "$k" thumb_ms)" "$(awk -v t="$(field "$k" thumb_ms)" -v c="$(field "$k" layers_ms)" 'BEGIN { print t / c }')"
+    layers_ms=$(field "$k" layers_ms) before_ms=$(field "$k" extract_before_ms) after_ms=$(field "$k" extract_ms)
+    printf "  kalemo layer extraction: before %s ms, %.1f x the composite; now %s ms, %.1f x the composite; before / now %.2f\n" \
+      "$before_ms" "$(awk -v e="$before_ms" -v c="$layers_ms" 'BEGIN { print e / c }')" \
+      "$after_ms" "$(awk -v e="$after_ms" -v c="$layers_ms" 'BEGIN { print e / c }')" \
+      "$(awk -v b="$before_ms" -v a="$after_ms" 'BEGIN { print b / a }')"
     if [[ -n $a ]]; then
       a_ms=$(field "$a" total_ms) a_peak=$(($(field "$a" peak_kb) * 1024))
       printf "  ag-psd %s time: %s ms (file load %s); ag-psd / kalemo %.2f (target >= 2)\n" \
@@ -93,6 +104,14 @@ else
       [[ $(field "$a" note) == none ]] || echo "  ag-psd note: $(field "$a" note)"
     fi
   done
+  # The template builder in turns with a full read of the same document, so both meet the same machine.
+  if t=$(timeout 600 "$psd_bench" build "$psd_dir/psd-3000x2000-50.psd" 3); then
+    printf "layout template from psd-3000x2000-50.psd (%s photo slots, %s element images): %s ms; reading and compositing it: %s ms; build / read %.2f\n" \
+      "$(field "$t" slots)" "$(field "$t" elements)" "$(field "$t" build_ms)" "$(field "$t" read_ms)" \
+      "$(awk -v b="$(field "$t" build_ms)" -v r="$(field "$t" read_ms)" 'BEGIN { print b / r }')"
+  else
+    echo "bench_psd build failed on psd-3000x2000-50.psd"
+  fi
 fi
 rm -rf "$psd_dir"
 fi

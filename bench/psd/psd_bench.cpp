@@ -2,13 +2,21 @@
 // own reader, timed, with the process's peak memory.
 //
 //   bench_psd generate DIR   writes the benchmark documents into DIR
+//   bench_psd png-levels     PNG size and time of each kind of layer content at a few
+//                            zlib levels and row filters (how extraction's level was chosen)
+//   bench_psd thumb FILE REPS  times the library thumbnail of FILE alone
 //   bench_psd read FILE REPS [THREADS]
 //                            reads FILE REPS times and prints one line of figures;
-//                            with THREADS, on at most that many threads
+//                            with THREADS, on at most that many threads; without, layer
+//                            extraction is timed too, as it was and as it is
+//   bench_psd build FILE REPS
+//                            builds a layout template from FILE REPS times, each
+//                            beside a full read of it, and prints both medians
 //
 // Reading is one process per document so that each peak is that document's own.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <tbb/global_control.h>
 
@@ -27,12 +35,15 @@
 #include <utility>
 #include <vector>
 
+#include "lib/image_encode.hpp"
 #include "psd/composite.hpp"
+#include "psd/extract.hpp"
 #include "psd/layer_tree.hpp"
 #include "psd/mapped_file.hpp"
 #include "psd/pixels.hpp"
 #include "psd/reader.hpp"
 #include "psd/render.hpp"
+#include "psd/template_builder.hpp"
 #include "psd/test_psd_writer.hpp"
 #include "psd/thumbnail.hpp"
 #include "lib/try.hpp"
@@ -248,9 +259,10 @@ int generate(const fs::path& dir) {
             const bool grouped = run % 2 == 1;
             if (grouped) records.push_back(split_record(divider()));
             for (int i = first; i < last; ++i) records.push_back(std::move(pixel_layers[std::size_t(i)]));
-            if (grouped)
-                records.push_back(
-                    split_record(group_record("Group " + std::to_string(run), 1, run % 4 == 1 ? 255 : 204)));
+            // Named as a designer names a template's groups, so the builder has slots and
+            // decorations to make; reading does not look at names.
+            const std::string group_name = run == 1 ? "image" : run == 3 ? "decor" : "Group " + std::to_string(run);
+            if (grouped) records.push_back(split_record(group_record(group_name, 1, run % 4 == 1 ? 255 : 204)));
         }
         const Buffer merged = merged_photo(spec);
 
@@ -348,17 +360,41 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// What the program does for each document in the library: a small picture,
-// from the merged image when there is one. Not part of the full read's figures.
-std::expected<double, std::string> thumbnail_once(const fs::path& path) {
-    const auto start = Clock::now();
+// What the program does for each document in the library: a small picture, from the merged
+// image when there is one; the file is parsed first and not timed. Not part of the full
+// read's figures; the median of `reps` runs.
+std::expected<double, std::string> thumbnail_ms(const fs::path& path, int reps) {
     KALEMO_TRY(file, MappedFile::open(path));
     KALEMO_TRY(doc, parse_psd(file.bytes()));
-    KALEMO_TRY(image, render_psd(doc, ELEMENT_THUMB_SIDE));
-    return ms_since(start);
+    std::vector<double> times;
+    for (int i = 0; i < reps; ++i) {
+        const auto start = Clock::now();
+        KALEMO_TRY(image, render_psd(doc, ELEMENT_THUMB_SIDE));
+        times.push_back(ms_since(start));
+    }
+    return median(times);
 }
 
-int read(const fs::path& path, int reps) {
+// Layer extraction into a fresh folder beside the document: as it was (one layer at a time
+// on one thread, zlib level 6 with every filter tried per row) and as it is.
+std::expected<double, std::string> extract_once(const fs::path& path, bool as_before) {
+    const fs::path out = path.parent_path() / (path.stem().string() + (as_before ? "-layers-before" : "-layers"));
+    fs::remove_all(out);
+    const auto start = Clock::now();
+    std::expected<kalemo::OutPsd, std::string> extracted;
+    if (as_before) {
+        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        extracted = extract_psd_layers(path.string(), out.string(), {6, kalemo::PngFilter::adaptive});
+    } else {
+        extracted = extract_psd_layers(path.string(), out.string());
+    }
+    const double ms = ms_since(start);
+    fs::remove_all(out);
+    if (!extracted) return std::unexpected(extracted.error());
+    return ms;
+}
+
+int read(const fs::path& path, int reps, bool with_extraction) {
     DocFacts facts;
     std::vector<Pass> passes;
     for (int i = 0; i < reps; ++i) {
@@ -370,9 +406,16 @@ int read(const fs::path& path, int reps) {
         passes.push_back(*pass);
     }
     const long peak_kb = peak_rss_kb();
-    auto thumb_ms = thumbnail_once(path);
+    auto thumb_ms = thumbnail_ms(path, 3);
     if (!thumb_ms) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), thumb_ms.error().c_str());
+        return 1;
+    }
+    auto extract_before_ms = with_extraction ? extract_once(path, true) : 0.0;
+    auto extract_ms = with_extraction ? extract_once(path, false) : 0.0;
+    if (!extract_before_ms || !extract_ms) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(),
+                     (extract_ms ? extract_before_ms.error() : extract_ms.error()).c_str());
         return 1;
     }
     auto pick = [&](double Pass::*field) {
@@ -384,11 +427,79 @@ int read(const fs::path& path, int reps) {
     for (const Pass& p : passes) totals.push_back(p.total());
     std::printf(
         "file_bytes=%llu width=%llu height=%llu records=%llu drawn=%llu canvas_bytes=%llu reps=%d "
-        "parse_ms=%.1f layers_ms=%.1f merged_ms=%.1f total_ms=%.1f peak_layers_kb=%ld peak_kb=%ld thumb_ms=%.1f\n",
+        "parse_ms=%.1f layers_ms=%.1f merged_ms=%.1f total_ms=%.1f peak_layers_kb=%ld peak_kb=%ld thumb_ms=%.1f "
+        "extract_before_ms=%.1f extract_ms=%.1f\n",
         (unsigned long long)facts.file_bytes, (unsigned long long)facts.width, (unsigned long long)facts.height,
         (unsigned long long)facts.records, (unsigned long long)facts.drawn,
         (unsigned long long)(facts.width * facts.height * 4), reps, pick(&Pass::parse_ms), pick(&Pass::layers_ms),
-        pick(&Pass::merged_ms), median(totals), facts.peak_after_layers_kb, peak_kb, *thumb_ms);
+        pick(&Pass::merged_ms), median(totals), facts.peak_after_layers_kb, peak_kb, *thumb_ms, *extract_before_ms,
+        *extract_ms);
+    return 0;
+}
+
+int png_levels() {
+    struct Content {
+        const char* name;
+        Kind kind;
+        std::uint32_t w, h;
+    };
+    const Content contents[] = {{"photo", Kind::photo, 2400, 1600},
+                                {"shape", Kind::shape, 1600, 1200},
+                                {"gradient", Kind::gradient, 1600, 1200},
+                                {"brush", Kind::brush, 1600, 1200}};
+    using kalemo::PngFilter;
+    const std::pair<const char*, PngFilter> filters[] = {{"adaptive", PngFilter::adaptive},
+                                                         {"none", PngFilter::none},
+                                                         {"sub", PngFilter::sub},
+                                                         {"up", PngFilter::up},
+                                                         {"paeth", PngFilter::paeth}};
+    for (const Content& c : contents) {
+        Rng rng{42};
+        const Buffer rgba = paint(c.kind, c.w, c.h, rng);
+        const kalemo::PixelRows rows{rgba, c.w, c.h, kalemo::PixelFormat::rgba};
+        for (int level : {1, 2, 3, 4, 6})
+            for (const auto& [filter_name, filter] : filters) {
+                const auto start = Clock::now();
+                auto png = kalemo::encode_png(rows, {level, filter});
+                const double ms = ms_since(start);
+                if (!png) return 1;
+                std::printf("content=%s level=%d filter=%s ms=%.1f bytes=%zu ratio=%.3f\n", c.name, level, filter_name,
+                            ms, png->size(), double(png->size()) / double(rgba.size()));
+            }
+    }
+    return 0;
+}
+
+// The template builder against the full read of the same document, in turns,
+// so that both meet the same machine state.
+int build(const fs::path& path, int reps) {
+    const fs::path out = fs::temp_directory_path() / ("kalemo-bench-template-" + std::to_string(::getpid()));
+    DocFacts facts;
+    std::vector<double> builds, reads;
+    std::uint64_t slots = 0;
+    for (int i = 0; i < reps; ++i) {
+        auto pass = read_once(path, facts);
+        if (!pass) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), pass.error().c_str());
+            return 1;
+        }
+        reads.push_back(pass->total());
+        const auto start = Clock::now();
+        auto built = build_layout_from_psd(path.string(), out.string(), "bench");
+        if (!built) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), built.error().c_str());
+            return 1;
+        }
+        builds.push_back(ms_since(start));
+        slots = *built;
+    }
+    std::uint64_t elements = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec))
+        elements += it->path().filename().string().starts_with("bench__e");
+    fs::remove_all(out, ec);
+    std::printf("build_ms=%.1f read_ms=%.1f slots=%llu elements=%llu reps=%d\n", median(builds), median(reads),
+                (unsigned long long)slots, (unsigned long long)elements, reps);
     return 0;
 }
 
@@ -396,11 +507,20 @@ int read(const fs::path& path, int reps) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "generate") == 0) return generate(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "png-levels") == 0) return png_levels();
+    if (argc == 4 && std::strcmp(argv[1], "thumb") == 0) {
+        auto ms = thumbnail_ms(argv[2], std::max(1, std::atoi(argv[3])));
+        if (!ms) return std::fprintf(stderr, "%s\n", ms.error().c_str()), 1;
+        std::printf("thumb_ms=%.1f\n", *ms);
+        return 0;
+    }
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "read") == 0) {
         const int threads = argc == 5 ? std::max(1, std::atoi(argv[4])) : int(std::thread::hardware_concurrency());
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(threads));
-        return read(argv[2], std::max(1, std::atoi(argv[3])));
+        return read(argv[2], std::max(1, std::atoi(argv[3])), argc == 4);
     }
-    std::fprintf(stderr, "usage: bench_psd generate DIR | bench_psd read FILE REPS [THREADS]\n");
+    if (argc == 4 && std::strcmp(argv[1], "build") == 0) return build(argv[2], std::max(1, std::atoi(argv[3])));
+    std::fprintf(stderr,
+                 "usage: bench_psd generate DIR | png-levels | thumb FILE REPS | read FILE REPS [THREADS] | build FILE REPS\n");
     return 2;
 }

@@ -70,6 +70,36 @@ describe('command wrappers', () => {
   });
 });
 
+describe('syncPack', () => {
+  it('passes its keys and hands each progress message on before it answers', async () => {
+    const got: string[] = [];
+    host.handle('sync_pack', (args) => {
+      const channel = { channelId: args.onEvent.__kfChannel } as never;
+      host.send(channel, { kind: 'started', total: 1, version: 'v2' });
+      host.send(channel, { kind: 'file', done: 1, total: 1, name: 'a.json' });
+      return 'layout';
+    });
+    const kind = await commands.syncPack('https://h/r/releases/tag/v2', '/d/packs/layout', (event) =>
+      got.push(event.kind),
+    );
+    expect(kind).toBe('layout');
+    expect(got).toEqual(['started', 'file']);
+    expect(host.calls[0]).toMatchObject({
+      cmd: 'sync_pack',
+      args: { releaseUrl: 'https://h/r/releases/tag/v2', dest: '/d/packs/layout' },
+    });
+  });
+
+  it('rejects with the sync failure text', async () => {
+    host.handle('sync_pack', () => {
+      throw new Error('Thư mục gói không hợp lệ: /home');
+    });
+    await expect(commands.syncPack('https://h/r/releases/tag/v2', '/home')).rejects.toThrow(
+      'Thư mục gói không hợp lệ: /home',
+    );
+  });
+});
+
 describe('readElementImage', () => {
   it('shares one call between concurrent requests for a path', async () => {
     let release!: (v: string) => void;

@@ -1,5 +1,5 @@
-import { invoke } from '../host';
-import type { CopyPair, DesignEntry, ElementEntry, RecentMenuEntry, TypoEntry } from './records';
+import { Channel, invoke } from '../host';
+import type { CopyPair, DesignEntry, ElementEntry, PackSyncEvent, RecentMenuEntry, TypoEntry } from './records';
 
 // The page reaches the program only through these wrappers, so command names
 // and argument keys live in one place. None of them catches: a command's
@@ -23,6 +23,20 @@ export const startupFile = () => invoke<string | null>('startup_file');
 // The release link the settings file gives for a pack kind; null hides its download button.
 export const packReleaseUrl = (kind: 'layout' | 'typo' | 'element') =>
   invoke<string | null>('pack_release_url', { kind });
+// Brings the pack folder `dest` in step with the release behind `releaseUrl`; answers the
+// pack's kind. Progress messages reach `onEvent` before the answer.
+export async function syncPack(
+  releaseUrl: string,
+  dest: string,
+  onEvent?: (event: PackSyncEvent) => void,
+): Promise<string> {
+  const channel = new Channel<PackSyncEvent>((event) => onEvent?.(event));
+  try {
+    return await invoke<string>('sync_pack', { releaseUrl, dest, onEvent: channel });
+  } finally {
+    channel.close();
+  }
+}
 
 // Layout libraries (their wrappers live with the templates) and saved designs.
 export {

@@ -82,3 +82,9 @@ export interface OutPsd {
   h: number;
   layers: OutLayer[];
 }
+
+// One progress message of a pack sync, in the order the sync sends them.
+export type PackSyncEvent =
+  | { kind: 'started'; total: number; version: string }
+  | { kind: 'file'; done: number; total: number; name: string }
+  | { kind: 'done'; downloaded: number; removed: number; kept: number; version: string; pack_kind: string };

@@ -185,6 +185,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"get_export_image", RunOn::task},
         {"import_files", RunOn::task},
         {"import_folder", RunOn::task},
+        {"import_psd_layout", RunOn::blocking},
         {"list_image_files", RunOn::task},
         {"open_folder", RunOn::main},
         {"open_in_editor", RunOn::main},
@@ -209,8 +210,10 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"read_layout_json", RunOn::task},
         {"read_layout_sibling", RunOn::blocking},
         {"read_typo_deco", RunOn::blocking},
+        {"rebuild_pack_item", RunOn::blocking},
         {"release_export_cache", RunOn::main},
         {"reload_image", RunOn::task},
+        {"resource_builder_ok", RunOn::main},
         {"reveal_in_folder", RunOn::task},
         {"save_project", RunOn::task},
         {"load_fonts", RunOn::blocking},
@@ -221,6 +224,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"scan_layout_pack", RunOn::task},
         {"scan_typo_library", RunOn::task},
         {"startup_file", RunOn::main},
+        {"sync_pack", RunOn::task},
         {"update_recent_menu", RunOn::main},
         {"write_design_file", RunOn::task},
         {"write_export", RunOn::task},
@@ -228,11 +232,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
     };
     // Wrappers of commands whose back end is not built yet. A name here must not be
     // registered, and a wrapper's name that is in neither list fails (a typo, say).
-    const std::set<std::string> not_built_yet = {
-        "import_psd_layout",
-        "rebuild_pack_item",
-        "resource_builder_ok",
-    };
+    const std::set<std::string> not_built_yet = {};
     CommandTable table;
     register_all_commands(table);
     const auto calls = commands_named_by_the_page();

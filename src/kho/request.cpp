@@ -99,7 +99,141 @@ bool reveals(std::string_view text, std::string_view secret) {
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using Slist = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
+// What one GET hop gathers: its status line, and the body only when the status is 2xx.
+struct GetExchange {
+    CURL* handle = nullptr;
+    std::vector<unsigned char> body;
+    std::string status_line;
+    bool body_refused = false;
+    bool too_large = false;
+};
+
+bool success_status(long status) { return status >= 200 && status <= 299; }
+
+std::size_t on_get_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* ex = static_cast<GetExchange*>(user);
+    long status = 0;
+    curl_easy_getinfo(ex->handle, CURLINFO_RESPONSE_CODE, &status);
+    // The body of an error or a redirect is not wanted: stop reading it.
+    if (!success_status(status)) {
+        ex->body_refused = true;
+        return 0;
+    }
+    std::size_t n = size * count;
+    if (ex->body.size() + n > max_body) {
+        ex->too_large = true;
+        return 0;
+    }
+    ex->body.insert(ex->body.end(), data, data + n);
+    return n;
+}
+
+std::size_t on_get_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* ex = static_cast<GetExchange*>(user);
+    std::size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        ex->status_line = std::string(line);
+    }
+    return n;
+}
+
+// The phrases HTTP/2 no longer sends, for the statuses a release host answers with.
+std::string_view standard_reason(long status) {
+    switch (status) {
+        case 300: return "Multiple Choices";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 408: return "Request Timeout";
+        case 410: return "Gone";
+        case 429: return "Too Many Requests";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        default: return "";
+    }
+}
+
+// "404 Not Found": the number and the phrase of the status line, or the standard phrase
+// when the line has none.
+std::string status_text(long status, std::string_view status_line) {
+    std::string phrase;
+    if (auto first = status_line.find(' '); first != std::string_view::npos) {
+        if (auto second = status_line.find(' ', first + 1); second != std::string_view::npos)
+            phrase = std::string(status_line.substr(second + 1));
+    }
+    if (phrase.empty() || !printable(phrase)) phrase = std::string(standard_reason(status));
+    std::string text = std::to_string(status);
+    if (!phrase.empty()) text += " " + phrase;
+    return text;
+}
+
 }  // namespace
+
+std::expected<std::vector<unsigned char>, GetFailure> get_bytes(const std::string& url, const GetOptions& options) {
+    using Kind = GetFailure::Kind;
+    global_init();
+    Easy easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy) return std::unexpected(GetFailure{Kind::client, "curl_easy_init"});
+    CURL* h = easy.get();
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect.count()));
+    // Redirects are followed here, one hop at a time, so that every address is judged first.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_get_body);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_get_header);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+    const auto deadline = std::chrono::steady_clock::now() + options.total;
+    std::string address = url;
+    for (int hop = 0;; ++hop) {
+        if (options.allow_address && !options.allow_address(address))
+            return std::unexpected(GetFailure{Kind::refused, "địa chỉ không được phép (cần https): " + address});
+        if (requests_cancelled.load()) return std::unexpected(GetFailure{Kind::request, "đã dừng"});
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::unexpected(GetFailure{Kind::request, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)});
+        GetExchange ex;
+        ex.handle = h;
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+        curl_easy_setopt(h, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        const CURLcode rc = curl_easy_perform(h);
+        long status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 0) return std::unexpected(GetFailure{Kind::request, curl_easy_strerror(rc)});
+        if (success_status(status)) {
+            if (rc != CURLE_OK) {
+                const char* why = ex.too_large ? "quá lớn" : curl_easy_strerror(rc);
+                return std::unexpected(GetFailure{Kind::body, why});
+            }
+            return std::move(ex.body);
+        }
+        // The status is known; the refused body is why the transfer stopped.
+        if (rc != CURLE_OK && !ex.body_refused)
+            return std::unexpected(GetFailure{Kind::request, curl_easy_strerror(rc)});
+        char* next = nullptr;
+        const bool redirect =
+            status >= 300 && status <= 399 && curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &next) == CURLE_OK && next;
+        if (!redirect || hop >= options.max_redirects)
+            return std::unexpected(GetFailure{Kind::status, status_text(status, ex.status_line)});
+        address = next;
+    }
+}
 
 void cancel_all_requests() { requests_cancelled.store(true); }
 void allow_requests_again() { requests_cancelled.store(false); }

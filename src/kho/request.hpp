@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,32 @@ struct RequestLimits {
 std::expected<StoreResponse, std::string> post_json(const nlohmann::json& body, const std::string& base,
                                                     const std::string& path, PostLimits limits,
                                                     const std::string& secret = {});
+
+// Why one GET failed. `detail` is libcurl's description of the problem, or for `status` the
+// status number and reason phrase ("404 Not Found").
+struct GetFailure {
+    enum class Kind {
+        client,   // no client could be made; nothing was sent
+        refused,  // an address was not allowed, at the first hop or a later one; it was not contacted
+        request,  // not sent, or no response
+        status,   // answered outside 200 to 299; the body was not read
+        body,     // answered 200 to 299, but the body broke off
+    };
+    Kind kind = Kind::request;
+    std::string detail;
+};
+
+struct GetOptions {
+    std::chrono::milliseconds connect{20'000};
+    std::chrono::milliseconds total{120'000};  // from connecting to the end of the body, over every hop
+    int max_redirects = 5;
+    // Judges the address of every hop, the first one included; a refused address is not contacted.
+    std::function<bool(const std::string& url)> allow_address;
+};
+
+// One GET of `url`, following up to `max_redirects` redirects, with no header of its own.
+// Blocks the calling thread while it waits for the network; cancel_all_requests stops it.
+std::expected<std::vector<unsigned char>, GetFailure> get_bytes(const std::string& url, const GetOptions& options);
 
 // For the end of the process: running requests stop within about a second and later ones
 // are not sent; each fails with "OFFLINE". Tests switch requests back on afterwards.

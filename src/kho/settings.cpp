@@ -101,8 +101,20 @@ void take_store_environment() {
     ::unsetenv(token_variable);
 }
 
-// Judged by libcurl's own reading of the address, so the host checked is the host the
-// request goes to ("http://127.0.0.1:1@other:80" goes to "other").
+namespace {
+
+// https, or http to the loopback host; judged by libcurl's own reading of the address, so
+// the host checked is the host the request goes to ("http://127.0.0.1:1@other:80" goes to "other").
+bool is_secure_or_loopback(CURLU* url) {
+    auto scheme = url_part(url, CURLUPART_SCHEME);
+    auto host = url_part(url, CURLUPART_HOST);
+    if (!scheme || !host || host->empty()) return false;
+    if (*scheme == "https") return true;
+    return *scheme == "http" && (*host == "127.0.0.1" || *host == "localhost" || *host == "[::1]");
+}
+
+}  // namespace
+
 bool is_acceptable_base(const std::string& base) {
     Url url(curl_url(), &curl_url_cleanup);
     if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return false;
@@ -110,11 +122,13 @@ bool is_acceptable_base(const std::string& base) {
     // credentials belong in no address.
     for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY, CURLUPART_FRAGMENT})
         if (url_part(url.get(), part)) return false;
-    auto scheme = url_part(url.get(), CURLUPART_SCHEME);
-    auto host = url_part(url.get(), CURLUPART_HOST);
-    if (!scheme || !host || host->empty()) return false;
-    if (*scheme == "https") return true;
-    return *scheme == "http" && (*host == "127.0.0.1" || *host == "localhost" || *host == "[::1]");
+    return is_secure_or_loopback(url.get());
+}
+
+bool is_secure_address(const std::string& address) {
+    Url url(curl_url(), &curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return false;
+    return is_secure_or_loopback(url.get());
 }
 
 StoreConfig read_store_config(const std::optional<std::filesystem::path>& config_folder) {

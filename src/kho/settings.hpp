@@ -34,4 +34,7 @@ void take_store_environment();
 // The base address is usable: https, or http to the loopback host.
 bool is_acceptable_base(const std::string& base);
 
+// Any address to fetch from (a query is fine): https, or http to the loopback host.
+bool is_secure_address(const std::string& address);
+
 }  // namespace kalemo::kho

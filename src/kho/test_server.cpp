@@ -76,8 +76,9 @@ std::optional<HttpRequest> read_request(int fd) {
     return request;
 }
 
-std::string status_line(int status) {
-    return "HTTP/1.1 " + std::to_string(status) + (status < 400 ? " OK" : " Error") + "\r\n";
+std::string status_line(int status, const std::string& reason) {
+    const std::string phrase = !reason.empty() ? reason : status < 400 ? "OK" : "Error";
+    return "HTTP/1.1 " + std::to_string(status) + " " + phrase + "\r\n";
 }
 
 }  // namespace
@@ -149,7 +150,7 @@ void LoopbackServer::serve(int fd) {
         m_released_cv.wait_for(lock, stall_limit, [&] { return m_released || m_stop.load(); });
         if (m_stop || !m_released) return;
     }
-    std::string out = status_line(response.status);
+    std::string out = status_line(response.status, response.reason);
     std::size_t announced = response.body.size();
     if (response.mode == HttpResponse::Mode::broken_body) announced += 1000;
     out += "Content-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n";

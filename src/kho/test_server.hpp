@@ -37,6 +37,7 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     Mode mode = Mode::normal;
+    std::string reason;  // the status line's phrase; empty: "OK" below 400, "Error" from 400
 };
 
 class LoopbackServer {

@@ -26,14 +26,18 @@ constexpr ArgKey user_element_args[] = {{"dir"}, {"name"}, {"b64"}};
 constexpr ArgKey export_image_args[] = {{"path"}, {"maxPx", true}};
 constexpr ArgKey import_files_args[] = {{"paths"}, {"onEvent"}};
 constexpr ArgKey import_folder_args[] = {{"path"}, {"onEvent"}};
+constexpr ArgKey import_psd_layout_args[] = {{"psd"}, {"outDir"}, {"id"}};
 constexpr ArgKey kho_ensure_args[] = {{"kind"}, {"ids"}, {"onEvent"}};
 constexpr ArgKey kho_font_data_args[] = {{"file"}};
 constexpr ArgKey kho_set_legacy_args[] = {{"kind"}, {"dir", true}};
 constexpr ArgKey psd_extract_args[] = {{"path"}, {"outDir"}};
+constexpr ArgKey rebuild_args[] = {{"builderDir"}, {"kind"}, {"psd"}, {"outDir"}, {"id"}};
+constexpr ArgKey builder_dir[] = {{"builderDir"}};
 constexpr ArgKey recent_menu_args[] = {{"recents"}};
 constexpr ArgKey scan_element_args[] = {{"root"}, {"prefix", true}};
 constexpr ArgKey save_project_args[] = {{"path"}, {"content"}};
 constexpr ArgKey stage_dropped_args[] = {{"files"}};
+constexpr ArgKey sync_pack_args[] = {{"releaseUrl"}, {"dest"}, {"onEvent"}};
 
 using enum RunOn;
 
@@ -52,6 +56,8 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"get_export_image", task, export_image_args, "string"},
     {"import_files", task, import_files_args, "null"},
     {"import_folder", task, import_folder_args, "null"},
+    // Decodes a whole layered document and writes its template's images.
+    {"import_psd_layout", blocking, import_psd_layout_args, "u64"},
     // Its waits (item locks, downloads) hold no pool thread: it answers when the last item is in.
     {"kho_ensure", task, kho_ensure_args, "[EnsureFailure]", false, true},
     {"kho_font_catalog", main, no_args, "{files: [{id}]} | null"},
@@ -86,10 +92,13 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"read_layout_json", task, path, "string"},
     {"read_layout_sibling", blocking, path_name, "string | null"},
     {"read_typo_deco", blocking, path, "string | null"},
+    // Waits for the pack builder's script, ten minutes at most.
+    {"rebuild_pack_item", blocking, rebuild_args, "string"},
     {"release_export_cache", main, no_args, "u64"},
     {"reload_image", task, path, "ImageMeta"},
     // The file manager is asked over D-Bus and may take seconds to answer (or time out):
     // that wait belongs on the task pool, not on the thread that draws the window.
+    {"resource_builder_ok", main, builder_dir, "bool"},
     {"reveal_in_folder", task, path, "null"},
     {"save_project", task, save_project_args, "null", true},
     {"scan_design_library", task, root, "[DesignEntry]"},
@@ -102,6 +111,8 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"scan_typo_library", task, root, "[TypoEntry]"},
     {"stage_dropped", main, stage_dropped_args, "[string]"},
     {"startup_file", main, no_args, "string | null"},
+    // Waits on the network for minutes at worst: on a thread of its own, holding no pool thread.
+    {"sync_pack", task, sync_pack_args, "string", false, true},
     {"update_recent_menu", main, recent_menu_args, "null"},
     {"write_design_file", task, design_file_args, "string"},
     {"write_export", task, export_files_args, "string"},

@@ -54,7 +54,18 @@ void png_warn(png_structp, png_const_charp) {}
 
 // libpng reports errors by longjmp, so nothing with a destructor may live
 // between setjmp and the end of the encode.
-bool png_encode(PngState& state, const PixelRows& image) {
+int png_filter_flags(PngFilter filter) {
+    switch (filter) {
+        case PngFilter::none: return PNG_FILTER_NONE;
+        case PngFilter::sub: return PNG_FILTER_SUB;
+        case PngFilter::up: return PNG_FILTER_UP;
+        case PngFilter::paeth: return PNG_FILTER_PAETH;
+        case PngFilter::adaptive: break;
+    }
+    return PNG_ALL_FILTERS;
+}
+
+bool png_encode(PngState& state, const PixelRows& image, const PngOptions& options) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, png_fail, png_warn);
     if (!png) {
         state.error = "out of memory";
@@ -73,7 +84,8 @@ bool png_encode(PngState& state, const PixelRows& image) {
     const auto w = static_cast<std::uint32_t>(image.width), h = static_cast<std::uint32_t>(image.height);
     const std::size_t row = std::size_t(w) * bytes_per_pixel(image.format);
     png_set_write_fn(png, &state, png_append, nullptr);
-    png_set_compression_level(png, 6);
+    png_set_compression_level(png, options.level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, png_filter_flags(options.filter));
     png_set_IHDR(png, info, w, h, 8, image.format == PixelFormat::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -103,10 +115,11 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRow
     return bytes;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> encode_png(const PixelRows& image) {
+std::expected<std::vector<std::uint8_t>, std::string> encode_png(const PixelRows& image, const PngOptions& options) {
     KALEMO_TRY_VOID(check_size(image));
+    if (options.level < 0 || options.level > 9) return std::unexpected(std::string("Invalid compression level"));
     PngState state;
-    if (!png_encode(state, image)) return std::unexpected(state.error);
+    if (!png_encode(state, image, options)) return std::unexpected(state.error);
     return std::move(state.out);
 }
 

@@ -25,7 +25,17 @@ struct PixelRows {
 // A baseline JPEG, 4:2:0, of the colour channels (alpha dropped) at the given quality (1-100).
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRows& image, int quality);
 
+// The row filter a PNG is written with: libpng's choice per row among all five, or one for
+// every row.
+enum class PngFilter { adaptive, none, sub, up, paeth };
+
+struct PngOptions {
+    int level = 6;  // zlib's compression level, 0 to 9
+    PngFilter filter = PngFilter::adaptive;
+};
+
 // An 8-bit PNG, RGB or RGBA as the rows are. The error is the encoder's own text.
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> encode_png(const PixelRows& image);
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> encode_png(const PixelRows& image,
+                                                                               const PngOptions& options = {});
 
 }  // namespace kalemo

@@ -1,5 +1,5 @@
 #pragma once
-// The pack folders' commands: local_pack_version, delete_pack_cache.
+// The pack folders' commands: local_pack_version, delete_pack_cache, pack_release_url, sync_pack.
 
 #include "lib/command.hpp"
 

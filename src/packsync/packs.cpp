@@ -47,21 +47,32 @@ Removal check_pack_folder(const fs::path& path, const fs::path& packs) {
     if (!is_within(path, packs) || path.lexically_normal() == packs.lexically_normal()) return Removal::refused;
     const fs::path relative = path.lexically_normal().lexically_relative(packs.lexically_normal());
     if (relative.empty()) return Removal::refused;
-    fs::path at = packs;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(at, ec))) return Removal::absent;
-    if (is_link(at)) return Removal::refused;
+    if (!fs::exists(fs::symlink_status(packs, ec))) return Removal::absent;
+    if (is_link(packs) || reaches_through_link(packs, relative)) return Removal::refused;
+    auto status = fs::symlink_status(path, ec);
+    if (!fs::exists(status)) return Removal::absent;
+    return fs::is_directory(status) ? Removal::removable : Removal::refused;
+}
+
+}  // namespace
+
+bool reaches_through_link(const fs::path& root, const fs::path& relative) {
+    fs::path at = root;
+    std::error_code ec;
     for (const auto& part : relative) {
         if (part.empty()) continue;
         at /= part;
         auto status = fs::symlink_status(at, ec);
-        if (!fs::exists(status)) return Removal::absent;
-        if (fs::is_symlink(status)) return Removal::refused;
+        if (fs::is_symlink(status)) return true;
+        if (!fs::exists(status)) return false;
     }
-    return fs::is_directory(fs::symlink_status(at, ec)) ? Removal::removable : Removal::refused;
+    return false;
 }
 
-}  // namespace
+bool may_hold_pack(const fs::path& dest, const fs::path& packs) {
+    return check_pack_folder(dest, packs) != Removal::refused;
+}
 
 std::expected<std::string, std::string> release_download_base(std::string_view link) {
     std::string text(link);
@@ -77,7 +88,8 @@ std::expected<std::string, std::string> release_download_base(std::string_view l
         std::string base = text.substr(0, at);
         std::string tag = text.substr(at + tag_marker.size());
         if (auto again = tag.find(tag_marker); again != std::string::npos) tag.resize(again);
-        return base + "/releases/download/" + tag;
+        // Without a tag the link names no release; it may still be a file link.
+        if (!tag.empty()) return base + "/releases/download/" + tag;
     }
     if (text.find(download_marker) != std::string::npos) return text.substr(0, text.rfind('/'));
     return std::unexpected(std::string(bad_release_link));

@@ -34,6 +34,14 @@ std::expected<std::optional<std::string>, std::string> pack_release_url(
 // The program's pack folders: "<data folder>/packs"; none without a data folder.
 std::optional<std::filesystem::path> packs_root();
 
+// Whether some part of `relative` below `root` that exists is a symbolic link (the last one
+// included), so that a path through it would reach outside `root`.
+bool reaches_through_link(const std::filesystem::path& root, const std::filesystem::path& relative);
+
+// Whether `dest` may be a pack folder: an absolute path strictly below `packs` without "."
+// or ".." components, reached through no link, and a folder or nothing yet.
+bool may_hold_pack(const std::filesystem::path& dest, const std::filesystem::path& packs);
+
 // Removes each pack folder with its contents and answers the paths it refused or failed
 // to remove, in the order given. Only folders strictly below `packs` are removed: an
 // absolute path without "." or ".." components, reached through no link, that is itself

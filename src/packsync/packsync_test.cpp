@@ -25,8 +25,9 @@ TEST(ReleaseLinks, DownloadBaseOfTagAndFileLinks) {
         ASSERT_TRUE(got) << link;
         EXPECT_EQ(*got, expected) << link;
     }
-    EXPECT_EQ(release_download_base(base + "/releases/latest").error(),
-              "Link release không hợp lệ (cần dạng .../releases/tag/<tag>)");
+    for (const std::string& bad : {base + "/releases/latest", base + "/releases/tag//releases/tag/x"})
+        EXPECT_EQ(release_download_base(bad).error(), "Link release không hợp lệ (cần dạng .../releases/tag/<tag>)")
+            << bad;
 }
 
 TEST(ReleaseLinks, AssetNamesKeepOnlyPlainCharacters) {

@@ -2,6 +2,8 @@
 
 #include "lib/record_codec.hpp"
 #include "psd/extract.hpp"
+#include "psd/template_builder.hpp"
+#include "psd/rebuild_runner.hpp"
 #include "lib/try.hpp"
 
 namespace kalemo {
@@ -15,8 +17,38 @@ CommandResult psd_extract_layers(const Args& args, CommandContext&) {
     return to_json_text(extracted);
 }
 
+CommandResult import_psd_layout(const Args& args, CommandContext&) {
+    KALEMO_TRY(psd, args.string("psd"));
+    KALEMO_TRY(out_dir, args.string("outDir"));
+    KALEMO_TRY(id, args.string("id"));
+    KALEMO_TRY(slots, psd::build_layout_from_psd(psd, out_dir, id));
+    return JsonText(Json(slots));
+}
+
+CommandResult resource_builder_ok(const Args& args, CommandContext&) {
+    KALEMO_TRY(builder_dir, args.string("builderDir"));
+    return Json(psd::builder_script_exists(builder_dir));
+}
+
+CommandResult rebuild_pack_item(const Args& args, CommandContext&) {
+    KALEMO_TRY(builder_dir, args.string("builderDir"));
+    KALEMO_TRY(kind, args.string("kind"));
+    KALEMO_TRY(psd, args.string("psd"));
+    KALEMO_TRY(out_dir, args.string("outDir"));
+    KALEMO_TRY(id, args.string("id"));
+    const psd::RebuildJob job{std::move(builder_dir), std::move(kind), std::move(psd), std::move(out_dir),
+                              std::move(id)};
+    KALEMO_TRY(line, psd::run_rebuild_tool(job));
+    return Json(line);
+}
+
 }  // namespace
 
-void register_psd_commands(CommandTable& table) { table.add(command("psd_extract_layers", psd_extract_layers)); }
+void register_psd_commands(CommandTable& table) {
+    table.add(command("import_psd_layout", import_psd_layout));
+    table.add(command("psd_extract_layers", psd_extract_layers));
+    table.add(command("rebuild_pack_item", rebuild_pack_item));
+    table.add(command("resource_builder_ok", resource_builder_ok));
+}
 
 }  // namespace kalemo

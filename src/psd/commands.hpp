@@ -3,7 +3,8 @@
 
 namespace kalemo {
 
-// psd_extract_layers (its run mode and records: lib/command_list.cpp).
+// psd_extract_layers, import_psd_layout, resource_builder_ok, rebuild_pack_item (their run mode and records:
+// lib/command_list.cpp).
 void register_psd_commands(CommandTable& table);
 
 }  // namespace kalemo

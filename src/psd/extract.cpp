@@ -1,6 +1,8 @@
 #include "psd/extract.hpp"
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "lib/files.hpp"
 #include "lib/image_encode.hpp"
@@ -76,8 +79,33 @@ OutLayer out_layer(const PsdDoc& doc, const FlatLayer& entry, const LayerPixels&
     return out;
 }
 
-std::expected<OutPsd, std::string> extract(const std::string& path, const fs::path& folder,
-                                           const fs::path& description) {
+// About what decoding a layer holds: its box at `scale`, cut to the document.
+std::uint64_t decoded_bytes(const PsdDoc& doc, const PsdLayer& layer, double scale) {
+    const double x0 = std::max(std::floor(layer.left * scale), 0.0), y0 = std::max(std::floor(layer.top * scale), 0.0);
+    const double x1 = std::min(std::ceil(layer.right * scale), std::ceil(doc.width * scale));
+    const double y1 = std::min(std::ceil(layer.bottom * scale), std::ceil(doc.height * scale));
+    return x1 > x0 && y1 > y0 ? std::uint64_t((x1 - x0) * (y1 - y0)) * 4 : 0;
+}
+
+using Decoded = std::expected<std::optional<LayerPixels>, std::string>;
+
+// One layer's share of the work: its pixels once decoded and clipped, then its entry in
+// the description or the failure of its step.
+struct LayerJob {
+    Decoded pixels{std::optional<LayerPixels>{}};
+    std::optional<std::expected<OutLayer, std::string>> written;
+};
+
+std::expected<void, std::string> write_png(const LayerPixels& pixels, const fs::path& png, const PngOptions& options) {
+    auto encoded = encode_png({pixels.rgba, pixels.w, pixels.h, PixelFormat::rgba}, options);
+    if (!encoded) return std::unexpected(fmt::format("Ghi PNG lỗi: {}", encoded.error()));
+    if (auto written = atomic_write(png, *encoded); !written)
+        return std::unexpected(fmt::format("Ghi PNG lỗi: {}", written.error()));
+    return {};
+}
+
+std::expected<OutPsd, std::string> extract(const std::string& path, const fs::path& folder, const fs::path& description,
+                                           const PngOptions& png_options) {
     auto file = MappedFile::open(path);
     if (!file) return std::unexpected(fmt::format("Không đọc được PSD: {}", file.error()));
     KALEMO_TRY(doc, parse_psd(file->bytes()));
@@ -88,20 +116,73 @@ std::expected<OutPsd, std::string> extract(const std::string& path, const fs::pa
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(fmt::format("Không tạo được thư mục tách layer: {}", os_error_text(ec)));
 
+    // Layers go in batches of about one working canvas: a batch is decoded on every core,
+    // clipped in draw order, then encoded on every core while the next batch decodes, so
+    // at most two batches of pixels are held. PNG compression was most of the time on one
+    // core; now the largest layer's encode is.
+    const std::uint64_t batch_budget = std::max<std::uint64_t>(
+        std::uint64_t(std::ceil(doc.width * scale)) * std::uint64_t(std::ceil(doc.height * scale)) * 4, 1);
+    const std::size_t max_batch = 2 * std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    auto next_batch_end = [&](std::size_t first) {
+        std::size_t last = first;
+        std::uint64_t bytes = 0;
+        while (last < entries.size() && last - first < max_batch) {
+            const std::uint64_t b = decoded_bytes(doc, doc.layers[entries[last].layer_index], scale);
+            if (last > first && bytes + b > batch_budget) break;
+            bytes += b;
+            ++last;
+        }
+        return last;
+    };
+    std::vector<LayerJob> jobs(entries.size());
     LayerDecoder decoder{&doc, scale, std::nullopt};
+    // Decodes [first, last) at once, then clips in draw order; the first failure stops the
+    // clipping, as the layers after it are not reached.
+    auto decode_batch = [&](std::size_t first, std::size_t last) {
+        tbb::parallel_for(first, last, [&](std::size_t i) {
+            jobs[i].pixels = decode_layer_alone(doc, entries[i].layer_index, scale);
+        });
+        for (std::size_t i = first; i < last; ++i) {
+            if (!jobs[i].pixels) return false;
+            const bool keep = i + 1 < entries.size() && doc.layers[entries[i + 1].layer_index].clipped;
+            jobs[i].pixels = finish_layer_pixels(decoder, entries[i].layer_index, keep, std::move(*jobs[i].pixels));
+        }
+        return true;
+    };
+    auto encode_batch = [&](std::size_t first, std::size_t last) {
+        tbb::parallel_for(first, last, [&](std::size_t i) {
+            auto& pixels = *jobs[i].pixels;
+            if (!pixels) return;
+            const fs::path png = folder / fmt::format("{:03}.png", i);
+            if (auto written = write_png(*pixels, png, png_options); !written)
+                jobs[i].written = std::unexpected(written.error());
+            else
+                jobs[i].written = out_layer(doc, entries[i], *pixels, i, scale, png);
+            pixels.reset();
+        });
+    };
+
+    std::size_t first = 0, last = next_batch_end(0);
+    bool decoded = decode_batch(first, last);
+    while (decoded && first < entries.size()) {
+        const std::size_t next_last = next_batch_end(last);
+        bool next_decoded = true;
+        tbb::parallel_invoke([&] { encode_batch(first, last); }, [&] { next_decoded = decode_batch(last, next_last); });
+        decoded = next_decoded;
+        first = last;
+        last = next_last;
+    }
+    if (decoded) encode_batch(first, last);
+
+    // The first failure in draw order, as a layer-by-layer run would have met it.
     OutPsd result;
     result.w = doc.width;
     result.h = doc.height;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const bool keep = i + 1 < entries.size() && doc.layers[entries[i + 1].layer_index].clipped;
-        KALEMO_TRY(pixels, decode_layer_pixels(decoder, entries[i].layer_index, keep));
-        if (!pixels) continue;
-        const fs::path png = folder / fmt::format("{:03}.png", i);
-        auto encoded = encode_png({pixels->rgba, pixels->w, pixels->h, PixelFormat::rgba});
-        if (!encoded) return std::unexpected(fmt::format("Ghi PNG lỗi: {}", encoded.error()));
-        if (auto written = atomic_write(png, *encoded); !written)
-            return std::unexpected(fmt::format("Ghi PNG lỗi: {}", written.error()));
-        result.layers.push_back(out_layer(doc, entries[i], *pixels, i, scale, png));
+    for (LayerJob& job : jobs) {
+        if (!job.pixels) return std::unexpected(job.pixels.error());
+        if (!job.written) continue;
+        if (!*job.written) return std::unexpected(job.written->error());
+        result.layers.push_back(std::move(**job.written));
     }
     if (result.layers.empty()) return std::unexpected(std::string("PSD không có layer nào đang hiện có điểm ảnh"));
     // A description that cannot be written only costs a fresh extraction next time.
@@ -111,14 +192,15 @@ std::expected<OutPsd, std::string> extract(const std::string& path, const fs::pa
 
 }  // namespace
 
-std::expected<OutPsd, std::string> extract_psd_layers(const std::string& path, const std::string& out_dir) {
+std::expected<OutPsd, std::string> extract_psd_layers(const std::string& path, const std::string& out_dir,
+                                                      const PngOptions& png_options) {
     const std::string key = psd_cache_key(path);
     const fs::path folder = fs::path(out_dir) / key;
     const fs::path description = folder / "layers.json";
     auto lock = key_lock(folder.string());
     std::lock_guard guard(*lock);
     if (auto reused = cached(description)) return std::move(*reused);
-    return extract(path, folder, description);
+    return extract(path, folder, description, png_options);
 }
 
 }  // namespace kalemo::psd

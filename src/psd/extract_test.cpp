@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 
@@ -11,6 +12,8 @@
 #include "psd/mapped_file.hpp"
 #include "psd/reader.hpp"
 #include "psd/messages.hpp"
+#include "psd/layer_tree.hpp"
+#include "psd/pixels.hpp"
 #include "psd/test_dir.hpp"
 
 namespace kalemo::psd {
@@ -209,6 +212,72 @@ TEST(Extract, LargeDocumentsAreDecodedAtTheWorkingScale) {
     EXPECT_DOUBLE_EQ(out->layers[0].x, 0.0);
     EXPECT_DOUBLE_EQ(out->layers[0].w, 0.5);
     EXPECT_DOUBLE_EQ(out->layers[0].h, 1.0);
+}
+
+// The RGBA pixels of a PNG file, with its size.
+struct DecodedPng {
+    std::vector<std::uint8_t> rgba;
+    std::uint64_t w = 0, h = 0;
+};
+
+DecodedPng decode_png_file(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    EXPECT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
+    image.format = PNG_FORMAT_RGBA;
+    DecodedPng out{std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image)), image.width, image.height};
+    EXPECT_TRUE(png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) << image.message;
+    return out;
+}
+
+// Many layers of varied content, large enough that they are decoded and encoded a few at a
+// time, with clipped layers that fall on both sides of those boundaries.
+TestDoc many_layers() {
+    TestDoc doc;
+    doc.width = 300, doc.height = 200;
+    for (int i = 0; i < 40; ++i) {
+        const std::uint32_t w = 60 + std::uint32_t(i * 37 % 220), h = 40 + std::uint32_t(i * 53 % 150);
+        Buffer rgba(std::size_t(w) * h * 4);
+        for (std::size_t p = 0; p < rgba.size(); ++p) rgba[p] = std::uint8_t((p * (i + 3) + p / (4 * w) * 7) % 251);
+        TestLayer layer = image_layer(i * 7 % 120 - 20, i * 13 % 200 - 30, w, h, rgba,
+                                      i % 2 ? Compression::packbits : Compression::raw);
+        if (i % 3 == 2) layer.clipping = 1;
+        if (i % 5 == 4) layer.opacity = 100;
+        doc.layers.push_back(layer);
+    }
+    return doc;
+}
+
+// Layers are decoded and encoded on many threads at once: each file still holds exactly the
+// pixels a layer-by-layer decode gives, clipping included.
+TEST(Extract, LayerFilesHoldTheDecodedPixelsExactly) {
+    const fs::path dir = fresh_test_dir();
+    const TestDoc test = many_layers();
+    write_file(dir / "many.psd", write_psd(test));
+    auto out = extract_psd_layers((dir / "many.psd").string(), (dir / "out").string());
+    ASSERT_TRUE(out) << out.error();
+
+    const auto expected = parsed(test);
+    LayerDecoder decoder{&expected->doc, 1.0, std::nullopt};
+    const auto entries = draw_list(expected->doc);
+    ASSERT_EQ(entries.size(), 40u);
+    std::size_t compared = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool keep = i + 1 < entries.size() && expected->doc.layers[entries[i + 1].layer_index].clipped;
+        auto pixels = decode_layer_pixels(decoder, entries[i].layer_index, keep);
+        ASSERT_TRUE(pixels) << pixels.error();
+        const fs::path png = dir / "out" / psd_cache_key((dir / "many.psd").string()) / fmt::format("{:03}.png", i);
+        ASSERT_EQ(fs::exists(png), pixels->has_value()) << i;
+        if (!*pixels) continue;
+        const DecodedPng file = decode_png_file(png);
+        EXPECT_EQ(file.w, (*pixels)->w) << i;
+        EXPECT_EQ(file.h, (*pixels)->h) << i;
+        EXPECT_TRUE(file.rgba == (*pixels)->rgba) << "layer " << i;
+        ASSERT_LT(compared, out->layers.size());
+        EXPECT_EQ(out->layers[compared++].png, png.string());
+    }
+    EXPECT_EQ(compared, out->layers.size());
+    EXPECT_GT(compared, 30u);
 }
 
 TEST(Extract, TheCommandReadsItsArgumentsAndAnswersTheRecord) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <thread>
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 
@@ -15,6 +16,39 @@
 #include "lib/try.hpp"
 
 namespace kalemo::psd {
+
+namespace {
+
+// The first source index of each of `dst` bins, then `src`: bin t covers [first[t], first[t + 1]).
+// The bins are those of bin_index_map, which never leaves one empty while dst <= src.
+std::vector<std::uint64_t> bin_starts(std::uint64_t src, std::uint64_t dst) {
+    const std::vector<std::uint64_t> bins = bin_index_map(src, dst, 0, src);
+    std::vector<std::uint64_t> starts(static_cast<std::size_t>(dst + 1), src);
+    for (std::uint64_t i = src; i-- > 0;) starts[static_cast<std::size_t>(bins[i])] = i;
+    return starts;
+}
+
+// Source rows averaged into one thumbnail row at most. A 12000-pixel side shown at 480 puts
+// 25 rows into each; eight spread evenly over them give the same picture for a third of the
+// reading (a row not read costs nothing: its stored length is skipped). On average the
+// pixels stay within a level of the full average; a line one pixel tall weighs an eighth of
+// its thumbnail pixel, or nothing, instead of a twenty-fifth. Columns are all summed.
+constexpr std::uint64_t SAMPLED_ROWS = 8;
+
+// The rows of [first, last) that are read: all of them when there are few, else
+// SAMPLED_ROWS spread evenly, each at the middle of its share.
+std::vector<std::uint64_t> sampled_rows(std::uint64_t first, std::uint64_t last) {
+    const std::uint64_t n = last - first;
+    std::vector<std::uint64_t> rows;
+    if (n <= SAMPLED_ROWS) {
+        for (std::uint64_t y = first; y < last; ++y) rows.push_back(y);
+    } else {
+        for (std::uint64_t j = 0; j < SAMPLED_ROWS; ++j) rows.push_back(first + (2 * j + 1) * n / (2 * SAMPLED_ROWS));
+    }
+    return rows;
+}
+
+}  // namespace
 
 std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t side) {
     const Bytes bytes = doc.bytes;
@@ -102,31 +136,50 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
             }
         }
     } else {
-        const std::vector<std::uint64_t> column = bin_index_map(W, tw, 0, W);
-        std::vector<std::uint64_t> sums(static_cast<std::size_t>(tw * th * 4), 0),
-            counts(static_cast<std::size_t>(tw * th), 0);
-        for (unsigned c = 0; c < channels; ++c) {
-            const unsigned feeds = feeds_of(c);
-            for (std::uint64_t y = 0; y < H; ++y) {
-                if (!next_row(c, y, feeds != 0, row)) return std::nullopt;
-                if (!feeds) continue;
-                const std::uint64_t ty = std::min<std::uint64_t>(
-                    static_cast<std::uint64_t>((static_cast<unsigned __int128>(y) * th) / H), th - 1);
-                std::uint64_t* line = sums.data() + ty * tw * 4;
-                for (std::uint64_t x = 0; x < W; ++x) {
-                    const std::uint64_t t = column[x];
-                    const std::uint8_t v = row[x];
-                    for (unsigned k = 0; k < 4; ++k)
-                        if (feeds & (1u << k)) line[t * 4 + k] += v;
-                    if (c == 0) counts[ty * tw + t] += 1;
+        // Where each stored row starts, channel by channel. The rows lie end to end, so all
+        // of them are inside the file when the last one ends inside it.
+        const std::uint64_t stored = std::uint64_t(channels) * H;
+        std::vector<std::uint64_t> offsets(static_cast<std::size_t>(stored + 1), data);
+        for (std::uint64_t i = 0; i < stored; ++i) offsets[i + 1] = offsets[i] + (code == 0 ? W : row_count(i));
+        if (offsets.back() > bytes.size()) return std::nullopt;
+        const std::vector<std::uint64_t> column_starts = bin_starts(W, tw), row_starts = bin_starts(H, th);
+        std::uint8_t* out = merged.image.rgba.data();
+        // Each thumbnail row is made from its own source rows, so the rows go to every core.
+        tbb::parallel_for(
+            tbb::blocked_range<std::uint64_t>(0, th), [&](const tbb::blocked_range<std::uint64_t>& range) {
+                std::vector<std::uint8_t> unpacked(static_cast<std::size_t>(W));
+                std::vector<std::uint64_t> sums(static_cast<std::size_t>(tw * 4));
+                for (std::uint64_t ty = range.begin(); ty != range.end(); ++ty) {
+                    std::fill(sums.begin(), sums.end(), 0);
+                    const std::vector<std::uint64_t> rows = sampled_rows(row_starts[ty], row_starts[ty + 1]);
+                    for (unsigned c = 0; c < channels; ++c) {
+                        const unsigned feeds = feeds_of(c);
+                        if (!feeds) continue;
+                        for (const std::uint64_t y : rows) {
+                            const std::uint64_t at = offsets[c * H + y], length = offsets[c * H + y + 1] - at;
+                            const std::uint8_t* row = bytes.data() + at;
+                            if (code == 1) {
+                                unpack_bits_into(
+                                    bytes.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(length)),
+                                    unpacked);
+                                row = unpacked.data();
+                            }
+                            for (std::uint64_t t = 0; t < tw; ++t) {
+                                std::uint32_t sum = 0;  // at most W bytes of 255
+                                for (std::uint64_t x = column_starts[t]; x < column_starts[t + 1]; ++x) sum += row[x];
+                                for (unsigned k = 0; k < 4; ++k)
+                                    if (feeds & (1u << k)) sums[t * 4 + k] += sum;
+                            }
+                        }
+                    }
+                    std::uint8_t* line = out + ty * tw * 4;
+                    for (std::uint64_t t = 0; t < tw; ++t) {
+                        const std::uint64_t n = rows.size() * (column_starts[t + 1] - column_starts[t]);
+                        for (unsigned k = 0; k < 3; ++k) line[t * 4 + k] = std::uint8_t(sums[t * 4 + k] / n);
+                        line[t * 4 + 3] = has_alpha ? std::uint8_t(sums[t * 4 + 3] / n) : 255;
+                    }
                 }
-            }
-        }
-        for (std::uint64_t i = 0; i < tw * th; ++i) {
-            const std::uint64_t n = std::max<std::uint64_t>(counts[i], 1);
-            for (unsigned k = 0; k < 3; ++k) merged.image.rgba[i * 4 + k] = std::uint8_t(sums[i * 4 + k] / n);
-            merged.image.rgba[i * 4 + 3] = has_alpha ? std::uint8_t(sums[i * 4 + 3] / n) : 255;
-        }
+            });
     }
     merged.uniform = true;
     const auto& px = merged.image.rgba;

@@ -25,8 +25,9 @@ namespace kalemo::psd {
 // Fails only when a layer cannot be decoded.
 [[nodiscard]] std::expected<RgbaImage, std::string> render_psd(const PsdDoc& doc, std::uint32_t side);
 
-// The merged image box-averaged to `side`, or none when it is missing, zlib
-// compressed or cut short. `uniform` tells whether every pixel is the same.
+// The merged image box-averaged to `side` (from at most eight source rows per thumbnail row),
+// or none when it is missing, zlib compressed or cut short. `uniform` tells whether every
+// pixel is the same.
 struct MergedImage {
     RgbaImage image;
     bool uniform = false;

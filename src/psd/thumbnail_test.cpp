@@ -123,6 +123,74 @@ TEST(Thumbnail, UnusableMergedImagesFallBackToTheLayers) {
     EXPECT_EQ(clear->rgba, Buffer(8 * 8 * 4, 0));
 }
 
+// A photograph-like picture with hard edges across rows and columns: smooth light, noise,
+// bars one to three pixels tall, and a half-transparent square.
+Buffer detailed_picture(std::uint32_t w, std::uint32_t h) {
+    Buffer rgba(std::size_t(w) * h * 4);
+    std::uint32_t noise = 12345;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            std::uint8_t* p = rgba.data() + (std::size_t(y) * w + x) * 4;
+            const bool bar = y % 97 < 1 + y / 700 || x % 131 == 0;
+            const bool square = x > w / 3 && x < w / 2 && y > h / 4 && y < h / 2;
+            p[0] = bar ? 250 : std::uint8_t(x * 200 / w + (noise >> 28));
+            p[1] = bar ? 10 : std::uint8_t(y * 200 / h + (noise >> 24 & 15));
+            p[2] = square ? 240 : std::uint8_t(60 + (noise >> 20 & 31));
+            p[3] = square ? 128 : 255;
+        }
+    return rgba;
+}
+
+// Every stored pixel averaged into its thumbnail pixel, from the merged image read whole.
+RgbaImage box_average(const RgbaImage& full, std::uint64_t tw, std::uint64_t th) {
+    std::vector<std::uint64_t> sums(tw * th * 4), counts(tw * th);
+    for (std::uint64_t y = 0; y < full.h; ++y)
+        for (std::uint64_t x = 0; x < full.w; ++x) {
+            const std::uint64_t t = std::min(y * th / full.h, th - 1) * tw + std::min(x * tw / full.w, tw - 1);
+            for (int k = 0; k < 4; ++k) sums[t * 4 + k] += full.rgba[(y * full.w + x) * 4 + k];
+            ++counts[t];
+        }
+    RgbaImage out = RgbaImage::transparent(tw, th);
+    for (std::uint64_t i = 0; i < sums.size(); ++i) out.rgba[i] = std::uint8_t(sums[i] / counts[i / 4]);
+    return out;
+}
+
+// A large merged image is read at the thumbnail's scale, not whole: the picture stays the
+// one that averaging every pixel gives, within a level on average and a few at hard edges.
+TEST(Thumbnail, AScaledReadOfTheMergedImageMatchesTheWholeOneAveraged) {
+    for (Compression c : {Compression::raw, Compression::packbits}) {
+        TestDoc doc;
+        doc.width = 2400, doc.height = 1700, doc.channels = 4;
+        doc.negative_count = true;  // alpha from channel 3
+        doc.layers.push_back(solid_layer(0, 0, 1, 1, {0, 0, 0, 255}));
+        doc.merged = merged_image(detailed_picture(doc.width, doc.height), doc.width, doc.height, 4, c);
+        auto p = parsed(doc);
+        const auto full = read_merged_image(p->doc, 2400);
+        ASSERT_TRUE(full);
+        ASSERT_EQ(full->image.w, 2400u);
+        for (std::uint32_t side : {100u, 240u, 480u}) {
+            auto thumb = render_psd(p->doc, side);
+            ASSERT_TRUE(thumb);
+            const RgbaImage expected = box_average(full->image, thumb->w, thumb->h);
+            ASSERT_EQ(thumb->w, side);
+            ASSERT_EQ(thumb->h, std::uint64_t(1700.0 * side / 2400));
+            int worst = 0;
+            double total = 0;
+            for (std::size_t i = 0; i < expected.rgba.size(); ++i) {
+                const int d = std::abs(int(thumb->rgba[i]) - int(expected.rgba[i]));
+                worst = std::max(worst, d);
+                total += d;
+            }
+            // Where each thumbnail row takes all its source rows (480 here) the result is exact;
+            // where it takes a sample, a bar one pixel tall weighs an eighth instead of a tenth
+            // or nothing, and the pixels that hold it differ by up to that much.
+            EXPECT_LE(worst, side == 480 ? 0 : 32) << "side " << side;
+            EXPECT_LT(total / double(expected.rgba.size()), 1.0) << "side " << side;
+        }
+    }
+}
+
 TEST(Thumbnail, AHeaderBiggerThanItsMergedDataAllocatesNothing) {
     // 200,000 × 200,000 would be 160 GB of pixels; the file holds a few bytes of them.
     for (Compression c : {Compression::raw, Compression::packbits}) {

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kho/test_server.hpp"
+#include "lib/files.hpp"
+#include "packsync/packs.hpp"
+#include "packsync/sync.hpp"
+#include "support/test_dir.hpp"
+
+using namespace kalemo;
+using namespace kalemo::packsync;
+using kalemo::kho::testing::HttpRequest;
+using kalemo::kho::testing::HttpResponse;
+using kalemo::kho::testing::LoopbackServer;
+using kalemo::kho::testing::sha256_of;
+using kalemo::testing::fresh_test_dir;
+using kalemo::testing::write_test_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string release_path = "/studio/packs/releases/download/v1";
+
+// A release host: answers by request path, logs every path asked for.
+class FakeRelease {
+public:
+    FakeRelease() : m_server([this](const HttpRequest& r) { return answer(r); }) {}
+
+    std::string link() const { return m_server.base() + "/studio/packs/releases/tag/v1"; }
+    std::string url_of(const std::string& asset) const { return m_server.base() + release_path + "/" + asset; }
+
+    // Serves a manifest of `files` (path, contents) and each file under its asset name.
+    std::string publish(const std::string& version, const std::vector<std::pair<std::string, std::string>>& files,
+                        const std::string& kind = "layout") {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& [path, contents] : files) {
+            list.push_back({{"path", path}, {"sha256", sha256_of(contents)}});
+            set_asset(release_asset_name(path), HttpResponse{.body = contents});
+        }
+        const std::string manifest = nlohmann::json{{"kind", kind}, {"version", version}, {"files", list}}.dump();
+        set_asset("manifest.json", HttpResponse{.body = manifest});
+        return manifest;
+    }
+    void set_asset(const std::string& asset, HttpResponse response) { set(release_path + "/" + asset, response); }
+    void set(const std::string& path, HttpResponse response) {
+        std::lock_guard lock(m_mutex);
+        m_answers[path] = std::move(response);
+    }
+    std::size_t asked(const std::string& asset) {
+        std::lock_guard lock(m_mutex);
+        return static_cast<std::size_t>(std::ranges::count(m_log, release_path + "/" + asset));
+    }
+    std::size_t requests() {
+        std::lock_guard lock(m_mutex);
+        return m_log.size();
+    }
+    void forget() {
+        std::lock_guard lock(m_mutex);
+        m_log.clear();
+    }
+
+private:
+    HttpResponse answer(const HttpRequest& request) {
+        std::lock_guard lock(m_mutex);
+        m_log.push_back(request.path);
+        auto it = m_answers.find(request.path);
+        return it != m_answers.end() ? it->second : HttpResponse{.status = 404, .reason = "Not Found"};
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, HttpResponse> m_answers;
+    std::vector<std::string> m_log;
+    LoopbackServer m_server;
+};
+
+struct Sync {
+    std::vector<std::string> events;
+    std::expected<std::string, std::string> result;
+};
+
+const DownloadOptions quick{.connect = std::chrono::seconds(5), .total = std::chrono::seconds(10)};
+
+Sync run_sync(const std::string& link, const fs::path& dest, const std::optional<fs::path>& packs) {
+    Sync sync;
+    sync.result = sync_pack(
+        link, dest, packs, [&](const PackSyncEvent& e) { sync.events.push_back(to_json(e)); }, quick);
+    return sync;
+}
+
+std::string contents(const fs::path& file) { return read_file_text(file).value_or("<missing>"); }
+
+struct Folders {
+    fs::path packs;
+    fs::path dest;
+};
+
+Folders folders() {
+    const fs::path root = fs::absolute(fresh_test_dir());
+    return {root / "packs", root / "packs" / "layout"};
+}
+
+}  // namespace
+
+TEST(PackSync, InstallsAReleaseAndASecondSyncKeepsEveryFile) {
+    FakeRelease release;
+    const auto [packs, dest] = folders();
+    const std::string manifest =
+        release.publish("v1", {{"wedding/a b.png", "png-1"}, {"wedding/a.json", "{\"a\":1}"}, {"cover.json", "{}"}});
+
+    Sync first = run_sync(release.link(), dest, packs);
+    ASSERT_TRUE(first.result) << first.result.error();
+    EXPECT_EQ(*first.result, "layout");
+    EXPECT_EQ(contents(dest / "wedding" / "a b.png"), "png-1");
+    EXPECT_EQ(release.asked("wedding__a-b.png"), 1u);
+    EXPECT_EQ(contents(dest / "wedding" / "a.json"), "{\"a\":1}");
+    EXPECT_EQ(contents(dest / "cover.json"), "{}");
+    EXPECT_EQ(contents(dest / "manifest.json"), manifest);
+    EXPECT_FALSE(fs::exists(incoming_folder(dest)));
+    EXPECT_EQ(first.events,
+              (std::vector<std::string>{
+                  R"({"kind":"started","total":3,"version":"v1"})",
+                  R"({"kind":"file","done":1,"total":3,"name":"wedding/a b.png"})",
+                  R"({"kind":"file","done":2,"total":3,"name":"wedding/a.json"})",
+                  R"({"kind":"file","done":3,"total":3,"name":"cover.json"})",
+                  R"({"kind":"done","downloaded":3,"removed":0,"kept":0,"version":"v1","pack_kind":"layout"})",
+              }));
+
+    release.forget();
+    Sync second = run_sync(release.link(), dest, packs);
+    ASSERT_TRUE(second.result) << second.result.error();
+    EXPECT_EQ(release.requests(), 1u) << "only the manifest is fetched";
+    EXPECT_EQ(second.events.back(),
+              R"({"kind":"done","downloaded":0,"removed":0,"kept":3,"version":"v1","pack_kind":"layout"})");
+}
+
+TEST(PackSync, DigestsInUpperCaseStillMatch) {
+    FakeRelease release;
+    const auto [packs, dest] = folders();
+    std::string digest = sha256_of("bytes");
+    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string manifest =
+        nlohmann::json{{"kind", "typo"}, {"version", "v1"}, {"files", {{{"path", "t.png"}, {"sha256", digest}}}}}
+            .dump();
+    release.set_asset("manifest.json", HttpResponse{.body = manifest});
+    release.set_asset("t.png", HttpResponse{.body = "bytes"});
+    ASSERT_TRUE(run_sync(release.link(), dest, packs).result);
+    ASSERT_EQ(run_sync(release.link(), dest, packs).result.value_or(""), "typo");
+    EXPECT_EQ(release.asked("t.png"), 1u);
+}
+
+TEST(PackSync, AnUpdateFetchesWhatChangedAndDeletesOnlyWhatThePreviousManifestListed) {
+    FakeRelease release;
+    const auto [packs, dest] = folders();
+    release.publish("v1", {{"a.json", "a1"}, {"b.json", "b1"}, {"gone/c.json", "c1"}, {"e.json", "e1"}});
+    ASSERT_TRUE(run_sync(release.link(), dest, packs).result);
+    // The user's own files, and a listed file the user edited.
+    write_test_file(dest / "mine.json", "mine");
+    write_test_file(dest / "x" / ".cache" / "y", "y");
+    write_test_file(dest / "e.json", "edited");
+
+    release.forget();
+    release.publish("v2", {{"a.json", "a2"}, {"b.json", "b1"}, {"d.json", "d2"}, {"e.json", "e1"}});
+    Sync update = run_sync(release.link(), dest, packs);
+    ASSERT_TRUE(update.result) << update.result.error();
+    EXPECT_EQ(update.events.back(),
+              R"({"kind":"done","downloaded":3,"removed":1,"kept":1,"version":"v2","pack_kind":"layout"})");
+    EXPECT_EQ(contents(dest / "a.json"), "a2");
+    EXPECT_EQ(release.asked("b.json"), 0u);
+    EXPECT_EQ(contents(dest / "d.json"), "d2");
+    EXPECT_EQ(contents(dest / "e.json"), "e1");
+    EXPECT_FALSE(fs::exists(dest / "gone" / "c.json"));
+    EXPECT_TRUE(fs::is_directory(dest / "gone")) << "an emptied folder stays";
+    EXPECT_EQ(contents(dest / "mine.json"), "mine");
+    EXPECT_EQ(contents(dest / "x" / ".cache" / "y"), "y");
+}
+
+TEST(PackSync, WithoutAPreviousManifestNothingIsDeleted) {
+    FakeRelease release;
+    const auto [packs, dest] = folders();
+    write_test_file(dest / "old.json", "old");
+    write_test_file(dest / "sub" / "old.png", "old");
+    release.publish("v1", {});
+    Sync sync = run_sync(release.link(), dest, packs);
+    ASSERT_TRUE(sync.result) << sync.result.error();
+    EXPECT_EQ(sync.events.front(), R"({"kind":"started","total":0,"version":"v1"})");
+    EXPECT_EQ(sync.events.back(),
+              R"({"kind":"done","downloaded":0,"removed":0,"kept":0,"version":"v1","pack_kind":"layout"})");
+    EXPECT_TRUE(fs::exists(dest / "old.json"));
+    EXPECT_TRUE(fs::exists(dest / "sub" / "old.png"));
+}
+
+TEST(PackSync, AFailedDownloadLeavesTheInstalledPackAsItWas) {
+    struct Case {
+        const char* what;
+        HttpResponse answer;
+        std::string error_start;
+    };
+    FakeRelease release;
+    const Case cases[] = {
+        {"damaged", HttpResponse{.body = "not b2"}, "Tải lỗi: sai mã kiểm tra b.json"},
+        {"stops mid-file", HttpResponse{.body = "b", .mode = HttpResponse::Mode::broken_body}, "Đọc dữ liệu lỗi: "},
+        {"missing", HttpResponse{.status = 404, .reason = "Not Found"},
+         "Tải lỗi 404 Not Found — " + release.url_of("b.json")},
+    };
+    for (const auto& c : cases) {
+        const auto [packs, dest] = folders();
+        fs::remove_all(packs);
+        const std::string v1 = release.publish("v1", {{"a.json", "a1"}, {"b.json", "b1"}, {"c.json", "c1"}});
+        ASSERT_TRUE(run_sync(release.link(), dest, packs).result) << c.what;
+
+        release.publish("v2", {{"a.json", "a2"}, {"b.json", "b2"}});
+        release.set_asset("b.json", c.answer);
+        release.forget();
+        Sync failed = run_sync(release.link(), dest, packs);
+        ASSERT_FALSE(failed.result) << c.what;
+        EXPECT_TRUE(failed.result.error().starts_with(c.error_start)) << c.what << ": " << failed.result.error();
+        EXPECT_EQ(release.asked("b.json"), 4u) << c.what;
+        EXPECT_FALSE(failed.events.back().starts_with(R"({"kind":"done")")) << c.what;
+        EXPECT_EQ(contents(dest / "a.json"), "a1") << c.what;
+        EXPECT_EQ(contents(dest / "b.json"), "b1") << c.what;
+        EXPECT_EQ(contents(dest / "c.json"), "c1") << c.what;
+        EXPECT_EQ(contents(dest / "manifest.json"), v1) << c.what;
+
+        // Once the host serves the file, the next sync finishes without fetching again
+        // what the failed one already had.
+        release.set_asset("b.json", HttpResponse{.body = "b2"});
+        release.forget();
+        Sync retried = run_sync(release.link(), dest, packs);
+        ASSERT_TRUE(retried.result) << c.what << ": " << retried.result.error();
+        EXPECT_EQ(release.asked("a.json"), 0u) << c.what;
+        EXPECT_EQ(contents(dest / "a.json"), "a2") << c.what;
+        EXPECT_EQ(contents(dest / "b.json"), "b2") << c.what;
+        EXPECT_FALSE(fs::exists(dest / "c.json")) << c.what;
+    }
+}
+
+TEST(PackSync, ManifestPathsThatLeaveTheFolderAreNeitherFetchedNorWrittenNorDeleted) {
+    FakeRelease release;
+    const auto [packs, dest] = folders();
+    const fs::path outside = packs.parent_path() / "outside";
+    write_test_file(outside / "keep.txt", "user");
+    fs::create_directories(dest);
+    fs::create_directory_symlink(outside, dest / "lnk");
+    // A previous manifest that lists paths outside the folder: none of them is deleted.
+    write_test_file(dest / "manifest.json",
+                    R"({"kind":"layout","version":"v0","files":[{"path":"../../outside/keep.txt","sha256":"00"},)"
+                    R"({"path":"lnk/keep.txt","sha256":"00"}]})");
+
+    const std::vector<std::string> hostile = {"../escape.txt", "/abs.txt",  "a//b.txt", "c:evil.txt", "a/../../x.txt",
+                                              "\\abs.txt",     "a/./b.txt", "",         "lnk/f.txt",  "a/b/"};
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& path : hostile) files.emplace_back(path, "evil");
+    files.emplace_back("ok.txt", "ok");
+    release.publish("v1", files);
+    Sync sync = run_sync(release.link(), dest, packs);
+    ASSERT_TRUE(sync.result) << sync.result.error();
+    EXPECT_EQ(sync.events.size(), hostile.size() + 3);
+    EXPECT_EQ(sync.events.back(),
+              R"({"kind":"done","downloaded":1,"removed":0,"kept":0,"version":"v1","pack_kind":"layout"})");
+    EXPECT_EQ(release.requests(), 2u) << "the manifest and ok.txt only";
+    EXPECT_EQ(contents(dest / "ok.txt"), "ok");
+    EXPECT_EQ(contents(outside / "keep.txt"), "user");
+    for (const fs::path& spot : {packs / "escape.txt", packs.parent_path() / "x.txt", fs::path("/abs.txt"),
+                                 outside / "f.txt", dest / "c:evil.txt"})
+        EXPECT_FALSE(fs::exists(spot)) << spot;
+}
+
+TEST(PackSync, TheFolderMustLieBelowThePackFolder) {
+    FakeRelease release;
+    release.publish("v1", {{"a.json", "a"}});
+    const auto [packs, dest] = folders();
+    const fs::path outside = packs.parent_path() / "mine";
+    fs::create_directories(outside);
+    fs::create_directories(packs);
+    fs::create_directory_symlink(outside, packs / "linked");
+    for (const fs::path& bad : {packs, outside, packs / ".." / "mine", fs::path("packs/layout"), packs / "linked",
+                                packs / "linked" / "layout", packs / "layout" / "." / "x"}) {
+        Sync sync = run_sync(release.link(), bad, packs);
+        ASSERT_FALSE(sync.result) << bad;
+        EXPECT_EQ(sync.result.error(), "Thư mục gói không hợp lệ: " + bad.string());
+    }
+    EXPECT_EQ(run_sync(release.link(), dest, std::nullopt).result.error(),
+              "Thư mục gói không hợp lệ: " + dest.string());
+    EXPECT_EQ(release.requests(), 0u);
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST(PackSync, BadLinksAndManifestsFailBeforeAnyFileIsTouched) {
+    FakeRelease release;
+    const auto [packs, dest] = folders();
+    EXPECT_EQ(run_sync("https://example.org/a/releases/latest", dest, packs).result.error(),
+              "Link release không hợp lệ (cần dạng .../releases/tag/<tag>)");
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_EQ(release.requests(), 0u);
+
+    write_test_file(dest / "a.json", "a");
+    release.set_asset("manifest.json", HttpResponse{.body = R"({"kind":"layout","version":"v1"})"});
+    Sync sync = run_sync(release.link(), dest, packs);
+    ASSERT_FALSE(sync.result);
+    EXPECT_TRUE(sync.result.error().starts_with("manifest.json hỏng: ")) << sync.result.error();
+    EXPECT_TRUE(sync.events.empty());
+    EXPECT_EQ(contents(dest / "a.json"), "a");
+}
+
+TEST(PackSync, RedirectsAreFollowedOnlyToSecureOrLoopbackAddresses) {
+    FakeRelease release;
+    const auto [packs, dest] = folders();
+    release.publish("v1", {{"a.json", "a"}});
+    // The asset lives elsewhere on the same (loopback) host.
+    release.set_asset("a.json",
+                      HttpResponse{.status = 302, .headers = {{"Location", "/cdn/a?sig=1"}}, .reason = "Found"});
+    release.set("/cdn/a?sig=1", HttpResponse{.body = "a"});
+    ASSERT_TRUE(run_sync(release.link(), dest, packs).result);
+    EXPECT_EQ(contents(dest / "a.json"), "a");
+
+    // Plain http to another host is refused at once, without contacting it or trying again.
+    const std::string elsewhere = "http://example.invalid/manifest.json";
+    release.set_asset("manifest.json",
+                      HttpResponse{.status = 302, .headers = {{"Location", elsewhere}}, .reason = "Found"});
+    release.forget();
+    Sync refused = run_sync(release.link(), dest, packs);
+    ASSERT_FALSE(refused.result);
+    EXPECT_EQ(refused.result.error(), "Tải lỗi: địa chỉ không được phép (cần https): " + elsewhere);
+    EXPECT_EQ(release.requests(), 1u);
+
+    // A chain longer than five hops is not followed to its end.
+    for (int hop = 0; hop < 7; ++hop)
+        release.set("/hop" + std::to_string(hop),
+                    HttpResponse{
+                        .status = 302, .headers = {{"Location", "/hop" + std::to_string(hop + 1)}}, .reason = "Found"});
+    release.set("/hop7", HttpResponse{.body = "{}"});
+    release.set_asset("manifest.json",
+                      HttpResponse{.status = 302, .headers = {{"Location", "/hop0"}}, .reason = "Found"});
+    Sync looping = run_sync(release.link(), dest, packs);
+    ASSERT_FALSE(looping.result);
+    EXPECT_EQ(looping.result.error(), "Tải lỗi 302 Found — " + release.url_of("manifest.json"));
+}
