@@ -32,7 +32,7 @@ export interface SavedTemplate {
 // The same rule as the program's design names, so a name sent twice comes back unchanged:
 // characters no file name may hold and every C0 control become "_", the ends are trimmed.
 // eslint-disable-next-line no-control-regex -- control characters are what it replaces
-const UNSAFE_NAME_CHARS = /[\\/:*?"<>|\u0000-\u001f]/g;
+export const UNSAFE_NAME_CHARS = /[\\/:*?"<>|\u0000-\u001f]/g;
 export function sanitizeName(name: string): string {
   return name.replace(UNSAFE_NAME_CHARS, '_').trim() || 'mau';
 }

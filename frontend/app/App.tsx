@@ -53,7 +53,6 @@ export function App() {
     setNewFromTemplate(newFromAlbumTemplate);
     const stopRemembering = rememberOpenAlbum();
     void runStartup({
-      // Mine's loader (`loadUserLibrary`) joins here as the third library step.
       loadLibraries: () => loadLibraries({ loadDesignLibrary, loadUserLibrary }),
       refreshStoreFonts: refreshKhoFonts,
       startupFile: () => startupAlbum(() => startupFile().catch(() => null)),

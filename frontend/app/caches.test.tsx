@@ -37,6 +37,19 @@ describe('cache sizes', () => {
     expect(await cacheInfo()).toEqual({ bytes: 0, files: 0 });
     expect(await clearAllCaches()).toEqual({ bytes: 0, files: 0 });
   });
+
+  it('lists Mine again after clearing, its thumbnails having gone with the caches', async () => {
+    localStorage.setItem('folioforge2.userLibrary', '/m');
+    host.handle('clear_cache', () => ({ bytes: 0, files: 0 }));
+    host.handle('scan_layout_library', () => []);
+    host.handle('scan_element_folder', () => []);
+    await clearAllCaches();
+    localStorage.clear();
+    const cleared = host.calls.findIndex((c) => c.cmd === 'clear_cache');
+    const rescan = host.calls.findIndex((c) => c.cmd === 'scan_element_folder');
+    expect(cleared).toBeGreaterThanOrEqual(0);
+    expect(rescan).toBeGreaterThan(cleared);
+  });
 });
 
 describe('the cache tab', () => {

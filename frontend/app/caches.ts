@@ -2,6 +2,7 @@
 // and every in-memory cache of the page, all rebuilt on demand.
 import { invoke } from '../host';
 import { clearElementImages } from '../library/libraryItems';
+import { loadUserLibrary } from '../library/userLibrary';
 import { loadDesignLibrary } from '../editor/designLibrary';
 import { clearSpreadThumbs } from '../render/spreadThumbs';
 import { clearTintCache } from '../render/tint';
@@ -27,8 +28,9 @@ export async function clearAllCaches(): Promise<CacheInfo> {
   clearElementImages();
   await releaseExportCache().catch(() => undefined);
   const freed = await invoke<CacheInfo>('clear_cache').catch(() => NOTHING);
-  // The design thumbnails were among the caches: the library lists them again.
+  // The design thumbnails were among the caches: the libraries list them again.
   await loadDesignLibrary().catch(() => undefined);
+  await loadUserLibrary().catch(() => undefined);
   return freed;
 }
 

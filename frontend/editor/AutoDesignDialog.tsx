@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 import type { PhotoSource } from '../album/spreadActions';
 import { marginToPt } from '../album/spreads';
 import { useAlbum } from '../album/store';
+import { prefetchAlbumTemplates } from '../library/albumTemplates';
 import { translate } from '../shared/translate';
 import { getPreferredSource, parseSizeCm, type ReuseLevel, type SourcePreference } from '../templates';
 import {
@@ -171,6 +172,8 @@ export function AutoDesignDialog({ onClose }: { onClose: () => void }) {
         starsHero,
       });
     }
+    // Store layouts the design chose are fetched and completed while the user looks.
+    void prefetchAlbumTemplates();
     onClose();
   };
 

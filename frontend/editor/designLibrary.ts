@@ -20,6 +20,7 @@ import {
 } from '../album/savedTemplates';
 import { useAlbum } from '../album/store';
 import { dialog } from '../host';
+import { completeLibraryLayout } from '../library/libraryItems';
 import { renderSpreadImage } from '../render/spreadImage';
 import { copyFiles, deletePackItem, scanDesignLibrary, writeDesignFile } from '../shared/commands';
 import { getDesignLibraryFolder, setDesignLibraryFolder } from '../shared/designLibraryFolder';
@@ -100,6 +101,7 @@ export interface SaveDesignOptions {
 // The spread's picture at 900 pixels as base64 JPEG, or null when it cannot be drawn.
 async function thumbnailOf(spread: Spread | undefined): Promise<string | null> {
   if (!spread) return null;
+  await completeLibraryLayout(spread.templateId);
   const s = useAlbum.getState();
   try {
     const rendered = await renderSpreadImage(spread, {

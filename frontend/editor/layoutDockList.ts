@@ -1,10 +1,14 @@
 // Which built-in and custom layouts the layout dock offers for the current
 // spread, best-fitting first for the photos already in it.
 import type { ImageMeta, Spread } from '../album/model';
+import type { LayoutEntry } from '../shared/layoutCommands';
 import {
+  categorySize,
   coverTemplates,
   getTemplate,
+  isCoverCat,
   nativeCropCost,
+  sizeFits,
   slotCoverage,
   sourceOf,
   templatesForSize,
@@ -102,4 +106,20 @@ export function inTab(list: readonly Template[], tab: SourcePreference): Templat
   if (tab === 'all') return [...list];
   if (tab === 'kalemo') return [];
   return list.filter((t) => sourceOf(t) === tab);
+}
+
+/** The library layouts for the spread: covers for a cover, of a size that fits, with the wanted slot count. */
+export function dockLibraryLayouts(
+  layouts: readonly LayoutEntry[],
+  size: string | null,
+  spread: Spread | undefined,
+): LayoutEntry[] {
+  if (!size || !spread) return [];
+  const spots = spotCount(spread);
+  return layouts.filter(
+    (entry) =>
+      isCoverCat(entry.category) === !!spread.isCover &&
+      sizeFits(categorySize(entry.category), size) &&
+      (spots === 0 || entry.slotCount === Math.max(1, spots)),
+  );
 }

@@ -1,22 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { LayoutEntry } from '../shared/layoutCommands';
+import { testLayout } from '../library/testLayouts';
 import type { Template } from '../templates';
 import { lacksLibraryAssets, libraryEntryToComplete } from './libraryCompletion';
-
-const entry = (id: string, extra: Partial<LayoutEntry> = {}): LayoutEntry => ({
-  id,
-  category: 'Cuoi',
-  name: id,
-  jsonPath: `/lib/${id}.json`,
-  thumbPath: null,
-  bgPath: null,
-  fgPath: null,
-  slotCount: 1,
-  added: null,
-  ratioWH: null,
-  sourcePath: null,
-  ...extra,
-});
 
 const template = (id: string, extra: Partial<Template> = {}): Template => ({
   id,
@@ -33,16 +18,16 @@ const text = { x: 0, y: 0, w: 1, h: 1 };
 
 describe('lacksLibraryAssets', () => {
   it.each([
-    ['a plate the entry has', template('a'), entry('a', { bgPath: '/a.bg.jpg' }), true],
-    ['a foreground the entry has', template('a', { bg: 'data:bg' }), entry('a', { fgPath: '/a.fg.png' }), true],
-    ['texts without text plates', template('a', { texts: [text] }), entry('a'), true],
-    ['an element by file name', template('a', { elements: [{ ...text, src: 'a__e0.png' }] }), entry('a'), true],
-    ['a mask not loaded', template('a', { slots: [{ ...text, ratioWH: 1, mask: 'm.png' }] }), entry('a'), true],
-    ['nothing (no plate files)', template('a', { elements: [{ ...text, src: 'data:e' }] }), entry('a'), false],
+    ['a plate the entry has', template('a'), testLayout('a', { bgPath: '/a.bg.jpg' }), true],
+    ['a foreground the entry has', template('a', { bg: 'data:bg' }), testLayout('a', { fgPath: '/a.fg.png' }), true],
+    ['texts without text plates', template('a', { texts: [text] }), testLayout('a'), true],
+    ['an element by file name', template('a', { elements: [{ ...text, src: 'a__e0.png' }] }), testLayout('a'), true],
+    ['a mask not loaded', template('a', { slots: [{ ...text, ratioWH: 1, mask: 'm.png' }] }), testLayout('a'), true],
+    ['nothing (no plate files)', template('a', { elements: [{ ...text, src: 'data:e' }] }), testLayout('a'), false],
     [
       'nothing (plates and text plate held)',
       template('a', { bg: 'b', texts: [text], textFg: 'f' }),
-      entry('a', { bgPath: '/b' }),
+      testLayout('a', { bgPath: '/b' }),
       false,
     ],
   ])('%s → %s', (_, shown, listed, lacking) => {
@@ -51,7 +36,7 @@ describe('lacksLibraryAssets', () => {
 });
 
 describe('libraryEntryToComplete', () => {
-  const layouts = [entry('lib/a', { bgPath: '/a.bg.jpg' }), entry('lib/b', { bgPath: '/b.bg.jpg' })];
+  const layouts = [testLayout('lib/a', { bgPath: '/a.bg.jpg' }), testLayout('lib/b', { bgPath: '/b.bg.jpg' })];
 
   it('offers a lacking library template once, and no other template', () => {
     const shown = template('lib/a');

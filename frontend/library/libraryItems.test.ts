@@ -2,7 +2,6 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { typoById as albumTypoById } from '../album/typoLookup';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import { clearElementImageCache } from '../shared/commands';
-import type { LayoutEntry } from '../shared/layoutCommands';
 import type { ElementEntry, TypoEntry } from '../shared/records';
 import { clearLibraryTemplates, libraryTemplate, registerLibraryTemplate } from '../templates';
 import { setKhoEnabled } from './khoClient';
@@ -24,23 +23,12 @@ import {
   useTypos,
 } from './libraryItems';
 import { categoriesOf, useLibrary } from './libraryStore';
+import { testLayout } from './testLayouts';
+
+const layout = (id: string, category: string) => testLayout(id, { category });
 
 let host: MemoryHost;
 const callsOf = (cmd: string) => host.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
-
-const layout = (id: string, category: string): LayoutEntry => ({
-  id,
-  category,
-  name: id.split('/').pop() ?? id,
-  jsonPath: `/lib/${id}.json`,
-  thumbPath: null,
-  bgPath: null,
-  fgPath: null,
-  slotCount: 1,
-  added: null,
-  ratioWH: null,
-  sourcePath: null,
-});
 
 const element = (id: string, category: string, extra: Partial<ElementEntry> = {}): ElementEntry => ({
   id,

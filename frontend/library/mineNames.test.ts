@@ -28,6 +28,7 @@ describe('names in Mine', () => {
   it.each([
     ['a\\b/c:d*e?f"g<h>i|j', 'a_b_c_d_e_f_g_h_i_j'],
     ['  Hoa cưới  ', 'Hoa cưới'],
+    ['tab\there\u0007', 'tab_here_'],
     ['', 'tai-nguyen'],
     ['   ', 'tai-nguyen'],
   ])('safe name of %j is %j', (text, safe) => {

@@ -1,3 +1,5 @@
+import { UNSAFE_NAME_CHARS } from '../album/savedTemplates';
+
 // File names and paths inside the user's own library: Mine's folders may sit on
 // a Windows share as well as on this machine, and its files are named after
 // what the user typed, so every name is made safe before it reaches a folder.
@@ -28,11 +30,9 @@ export function extensionOf(path: string): string {
   return dot < 0 ? '' : base.slice(dot);
 }
 
-const UNSAFE_IN_NAMES = /[\\/:*?"<>|]/g;
-
-/** A name every file system takes: reserved characters become "_"; nothing left gives "tai-nguyen". */
+/** A name every file system takes: reserved and control characters become "_"; nothing left gives "tai-nguyen". */
 export function safeFileName(text: string): string {
-  return text.replace(UNSAFE_IN_NAMES, '_').trim() || 'tai-nguyen';
+  return text.replace(UNSAFE_NAME_CHARS, '_').trim() || 'tai-nguyen';
 }
 
 /** The id part made from a file stem: plain lower-case letters and digits joined by "-", at most 40. */

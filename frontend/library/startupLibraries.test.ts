@@ -1,7 +1,7 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { MemoryHost } from '../host/memory';
-import type { LayoutEntry } from '../shared/layoutCommands';
 import type { ElementEntry, TypoEntry } from '../shared/records';
+import { testLayout as layout } from './testLayouts';
 
 type Kind = 'layout' | 'typo' | 'element';
 type Status = { enabled: boolean; ready: boolean } | 'fails';
@@ -12,19 +12,6 @@ let status: Record<Kind, Status>;
 let sync: Record<Kind, Sync>;
 const log: string[] = [];
 
-const layout = (id: string): LayoutEntry => ({
-  id,
-  category: id.split('/')[0],
-  name: id,
-  jsonPath: `/l/${id}.json`,
-  thumbPath: null,
-  bgPath: null,
-  fgPath: null,
-  slotCount: 1,
-  added: null,
-  ratioWH: null,
-  sourcePath: null,
-});
 const typo = (id: string) =>
   ({ id, category: 'T', rawId: id, ratioWH: 1, texts: [], previewPath: `/t/${id}.png` }) as unknown as TypoEntry;
 const element = (id: string): ElementEntry => ({
@@ -69,10 +56,12 @@ const remember = (folders: Partial<Record<Kind, string>>) => {
 
 const calls = (cmd: string) => host.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
 
-// Transforming the module graph once up front keeps each fresh page's import short.
+// Transforming the module graph once up front keeps each fresh page's import short; on a
+// busy machine the first transform alone can take many seconds, hence the generous ceilings.
+vi.setConfig({ testTimeout: 30_000 });
 beforeAll(async () => {
   await import('./startupLibraries');
-});
+}, 120_000);
 
 beforeEach(async () => {
   vi.resetModules();

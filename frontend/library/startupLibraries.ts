@@ -25,6 +25,7 @@ import {
   loadTypoLibrary,
   rescanKhoKind,
 } from './libraryItems';
+import { loadUserLibrary } from './userLibrary';
 
 /** The kinds listed from the store here, in this order; fonts have their own refresh. */
 export const KHO_KINDS = ['layout', 'typo', 'element'] as const;
@@ -109,9 +110,9 @@ async function backgroundKhoSync(readiness: Readiness): Promise<void> {
 }
 
 export interface LaterLibraries {
-  /** The saved album and page templates. */
+  /** The saved album and page templates (the editor's). */
   loadDesignLibrary?: () => Promise<unknown>;
-  /** The user's own library, "Mine". */
+  /** The user's own library, "Mine"; its own loader unless given. */
   loadUserLibrary?: () => Promise<unknown>;
 }
 
@@ -129,7 +130,7 @@ export async function loadLibraries(later: LaterLibraries = {}): Promise<void> {
   if (!storeInUse) for (const kind of KHO_KINDS) await loadLegacyFolder(kind);
   // Neither waits for the store's background sync.
   await quietly(later.loadDesignLibrary);
-  await quietly(later.loadUserLibrary);
+  await quietly(later.loadUserLibrary ?? loadUserLibrary);
 }
 
 /** Syncs again the kinds the last start could not list (the store fonts too), e.g. when the network is back. */

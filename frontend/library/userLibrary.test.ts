@@ -7,8 +7,16 @@ vi.mock('./layerThumb', async (importOriginal) => ({
 import { peekClipboard, setClipboardData } from '../album/clipboard';
 import type { Spread } from '../album/model';
 import { useAlbum } from '../album/store';
-import { clearFixtureTemplates } from '../album/testCatalog';
-import { album, currentSpread, elementRef, layeredSpread, loadLayeredAlbum, typoRef } from '../album/testLayers';
+import { clearFixtureTemplates, registerFixtureTemplate } from '../album/testCatalog';
+import {
+  album,
+  currentSpread,
+  elementRef,
+  layeredSpread,
+  loadLayeredAlbum,
+  THREE_FRAMES,
+  typoRef,
+} from '../album/testLayers';
 import { testSpread } from '../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import type { LayoutEntry } from '../shared/layoutCommands';
@@ -631,6 +639,24 @@ describe('saving into Mine', () => {
     expect(renders[1].hidden).toEqual(all.filter((k) => k !== 's0' && k !== 'aa1'));
     expect(renders.map((r) => r.options.targetW)).toEqual([1000, 1000]);
     expect(vi.mocked(cutDifference)).toHaveBeenCalledWith('data:image/jpeg;base64,R1', 'data:image/jpeg;base64,R2');
+  });
+
+  it("keeps the ratio a frame's template slot asks for, matched frame by frame", async () => {
+    services();
+    host.handle('write_design_file', () => '/m/typo/x.kqmau');
+    vi.mocked(cutDifference).mockResolvedValue(null);
+    loadLayeredAlbum({ multiSel: ['s3', 's1', 'aa1', 's0'] });
+    const [s0, s1, s2] = THREE_FRAMES.slots;
+    registerFixtureTemplate({ ...THREE_FRAMES, slots: [{ ...s0, ratioWH: 0.75 }, s1, { ...s2, ratioWH: 2 }] });
+    await mine.saveToMine('typo', 'x');
+    const items = JSON.parse(calls('write_design_file')[0].json as string).clip.items;
+    expect(items.map((i: { kind: string; rect?: { ratioWH?: number } }) => [i.kind, i.rect?.ratioWH])).toEqual([
+      ['slot', undefined],
+      ['slot', undefined],
+      ['text', undefined],
+      ['slot', 0.75],
+    ]);
+    expect(items[3].rect).toMatchObject({ x: expect.any(Number), y: 0, w: expect.any(Number), h: 1 });
   });
 
   it('saves a typo without a thumbnail when its layers paint nothing or the drawing fails', async () => {

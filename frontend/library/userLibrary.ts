@@ -6,10 +6,11 @@
 import { create } from 'zustand';
 import type { ClipboardData, ClipboardItem } from '../album/clipboard';
 import { peekClipboard, setClipboardData } from '../album/clipboard';
-import { effectiveOrder, parseLayerKey } from '../album/layerKeys';
-import type { Spread } from '../album/model';
+import { frameRectOf } from '../album/layerBoxes';
+import { effectiveOrder, keysOfSpread, parseLayerKey } from '../album/layerKeys';
+import type { SlotRect, Spread } from '../album/model';
 import { selectionKeysOf } from '../album/selectionActions';
-import { stageAspectOf } from '../album/spreads';
+import { stageAspectOf, tplGeomOf } from '../album/spreads';
 import { useAlbum } from '../album/store';
 import { dialog } from '../host';
 import {
@@ -278,12 +279,29 @@ interface TypoDesign {
   kind: 'typo';
   name: string;
   stageAspect: number;
-  clip: { kind: 'objects'; fromSpreadId: null; items: ClipboardItem[] };
+  clip: { kind: 'objects'; fromSpreadId: null; items: SavedTypoItem[] };
 }
 
-// A saved typo keeps frames, not the client's photos in them.
-const withoutPhoto = (item: ClipboardItem): ClipboardItem =>
-  item.kind === 'slot' ? { kind: 'slot', rect: item.rect, imageId: '' } : item;
+type SavedTypoItem =
+  Exclude<ClipboardItem, { kind: 'slot' }> | { kind: 'slot'; rect: SlotRect & { ratioWH?: number }; imageId: '' };
+
+// A saved typo keeps frames, not the client's photos in them; a frame keeps
+// the ratio its template slot asks for, where the slot gives one. The copy
+// holds one slot item for each selected frame that has a rectangle, in the
+// order of the selection's keys.
+function typoItems(spread: Spread, size: string | null, keys: readonly string[], items: readonly ClipboardItem[]) {
+  const frames = keysOfSpread(spread, size, keys).flatMap((key) => {
+    const ref = parseLayerKey(key);
+    return ref?.kind === 's' && frameRectOf(spread, size, ref.index) ? [ref.index] : [];
+  });
+  const slots = tplGeomOf(spread, size)?.slots ?? [];
+  let frame = 0;
+  return items.map((item): SavedTypoItem => {
+    if (item.kind !== 'slot') return item;
+    const ratioWH = slots[frames[frame++]]?.ratioWH;
+    return { kind: 'slot', rect: ratioWH ? { ...item.rect, ratioWH } : item.rect, imageId: '' };
+  });
+}
 
 export async function insertUserTypo(entry: DesignEntry): Promise<void> {
   let design: Partial<TypoDesign> | null;
@@ -422,7 +440,7 @@ async function saveTypo(root: string, spread: Spread, keys: readonly string[], n
     kind: 'typo',
     name,
     stageAspect: stageAspectOf(spread, store().size),
-    clip: { kind: 'objects', fromSpreadId: null, items: copy.items.map(withoutPhoto) },
+    clip: { kind: 'objects', fromSpreadId: null, items: typoItems(spread, store().size, keys, copy.items) },
   };
   const thumbnail = await renderLayerThumb(spread, keys).catch(() => null);
   await writeDesignFile(joinIn(root, TYPO_SUB), safeFileName(name), 'typo', JSON.stringify(design), thumbnail);

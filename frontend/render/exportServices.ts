@@ -3,8 +3,7 @@ import { useAlbum } from '../album/store';
 import type { Spread } from '../album/model';
 import { khoEnabled, ensureKhoItems, khoErrorText } from '../library/khoClient';
 import { ensureAlbumFonts } from '../library/fonts';
-import { libraryTemplateModule } from '../library/libraryItems';
-import { useLibrary } from '../library/libraryStore';
+import { completeLibraryLayout, libraryTemplateModule } from '../library/libraryItems';
 import { dropExportImages } from '../shared/imageCache';
 import { writeExport } from '../shared/photoCommands';
 import { translate } from '../shared/translate';
@@ -26,22 +25,14 @@ function currentElements(spread: Spread): Spread {
   return { ...spread, elements: live.elements, elementsFrom: live.elementsFrom, zOrder: live.zOrder };
 }
 
-// A library layout is drawn with its plates, masks, element images and text images, which
-// a scan does not read; a failure draws the spread with what is there.
-async function completeLibraryTemplate(templateId: string): Promise<void> {
-  const entry = useLibrary.getState().layouts.find((layout) => layout.id === templateId);
-  if (!entry) return;
-  const { ensureLibraryTemplate } = await libraryTemplateModule();
-  await ensureLibraryTemplate(entry).catch(() => undefined);
-}
-
 async function withTextImages(template: Template): Promise<Template> {
   const { ensureTemplateTextParts } = await libraryTemplateModule();
   return ensureTemplateTextParts(template).catch(() => template);
 }
 
 export async function prepareSpread(spread: Spread): Promise<PreparedSpread> {
-  await completeLibraryTemplate(spread.templateId);
+  // A library layout is drawn with its plates, masks and images, which a scan does not read.
+  await completeLibraryLayout(spread.templateId);
   const current = currentElements(spread);
   const template = await withTextImages(getTemplate(current.templateId) ?? BLANK_TEMPLATE);
   await ensureSpreadFonts(template, current).catch(() => []);
