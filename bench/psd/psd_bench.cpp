@@ -520,7 +520,8 @@ int main(int argc, char** argv) {
         return read(argv[2], std::max(1, std::atoi(argv[3])), argc == 4);
     }
     if (argc == 4 && std::strcmp(argv[1], "build") == 0) return build(argv[2], std::max(1, std::atoi(argv[3])));
-    std::fprintf(stderr,
-                 "usage: bench_psd generate DIR | png-levels | thumb FILE REPS | read FILE REPS [THREADS] | build FILE REPS\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_psd generate DIR | png-levels | thumb FILE REPS | read FILE REPS [THREADS] | build FILE REPS\n");
     return 2;
 }

@@ -12,6 +12,7 @@ import { useSpreadThumb } from '../render/spreadThumbs';
 import { getDesignLibraryFolder } from '../shared/designLibraryFolder';
 import { translate } from '../shared/translate';
 import { importDesignLibrary, saveDesign, useSaveTemplateDialog } from './designLibrary';
+import { SaveDialogFoot, SaveErrorLine, SaveFolderRow } from './saveDialogParts';
 import './designLibrary.css';
 
 /** One page of the cover choice: its thumbnail and label; a click chooses it. */
@@ -153,38 +154,20 @@ function SaveTemplateForm({ onClose }: { onClose: () => void }) {
             <input type="checkbox" checked={withPhotos} onChange={(e) => setWithPhotos(e.target.checked)} />
             {translate("Keep the client's photos in the template")}
           </label>
-          <div className="folder-row">
-            <span className="grow small" title={folder ?? undefined} data-testid="save-template-folder">
-              {folder ?? translate("No library folder yet — you'll pick one when saving.")}
-            </span>
-            <button type="button" className="btn small" onClick={() => void changeFolder()}>
-              {translate(folder ? 'Change folder…' : 'Choose folder…')}
-            </button>
-          </div>
+          <SaveFolderRow folder={folder} testId="save-template-folder" onChange={() => void changeFolder()} />
           <p className="hint">
             {translate(
               'Templates are saved as .kqmau files — a Kalemo-only format. Keep the folder on a drive you back up.',
             )}
           </p>
-          {error && (
-            <p className="error-line" role="alert" data-testid="save-template-error">
-              {error}
-            </p>
-          )}
-          <div className="modal-foot">
-            <button type="button" className="btn" disabled={saving} onClick={onClose}>
-              {translate('Cancel')}
-            </button>
-            <button
-              type="button"
-              className="btn primary"
-              disabled={saving}
-              data-testid="save-template-run"
-              onClick={() => void save()}
-            >
-              {saving ? translate('Saving…') : translate('Save template')}
-            </button>
-          </div>
+          <SaveErrorLine text={error} testId="save-template-error" />
+          <SaveDialogFoot
+            saving={saving}
+            label={saving ? translate('Saving…') : translate('Save template')}
+            testId="save-template-run"
+            onCancel={onClose}
+            onSave={() => void save()}
+          />
         </div>
       </div>
     </div>

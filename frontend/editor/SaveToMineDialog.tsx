@@ -20,6 +20,7 @@ import { renderSpreadImage } from '../render/spreadImage';
 import { errorText } from '../shared/errorText';
 import { translate } from '../shared/translate';
 import { saveDesign } from './designLibrary';
+import { SaveDialogFoot, SaveErrorLine, SaveFolderRow } from './saveDialogParts';
 import { SAVE_TO_MINE_EVENT } from './LayoutBar';
 import './designLibrary.css';
 
@@ -203,36 +204,19 @@ function SaveToMineForm({ quick, onClose }: { quick: SaveToMineQuick | null; onC
           />
           {!quick && (
             <>
-              <div className="folder-row">
-                <span className="grow small" title={root ?? undefined} data-testid="save-to-mine-folder">
-                  {root ?? translate("No library folder yet — you'll pick one when saving.")}
-                </span>
-                <button type="button" className="btn small" onClick={() => void changeFolder()}>
-                  {root ? translate('Change folder…') : translate('Choose folder…')}
-                </button>
-              </div>
+              <SaveFolderRow folder={root} testId="save-to-mine-folder" onChange={() => void changeFolder()} />
               <p className="hint">{translate('To save the whole album as a set, use the TEMPLATES tab.')}</p>
             </>
           )}
-          {shownError && (
-            <p className="error-line" role="alert" data-testid="save-to-mine-error">
-              {shownError}
-            </p>
-          )}
-          <div className="modal-foot">
-            <button type="button" className="btn" disabled={saving} onClick={onClose}>
-              {translate('Cancel')}
-            </button>
-            <button
-              type="button"
-              className="btn primary"
-              disabled={saving || needsLayers}
-              data-testid="save-to-mine-run"
-              onClick={() => void save()}
-            >
-              {saving ? savingText : quick ? translate('Save') : translate('Save template')}
-            </button>
-          </div>
+          <SaveErrorLine text={shownError} testId="save-to-mine-error" />
+          <SaveDialogFoot
+            saving={saving}
+            blocked={needsLayers}
+            label={saving ? savingText : quick ? translate('Save') : translate('Save template')}
+            testId="save-to-mine-run"
+            onCancel={onClose}
+            onSave={() => void save()}
+          />
         </div>
       </div>
     </div>

@@ -1,5 +1,8 @@
 #include "packsync/sync.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -44,34 +47,61 @@ std::set<std::string> previous_paths(const std::optional<std::vector<unsigned ch
     return paths;
 }
 
-// A folder of our own for the downloads: a link or a file in its place is removed first.
-std::expected<void, std::string> prepare_incoming(const fs::path& incoming) {
-    std::error_code ec;
-    auto status = fs::symlink_status(incoming, ec);
-    if (fs::exists(status) && !fs::is_directory(status)) fs::remove(incoming, ec);
-    fs::create_directories(incoming, ec);
-    if (ec) return std::unexpected("Tạo thư mục lỗi: " + os_error_text(ec));
-    return {};
-}
+// Downloads written beside their files under names of their own, put into place together
+// once every one is in. Whatever is not put into place is removed again, so a sync that
+// fails changes no file of the pack.
+class StagedFiles {
+public:
+    StagedFiles() = default;
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    ~StagedFiles() {
+        std::error_code ec;
+        for (const auto& file : m_files)
+            if (!file.staged.empty()) fs::remove(file.staged, ec);
+    }
 
-std::expected<void, std::string> write_incoming(const fs::path& file, const std::vector<unsigned char>& bytes) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) return std::unexpected("Tạo thư mục lỗi: " + os_error_text(ec));
-    // Not synced: a file lost to a power cut no longer matches its digest and comes again.
-    auto written = atomic_write(file, bytes, Replace::existing, ".tmp", Durability::rebuildable);
-    if (!written) return std::unexpected("Ghi file lỗi: " + written.error());
-    return {};
-}
+    std::expected<void, std::string> stage(const fs::path& target, const std::vector<unsigned char>& bytes) {
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) return std::unexpected("Tạo thư mục lỗi: " + os_error_text(ec));
+        fs::path staged = target;
+        staged += ".incoming." + std::to_string(::getpid()) + "." + std::to_string(++m_counter);
+        // Not synced: a file lost to a power cut no longer matches its digest and comes again.
+        auto written = atomic_write(staged, bytes, Replace::never, ".tmp", Durability::rebuildable);
+        if (!written) return std::unexpected("Ghi file lỗi: " + written.error());
+        // A path the manifest lists twice ends with its last download.
+        auto same = std::ranges::find(m_files, target, &Staged::target);
+        if (same != m_files.end()) {
+            fs::remove(same->staged, ec);
+            same->staged = std::move(staged);
+        } else {
+            m_files.push_back({target, std::move(staged)});
+        }
+        return {};
+    }
 
-std::expected<void, std::string> move_into_place(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    if (ec) return std::unexpected("Tạo thư mục lỗi: " + os_error_text(ec));
-    fs::rename(from, to, ec);
-    if (ec) return std::unexpected("Ghi file lỗi: " + os_error_text(ec));
-    return {};
-}
+    // Renames every staged file over its target, in the order staged.
+    std::expected<void, std::string> commit() {
+        for (auto& file : m_files) {
+            std::error_code ec;
+            fs::rename(file.staged, file.target, ec);
+            if (ec) return std::unexpected("Ghi file lỗi: " + os_error_text(ec));
+            file.staged.clear();
+        }
+        return {};
+    }
+
+    std::uint64_t size() const { return m_files.size(); }
+
+private:
+    struct Staged {
+        fs::path target;
+        fs::path staged;
+    };
+    std::vector<Staged> m_files;
+    std::uint64_t m_counter = 0;
+};
 
 // Deletes the files the previous manifest listed that the new one does not; answers how
 // many were deleted. Only regular files reached through no link are deleted.
@@ -91,12 +121,6 @@ std::uint64_t remove_unlisted(const fs::path& dest, const std::set<std::string>&
 }
 
 }  // namespace
-
-fs::path incoming_folder(const fs::path& dest) {
-    fs::path folder = dest.lexically_normal();
-    if (!folder.has_filename()) folder = folder.parent_path();
-    return folder.parent_path() / ("." + folder.filename().string() + ".incoming");
-}
 
 std::expected<std::string, std::string> sync_pack(std::string_view release_url, const fs::path& dest_path,
                                                   const std::optional<fs::path>& packs, const PackSyncEvents& on_event,
@@ -122,41 +146,26 @@ std::expected<std::string, std::string> sync_pack(std::string_view release_url, 
     const std::uint64_t total = manifest.files.size();
     on_event(PackSyncStarted{total, manifest.version});
 
-    const fs::path incoming = incoming_folder(dest);
-    bool incoming_ready = false;
     std::uint64_t kept = 0;
-    std::vector<std::string> waiting;  // downloaded into the incoming folder, in manifest order
-    std::set<std::string_view> seen;
+    StagedFiles downloads;
     for (std::uint64_t i = 0; i < total; ++i) {
         const ManifestFile& file = manifest.files[i];
         if (accepted_path(dest, file.path)) {
             if (has_digest(dest / file.path, file.sha256)) {
                 ++kept;
             } else {
-                if (!incoming_ready) KALEMO_TRY_VOID(prepare_incoming(incoming));
-                incoming_ready = true;
-                const fs::path waiting_file = incoming / file.path;
-                // The incoming folder is this program's own; a link in it is not written through.
-                if (!reaches_through_link(incoming, file.path)) {
-                    // A file a failed sync already fetched is not fetched again.
-                    if (!has_digest(waiting_file, file.sha256)) {
-                        KALEMO_TRY(bytes, download_bytes(base + "/" + release_asset_name(file.path), download,
-                                                         ExpectedDigest{file.sha256, file.path}));
-                        KALEMO_TRY_VOID(write_incoming(waiting_file, bytes));
-                    }
-                    if (seen.insert(file.path).second) waiting.push_back(file.path);
-                }
+                KALEMO_TRY(bytes, download_bytes(base + "/" + release_asset_name(file.path), download,
+                                                 ExpectedDigest{file.sha256, file.path}));
+                KALEMO_TRY_VOID(downloads.stage(dest / file.path, bytes));
             }
         }
         on_event(PackSyncFile{i + 1, total, file.path});
     }
-
-    for (const auto& path : waiting) KALEMO_TRY_VOID(move_into_place(incoming / path, dest / path));
+    KALEMO_TRY_VOID(downloads.commit());
     const std::uint64_t removed = remove_unlisted(dest, previous, manifest);
     // Stored last, so a folder whose manifest names a version holds that version's files.
     if (!same_release) (void)atomic_write(dest / manifest_name, manifest_bytes);
-    fs::remove_all(incoming, ec);
-    on_event(PackSyncDone{waiting.size(), removed, kept, manifest.version, manifest.kind});
+    on_event(PackSyncDone{downloads.size(), removed, kept, manifest.version, manifest.kind});
     return manifest.kind;
 }
 

@@ -15,17 +15,13 @@ namespace kalemo::packsync {
 
 using PackSyncEvents = std::function<void(const PackSyncEvent&)>;
 
-// The folder where a sync into `dest` gathers its downloads before they go into place: a
-// hidden sibling of `dest`, so no library scan of `dest` sees half a release.
-std::filesystem::path incoming_folder(const std::filesystem::path& dest);
-
 // Fetches the release's manifest and makes `dest` (below `packs`) hold its files: files
 // that already have their listed SHA-256 are kept, the others are downloaded, checked and
-// gathered in the incoming folder, and only once every one is in does each go into place;
-// then the files the previous manifest listed and this one does not are deleted, and the
-// manifest is stored. A failed sync leaves `dest` as it was (what it downloaded waits in
-// the incoming folder for the next sync). Answers the manifest's kind. Blocks the calling
-// thread while it waits for the network.
+// written beside their files, and only once every one is in does each go into place; then
+// the files the previous manifest listed and this one does not are deleted, and the
+// manifest is stored. A failed sync changes no file of `dest` (it may leave new, empty
+// folders). Answers the manifest's kind. Blocks the calling thread while it waits for the
+// network.
 std::expected<std::string, std::string> sync_pack(std::string_view release_url, const std::filesystem::path& dest,
                                                   const std::optional<std::filesystem::path>& packs,
                                                   const PackSyncEvents& on_event, const DownloadOptions& download = {});

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,7 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "kho/test_server.hpp"
+#include "lib/command.hpp"
 #include "lib/files.hpp"
+#include "lib/paths.hpp"
+#include "packsync/commands.hpp"
 #include "packsync/packs.hpp"
 #include "packsync/sync.hpp"
 #include "support/test_dir.hpp"
@@ -96,6 +102,14 @@ Sync run_sync(const std::string& link, const fs::path& dest, const std::optional
 
 std::string contents(const fs::path& file) { return read_file_text(file).value_or("<missing>"); }
 
+// Every regular file below `folder`, by its path relative to it.
+std::set<std::string> files_below(const fs::path& folder) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) found.insert(entry.path().lexically_relative(folder).string());
+    return found;
+}
+
 struct Folders {
     fs::path packs;
     fs::path dest;
@@ -122,7 +136,8 @@ TEST(PackSync, InstallsAReleaseAndASecondSyncKeepsEveryFile) {
     EXPECT_EQ(contents(dest / "wedding" / "a.json"), "{\"a\":1}");
     EXPECT_EQ(contents(dest / "cover.json"), "{}");
     EXPECT_EQ(contents(dest / "manifest.json"), manifest);
-    EXPECT_FALSE(fs::exists(incoming_folder(dest)));
+    EXPECT_EQ(files_below(dest),
+              (std::set<std::string>{"cover.json", "manifest.json", "wedding/a b.png", "wedding/a.json"}));
     EXPECT_EQ(first.events,
               (std::vector<std::string>{
                   R"({"kind":"started","total":3,"version":"v1"})",
@@ -227,14 +242,13 @@ TEST(PackSync, AFailedDownloadLeavesTheInstalledPackAsItWas) {
         EXPECT_EQ(contents(dest / "b.json"), "b1") << c.what;
         EXPECT_EQ(contents(dest / "c.json"), "c1") << c.what;
         EXPECT_EQ(contents(dest / "manifest.json"), v1) << c.what;
+        EXPECT_EQ(files_below(dest), (std::set<std::string>{"a.json", "b.json", "c.json", "manifest.json"}))
+            << c.what << ": the download of a.json is not left behind";
 
-        // Once the host serves the file, the next sync finishes without fetching again
-        // what the failed one already had.
+        // Once the host serves the file, the next sync finishes.
         release.set_asset("b.json", HttpResponse{.body = "b2"});
-        release.forget();
         Sync retried = run_sync(release.link(), dest, packs);
         ASSERT_TRUE(retried.result) << c.what << ": " << retried.result.error();
-        EXPECT_EQ(release.asked("a.json"), 0u) << c.what;
         EXPECT_EQ(contents(dest / "a.json"), "a2") << c.what;
         EXPECT_EQ(contents(dest / "b.json"), "b2") << c.what;
         EXPECT_FALSE(fs::exists(dest / "c.json")) << c.what;
@@ -330,6 +344,10 @@ TEST(PackSync, RedirectsAreFollowedOnlyToSecureOrLoopbackAddresses) {
     ASSERT_FALSE(refused.result);
     EXPECT_EQ(refused.result.error(), "Tải lỗi: địa chỉ không được phép (cần https): " + elsewhere);
     EXPECT_EQ(release.requests(), 1u);
+    // The release link itself is judged the same way.
+    EXPECT_EQ(
+        run_sync("http://example.invalid/s/p/releases/tag/v1", dest, packs).result.error(),
+        "Tải lỗi: địa chỉ không được phép (cần https): http://example.invalid/s/p/releases/download/v1/manifest.json");
 
     // A chain longer than five hops is not followed to its end.
     for (int hop = 0; hop < 7; ++hop)
@@ -342,4 +360,70 @@ TEST(PackSync, RedirectsAreFollowedOnlyToSecureOrLoopbackAddresses) {
     Sync looping = run_sync(release.link(), dest, packs);
     ASSERT_FALSE(looping.result);
     EXPECT_EQ(looping.result.error(), "Tải lỗi 302 Found — " + release.url_of("manifest.json"));
+}
+
+namespace {
+
+struct WaitingReply : Reply {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::optional<std::pair<bool, std::string>> answer;
+    void resolve(JsonText value) override { finish(true, std::move(value.text)); }
+    void reject(std::string message) override { finish(false, std::move(message)); }
+    void finish(bool ok, std::string text) {
+        std::lock_guard lock(mutex);
+        if (!answer) answer.emplace(ok, std::move(text));
+        cv.notify_all();
+    }
+    std::pair<bool, std::string> wait() {
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::seconds(60), [&] { return answer.has_value(); });
+        return answer.value_or(std::pair{false, std::string("no answer")});
+    }
+};
+
+struct ListChannel : Channel {
+    std::mutex mutex;
+    std::vector<std::string> messages;
+    void send(JsonText message) override {
+        std::lock_guard lock(mutex);
+        messages.push_back(std::move(message.text));
+    }
+};
+
+}  // namespace
+
+TEST(PackSyncCommand, SyncsIntoTheDataFoldersPacksAndReportsOnItsChannel) {
+    FakeRelease release;
+    release.publish("v4", {{"a.json", "a"}}, "element");
+    const fs::path data_home = fs::absolute(fresh_test_dir());
+    ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    const fs::path dest = local_data_dir().value() / "packs" / "element";
+
+    CommandTable table;
+    register_packsync_commands(table);
+    const Command* command = table.find("sync_pack");
+    ASSERT_NE(command, nullptr);
+    auto channel = std::make_shared<ListChannel>();
+    auto call = [&](Json args) {
+        auto reply = std::make_shared<WaitingReply>();
+        Args parsed(
+            "sync_pack", std::move(args), [&](std::uint64_t) { return channel; }, command->spec);
+        CommandContext context;
+        command->answer_later(parsed, context, Answer(reply));
+        return reply->wait();
+    };
+
+    auto done = call({{"releaseUrl", release.link()}, {"dest", dest.string()}, {"onEvent", {{"__kfChannel", 1}}}});
+    EXPECT_EQ(done, (std::pair{true, std::string(R"("element")")}));
+    EXPECT_EQ(contents(dest / "a.json"), "a");
+    EXPECT_EQ(channel->messages.size(), 3u);
+    EXPECT_EQ(channel->messages.back(),
+              R"({"kind":"done","downloaded":1,"removed":0,"kept":0,"version":"v4","pack_kind":"element"})");
+
+    // A folder of the user's is refused; a call without its channel is answered too.
+    const std::string home = (data_home / "Pictures").string();
+    EXPECT_EQ(call({{"releaseUrl", release.link()}, {"dest", home}, {"onEvent", {{"__kfChannel", 1}}}}),
+              (std::pair{false, "Thư mục gói không hợp lệ: " + home}));
+    EXPECT_FALSE(call({{"releaseUrl", release.link()}, {"dest", dest.string()}}).first);
 }

@@ -2,9 +2,10 @@
 
 #include <fmt/format.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -116,10 +117,11 @@ std::expected<OutPsd, std::string> extract(const std::string& path, const fs::pa
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(fmt::format("Không tạo được thư mục tách layer: {}", os_error_text(ec)));
 
-    // Layers go in batches of about one working canvas: a batch is decoded on every core,
-    // clipped in draw order, then encoded on every core while the next batch decodes, so
-    // at most two batches of pixels are held. PNG compression was most of the time on one
-    // core; now the largest layer's encode is.
+    // Layers are decoded in batches of about one working canvas on every core and clipped
+    // in draw order; each layer's PNG is then encoded as a task of its own while the next
+    // batches decode, so a large layer's encode (most of the time) does not hold the rest
+    // back. The pixels waiting for their encode stay within two canvases: past that, the
+    // next batch waits until every encode is done.
     const std::uint64_t batch_budget = std::max<std::uint64_t>(
         std::uint64_t(std::ceil(doc.width * scale)) * std::uint64_t(std::ceil(doc.height * scale)) * 4, 1);
     const std::size_t max_batch = 2 * std::max<std::size_t>(1, std::thread::hardware_concurrency());
@@ -149,30 +151,32 @@ std::expected<OutPsd, std::string> extract(const std::string& path, const fs::pa
         }
         return true;
     };
-    auto encode_batch = [&](std::size_t first, std::size_t last) {
-        tbb::parallel_for(first, last, [&](std::size_t i) {
-            auto& pixels = *jobs[i].pixels;
-            if (!pixels) return;
-            const fs::path png = folder / fmt::format("{:03}.png", i);
-            if (auto written = write_png(*pixels, png, png_options); !written)
-                jobs[i].written = std::unexpected(written.error());
-            else
-                jobs[i].written = out_layer(doc, entries[i], *pixels, i, scale, png);
-            pixels.reset();
-        });
+    tbb::task_group encoders;
+    std::atomic<std::uint64_t> waiting_bytes{0};
+    auto encode = [&](std::size_t i) {
+        auto& pixels = *jobs[i].pixels;
+        const std::uint64_t bytes = pixels->rgba.size();
+        const fs::path png = folder / fmt::format("{:03}.png", i);
+        if (auto written = write_png(*pixels, png, png_options); !written)
+            jobs[i].written = std::unexpected(written.error());
+        else
+            jobs[i].written = out_layer(doc, entries[i], *pixels, i, scale, png);
+        pixels.reset();
+        waiting_bytes -= bytes;
     };
-
-    std::size_t first = 0, last = next_batch_end(0);
-    bool decoded = decode_batch(first, last);
-    while (decoded && first < entries.size()) {
-        const std::size_t next_last = next_batch_end(last);
-        bool next_decoded = true;
-        tbb::parallel_invoke([&] { encode_batch(first, last); }, [&] { next_decoded = decode_batch(last, next_last); });
-        decoded = next_decoded;
+    for (std::size_t first = 0; first < entries.size();) {
+        const std::size_t last = next_batch_end(first);
+        if (waiting_bytes.load() > 2 * batch_budget) encoders.wait();
+        const bool decoded = decode_batch(first, last);
+        for (std::size_t i = first; i < last && jobs[i].pixels; ++i) {
+            if (!*jobs[i].pixels) continue;
+            waiting_bytes += (*jobs[i].pixels)->rgba.size();
+            encoders.run([&encode, i] { encode(i); });
+        }
+        if (!decoded) break;
         first = last;
-        last = next_last;
     }
-    if (decoded) encode_batch(first, last);
+    encoders.wait();
 
     // The first failure in draw order, as a layer-by-layer run would have met it.
     OutPsd result;

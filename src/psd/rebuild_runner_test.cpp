@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "lib/command.hpp"
+#include "psd/commands.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo::psd {
@@ -227,6 +229,35 @@ TEST(RebuildRunner, FindsTheInterpreterOnlyInAbsoluteSearchEntries) {
     const auto skipped = run_rebuild_tool(plain.job(), {}, (plain.root / "first").string() + ":" + plain.bin.string());
     ASSERT_TRUE(skipped) << skipped.error();
     EXPECT_EQ(*skipped, "{\"second\":1}");
+}
+
+TEST(RebuildRunner, TheCommandsAnswerWithTheScriptsLine) {
+    const FakeBuilder fake("echo 'building'; echo '{\"id\":\"'\"$8\"'\"}'");
+    CommandTable table;
+    register_psd_commands(table);
+    const Command* ok = table.find("resource_builder_ok");
+    const Command* rebuild = table.find("rebuild_pack_item");
+    ASSERT_TRUE(ok && rebuild);
+    EXPECT_EQ(ok->run, RunOn::main);
+    EXPECT_EQ(rebuild->run, RunOn::blocking);
+    CommandContext context;
+    for (const auto& [dir, answer] : {std::pair{fake.builder.string(), "true"}, {fake.out.string(), "false"}}) {
+        auto result = ok->handler(Args("resource_builder_ok", Json{{"builderDir", dir}}), context);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result->text, answer);
+    }
+    // The interpreter is looked for in the process's own search path.
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (fake.bin.string() + ":" + old_path).c_str(), 1);
+    auto result = rebuild->handler(Args("rebuild_pack_item", Json{{"builderDir", fake.builder.string()},
+                                                                  {"kind", "typo"},
+                                                                  {"psd", "/x.psd"},
+                                                                  {"outDir", fake.out.string()},
+                                                                  {"id", "b-2"}}),
+                                   context);
+    ::setenv("PATH", old_path.c_str(), 1);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->text, R"("{\"id\":\"b-2\"}")");
 }
 
 }  // namespace

@@ -193,6 +193,56 @@ TEST(TemplateBuilder, BelowThePhotosLargeSolidElementsJoinTheBackground) {
     EXPECT_FALSE(fs::exists(dir / "out" / "nen__e2.png"));
 }
 
+TEST(TemplateBuilder, ALayerClippedToAFrameIsDrawnThroughTheFrameThatStaysUndrawn) {
+    // The frame's left half is opaque; the clipped plain layer above covers everything.
+    Buffer half(20 * 10 * 4, 0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 5; ++x) half[(y * 20 + x) * 4 + 3] = 255;
+    TestLayer over = named(solid_layer(0, 0, 10, 20, {0, 0, 255, 255}), "over");
+    over.clipping = 1;
+    const fs::path dir = fresh_test_dir();
+    auto slots = build(document(20, 10, {{named(image_layer(0, 0, 20, 10, half), "spot"), over}}), dir, "kep");
+    ASSERT_TRUE(slots) << slots.error();
+    const Json file = read_json(dir / "out" / "kep.json");
+    EXPECT_EQ(file["photoSlots"], Json::array({rect(0.0, 0.0, 1.0, 1.0, 2.0)}));
+    Json element = rect(0.0, 0.0, 0.25, 1.0, 0.5);
+    element["src"] = "kep__e0.png";
+    EXPECT_EQ(file["elements"], Json::array({element}));
+}
+
+TEST(TemplateBuilder, TextValuesComeFromTheLayerAndFaintTextsGiveNoEntry) {
+    using namespace std::string_literals;  // the font name holds NULs
+    const std::string engine =
+        "<< /ResourceDict << /FontSet [ << /Name (\xFE\xFF\0A\0r\0i\0a\0l\0M\0T) /Type 0 >> ] >> /StyleRun << "
+        "/RunArray [ << /StyleSheet << /StyleSheetData << /Font 0 /FontSize 100\n/FillColor << /Type 1 /Values [ "
+        "1.0 0.2 0.5 1.0 ] >> >> >> >> ] /Justification 2 >> >>"s;
+    TestLayer styled = named(solid_layer(0, 0, 300, 10, {0, 0, 0, 255}), "styled");
+    styled.blocks.push_back(type_block(u"Tiêu đề", engine));
+    TestLayer faint = named(solid_layer(300, 0, 600, 10, {0, 0, 0, 8}), "faint");
+    faint.blocks.push_back(type_block(u"mờ", ""));
+    const fs::path dir = fresh_test_dir();
+    auto slots = build(
+        document(10, 3000, {group("image", {named(solid_layer(0, 0, 10, 10, {1, 1, 1, 255}), "f")}), {styled, faint}}),
+        dir, "chu");
+    ASSERT_TRUE(slots) << slots.error();
+    const Json file = read_json(dir / "out" / "chu.json");
+    Json expected = text_entry(0.0, 0.0, 1.0, 0.1, "Tiêu đề", "fg");
+    expected["font"] = "ArialMT";
+    expected["color"] = "#3380ff";
+    expected["fontSizeFrac"] = 0.03333;
+    EXPECT_EQ(file["texts"], Json::array({expected}));
+    EXPECT_FALSE(fs::exists(dir / "out" / "chu.t1.png"));
+}
+
+TEST(TemplateBuilder, AFrameOutsideTheDocumentGivesNoSlot) {
+    const fs::path dir = fresh_test_dir();
+    auto slots = build(document(20, 10, {group("image", {named(solid_layer(0, 30, 10, 40, {1, 1, 1, 255}), "off")})}),
+                       dir, "ngoai");
+    ASSERT_TRUE(slots) << slots.error();
+    EXPECT_EQ(*slots, 0u);
+    EXPECT_EQ(read_json(dir / "out" / "ngoai.json")["photoSlots"], Json::array());
+}
+
 TEST(TemplateBuilder, ADocumentWithoutPhotoSlotsIsRefusedAndWritesNothing) {
     const TestDoc cases[] = {
         document(20, 20, {{named(solid_layer(0, 0, 20, 20, {1, 1, 1, 255}), "image")}}),  // a layer's name: no role
