@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|kho|packsync|psd|text|design|filters|fonts|fontpicker|render|canvas|views|export]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|packsync|psd|text|design|filters|fonts|fontpicker|library|render|canvas|views|export]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -159,6 +159,11 @@ fi
 if [[ $only == all || $only == fontpicker ]]; then
   page_bench fontpicker "font picker in WebKitGTK: opening it over 3,000 indexed fonts and filtering by a typed name against a bare list of the same names" \
     "font picker " 500
+fi
+
+if [[ $only == all || $only == library ]]; then
+  page_bench library "library panel in WebKitGTK: opening a category of 1,000 items and scrolling it to the end against a plain list of the same 1,000 images" \
+    "library panel " 600
 fi
 
 # Every process below the given one, its own children first.

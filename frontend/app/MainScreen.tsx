@@ -15,7 +15,7 @@ import { AutoDesignDialog } from '../editor/AutoDesignDialog';
 import { ExportDialog } from '../render/ExportDialog';
 import { ExportToasts } from '../render/ExportToasts';
 import { ColorButton } from '../editor/ColorPicker';
-import { DesignLibraryPanel } from '../editor/DesignLibraryPanel';
+import { useDesignList } from '../editor/designLibrary';
 import { LayersPanel } from '../editor/LayersPanel';
 import { LayoutDock } from '../editor/LayoutDock';
 import { PagesStrip } from '../editor/PagesStrip';
@@ -26,6 +26,8 @@ import { LockNote, PropsTabBar } from '../editor/PropertiesPanel';
 import { EDIT_TAB_EVENT, SpreadWorkspace } from '../editor/SpreadWorkspace';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
+import { LibraryPanel } from '../library/LibraryPanel';
+import { libraryLinks } from './libraryLinks';
 import { isDialogAvailable, useFrame } from './frameStore';
 import { formatCombo, KEYMAP_EVENT, loadKeymap, type Keymap } from './keymap';
 import { dragEditorWidth, dragLibraryWidth } from './panelPrefs';
@@ -70,6 +72,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
   const viewZoom = useAlbum((s) => s.viewZoom);
   const importing = useAlbum((s) => s.importing);
   const dockOpen = useAlbum((s) => s.layoutDockOpen);
+  const designs = useDesignList((s) => s.designs);
   const path = useProject((s) => s.path);
   const keys = useKeymap();
   const open = isAlbumOpen(path, size);
@@ -91,7 +94,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
         </button>
       </div>
       <div className="side-body">
-        <DesignLibraryPanel />
+        <LibraryPanel designs={designs} links={libraryLinks} />
       </div>
       <Splitter
         onDrag={(dx) => frame.setPref('leftW', dragLibraryWidth(useFrame.getState().leftW, dx, frame.swapSides))}

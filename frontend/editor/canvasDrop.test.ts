@@ -8,6 +8,7 @@ import {
   MIME_STRIP_SLOT,
   MIME_TYPO_ID,
 } from '../shared/dragTypes';
+import { libraryDragPayload, type LibraryDragItem } from '../library/libraryDrag';
 import { dropAction, dropHint, type DropAction } from './canvasDrop';
 import { slotAtPoint } from './slotAtPoint';
 import { installPageDragTracking, pageDragRunning } from './pageDrag';
@@ -139,5 +140,29 @@ describe("the page's own drag", () => {
     } finally {
       stop();
     }
+  });
+});
+
+describe("the library panel's drags on the canvas", () => {
+  it.each<[LibraryDragItem, DropAction]>([
+    [
+      { kind: 'layout', id: 'kalemo/cuoi-30x30/l1' },
+      { kind: 'layout', id: 'kalemo/cuoi-30x30/l1' },
+    ],
+    [
+      { kind: 'typo', id: 'kalemo/tet/t1' },
+      { kind: 'typo', id: 'kalemo/tet/t1', x: 0.5 - 0.16, y: 0.5 - 0.08 },
+    ],
+    [
+      { kind: 'element', id: 'kalemo/hoa/e1' },
+      { kind: 'element', id: 'kalemo/hoa/e1', x: 0.5 - 0.12, y: 0.5 - 0.12 },
+    ],
+    [
+      { kind: 'page', path: '/Mine/layout-30x30/Trang.kqmau' },
+      { kind: 'pageTemplate', path: '/Mine/layout-30x30/Trang.kqmau' },
+    ],
+  ])('%j is read as %j', (item, action) => {
+    const { type, value } = libraryDragPayload(item);
+    expect(decide({ [type]: value }, true)).toEqual(action);
   });
 });

@@ -231,6 +231,7 @@ describe('ensureTemplateTextParts', () => {
   it.each([
     ['no text lacks its image', [{ ...box, img: box, imgSrc: 'data:x' }, { ...box }], true],
     ['no library layout has the id', LAYOUT.texts, false],
+    ['it has no text list at all', undefined as unknown as Template['texts'], true],
   ])('answers the same template when %s', async (_, texts, listed) => {
     if (listed) useLibrary.getState().setLayouts([entry()]);
     const given = bare(texts);

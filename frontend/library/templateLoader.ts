@@ -171,7 +171,8 @@ export async function ensureLibraryTemplate(entry: LayoutEntry): Promise<Templat
 
 /** The template with the images of its pre-rendered texts; unchanged when none is missing or it is no library layout. */
 export async function ensureTemplateTextParts(template: Template): Promise<Template> {
-  if (!template.texts.some(lacksImage)) return template;
+  // Any template may come here; a custom layout read from storage may carry no text list.
+  if (!(template.texts ?? []).some(lacksImage)) return template;
   const entry = useLibrary.getState().layouts.find((layout) => layout.id === template.id);
   if (!entry) return template;
   const next = await withTextImages(template, entry.jsonPath);

@@ -83,6 +83,8 @@ describe.sequential('saved designs in the window', () => {
 
   it('saves the current spread as a page template, listed with its thumbnail', async () => {
     const { browser } = program;
+    // The saved templates are the library panel's TEMPLATE tab.
+    await browser.$('[data-testid="library-tab-design"]').click();
     await browser.$('[data-testid="save-template-open"]').click();
     await browser.$('[data-testid="save-template-dialog"]').waitForExist({ timeout: 5_000 });
     await browser.$('[data-testid="save-scope-page"]').click();
@@ -94,13 +96,17 @@ describe.sequential('saved designs in the window', () => {
     await answerFolderDialog(windowId, library);
     await browser.$('[data-testid="save-template-dialog"]').waitForExist({ timeout: 15_000, reverse: true });
 
+    // A page template names no album size: it is listed under the other sizes.
+    const otherSizes = browser.$('.kho-cat[data-cat="other"]');
+    await otherSizes.waitForExist({ timeout: 10_000 });
+    await otherSizes.click();
     const card = browser.$('[data-testid="design-card"][data-name="Trang mau"]');
     await card.waitForExist({ timeout: 10_000 });
     expect(await card.getAttribute('data-kind')).toBe('page');
     // The listed thumbnail is the picture the save drew, read back through the asset protocol.
     const thumbSize = () =>
       browser.execute(() => {
-        const img = document.querySelector<HTMLImageElement>('[data-name="Trang mau"] [data-testid="design-thumb"]');
+        const img = document.querySelector<HTMLImageElement>('[data-name="Trang mau"] img');
         return [img?.naturalWidth ?? 0, img?.naturalHeight ?? 0];
       });
     await browser.waitUntil(async () => (await thumbSize())[0] > 0, { timeout: 10_000, timeoutMsg: 'the thumbnail did not load' });
@@ -121,10 +127,11 @@ describe.sequential('saved designs in the window', () => {
     // The folder is known now: no question.
     await browser.$('[data-testid="save-template-run"]').click();
     await browser.$('[data-testid="save-template-dialog"]').waitForExist({ timeout: 15_000, reverse: true });
+    await browser.$('.kho-cat[data-cat="30x30"]').click();
     const card = browser.$('[data-testid="design-card"][data-name="Album mau"]');
     await card.waitForExist({ timeout: 10_000 });
     expect(await card.getAttribute('data-kind')).toBe('album');
-    await card.$('[data-testid="design-thumb"]').waitForExist({ timeout: 5_000 });
+    await card.$('img').waitForExist({ timeout: 5_000 });
     expect(readdirSync(library).sort()).toEqual(['Album mau.kqmau', 'Trang mau.kqmau']);
   });
 
@@ -146,6 +153,7 @@ describe.sequential('saved designs in the window', () => {
     for (let i = 0; i < Math.abs(steps); i++) await browser.keys(steps > 0 ? 'PageDown' : 'PageUp');
     await browser.waitUntil(async () => (await albumView()).currentIndex === index, { timeout: 5_000 });
 
+    await browser.$('.kho-cat[data-cat="other"]').click();
     await browser.$('[data-testid="design-card"][data-name="Trang mau"]').click();
     await browser.waitUntil(async () => (await albumView()).spreads[index].templateId === source.templateId, {
       timeout: 10_000,
@@ -161,7 +169,10 @@ describe.sequential('saved designs in the window', () => {
 
   it('deletes the page template after a yes: its file goes, the album template stays', async () => {
     const { browser } = program;
-    await browser.$('[data-testid="design-card"][data-name="Trang mau"] [data-testid="design-delete"]').click();
+    const card = browser.$('[data-testid="design-card"][data-name="Trang mau"]');
+    // The delete button shows on the hovered cell.
+    await card.moveTo();
+    await card.$('[data-testid="item-del"]').click();
     await answerQuestion('Return');
     await browser.$('[data-testid="design-card"][data-name="Trang mau"]').waitForExist({ timeout: 10_000, reverse: true });
     expect(existsSync(path.join(library, 'Trang mau.kqmau'))).toBe(false);

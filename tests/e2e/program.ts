@@ -74,12 +74,14 @@ export interface StartOptions {
   args?: string[];
   // Extra environment of the program (and of what it starts).
   env?: Record<string, string>;
+  // The data folder of an earlier run, to start the program again on what it kept.
+  dataHome?: string;
 }
 
 export async function startProgram(options: StartOptions = {}): Promise<Program> {
   const binary = process.env.KALEMO_BIN;
   if (!binary) throw new Error('KALEMO_BIN must name the built program');
-  const dataHome = mkdtempSync(path.join(os.tmpdir(), 'kalemo-e2e-'));
+  const dataHome = options.dataHome ?? mkdtempSync(path.join(os.tmpdir(), 'kalemo-e2e-'));
   const marker = path.basename(dataHome);
   const port = await freePort();
   const driver: ChildProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
