@@ -174,7 +174,7 @@ describe.sequential('editing the source PSD of a library layout', () => {
     await browser.$('[data-testid=library-tab-mine]').click();
     // Shown at once when it is the first category; chosen in the bar otherwise.
     const category = browser.$(`.kho-cat[data-cat="${SUB}"]`);
-    if ((await category.isExisting()) && !(await category.getAttribute('class')).includes('active')) {
+    if ((await category.isExisting()) && !(await category.getAttribute('class'))?.includes('active')) {
       await category.scrollIntoView();
       await category.click();
     }
