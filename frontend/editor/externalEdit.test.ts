@@ -60,7 +60,7 @@ describe('the image-editor watcher', () => {
     await watchExternalEdit('/p/a.jpg', disk.deps);
     await vi.advanceTimersByTimeAsync(WATCH_LIFETIME_MS - POLL_MS);
     await watchExternalEdit('/p/a.jpg', disk.deps);
-    expect(vi.getTimerCount()).toBe(2);
+    expect(vi.getTimerCount()).toBe(1);
     // Past the first watch's end, the second still runs.
     await vi.advanceTimersByTimeAsync(POLL_MS * 3);
     disk.times.set('/p/a.jpg', 2000);

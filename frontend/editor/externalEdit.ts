@@ -3,6 +3,7 @@
 // path; a new one for the same path replaces it; each ends after 15 minutes.
 import { useAlbum } from '../album/store';
 import { fileMtimeMs, openInEditor } from '../shared/commands';
+import { pollChain } from '../shared/pollChain';
 
 export const POLL_MS = 1500;
 export const WATCH_LIFETIME_MS = 15 * 60 * 1000;
@@ -23,8 +24,7 @@ const DEFAULT_DEPS: WatchDeps = {
 };
 
 interface Watch {
-  poll: ReturnType<typeof setInterval>;
-  stop: ReturnType<typeof setTimeout>;
+  stop: () => void;
   last: number;
   failures: number;
 }
@@ -34,10 +34,7 @@ const watches = new Map<string, Watch>();
 export const watchedPaths = () => [...watches.keys()];
 
 export function stopWatch(path: string): void {
-  const watch = watches.get(path);
-  if (!watch) return;
-  clearInterval(watch.poll);
-  clearTimeout(watch.stop);
+  watches.get(path)?.stop();
   watches.delete(path);
 }
 
@@ -47,27 +44,27 @@ export async function watchExternalEdit(path: string, deps: WatchDeps = DEFAULT_
   const start = await deps.mtime(path).catch(() => 0);
   await deps.open(path);
   stopWatch(path);
-  const watch: Watch = {
-    last: Number.isFinite(start) ? start : 0,
-    failures: 0,
-    poll: setInterval(() => {
-      deps.mtime(path).then(
-        (time) => {
-          if (watches.get(path) !== watch) return;
-          watch.failures = 0;
-          if (!(time > watch.last + 1)) return;
-          watch.last = time;
-          void deps.refresh(path);
-        },
+  const watch: Watch = { last: Number.isFinite(start) ? start : 0, failures: 0, stop: () => {} };
+  watch.stop = pollChain({
+    everyMs: POLL_MS,
+    untilMs: Date.now() + WATCH_LIFETIME_MS,
+    tick: async () => {
+      let time: number;
+      try {
+        time = await deps.mtime(path);
+      } catch {
         // A file that stays gone ends its watch quietly; nothing is refreshed.
-        () => {
-          if (watches.get(path) !== watch) return;
-          watch.failures += 1;
-          if (watch.failures >= MISSING_READS_TO_STOP) stopWatch(path);
-        },
-      );
-    }, POLL_MS),
-    stop: setTimeout(() => stopWatch(path), WATCH_LIFETIME_MS),
-  };
+        watch.failures += 1;
+        return watch.failures < MISSING_READS_TO_STOP;
+      }
+      watch.failures = 0;
+      if (!(time > watch.last + 1)) return;
+      watch.last = time;
+      void deps.refresh(path);
+    },
+    onEnd: () => {
+      if (watches.get(path) === watch) watches.delete(path);
+    },
+  });
   watches.set(path, watch);
 }

@@ -32,6 +32,7 @@ import {
   type LibraryTypo,
 } from './libraryItems';
 import { useLibrary } from './libraryStore';
+import { layoutEditTarget, psdEditStore, PsdEditBadge, typoEditTarget, withPsdVersion } from './psdEdit';
 import {
   categoryOf,
   categoryWords,
@@ -112,6 +113,7 @@ function gridItem(key: string, ratio: number, named: boolean, render: () => Reac
 }
 
 const fileSrc = (path: string | null | undefined) => (path ? thumbSrc(path) : null);
+const versioned = (url: string | null, version: number | undefined) => (url ? withPsdVersion(url, version) : null);
 const layoutTitle = (l: LayoutEntry) => translate('{name} · {n} slots', { name: l.name, n: l.slotCount });
 const report = (error: unknown) => albumNotice(errorText(error));
 const askMineDelete = (name: string) =>
@@ -128,6 +130,8 @@ function usePanelData() {
     packLayouts: useLibrary((s) => s.packLayouts),
     userLayouts: useLibrary((s) => s.userLayouts),
     typos: useTypos((s) => s.typos),
+    typoEntries: useLibrary((s) => s.typos),
+    psdVersions: psdEditStore((s) => s.ver),
     elements: useElements((s) => s.elements),
     userElements: useElements((s) => s.userElements),
     userTypos: useUserTypos((s) => s.items),
@@ -235,7 +239,7 @@ export function LibraryPanel({ designs, links }: LibraryPanelProps) {
       testId="layout-cell"
       title={layoutTitle(l)}
       selected={selected === l.id}
-      image={fileSrc(l.thumbPath)}
+      image={versioned(fileSrc(l.thumbPath), data.psdVersions[l.id])}
       placeholder={String(l.slotCount)}
       ratio={l.ratioWH || null}
       drag={{ kind: 'layout', id: l.id }}
@@ -246,9 +250,15 @@ export function LibraryPanel({ designs, links }: LibraryPanelProps) {
       remove={{ title: translate('Delete this layout'), run: () => void deleteLibraryLayout(l) }}
       heart={mine ? undefined : heartFor(l.id)}
     >
-      {/* The PSD edit badge of layouts built from a PSD goes here. */}
+      <PsdEditBadge target={layoutEditTarget(l)} />
     </LibraryCell>
   );
+
+  // The raw entry holds the typo's source PSD and the name its files go under.
+  const typoTarget = (id: string) => {
+    const entry = data.typoEntries.find((e) => e.id === id);
+    return entry ? typoEditTarget(entry) : null;
+  };
 
   const typoCell = (t: LibraryTypo) => (
     <LibraryCell
@@ -256,7 +266,7 @@ export function LibraryPanel({ designs, links }: LibraryPanelProps) {
       testId="typo-cell"
       title={t.id}
       selected={selected === t.id}
-      image={t.preview || null}
+      image={versioned(t.preview || null, data.psdVersions[t.id])}
       placeholder={t.id}
       drag={{ kind: 'typo', id: t.id }}
       onDragStart={() => void typoImagesFor(t.id).catch(() => {})}
@@ -270,7 +280,7 @@ export function LibraryPanel({ designs, links }: LibraryPanelProps) {
       remove={{ title: translate('Delete this typo'), run: () => void deleteLibraryTypo(t.id) }}
       heart={heartFor(t.id)}
     >
-      {/* The PSD edit badge of typos built from a PSD goes here. */}
+      <PsdEditBadge target={typoTarget(t.id)} />
     </LibraryCell>
   );
 

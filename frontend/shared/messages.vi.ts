@@ -723,7 +723,7 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Editing in the image editor — save (Ctrl+S) and the app rebuilds this template':
     'Đang sửa trong trình chỉnh ảnh — lưu (Ctrl+S) là app tự dựng lại mẫu này',
   'Rebuilding from the PSD…': 'Đang dựng lại từ PSD…',
-  'Updated from the PSD. Save again to rebuild again.': 'Đã cập nhật từ PSD. Lưu lần nữa để dựng lại lần nữa.',
+  'Updated from the PSD. Save again to rebuild again.': 'Đã cập nhật từ PSD. Lưu lần nữa để dựng lại tiếp.',
   'Rebuild failed:': 'Dựng lại lỗi:',
   'Warp (Arc)': 'Uốn cong (Vòng cung)',
   'Bend — curve the text along an arc, like Photoshop Warp Text › Arc':

@@ -23,3 +23,8 @@ export const psdExtractLayers = (path: string, outDir: string) =>
   invoke<OutPsd>('psd_extract_layers', { path, outDir });
 export const importPsdLayout = (psd: string, outDir: string, id: string) =>
   invoke<number>('import_psd_layout', { psd, outDir, id });
+/** Whether the builder folder holds the external build tool; never fails. */
+export const resourceBuilderOk = (builderDir: string) => invoke<boolean>('resource_builder_ok', { builderDir });
+/** Rebuilds one pack item with the external build tool; answers the tool's result line, or "". */
+export const rebuildPackItem = (builderDir: string, kind: string, psd: string, outDir: string, id: string) =>
+  invoke<string>('rebuild_pack_item', { builderDir, kind, psd, outDir, id });

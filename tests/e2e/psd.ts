@@ -1,0 +1,103 @@
+// A tiny PSD writer for fixtures: an 8-bit RGB document of solid-colour
+// rectangular layers, uncompressed, with its merged image.
+
+export type Rgba = [number, number, number, number];
+
+export interface PsdLayer {
+  name: string;
+  top: number;
+  left: number;
+  bottom: number;
+  right: number;
+  rgba: Rgba;
+}
+
+const u16 = (n: number) => {
+  const b = Buffer.alloc(2);
+  b.writeUInt16BE(n);
+  return b;
+};
+const i16 = (n: number) => {
+  const b = Buffer.alloc(2);
+  b.writeInt16BE(n);
+  return b;
+};
+const u32 = (n: number) => {
+  const b = Buffer.alloc(4);
+  b.writeUInt32BE(n);
+  return b;
+};
+const i32 = (n: number) => {
+  const b = Buffer.alloc(4);
+  b.writeInt32BE(n);
+  return b;
+};
+
+// A Pascal string padded to a multiple of four bytes, its length byte included.
+function pascalName(name: string): Buffer {
+  const bytes = Buffer.from(name, 'latin1');
+  const total = Math.ceil((bytes.length + 1) / 4) * 4;
+  const out = Buffer.alloc(total);
+  out[0] = bytes.length;
+  bytes.copy(out, 1);
+  return out;
+}
+
+// The channels a layer stores: transparency first, then red, green, blue.
+const CHANNELS: [id: number, rgbaIndex: number][] = [
+  [-1, 3],
+  [0, 0],
+  [1, 1],
+  [2, 2],
+];
+
+function layerRecord(layer: PsdLayer): Buffer {
+  const size = (layer.bottom - layer.top) * (layer.right - layer.left);
+  const extra = Buffer.concat([u32(0), u32(0), pascalName(layer.name)]);
+  return Buffer.concat([
+    i32(layer.top),
+    i32(layer.left),
+    i32(layer.bottom),
+    i32(layer.right),
+    u16(CHANNELS.length),
+    ...CHANNELS.flatMap(([id]) => [i16(id), u32(2 + size)]),
+    Buffer.from('8BIMnorm', 'latin1'),
+    Buffer.from([255, 0, 0, 0]), // opacity, clipping, flags (visible), filler
+    u32(extra.length),
+    extra,
+  ]);
+}
+
+function layerPixels(layer: PsdLayer): Buffer {
+  const size = (layer.bottom - layer.top) * (layer.right - layer.left);
+  return Buffer.concat(CHANNELS.map(([, index]) => Buffer.concat([u16(0), Buffer.alloc(size, layer.rgba[index])])));
+}
+
+// The layers bottom-most first; the merged image is each pixel's top-most layer colour over white.
+export function solidLayersPsd(width: number, height: number, layers: PsdLayer[]): Buffer {
+  let info = Buffer.concat([i16(layers.length), ...layers.map(layerRecord), ...layers.map(layerPixels)]);
+  if (info.length % 2) info = Buffer.concat([info, Buffer.alloc(1)]);
+  const layerSection = Buffer.concat([u32(info.length), info, u32(0)]);
+  const planes = [0, 1, 2].map(() => Buffer.alloc(width * height, 255));
+  for (const layer of layers) {
+    for (let y = Math.max(0, layer.top); y < Math.min(height, layer.bottom); y++)
+      for (let x = Math.max(0, layer.left); x < Math.min(width, layer.right); x++)
+        for (let c = 0; c < 3; c++) planes[c][y * width + x] = layer.rgba[c];
+  }
+  return Buffer.concat([
+    Buffer.from('8BPS', 'latin1'),
+    u16(1),
+    Buffer.alloc(6),
+    u16(3),
+    u32(height),
+    u32(width),
+    u16(8),
+    u16(3),
+    u32(0), // colour mode data
+    u32(0), // image resources
+    u32(layerSection.length),
+    layerSection,
+    u16(0),
+    ...planes,
+  ]);
+}
