@@ -80,7 +80,15 @@ function typeBlock(text: string): Buffer {
   const utf16 = Buffer.from(text, 'utf16le').swap16();
   return infoBlock(
     'TySh',
-    Buffer.concat([u16(1), ...[1, 0, 0, 1, 10, 20].map(f64), u16(50), u32(16), Buffer.from('Txt TEXT', 'latin1'), u32(text.length), utf16]),
+    Buffer.concat([
+      u16(1),
+      ...[1, 0, 0, 1, 10, 20].map(f64),
+      u16(50),
+      u32(16),
+      Buffer.from('Txt TEXT', 'latin1'),
+      u32(text.length),
+      utf16,
+    ]),
   );
 }
 

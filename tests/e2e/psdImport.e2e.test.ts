@@ -1,7 +1,8 @@
 // Layered PSD files brought into Mine through the library panel in the real window:
 // one built into a layout from its image / text / element groups, which the panel
 // lists and a click gives the spread, and one placed from the element folder as
-// its visible layers, each an element of the spread, grouped.
+// its visible layers, each an element of the spread, grouped; and a spread saved
+// into Mine through the save dialog, which the panel lists beside them.
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -43,7 +44,11 @@ async function waitFor<T>(read: () => Promise<T> | T, good: (value: T) => boolea
       last = await read();
       return good(last);
     },
-    { timeout: 20_000, interval: 250, timeoutMsg: `${what}; last seen ${JSON.stringify(last)}` },
+    {
+      timeout: 20_000,
+      interval: 250,
+      timeoutMsg: `${what}; last seen ${JSON.stringify(last)}`,
+    },
   );
   return last as T;
 }
@@ -54,9 +59,16 @@ async function showMineCategory(cat: string) {
   if (!(await category.getAttribute('class'))?.includes('active')) {
     // The bar scrolls sideways, and the driver takes a category past its edge for
     // one it cannot reach; the button gets its click from the page itself.
-    await program.browser.execute((c: string) => document.querySelector<HTMLElement>(`.kho-cat[data-cat="${c}"]`)!.click(), cat);
+    await program.browser.execute(
+      (c: string) => document.querySelector<HTMLElement>(`.kho-cat[data-cat="${c}"]`)!.click(),
+      cat,
+    );
   }
-  await waitFor(() => category.getAttribute('class'), (c) => c === 'kho-cat active', `Mine's ${cat} is not shown`);
+  await waitFor(
+    () => category.getAttribute('class'),
+    (c) => c === 'kho-cat active',
+    `Mine's ${cat} is not shown`,
+  );
 }
 
 // The panel's upload action of the category shown, answered with one file in the file dialog.
@@ -90,8 +102,26 @@ beforeAll(async () => {
   await browser.execute((folder: string) => localStorage.setItem('folioforge2.userLibrary', folder), mine);
 
   albumPath = path.join(dataHome, 'Psd.album');
-  const spread = { id: 'sp_psd', templateId: '', margin: 0, imageIds: [], transforms: {}, textEdits: {}, addedTexts: [], typos: [] };
-  writeFileSync(albumPath, JSON.stringify({ version: 1, size: '30x30', imagePaths: [], spreads: [spread], settings: {} }));
+  const spread = {
+    id: 'sp_psd',
+    templateId: '',
+    margin: 0,
+    imageIds: [],
+    transforms: {},
+    textEdits: {},
+    addedTexts: [],
+    typos: [],
+  };
+  writeFileSync(
+    albumPath,
+    JSON.stringify({
+      version: 1,
+      size: '30x30',
+      imagePaths: [],
+      spreads: [spread],
+      settings: {},
+    }),
+  );
   await browser.$('button=Mở album').click();
   await answerFolderDialog(windowId, albumPath);
   await browser.$('.stage-host canvas').waitForExist({ timeout: 15_000 });
@@ -114,12 +144,51 @@ describe.sequential('layered PSD files brought into Mine in the window', () => {
         {
           group: 'image',
           children: [
-            { name: 'anh 1', top: 60, left: 60, bottom: 540, right: 540, rgba: GREY },
-            { name: 'anh 2', top: 60, left: 660, bottom: 300, right: 1140, rgba: GREY },
+            {
+              name: 'anh 1',
+              top: 60,
+              left: 60,
+              bottom: 540,
+              right: 540,
+              rgba: GREY,
+            },
+            {
+              name: 'anh 2',
+              top: 60,
+              left: 660,
+              bottom: 300,
+              right: 1140,
+              rgba: GREY,
+            },
           ],
         },
-        { group: 'text', children: [{ name: 'tieu de', top: 360, left: 700, bottom: 420, right: 1100, rgba: BLUE, text: 'Ngày cưới' }] },
-        { group: 'element', children: [{ name: 'hoa', top: 450, left: 900, bottom: 530, right: 980, rgba: GREEN }] },
+        {
+          group: 'text',
+          children: [
+            {
+              name: 'tieu de',
+              top: 360,
+              left: 700,
+              bottom: 420,
+              right: 1100,
+              rgba: BLUE,
+              text: 'Ngày cưới',
+            },
+          ],
+        },
+        {
+          group: 'element',
+          children: [
+            {
+              name: 'hoa',
+              top: 450,
+              left: 900,
+              bottom: 530,
+              right: 980,
+              rgba: GREEN,
+            },
+          ],
+        },
       ]),
     );
     await showMineCategory(SUB);
@@ -148,7 +217,11 @@ describe.sequential('layered PSD files brought into Mine in the window', () => {
     expect(layout.source).toBe(psd);
 
     await program.browser.$(cell).click();
-    await waitFor(savedSpread, (s) => s?.templateId === `me/${SUB}/${stem}`, 'the spread was not saved with the layout');
+    await waitFor(
+      savedSpread,
+      (s) => s?.templateId === `me/${SUB}/${stem}`,
+      'the spread was not saved with the layout',
+    );
   });
 
   it('places the visible layers of a PSD from the element folder as elements of the spread, grouped', async () => {
@@ -157,9 +230,31 @@ describe.sequential('layered PSD files brought into Mine in the window', () => {
       psd,
       solidLayersPsd(400, 400, [
         { name: 'la', top: 20, left: 20, bottom: 200, right: 200, rgba: GREEN },
-        { name: 'nhap', top: 50, left: 50, bottom: 150, right: 150, rgba: GREY, hidden: true },
-        { name: 'hoa', top: 200, left: 200, bottom: 380, right: 380, rgba: RED },
-        { name: 'nu', top: 100, left: 250, bottom: 160, right: 310, rgba: BLUE },
+        {
+          name: 'nhap',
+          top: 50,
+          left: 50,
+          bottom: 150,
+          right: 150,
+          rgba: GREY,
+          hidden: true,
+        },
+        {
+          name: 'hoa',
+          top: 200,
+          left: 200,
+          bottom: 380,
+          right: 380,
+          rgba: RED,
+        },
+        {
+          name: 'nu',
+          top: 100,
+          left: 250,
+          bottom: 160,
+          right: 310,
+          rgba: BLUE,
+        },
       ]),
     );
     const before = savedSpread()?.elements?.length ?? 0;
@@ -171,14 +266,46 @@ describe.sequential('layered PSD files brought into Mine in the window', () => {
     await cell.click();
 
     const layers = path.join(mine, 'element', '.layers');
-    const spread = await waitFor(
+    const spread = await waitFor<SavedSpread | undefined>(
       savedSpread,
       (s) => (s?.elements?.length ?? 0) === before + 3,
       'the PSD layers were not saved on the spread',
     );
-    const placed = spread.elements!.slice(before);
+    const placed = spread!.elements!.slice(before);
     for (const element of placed) expect(element.srcPath?.startsWith(layers)).toBe(true);
     expect(new Set(placed.map((e) => e.srcPath)).size).toBe(3);
-    expect(spread.groups).toEqual([expect.objectContaining({ name: 'PSD · Hoa la', keys: placed.map((e) => `e${e.id}`) })]);
+    expect(spread!.groups).toEqual([
+      expect.objectContaining({
+        name: 'PSD · Hoa la',
+        keys: placed.map((e) => `e${e.id}`),
+      }),
+    ]);
+  });
+
+  it("saves the spread into the layout category through the panel's save dialog, and the panel lists it there", async () => {
+    const { browser } = program;
+    await showMineCategory(SUB);
+    await browser.$('.kho-actions').$('button=Lưu layout').click();
+    const dialog = browser.$('[data-testid="save-to-mine"]');
+    await dialog.waitForExist({ timeout: 5_000 });
+    const name = browser.$('[data-testid="save-to-mine-name"]');
+    await name.clearValue();
+    await name.setValue('Trang doi');
+    await browser.$('[data-testid="save-to-mine-run"]').click();
+    await dialog.waitForExist({ timeout: 15_000, reverse: true });
+
+    // Opened from the panel, the dialog saves into the category the panel shows.
+    expect(existsSync(path.join(mine, SUB, 'Trang doi.kqmau'))).toBe(true);
+    const pageCell = browser.$('[data-testid="mine-page-cell"]');
+    await pageCell.waitForExist({ timeout: 15_000 });
+    expect(await browser.$$('[data-testid="mine-page-cell"]').length).toBe(1);
+    // The page's tooltips move a hovered cell's title aside while they show it.
+    const title = await browser.execute(() => {
+      const cell = document.querySelector<HTMLElement>('[data-testid="mine-page-cell"]')!;
+      return cell.title || (cell.dataset.tip ?? '');
+    });
+    expect(title).toMatch(/^Trang doi — /);
+    // The layout built from the PSD is listed beside it still.
+    expect(await browser.$$('[data-testid="layout-cell"]').length).toBe(1);
   });
 });
