@@ -57,8 +57,9 @@ async function showMineCategory(cat: string) {
   const category = program.browser.$(`.kho-cat[data-cat="${cat}"]`);
   await category.waitForExist({ timeout: 10_000 });
   if (!(await category.getAttribute('class'))?.includes('active')) {
-    // The bar scrolls sideways, and the driver takes a category past its edge for
-    // one it cannot reach; the button gets its click from the page itself.
+    // While the bar overflows and scrolls, the web view finds the bar itself, not a
+    // button, under all but a button's top pixels, so a pointer click there misses
+    // (seen with the real mouse as well); the page clicks the button itself.
     await program.browser.execute(
       (c: string) => document.querySelector<HTMLElement>(`.kho-cat[data-cat="${c}"]`)!.click(),
       cat,
