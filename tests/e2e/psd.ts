@@ -1,5 +1,6 @@
 // A tiny PSD writer for fixtures: an 8-bit RGB document of solid-colour
-// rectangular layers, uncompressed, with its merged image.
+// rectangular layers, uncompressed, with its merged image. Layers may stand in
+// named groups, be hidden, or carry a text as a type layer does.
 
 export type Rgba = [number, number, number, number];
 
@@ -10,7 +11,20 @@ export interface PsdLayer {
   bottom: number;
   right: number;
   rgba: Rgba;
+  hidden?: boolean;
+  // Written as the layer's type tool data, so readers take it for a text layer.
+  text?: string;
 }
+
+// A group and its members, bottom-most first.
+export interface PsdGroup {
+  group: string;
+  children: PsdNode[];
+}
+
+export type PsdNode = PsdLayer | PsdGroup;
+
+const isGroup = (node: PsdNode): node is PsdGroup => 'group' in node;
 
 const u16 = (n: number) => {
   const b = Buffer.alloc(2);
@@ -51,9 +65,59 @@ const CHANNELS: [id: number, rgbaIndex: number][] = [
   [2, 2],
 ];
 
-function layerRecord(layer: PsdLayer): Buffer {
+function infoBlock(key: string, data: Buffer): Buffer {
+  return Buffer.concat([Buffer.from(`8BIM${key}`, 'latin1'), u32(data.length), data]);
+}
+
+const f64 = (n: number) => {
+  const b = Buffer.alloc(8);
+  b.writeDoubleBE(n);
+  return b;
+};
+
+// The type tool block as far as readers look: transform, then the text descriptor's "Txt " value.
+function typeBlock(text: string): Buffer {
+  const utf16 = Buffer.from(text, 'utf16le').swap16();
+  return infoBlock(
+    'TySh',
+    Buffer.concat([
+      u16(1),
+      ...[1, 0, 0, 1, 10, 20].map(f64),
+      u16(50),
+      u32(16),
+      Buffer.from('Txt TEXT', 'latin1'),
+      u32(text.length),
+      utf16,
+    ]),
+  );
+}
+
+// A group's record (type 1, open) sits above its members and the divider (type 3) below them.
+interface LayerEntry {
+  layer: PsdLayer;
+  section?: number;
+}
+
+function records(nodes: PsdNode[]): LayerEntry[] {
+  const empty = { top: 0, left: 0, bottom: 0, right: 0, rgba: [0, 0, 0, 0] as Rgba };
+  return nodes.flatMap((node): LayerEntry[] =>
+    isGroup(node)
+      ? [
+          { layer: { ...empty, name: '</Layer group>' }, section: 3 },
+          ...records(node.children),
+          { layer: { ...empty, name: node.group }, section: 1 },
+        ]
+      : [{ layer: node }],
+  );
+}
+
+function layerRecord({ layer, section }: LayerEntry): Buffer {
   const size = (layer.bottom - layer.top) * (layer.right - layer.left);
-  const extra = Buffer.concat([u32(0), u32(0), pascalName(layer.name)]);
+  const blocks = [
+    ...(section === undefined ? [] : [infoBlock('lsct', u32(section))]),
+    ...(layer.text === undefined ? [] : [typeBlock(layer.text)]),
+  ];
+  const extra = Buffer.concat([u32(0), u32(0), pascalName(layer.name), ...blocks]);
   return Buffer.concat([
     i32(layer.top),
     i32(layer.left),
@@ -61,8 +125,8 @@ function layerRecord(layer: PsdLayer): Buffer {
     i32(layer.right),
     u16(CHANNELS.length),
     ...CHANNELS.flatMap(([id]) => [i16(id), u32(2 + size)]),
-    Buffer.from('8BIMnorm', 'latin1'),
-    Buffer.from([255, 0, 0, 0]), // opacity, clipping, flags (visible), filler
+    Buffer.from(section === undefined ? '8BIMnorm' : '8BIMpass', 'latin1'),
+    Buffer.from([255, 0, layer.hidden ? 2 : 0, 0]), // opacity, clipping, flags (bit 1: hidden), filler
     u32(extra.length),
     extra,
   ]);
@@ -73,9 +137,11 @@ function layerPixels(layer: PsdLayer): Buffer {
   return Buffer.concat(CHANNELS.map(([, index]) => Buffer.concat([u16(0), Buffer.alloc(size, layer.rgba[index])])));
 }
 
-// The layers bottom-most first; the merged image is each pixel's top-most layer colour over white.
-export function solidLayersPsd(width: number, height: number, layers: PsdLayer[]): Buffer {
-  let info = Buffer.concat([i16(layers.length), ...layers.map(layerRecord), ...layers.map(layerPixels)]);
+// The layers bottom-most first; the merged image is each pixel's top-most visible layer colour over white.
+export function solidLayersPsd(width: number, height: number, nodes: PsdNode[]): Buffer {
+  const all = records(nodes);
+  const layers = all.filter((r) => r.section === undefined && !r.layer.hidden).map((r) => r.layer);
+  let info = Buffer.concat([i16(all.length), ...all.map(layerRecord), ...all.map((r) => layerPixels(r.layer))]);
   if (info.length % 2) info = Buffer.concat([info, Buffer.alloc(1)]);
   const layerSection = Buffer.concat([u32(info.length), info, u32(0)]);
   const planes = [0, 1, 2].map(() => Buffer.alloc(width * height, 255));
