@@ -583,10 +583,12 @@ function CategoryBar(props: {
   label: (cat: string) => string;
   pick: (cat: string) => void;
 }) {
-  // A vertical wheel scrolls an overflowing bar sideways.
+  // The bar shows no scrollbar (in this web view it would take the clicks meant for the
+  // buttons), so every wheel, vertical or sideways, scrolls an overflowing bar sideways.
   const onWheel = (e: WheelEvent<HTMLDivElement>) => {
     const bar = e.currentTarget;
-    if (bar.scrollWidth > bar.clientWidth && Math.abs(e.deltaY) > Math.abs(e.deltaX)) bar.scrollLeft += e.deltaY;
+    if (bar.scrollWidth <= bar.clientWidth) return;
+    bar.scrollLeft += Math.abs(e.deltaY) > Math.abs(e.deltaX) ? e.deltaY : e.deltaX;
   };
   return (
     <div className="kho-cats" onWheel={onWheel}>

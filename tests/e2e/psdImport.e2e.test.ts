@@ -57,13 +57,8 @@ async function showMineCategory(cat: string) {
   const category = program.browser.$(`.kho-cat[data-cat="${cat}"]`);
   await category.waitForExist({ timeout: 10_000 });
   if (!(await category.getAttribute('class'))?.includes('active')) {
-    // While the bar overflows and scrolls, the web view finds the bar itself, not a
-    // button, under all but a button's top pixels, so a pointer click there misses
-    // (seen with the real mouse as well); the page clicks the button itself.
-    await program.browser.execute(
-      (c: string) => document.querySelector<HTMLElement>(`.kho-cat[data-cat="${c}"]`)!.click(),
-      cat,
-    );
+    // A pointer click: the bar overflows at this window size, and its buttons must take clicks over their whole face.
+    await category.click();
   }
   await waitFor(
     () => category.getAttribute('class'),
