@@ -119,6 +119,25 @@ const settle = () => act(async () => void (await new Promise((r) => setTimeout(r
 const templateId = () => useAlbum.getState().spreads[0].templateId;
 const title = (name: string, n: number) => translate('{name} · {n} slots', { name, n });
 
+describe('the category bar', () => {
+  // It shows no scrollbar, so the wheel is the only way along it.
+  it.each([
+    ['a vertical wheel', { deltaY: 40 }, 40],
+    ['a sideways wheel', { deltaX: 30, deltaY: 2 }, 30],
+  ])('scrolls sideways under %s while it overflows', async (_, delta, moved) => {
+    await render();
+    const bar = view.container.querySelector<HTMLElement>('.kho-cats')!;
+    const wheel = () => act(async () => void bar.dispatchEvent(new WheelEvent('wheel', { bubbles: true, ...delta })));
+    Object.defineProperty(bar, 'clientWidth', { configurable: true, value: 300 });
+    Object.defineProperty(bar, 'scrollWidth', { configurable: true, value: 300 });
+    await wheel();
+    expect(bar.scrollLeft).toBe(0);
+    Object.defineProperty(bar, 'scrollWidth', { configurable: true, value: 460 });
+    await wheel();
+    expect(bar.scrollLeft).toBe(moved);
+  });
+});
+
 describe('the album tab', () => {
   it('lists the layouts of the category that suits the spread, and a click applies one', async () => {
     await render();
