@@ -100,7 +100,8 @@ TEST(Thumbnail, UnusableMergedImagesFallBackToTheLayers) {
     TestDoc uniform = red_layer(with_merged(8, 4, Compression::raw));
     uniform.merged = merged_image(Buffer(8 * 4 * 4, 255), 8, 4, 3, Compression::raw);
     TestDoc cut = red_layer(with_merged(8, 4, Compression::packbits));
-    cut.merged->resize(cut.merged->size() - 1);
+    ASSERT_FALSE(cut.merged->empty());
+    cut.merged->pop_back();
     for (const TestDoc& doc : {zlib, uniform, cut}) {
         auto p = parsed(doc);
         auto image = render_psd(p->doc, 480);
