@@ -3,9 +3,33 @@
 import type { AddedText, Rect } from '../album/model';
 import { fontStyleOf } from '../render/fonts';
 import { maxLineWidthTracked } from '../render/measure';
-import { textEditPivotX } from './textHelpers';
-import { keptSizeScale } from './inlineEditSession';
+import { layoutNodeText } from '../render/nodeText';
 import type { TemplateTextView } from './templateTextView';
+
+// The stage x where a drawn text begins; the inline editor turns and scales about it.
+export function textEditPivotX(
+  x: number,
+  boxW: number,
+  content: string,
+  font: string | undefined,
+  fs: number,
+  letterSpacing: number,
+  align: string,
+  lines: number,
+  wrap: boolean,
+): number {
+  const natW = wrap ? 0 : maxLineWidthTracked(content, font, fs, letterSpacing);
+  const box = layoutNodeText({ natW, w: boxW, fs, align, lines, wrap });
+  return x + box.nodeDX - box.offsetX;
+}
+
+// The size multiplier stored with a template text's new content when the size
+// it is shown at (fitted to its baked image) strays more than 2 % from what
+// its current multiplier gives, so the text keeps its look once drawn from the edit.
+export function keptSizeScale(shownSize: number, baseSize: number, sizeScale = 1): number | undefined {
+  const kept = baseSize > 0 ? shownSize / baseSize : sizeScale;
+  return Math.abs(kept - sizeScale) > 0.02 * sizeScale ? kept : undefined;
+}
 
 export interface InlineEditOpening {
   key: string;

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../album/catalog', () => import('../album/testCatalog'));
 import { clearFixtureTemplates } from '../album/testCatalog';
 import { album, loadLayeredAlbum } from '../album/testLayers';
-import { keptSizeScale, openInlineEdit } from './inlineEditSession';
+import { openInlineEdit } from './inlineEditSession';
 
 beforeEach(() => {
   clearFixtureTemplates();
@@ -61,19 +61,5 @@ describe('an inline edit', () => {
     session.update('');
     session.close();
     expect(album().spreads[0].textEdits[0]).toMatchObject({ deleted: true });
-  });
-});
-
-describe('the size kept with an edited template text', () => {
-  it.each([
-    ['shown 20 % above its nominal size', 24, 20, 1, 1.2],
-    ['at 1 % no scale is written', 20.2, 20, 1, undefined],
-    ['relative to the scale it already has', 30, 20, 1.2, 1.5],
-    ['within 2 % of the scale it already has', 24.2, 20, 1.2, undefined],
-    ['without a nominal size it keeps its scale', 24, 0, 1.3, undefined],
-  ])('%s', (_, shown, base, scale, kept) => {
-    const got = keptSizeScale(shown, base, scale);
-    if (kept === undefined) expect(got).toBeUndefined();
-    else expect(got).toBeCloseTo(kept);
   });
 });

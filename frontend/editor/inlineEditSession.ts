@@ -12,14 +12,6 @@ export interface InlineEditSession {
   close(): void;
 }
 
-// The size multiplier stored with a template text's new content when the size
-// it is shown at (fitted to its baked image) strays more than 2 % from what
-// its current multiplier gives, so the text keeps its look once drawn from the edit.
-export function keptSizeScale(shownSize: number, baseSize: number, sizeScale = 1): number | undefined {
-  const kept = baseSize > 0 ? shownSize / baseSize : sizeScale;
-  return Math.abs(kept - sizeScale) > 0.02 * sizeScale ? kept : undefined;
-}
-
 const currentSpreadId = () => {
   const s = useAlbum.getState();
   return s.spreads[s.currentIndex]?.id;

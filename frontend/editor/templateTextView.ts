@@ -9,8 +9,8 @@ import type { TemplateGeometry, TemplateText } from '../album/templateTypes';
 import { fontStyleOf } from '../render/fonts';
 import { inkFitFontSize } from '../render/measure';
 import { templateTextImageLayout } from '../render/nodeText';
-import { shownText } from './TextNodes';
-import { templateTextFontSize } from './textHelpers';
+import { templateTextFontSize } from '../render/templateTextSize';
+import { shownText } from '../render/textShapes';
 
 export interface TemplateTextFacts {
   template: TemplateGeometry;

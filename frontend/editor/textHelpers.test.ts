@@ -2,55 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAlbum } from '../album/store';
 import { setTextMeasurer } from '../render/measure';
 import { FakeMeasurer } from '../render/testMeasurer';
-import {
-  commitInlineText,
-  templateTextFontSize,
-  textEditPivotX,
-  textMeasureBox,
-  useTextSelection,
-} from './textHelpers';
+import { commitInlineText, textMeasureBox, useTextSelection } from './textHelpers';
 
 // With the fake measurer every character advances half the size, a blank a quarter.
 beforeEach(() => setTextMeasurer(new FakeMeasurer()));
 afterEach(() => setTextMeasurer(undefined));
 
-describe('the size of a template text', () => {
-  const box = { x: 0, y: 0, w: 0.25, h: 0.1 };
-  it.each([
-    ['a single line fills the box width', { content: 'Hello', fontSizeFrac: 0.05 }, {}, 40],
-    ['capitals are measured as drawn', { content: 'Hi', fontSizeFrac: 0.05 }, { caps: true }, 100],
-    ['forced to its own size', { content: 'Hello', fontSizeFrac: 0.05 }, { force: true }, 20],
-    ['tracked text keeps its own size', { content: 'Hello', fontSizeFrac: 0.05 }, { tracking: 0.1 }, 20],
-    ['two lines without a size share the box height', { content: 'a\nb' }, { force: true }, 17.2],
-    ['a blank text without a size fills its height', { content: '  ' }, {}, 34.4],
-  ])('%s', (_name, text, options: { caps?: boolean; tracking?: number; force?: boolean }, expected) => {
-    const size = templateTextFontSize(
-      { ...box, ...text },
-      'Inter',
-      400,
-      400,
-      options.caps,
-      options.tracking,
-      options.force,
-    );
-    expect(size).toBeCloseTo(expected, 9);
-  });
-});
-
-describe('where a text starts and what it covers', () => {
-  it.each([
-    // "abcd" at 20 is 40 wide; the tight node pads 2.4 and sits by the alignment.
-    ['left', 10 + 0 - 1.2],
-    ['center', 10 + 30 - 1.2],
-    ['right', 10 + 60 - 1.2],
-  ])('a single %s line starts where its node does', (align, expected) => {
-    expect(textEditPivotX(10, 100, 'abcd', 'Inter', 20, 0, align, 1, false)).toBeCloseTo(expected, 9);
-  });
-
-  it('starts a wrapped text at its box', () => {
-    expect(textEditPivotX(10, 100, 'abcd', 'Inter', 20, 0, 'center', 1, true)).toBe(10);
-  });
-
+describe('what a text covers', () => {
   it.each([
     ['left', false, { x: 10, w: 40 + 0.1 * 20 * 3 }],
     ['center', false, { x: 10 + (100 - 46) / 2, w: 46 }],

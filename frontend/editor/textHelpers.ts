@@ -4,29 +4,9 @@
 import { create } from 'zustand';
 import { normalizeNewlines } from '../album/textRuns';
 import { useAlbum } from '../album/store';
-import { codePoints, maxLineWidth, maxLineWidthTracked } from '../render/measure';
-import { layoutNodeText } from '../render/nodeText';
+import { codePoints, maxLineWidth } from '../render/measure';
 
 const linesOf = (content: string) => normalizeNewlines(content).split('\n');
-
-export { templateTextFontSize } from '../render/templateTextSize';
-
-// The stage x where a drawn text begins; the inline editor turns and scales about it.
-export function textEditPivotX(
-  x: number,
-  boxW: number,
-  content: string,
-  font: string | undefined,
-  fs: number,
-  letterSpacing: number,
-  align: string,
-  lines: number,
-  wrap: boolean,
-): number {
-  const natW = wrap ? 0 : maxLineWidthTracked(content, font, fs, letterSpacing);
-  const box = layoutNodeText({ natW, w: boxW, fs, align, lines, wrap });
-  return x + box.nodeDX - box.offsetX;
-}
 
 export interface MeasuredBox {
   x: number;
