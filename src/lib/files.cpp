@@ -43,8 +43,8 @@ fs::path final_target(const fs::path& target) {
 // File systems that keep no hard links (FAT, exFAT, some network drives) refuse link() with
 // one of these; a rename that refuses to replace claims the name as well there.
 bool refuses_hard_links(int error_number) {
-    return error_number == EPERM || error_number == ENOTSUP || error_number == EOPNOTSUPP ||
-           error_number == ENOSYS || error_number == EMLINK;
+    return error_number == EPERM || error_number == ENOTSUP || error_number == EOPNOTSUPP || error_number == ENOSYS ||
+           error_number == EMLINK;
 }
 
 // Gives `temp` the name `target` unless something has that name already (EEXIST then).

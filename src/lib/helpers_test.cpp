@@ -155,7 +155,8 @@ std::string where_hard_links_are_refused(const std::function<std::string()>& wor
         };
         sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
         std::string report;
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
             report = "no filter";
         else
             report = work();
@@ -179,12 +180,11 @@ TEST(Files, NeverReplacingWritesClaimTheirNameWhereHardLinksAreRefused) {
         const char* name;
         std::string answer;
     };
-    const Case cases[] = {{"free.png", "written"},
-                          {"taken.png", os_error_text(EEXIST)},
-                          {"sub/new.png", "written"}};
+    const Case cases[] = {{"free.png", "written"}, {"taken.png", os_error_text(EEXIST)}, {"sub/new.png", "written"}};
     const std::string report = where_hard_links_are_refused([&] {
         // The filter is in place: a plain hard link is refused.
-        std::string out = ::link((dir / "taken.png").c_str(), (dir / "copy").c_str()) == 0 ? "linked" : os_error_text(errno);
+        std::string out =
+            ::link((dir / "taken.png").c_str(), (dir / "copy").c_str()) == 0 ? "linked" : os_error_text(errno);
         for (const Case& c : cases) {
             auto written = atomic_write(dir / c.name, std::string_view("new"), Replace::never);
             out += "|" + (written ? std::string("written") : written.error());
@@ -199,7 +199,8 @@ TEST(Files, NeverReplacingWritesClaimTheirNameWhereHardLinksAreRefused) {
     EXPECT_EQ(read_file_text(dir / "sub" / "new.png").value(), "new");
     // No temporary file stays behind.
     std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) names.push_back(entry.path().lexically_relative(dir).string());
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        names.push_back(entry.path().lexically_relative(dir).string());
     std::ranges::sort(names);
     EXPECT_EQ(names, (std::vector<std::string>{"free.png", "sub", "sub/new.png", "taken.png"}));
 }
