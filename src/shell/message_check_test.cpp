@@ -79,9 +79,9 @@ bool guard_passes(bool top_frame, const std::string& message_script) {
                               R"js(;
       window.webkit = { messageHandlers: { kf: new Handler() } };
     )js";
-    GObjectPtr<JSCValue>(jsc_context_evaluate(context.get(), setup.c_str(), -1));
+    const GObjectPtr<JSCValue> handler(jsc_context_evaluate(context.get(), setup.c_str(), -1));
     const std::string guard = page_message_guard_script();
-    GObjectPtr<JSCValue>(jsc_context_evaluate(context.get(), guard.c_str(), -1));
+    const GObjectPtr<JSCValue> guarded(jsc_context_evaluate(context.get(), guard.c_str(), -1));
     const std::string call = "var kf = window.webkit.messageHandlers.kf; kf.postMessage(" + message_script +
                              "); Object.getPrototypeOf(kf).postMessage.call(kf, " + message_script + "); posted";
     const GObjectPtr<JSCValue> posted(jsc_context_evaluate(context.get(), call.c_str(), -1));
