@@ -351,7 +351,7 @@ TEST(LayerPixels, LayersWithoutPixelDataShowNothing) {
         test.layers = {c.layer};
         auto p = parsed(test);
         auto pixels = decode(p->doc, 0, 1.0 / 16);
-        ASSERT_EQ(pixels.has_value(), c.alpha.has_value()) << c.what;
+        EXPECT_EQ(pixels.has_value(), c.alpha.has_value()) << c.what;
         auto image = render_psd(p->doc, 200);
         ASSERT_TRUE(image) << c.what;
         EXPECT_EQ(image->rgba[3], c.alpha.value_or(0)) << c.what;
