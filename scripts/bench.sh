@@ -62,10 +62,14 @@ else
   # The one-thread read and ag-psd (which runs on one thread) alternate, one read per process
   # and round, so that both meet the same machine; their ratio is of the medians.
   median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-  for entry in psd-3000x2000-50.psd:3:5 psd-12000x8000-100.psd:1:3; do
-    IFS=: read -r name reps rounds <<<"$entry"
+  # Layer extraction is timed on the small document only: as it was (one thread, zlib level 6)
+  # it takes longer on the large one than the rest of this benchmark together.
+  for entry in psd-3000x2000-50.psd:3:5:extract psd-12000x8000-100.psd:1:3:; do
+    IFS=: read -r name reps rounds extract <<<"$entry"
     file=$psd_dir/$name
-    k=$(timeout 900 "$psd_bench" read "$file" "$reps") || { echo "bench_psd failed on $name"; continue; }
+    threads=()
+    [[ -n $extract ]] || threads=("$(nproc)")
+    k=$(timeout 900 "$psd_bench" read "$file" "$reps" "${threads[@]}") || { echo "bench_psd failed on $name"; continue; }
     k1_times=() a_times=() a="" k1=""
     for ((round = 0; round < rounds; round++)); do
       if r=$(timeout 900 "$psd_bench" read "$file" 1 1); then
@@ -96,7 +100,7 @@ else
     printf "  kalemo thumbnail (%s px side, from the merged image read at that scale): %s ms, %.3f x the composite\n" \
       480 "$(field "$k" thumb_ms)" "$(awk -v t="$(field "$k" thumb_ms)" -v c="$(field "$k" layers_ms)" 'BEGIN { print t / c }')"
     layers_ms=$(field "$k" layers_ms) before_ms=$(field "$k" extract_before_ms) after_ms=$(field "$k" extract_ms)
-    printf "  kalemo layer extraction: before %s ms, %.1f x the composite; now %s ms, %.1f x the composite; before / now %.2f\n" \
+    [[ -n $extract ]] && printf "  kalemo layer extraction: before %s ms, %.1f x the composite; now %s ms, %.1f x the composite; before / now %.2f\n" \
       "$before_ms" "$(awk -v e="$before_ms" -v c="$layers_ms" 'BEGIN { print e / c }')" \
       "$after_ms" "$(awk -v e="$after_ms" -v c="$layers_ms" 'BEGIN { print e / c }')" \
       "$(awk -v b="$before_ms" -v a="$after_ms" 'BEGIN { print b / a }')"
