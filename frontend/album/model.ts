@@ -1,10 +1,3 @@
-// Records of the album document. Every record is plain, JSON-serialisable
-// data that is never changed in place: actions build new objects and keep
-// untouched ones identical, because undo, autosave and the canvas detect
-// changes by identity.
-
-export type { ImageMeta } from '../shared/records';
-
 export type FrameShapeKind = 'rect' | 'rounded' | 'ellipse' | 'circle' | 'arch' | 'heart' | 'hexagon' | 'diamond';
 export type BlendMode = 'multiply' | 'screen' | 'color';
 export type Density = 'thua' | 'can' | 'day';

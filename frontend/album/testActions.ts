@@ -1,7 +1,9 @@
 // Helpers for tests of the store's actions on the current spread.
 import { expect } from 'vitest';
-import type { AddedText, ImageMeta, Spread } from './model';
-import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState, type AlbumStore } from './store';
+import type { AddedText, Spread } from './model';
+import type { ImageMeta } from '../shared/records';
+import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumStore } from './store';
+import { type AlbumState } from './albumState';
 import { spreadsTheCheckMends } from './testSpreads';
 
 export const testPhoto = (id: string): ImageMeta => ({

@@ -1,8 +1,10 @@
 // A small album for the layer, selection and clipboard tests: one template of
 // three frames and two texts (one of them baked), and a spread on it with two
 // extra frames, an added text, a typo and an element.
-import type { AddedText, ElementRef, ImageMeta, Spread, TypoRef } from './model';
-import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState } from './store';
+import type { AddedText, ElementRef, Spread, TypoRef } from './model';
+import type { ImageMeta } from '../shared/records';
+import { initialAlbumDocument, initialEditorState, useAlbum } from './store';
+import { type AlbumState } from './albumState';
 import { checkSpread } from './spreadCheck';
 import { registerFixtureTemplate } from './testCatalog';
 import { testSpread } from './testSpreads';

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { ImageMeta, Spread } from '../../album/model';
+import type { Spread } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { DEFAULT_SETTINGS } from '../../album/model';
 import { setAlbumNotifier } from '../../album/notices';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
