@@ -135,6 +135,21 @@ export interface AddedText {
   y: number;
 }
 
+// How an added text is set unless it says otherwise: a new text, a text taken
+// out of a typo, and a style field pasted empty all start from it.
+export const ADDED_TEXT_DEFAULTS = Object.freeze({
+  color: '#222222',
+  align: 'center',
+  valign: 'top',
+  tracking: 0,
+  lineHeight: 1.12,
+  caps: 'none',
+  opacity: 1,
+  rotDeg: 0,
+  scaleX: 1,
+  scaleY: 1,
+} as const satisfies Partial<AddedText>);
+
 export interface TypoRef {
   id: string;
   typoId: string;
