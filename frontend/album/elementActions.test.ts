@@ -6,8 +6,7 @@ import type { OutLayer } from '../shared/records';
 import { DEFAULT_SHAPE_STYLE, getShapeStyle, setShapeStyle } from './shapes';
 import { useAlbum, type AlbumStore } from './store';
 import { type AlbumState } from './albumState';
-import { loadTwoSpreads, runAction } from './testActions';
-import { testSpread } from './testSpreads';
+import { loadTwoSpreads, runAction, testSpread } from './testSpreads';
 import { setTypoLookup } from './typoLookup';
 import type { Typo } from './typoParts';
 

@@ -5,8 +5,7 @@ import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import type { SlotRect, Spread } from './model';
 import { useAlbum, type AlbumStore } from './store';
 import { type AlbumState } from './albumState';
-import { loadTwoSpreads, runAction, testPhoto } from './testActions';
-import { testSpread } from './testSpreads';
+import { loadTwoSpreads, runAction, testPhoto, testSpread } from './testSpreads';
 
 const album = () => useAlbum.getState();
 const cur = () => album().spreads[album().currentIndex];

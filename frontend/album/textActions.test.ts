@@ -4,8 +4,7 @@ import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import type { AddedText, Spread, TextEdit } from './model';
 import { useAlbum, type AlbumStore } from './store';
 import { type AlbumState } from './albumState';
-import { loadTwoSpreads, runAction, testAddedText } from './testActions';
-import { testSpread } from './testSpreads';
+import { loadTwoSpreads, runAction, testAddedText, testSpread } from './testSpreads';
 
 const album = () => useAlbum.getState();
 const cur = () => album().spreads[album().currentIndex];

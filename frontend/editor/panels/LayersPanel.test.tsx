@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
-import { album, currentSpread, loadLayeredAlbum } from '../../album/testLayers';
+import { album, currentSpread, loadLayeredAlbum } from '../../album/testSpreads';
 import { useAlbum } from '../../album/store';
 import { LayersPanel } from './LayersPanel';
 import { testRoot } from '../../shared/testRoot';
