@@ -171,12 +171,13 @@ fi
 if [[ $only == all || $only == fonts ]]; then
 echo "== font folders: cold and warm scans of the system font folders against fc-scan over the same files"
 timeout 300 "$root/$build/bench/bench_fonts" scan || echo "the font scan benchmark did not run"
-echo "== a 20 MB font from disk to a registered face in the real window: load_fonts (base64) against the asset URL"
+# The largest font the program reads is 16 MiB: the benchmark's font stays just under it.
+echo "== a 15 MiB font from disk to a registered face in the real window: load_fonts (base64) against the asset URL"
 font_dir=$(mktemp -d)
 if [[ ! -d $root/frontend/node_modules/vitest ]]; then
   echo "the page's packages are missing (npm ci in frontend/): left out"
-elif timeout 60 "$root/$build/bench/bench_fonts" large "$font_dir/large-20mb.ttf" 20 >/dev/null; then
-  out=$(cd "$root/frontend" && BENCH_FONT="$font_dir/large-20mb.ttf" KALEMO_BIN="$root/$build/kalemo-folio" \
+elif timeout 60 "$root/$build/bench/bench_fonts" large "$font_dir/large-15mib.ttf" 15 >/dev/null; then
+  out=$(cd "$root/frontend" && BENCH_FONT="$font_dir/large-15mib.ttf" KALEMO_BIN="$root/$build/kalemo-folio" \
     timeout 600 "$root/scripts/with-display.sh" npx vitest run --config ../bench/fonts/vitest.config.ts 2>&1)
   grep -o "font load .*" <<<"$out" || echo "the font load benchmark did not run"
 else
