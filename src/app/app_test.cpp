@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,7 +15,9 @@
 #include "app/commands.hpp"
 #include "config/version.hpp"
 #include "lib/command_list.hpp"
+#include "lib/dispatch.hpp"
 #include "lib/menu_events.hpp"
+#include "lib/message_text.hpp"
 #include "lib/process_state.hpp"
 
 namespace kalemo::app {
@@ -262,6 +266,104 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
     // No stale entry: each listed name is still called by the page.
     for (const auto& [name, run] : expected) EXPECT_TRUE(calls.contains(name)) << name;
     for (const auto& name : not_built_yet) EXPECT_TRUE(calls.contains(name)) << name;
+}
+
+// Holds the one answer of a call for the test to wait on.
+struct PromisedReply : Reply {
+    std::promise<std::pair<bool, std::string>> answer;
+    std::atomic<bool> given{false};
+    void resolve(JsonText value) override { give(true, std::move(value.text)); }
+    void reject(std::string message) override { give(false, std::move(message)); }
+    void give(bool ok, std::string text) {
+        if (!given.exchange(true)) answer.set_value({ok, std::move(text)});
+    }
+};
+
+// A value of each argument type that the layer takes.
+Json valid_value(ArgType type) {
+    switch (type) {
+        case ArgType::text: return "x";
+        case ArgType::path: return "/nonexistent/kalemo-sweep/x";
+        case ArgType::name: return "x";
+        case ArgType::long_text: return "x";
+        case ArgType::texts:
+        case ArgType::paths:
+        case ArgType::path_pairs:
+        case ArgType::records: return Json::array();
+        case ArgType::channel: return Json{{"__kfChannel", 1}};
+        case ArgType::u32: return 1;
+    }
+    return nullptr;
+}
+
+// Values the layer must refuse for a key of `type`: other JSON types, a NUL inside a path,
+// and texts and lists over their size (20 MB where a list or folder is expected).
+std::vector<Json> bad_values(const ArgKey& key, const std::string& big) {
+    const Json candidates[] = {5, -1, 1.5, true, Json::object(), Json::array({1}), "x", big};
+    std::vector<Json> out;
+    for (const Json& v : candidates) {
+        const bool fits = (v.is_string() && (key.type == ArgType::text || key.type == ArgType::path ||
+                                             key.type == ArgType::name || key.type == ArgType::long_text) &&
+                           v.get_ref<const std::string&>().size() <= key.max_bytes) ||
+                          (v.is_number_unsigned() && key.type == ArgType::u32) ||
+                          (v.is_number_integer() && v.get<std::int64_t>() >= 0 && key.type == ArgType::u32);
+        if (!fits) out.push_back(v);
+    }
+    const std::string nul("/a\0b", 4);
+    switch (key.type) {
+        case ArgType::path:
+        case ArgType::name: out.emplace_back(nul); break;
+        case ArgType::paths: out.push_back(Json::array({"/a", nul})); break;
+        case ArgType::path_pairs: out.push_back(Json::array({Json::array({"/a", nul})})); break;
+        default: break;
+    }
+    if (key.type == ArgType::texts || key.type == ArgType::paths || key.type == ArgType::path_pairs ||
+        key.type == ArgType::records)
+        out.push_back(Json(std::vector<int>(list_max_items + 1, 0)));
+    return out;
+}
+
+// Every command of the list, called with arguments of a wrong shape (not a map, a key
+// missing, a wrong type, a NUL inside a path, an oversized text or list), is refused with the
+// layer's text naming what is wrong, within a second (a guard against waiting, not a timing).
+TEST(CommandTable, EveryCommandRefusesBadArgumentsAtOnce) {
+    CommandTable table;
+    register_all_commands(table);
+    Runtime runtime;
+    Dispatcher dispatcher(table, runtime);
+    const std::string big(20u << 20, 'x');
+    for (const CommandSpec& spec : command_list()) {
+        const std::string name(spec.name);
+        std::vector<std::pair<std::string, Json>> shapes;  // the key it is about ("" for the whole), the arguments
+        for (const Json& whole : {Json::array(), Json(5), Json(big)}) shapes.emplace_back("", whole);
+        Json valid = Json::object();
+        for (const ArgKey& key : spec.args) valid[std::string(key.key)] = valid_value(key.type);
+        for (const ArgKey& key : spec.args) {
+            const std::string k(key.key);
+            if (!key.optional) {
+                Json missing = valid;
+                missing.erase(k);
+                shapes.emplace_back(k, std::move(missing));
+            }
+            for (Json& bad : bad_values(key, big)) {
+                Json args = valid;
+                args[k] = std::move(bad);
+                shapes.emplace_back(k, std::move(args));
+            }
+        }
+        for (auto& [key, args] : shapes) {
+            const std::string shape = clip_for_message(dump_json(args), 120);
+            auto reply = std::make_shared<PromisedReply>();
+            auto answer = reply->answer.get_future();
+            ASSERT_TRUE(dispatcher.dispatch_command(Request{name, std::move(args), reply, {}})) << name;
+            ASSERT_EQ(answer.wait_for(std::chrono::seconds(1)), std::future_status::ready) << name << " " << shape;
+            auto [ok, text] = answer.get();
+            EXPECT_FALSE(ok) << name << " ran with " << shape;
+            const std::string expected = key.empty() ? "invalid args for command `" + name + "`: "
+                                                     : "invalid args `" + key + "` for command `" + name + "`: ";
+            EXPECT_TRUE(text.starts_with(expected)) << name << " " << shape << ": " << clip_for_message(text, 300);
+        }
+    }
 }
 
 }  // namespace

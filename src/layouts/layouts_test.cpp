@@ -9,6 +9,7 @@
 
 #include "layouts/commands.hpp"
 #include "lib/files.hpp"
+#include "lib/served_roots.hpp"
 #include "support/fifo_rescue.hpp"
 #include "support/test_dir.hpp"
 #include "layouts/delete_item.hpp"
@@ -215,6 +216,7 @@ std::vector<std::string> names_in(const fs::path& dir) {
 
 TEST(DeleteItem, RemovesALayoutsOwnFilesOnly) {
     auto root = fresh_dir("delete-layout");
+    serve_root(root);
     write(root / "a.json",
           R"({"photoSlots":[{"mask":"a.m1.png"},{"mask":"shared.png"}],"elements":[{"src":"a__e3.png"}]})");
     for (const char* n :
@@ -231,6 +233,7 @@ TEST(DeleteItem, RemovesALayoutsOwnFilesOnly) {
 
 TEST(DeleteItem, TypoAndSingleFiles) {
     auto root = fresh_dir("delete-typo");
+    serve_root(root);
     for (const char* n :
          {"typos.json", "r.preview.png", "r.preview.jpg", "r.deco.png", "r.text.png", "r.base.png", "r.e0.png",
           "r.t4.png", "r.json", "r2.e0.png", "logo.png", "logo.psd", "Wedding.kqmau", "Wedding.album"})
@@ -242,6 +245,7 @@ TEST(DeleteItem, TypoAndSingleFiles) {
               (std::vector<std::string>{"Wedding.album", "logo.psd", "r.json", "r2.e0.png", "typos.json"}));
     // Outside a typo folder (Mine's typos, an element folder) a preview image is its own item.
     auto mine = fresh_dir("delete-typo-mine");
+    serve_root(mine);
     for (const char* n : {"r.preview.png", "r.preview.jpg", "r.deco.png", "r.e0.png"}) write(mine / n);
     EXPECT_EQ(delete_pack_item((mine / "r.preview.png").string()).value(), 1u);
     EXPECT_EQ(names_in(mine), (std::vector<std::string>{"r.deco.png", "r.e0.png", "r.preview.jpg"}));
@@ -249,6 +253,7 @@ TEST(DeleteItem, TypoAndSingleFiles) {
 
 TEST(DeleteItem, RefusesPathsOutsideTheRules) {
     auto root = fresh_dir("delete-bad");
+    serve_root(root);
     write(root / "target.png");
     fs::create_symlink(root / "target.png", root / "link.png");
     write(root / ".bg.jpg");
@@ -275,6 +280,36 @@ TEST(DeleteItem, RefusesPathsOutsideTheRules) {
     EXPECT_TRUE(fs::is_character_file("/dev/zero"));
 }
 
+// Only items of a folder the page listed (or the store's) go: a file elsewhere, also one
+// reached through a link out of a listed folder, stays.
+TEST(DeleteItem, StaysInsideTheFoldersThePageListed) {
+    auto outside = fresh_dir("delete-outside");
+    auto listed = fresh_dir("delete-listed");
+    serve_root(listed);
+    write(outside / "x.png");
+    write(listed / "cat" / "x.png");
+    write(listed / "y.png");
+    fs::create_directory_symlink(outside, listed / "escape");
+    const std::pair<fs::path, bool> cases[] = {
+        {outside / "x.png", false},
+        {listed / "escape" / "x.png", false},
+        {listed / "cat" / "x.png", true},
+        {listed / "y.png", true},
+    };
+    for (const auto& [path, removed] : cases) {
+        auto result = delete_pack_item(path.string());
+        if (removed) {
+            ASSERT_TRUE(result) << path << ": " << result.error();
+            EXPECT_EQ(*result, 1u) << path;
+        } else {
+            ASSERT_FALSE(result) << path;
+            EXPECT_EQ(result.error(), "Không phải mục của thư viện: " + path.string());
+        }
+        EXPECT_EQ(fs::exists(path), !removed) << path;
+    }
+    EXPECT_TRUE(fs::exists(outside / "x.png"));
+}
+
 TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
     CommandTable table;
     register_layouts_commands(table);
@@ -298,6 +333,9 @@ TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
     };
     EXPECT_EQ(call("read_layout_json", {{"path", (root / "a.json").string()}})->text, R"("{\"t\":\"ä\"}")");
     EXPECT_EQ(call("read_layout_sibling", {{"path", (root / "a.json").string()}, {"name", "none.png"}})->text, "null");
+    // A folder's items may be deleted once the page has listed it.
+    EXPECT_FALSE(call("delete_pack_item", {{"path", (root / "a.json").string()}}));
+    EXPECT_EQ(call("scan_layout_library", {{"root", root.string()}})->text.substr(0, 2), "[{");
     EXPECT_EQ(call("delete_pack_item", {{"path", (root / "a.json").string()}})->text, "1");
     EXPECT_EQ(call("scan_layout_library", {{"root", root.string()}})->text, "[]");
     EXPECT_EQ(call("read_layout_bg", {{"folder", root.string()}}).error(),
