@@ -19,6 +19,7 @@
 #include "lib/menu_events.hpp"
 #include "lib/message_text.hpp"
 #include "lib/process_state.hpp"
+#include "support/test_dir.hpp"
 
 namespace kalemo::app {
 namespace {
@@ -268,17 +269,6 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
     for (const auto& name : not_built_yet) EXPECT_TRUE(calls.contains(name)) << name;
 }
 
-// Holds the one answer of a call for the test to wait on.
-struct PromisedReply : Reply {
-    std::promise<std::pair<bool, std::string>> answer;
-    std::atomic<bool> given{false};
-    void resolve(JsonText value) override { give(true, std::move(value.text)); }
-    void reject(std::string message) override { give(false, std::move(message)); }
-    void give(bool ok, std::string text) {
-        if (!given.exchange(true)) answer.set_value({ok, std::move(text)});
-    }
-};
-
 // A value of each argument type that the layer takes.
 Json valid_value(ArgType type) {
     switch (type) {
@@ -302,8 +292,9 @@ std::vector<Json> bad_values(const ArgKey& key, const std::string& big) {
     const Json candidates[] = {5, -1, 1.5, true, Json::object(), Json::array({1}), "x", big};
     std::vector<Json> out;
     for (const Json& v : candidates) {
-        const bool fits = (v.is_string() && (key.type == ArgType::text || key.type == ArgType::path ||
-                                             key.type == ArgType::name || key.type == ArgType::long_text) &&
+        const bool fits = (v.is_string() &&
+                           (key.type == ArgType::text || key.type == ArgType::path || key.type == ArgType::name ||
+                            key.type == ArgType::long_text) &&
                            v.get_ref<const std::string&>().size() <= key.max_bytes) ||
                           (v.is_number_unsigned() && key.type == ArgType::u32) ||
                           (v.is_number_integer() && v.get<std::int64_t>() >= 0 && key.type == ArgType::u32);
@@ -321,6 +312,92 @@ std::vector<Json> bad_values(const ArgKey& key, const std::string& big) {
         key.type == ArgType::records)
         out.push_back(Json(std::vector<int>(list_max_items + 1, 0)));
     return out;
+}
+
+// Holds the one answer of a call for the test to wait on.
+struct PromisedReply : Reply {
+    std::promise<std::pair<bool, std::string>> answer;
+    std::atomic<bool> given{false};
+    void resolve(JsonText value) override { give(true, std::move(value.text)); }
+    void reject(std::string message) override { give(false, std::move(message)); }
+    void give(bool ok, std::string text) {
+        if (!given.exchange(true)) answer.set_value({ok, std::move(text)});
+    }
+};
+
+// The readers hand the page only files of their kind: a password file or the process's
+// environment under an image's, font's, layout's, album's or template's name is refused (a
+// typo image answers nothing), while a real file of the kind still comes back.
+TEST(Readers, HandOutOnlyFilesOfTheirKind) {
+    namespace fs = std::filesystem;
+    const fs::path dir = testing::fresh_test_dir();
+    const std::string secret = "root:x:0:0:root:/root:/bin/bash\n";
+    for (const char* name : {"secret.png", "secret.jpg", "secret.bg.jpg", "secret.json", "secret.album", "secret.ttf",
+                             "secret.albumtemplate"})
+        testing::write_test_file(dir / name, secret);
+    testing::write_test_file(dir / "good.png", std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
+    testing::write_test_file(dir / "good.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    testing::write_test_file(dir / "good.ttf", std::string("\0\1\0\0", 4) + "tables");
+    testing::write_test_file(dir / "good.json", R"({"photoSlots": []})");
+    testing::write_test_file(dir / "good.album", R"({"spreads": []})");
+    testing::write_test_file(dir / "good.albumtemplate", R"({"kind": "album"})");
+    testing::write_test_file(dir / "huge.json", "{");
+    fs::resize_file(dir / "huge.json", (16u << 20) + 1);
+    const std::string environ = "/proc/self/environ";
+    auto at = [&](const char* name) { return (dir / name).string(); };
+
+    CommandTable table;
+    register_all_commands(table);
+    Runtime runtime;
+    Dispatcher dispatcher(table, runtime);
+    struct Case {
+        const char* command;
+        Json args;
+        bool ok;
+        std::string text;  // the answer's beginning when ok, else the whole failure
+    };
+    const Case cases[] = {
+        {"read_element_image", Json{{"path", at("secret.png")}}, false, at("secret.png") + ": không phải file ảnh"},
+        {"read_element_image", Json{{"path", environ}}, false, environ + ": không phải file ảnh"},
+        {"read_element_image", Json{{"path", at("good.png")}}, true, "\"data:image/png;base64,"},
+        {"read_element_image", Json{{"path", at("good.svg")}}, true, "\"data:image/svg+xml;base64,"},
+        {"read_layout_bg_path", Json{{"path", at("secret.jpg")}}, false, "Đọc nền hi-res lỗi: không phải file ảnh"},
+        {"read_layout_fg_path", Json{{"path", at("secret.png")}}, false, "Đọc overlay hi-res lỗi: không phải file ảnh"},
+        {"read_layout_fg_path", Json{{"path", at("good.png")}}, true, "\"data:image/png;base64,"},
+        {"read_layout_sibling", Json{{"path", at("good.json")}, {"name", "secret.png"}}, false,
+         "Đọc mask lỗi: không phải file ảnh"},
+        {"read_layout_bg", Json{{"folder", dir.string()}, {"name", "secret"}}, false,
+         "Đọc nền hi-res lỗi: không phải file ảnh"},
+        {"read_typo_deco", Json{{"path", at("secret.png")}}, true, "null"},
+        {"read_typo_deco", Json{{"path", at("good.png")}}, true, "\"data:image/png;base64,"},
+        {"load_fonts", Json{{"paths", Json::array({at("good.ttf"), at("secret.ttf")})}}, false,
+         at("secret.ttf") + ": không phải file font"},
+        {"load_fonts", Json{{"paths", Json::array({environ})}}, false, environ + ": không phải file font"},
+        {"load_fonts", Json{{"paths", Json::array({at("good.ttf")})}}, true, "[{"},
+        {"open_project", Json{{"path", at("secret.album")}}, false, "Mở lỗi: không phải file JSON"},
+        {"open_project", Json{{"path", environ}}, false, "Mở lỗi: không phải file JSON"},
+        {"open_project", Json{{"path", at("good.album")}}, true, R"("{\"spreads\")"},
+        {"read_layout_json", Json{{"path", at("secret.json")}}, false, "Đọc layout lỗi: không phải file JSON"},
+        {"read_layout_json", Json{{"path", at("huge.json")}}, false, "Đọc layout lỗi: vượt giới hạn 16 MiB"},
+        {"read_layout_json", Json{{"path", at("good.json")}}, true, R"("{\"photoSlots\")"},
+        {"read_design_file", Json{{"path", at("secret.albumtemplate")}}, false,
+         "Không đọc được mẫu: không phải file JSON"},
+        {"read_design_file", Json{{"path", environ}}, false, "Không đọc được mẫu: không phải file JSON"},
+        {"read_design_file", Json{{"path", at("good.albumtemplate")}}, true, R"("{\"kind\")"},
+    };
+    for (const auto& c : cases) {
+        auto reply = std::make_shared<PromisedReply>();
+        auto answer = reply->answer.get_future();
+        ASSERT_TRUE(dispatcher.dispatch_command(Request{c.command, c.args, reply, {}})) << c.command;
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready) << c.command;
+        auto [ok, text] = answer.get();
+        EXPECT_EQ(ok, c.ok) << c.command << " " << c.args.dump() << ": " << clip_for_message(text, 300);
+        if (c.ok)
+            EXPECT_TRUE(text.starts_with(c.text))
+                << c.command << " " << c.args.dump() << ": " << clip_for_message(text);
+        else
+            EXPECT_EQ(text, c.text) << c.command << " " << c.args.dump();
+    }
 }
 
 // Every command of the list, called with arguments of a wrong shape (not a map, a key

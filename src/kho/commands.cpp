@@ -52,8 +52,7 @@ CommandResult kho_set_legacy(const Args& args, KhoStore* store) {
     if (dir && fs::is_directory(*dir, ec)) {
         store->set_legacy_folder(kind, fs::path(*dir));
         serve_root(*dir);  // the user's own library folder of the kind
-    }
-    else
+    } else
         store->set_legacy_folder(kind, std::nullopt);
     return JsonText::null();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layouts/commands.hpp"
+#include "lib/encoding.hpp"
 #include "lib/files.hpp"
 #include "lib/served_roots.hpp"
 #include "support/fifo_rescue.hpp"
@@ -157,20 +158,26 @@ TEST(LayoutScan, RootMustBeAFolder) {
 TEST(LayoutReads, ImagesAsDataUrisAndNullWhenMissing) {
     auto root = fresh_dir("reads");
     write(root / "a.json", R"({"x":1})");
-    write(root / "a.bg.jpg", "foo");
-    write(root / "m.png", "fo");
+    // Pictures by their signatures; the bytes go to the page as they are.
+    const std::string jpeg = std::string("\xff\xd8\xff", 3) + "foo";
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "fo";
+    auto b64 = [](const std::string& s) {
+        return base64_encode(std::span(reinterpret_cast<const unsigned char*>(s.data()), s.size()));
+    };
+    write(root / "a.bg.jpg", jpeg);
+    write(root / "m.png", png);
     EXPECT_EQ(read_layout_json((root / "a.json").string()).value(), R"({"x":1})");
     EXPECT_EQ(read_layout_json((root / "none.json").string()).error(),
               "Đọc layout lỗi: No such file or directory (os error 2)");
-    EXPECT_EQ(read_layout_bg_path((root / "a.bg.jpg").string()).value(), "data:image/jpeg;base64,Zm9v");
-    EXPECT_EQ(read_layout_fg_path((root / "a.bg.jpg").string()).value(), "data:image/png;base64,Zm9v");
+    EXPECT_EQ(read_layout_bg_path((root / "a.bg.jpg").string()).value(), "data:image/jpeg;base64," + b64(jpeg));
+    EXPECT_EQ(read_layout_fg_path((root / "a.bg.jpg").string()).value(), "data:image/png;base64," + b64(jpeg));
     EXPECT_EQ(read_layout_fg_path((root / "a.fg.png").string()).value(), std::nullopt);
     EXPECT_EQ(read_layout_bg_path(root.string()).error(), "Đọc nền hi-res lỗi: Is a directory (os error 21)");
     auto json = (root / "a.json").string();
-    EXPECT_EQ(read_layout_sibling(json, "m.png").value(), "data:image/png;base64,Zm8=");
+    EXPECT_EQ(read_layout_sibling(json, "m.png").value(), "data:image/png;base64," + b64(png));
     EXPECT_EQ(read_layout_sibling(json, "gone.png").value(), std::nullopt);
     EXPECT_EQ(read_layout_sibling("a.json", "m.png").value(), std::nullopt);  // no folder
-    EXPECT_EQ(read_layout_bg(root.string(), "a").value(), "data:image/jpeg;base64,Zm9v");
+    EXPECT_EQ(read_layout_bg(root.string(), "a").value(), "data:image/jpeg;base64," + b64(jpeg));
     EXPECT_EQ(read_layout_bg(root.string(), "b").value(), std::nullopt);
     // Names that would leave the folder answer nothing.
     write(root / "up.png");
@@ -186,10 +193,11 @@ TEST(LayoutReads, OnlyRegularFilesWithinTheBoundAreRead) {
     auto root = fresh_dir("reads-bounds");
     ASSERT_EQ(::mkfifo((root / "pipe.json").c_str(), 0600), 0);
     write(root / "huge.json", "{}");
-    fs::resize_file(root / "huge.json", read_limit::layout + 1);
+    // A layout file holds kilobytes of frames and texts: its bound is far below its pictures'.
+    fs::resize_file(root / "huge.json", read_limit::layout_json + 1);
     const std::pair<const char*, std::string> cases[] = {
         {"pipe.json", "Đọc layout lỗi: không phải file thường"},
-        {"huge.json", "Đọc layout lỗi: vượt giới hạn 256 MiB"},
+        {"huge.json", "Đọc layout lỗi: vượt giới hạn 16 MiB"},
     };
     for (const auto& [name, error] : cases) {
         auto read =

@@ -83,16 +83,13 @@ std::optional<std::string> value_failure(const ArgKey& key, const Json& value) {
                                value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) ||
                               (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
                                value.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max());
-            if (!fits) return value.is_number_integer() ? "invalid value: " + describe_json_value(value) + ", expected u32"
-                                                        : invalid_type(value, "u32");
+            if (!fits)
+                return value.is_number_integer() ? "invalid value: " + describe_json_value(value) + ", expected u32"
+                                                 : invalid_type(value, "u32");
             return std::nullopt;
         }
-        case ArgType::records: {
-            if (auto failure = list_failure(value)) return failure;
-            for (const auto& item : value)
-                if (!item.is_object()) return invalid_type(item, "a map");
-            return std::nullopt;
-        }
+        // Each record is read by its own reader, which also takes a record written as a sequence.
+        case ArgType::records: return list_failure(value);
     }
     return std::nullopt;
 }

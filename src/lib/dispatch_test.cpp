@@ -121,9 +121,11 @@ TEST_F(Fixture, ArgumentsAreCheckedAgainstTheirRecordsBeforeTheCommandRuns) {
          "invalid args `path` for command `open_project`: a text of 20971520 bytes, expected at most 4096"},
         {"open_project", Json{{"path", Json::array()}},
          "invalid args `path` for command `open_project`: invalid type: sequence, expected a string"},
-        {"open_project", Json::array(), "invalid args for command `open_project`: invalid type: sequence, expected a map"},
-        {"open_project", Json(big), std::string("invalid args for command `open_project`: invalid type: string \"") +
-                                        std::string(200, 'x') + "…\", expected a map"},
+        {"open_project", Json::array(),
+         "invalid args for command `open_project`: invalid type: sequence, expected a map"},
+        {"open_project", Json(big),
+         std::string("invalid args for command `open_project`: invalid type: string \"") + std::string(200, 'x') +
+             "…\", expected a map"},
         {"import_files", Json{{"paths", big}, {"onEvent", channel}},
          "invalid args `paths` for command `import_files`: invalid type: string \"" + std::string(200, 'x') +
              "…\", expected a sequence"},
@@ -144,8 +146,8 @@ TEST_F(Fixture, ArgumentsAreCheckedAgainstTheirRecordsBeforeTheCommandRuns) {
         {"save_project", Json{{"path", "/a.album"}, {"content", big}}, ""},
         {"save_project", Json{{"path", "/a.album"}, {"content", 1}},
          "invalid args `content` for command `save_project`: invalid type: integer `1`, expected a string"},
-        {"write_export", Json{{"dir", "/out"}, {"files", Json::array({"a.jpg"})}},
-         "invalid args `files` for command `write_export`: invalid type: string \"a.jpg\", expected a map"},
+        {"write_export", Json{{"dir", "/out"}, {"files", "a.jpg"}},
+         "invalid args `files` for command `write_export`: invalid type: string \"a.jpg\", expected a sequence"},
         {"read_layout_sibling", Json{{"path", "/a.json"}, {"name", std::string("m\0.png", 6)}},
          "invalid args `name` for command `read_layout_sibling`: a path with a NUL character inside"},
         {"read_layout_sibling", Json{{"path", "/a.json"}},

@@ -28,9 +28,8 @@ bool is_svg(std::span<const unsigned char> b) {
     if (at >= b.size() || b[at] != '<') return false;
     auto head = b.subspan(at, std::min(b.size() - at, svg_root_search_bytes));
     constexpr std::string_view root = "<svg";
-    return std::search(head.begin(), head.end(), root.begin(), root.end(), [](unsigned char c, char r) {
-               return c == static_cast<unsigned char>(r);
-           }) != head.end();
+    return std::search(head.begin(), head.end(), root.begin(), root.end(),
+                       [](unsigned char c, char r) { return c == static_cast<unsigned char>(r); }) != head.end();
 }
 
 }  // namespace
@@ -45,9 +44,9 @@ bool is_image_content(std::span<const unsigned char> b) {
 }
 
 bool is_font_content(std::span<const unsigned char> b) {
-    for (std::string_view tag : {std::string_view("\0\1\0\0", 4), std::string_view("OTTO"), std::string_view("true"),
-                                 std::string_view("typ1"), std::string_view("ttcf"), std::string_view("wOFF"),
-                                 std::string_view("wOF2")})
+    for (std::string_view tag :
+         {std::string_view("\0\1\0\0", 4), std::string_view("OTTO"), std::string_view("true"), std::string_view("typ1"),
+          std::string_view("ttcf"), std::string_view("wOFF"), std::string_view("wOF2")})
         if (starts_with(b, tag)) return true;
     return false;
 }

@@ -188,7 +188,7 @@ std::expected<std::vector<TypoDeco>, std::string> load_typo_folder(const std::st
 
 std::optional<std::string> read_typo_deco(kho::KhoStore* store, const std::string& path) {
     auto bytes = kho::read_store_file(store, path);
-    if (!bytes) return std::nullopt;
+    if (!bytes || !is_image_content(*bytes)) return std::nullopt;
     return data_uri("image/png", *bytes);
 }
 
