@@ -287,7 +287,7 @@ Json valid_value(ArgType type) {
 }
 
 // Values the layer must refuse for a key of `type`: other JSON types, a NUL inside a path,
-// and texts and lists over their size (20 MB where a list or folder is expected).
+// and texts and lists over their size (a megabyte where a list or folder is expected).
 std::vector<Json> bad_values(const ArgKey& key, const std::string& big) {
     const Json candidates[] = {5, -1, 1.5, true, Json::object(), Json::array({1}), "x", big};
     std::vector<Json> out;
@@ -408,7 +408,8 @@ TEST(CommandTable, EveryCommandRefusesBadArgumentsAtOnce) {
     register_all_commands(table);
     Runtime runtime;
     Dispatcher dispatcher(table, runtime);
-    const std::string big(20u << 20, 'x');
+    // Far over every short text's bound; the dispatcher's own test sends 20 MB.
+    const std::string big(1u << 20, 'x');
     for (const CommandSpec& spec : command_list()) {
         const std::string name(spec.name);
         std::vector<std::pair<std::string, Json>> shapes;  // the key it is about ("" for the whole), the arguments
@@ -429,7 +430,9 @@ TEST(CommandTable, EveryCommandRefusesBadArgumentsAtOnce) {
             }
         }
         for (auto& [key, args] : shapes) {
-            const std::string shape = clip_for_message(dump_json(args), 120);
+            const Json* bad = key.empty() ? &args : &args[key];
+            const std::string shape = key + " = " + (bad->is_array() ? "sequence of " + std::to_string(bad->size())
+                                                                      : describe_json_value(*bad));
             auto reply = std::make_shared<PromisedReply>();
             auto answer = reply->answer.get_future();
             ASSERT_TRUE(dispatcher.dispatch_command(Request{name, std::move(args), reply, {}})) << name;
