@@ -21,6 +21,7 @@
 #include "lib/json_writer.hpp"
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
+#include "lib/staged_writes.hpp"
 #include "lib/try.hpp"
 #include "psd/extract.hpp"
 #include "psd/group_roles.hpp"
@@ -89,48 +90,30 @@ std::expected<std::vector<std::uint8_t>, std::string> jpeg_over_white(const Rgba
 
 namespace {
 
-// Files written under "<name>.tmp" and renamed to their names only when all
-// of them are written; anything not committed is removed.
+// Files staged under names unique to this build ("<name>.tmp.<pid>.<n>", so two builds of
+// one id never share one) and put into place only when all of them are written.
 class StagedFiles {
 public:
     explicit StagedFiles(fs::path dir) : m_dir(std::move(dir)) {}
-    StagedFiles(const StagedFiles&) = delete;
-    StagedFiles& operator=(const StagedFiles&) = delete;
-    ~StagedFiles() {
-        for (const auto& name : m_names) {
-            std::error_code ec;
-            fs::remove(m_dir / (name + ".tmp"), ec);
-        }
-    }
 
     // `failure` is the message the OS text is put into.
     std::expected<void, std::string> add(const std::string& name, std::span<const std::uint8_t> bytes,
                                          const char* failure) {
-        // A failed write leaves nothing of its own behind, and whatever stood at the
-        // temporary name is not this build's to remove.
-        if (auto written = atomic_write(m_dir / (name + ".tmp"), bytes); !written)
+        if (auto written = m_writes.stage(m_dir / name, bytes); !written)
             return std::unexpected(fmt::format(fmt::runtime(failure), written.error()));
-        std::lock_guard lock(m_mutex);
-        m_names.push_back(name);
         return {};
     }
 
     // Renames in the order added: the file added last (the JSON) appears last.
     std::expected<void, std::string> commit() {
-        while (!m_names.empty()) {
-            const std::string& name = m_names.front();
-            std::error_code ec;
-            fs::rename(m_dir / (name + ".tmp"), m_dir / name, ec);
-            if (ec) return std::unexpected(fmt::format("Ghi layout lỗi: {}", os_error_text(ec)));
-            m_names.erase(m_names.begin());
-        }
+        if (auto placed = m_writes.commit(); !placed)
+            return std::unexpected(fmt::format("Ghi layout lỗi: {}", placed.error()));
         return {};
     }
 
 private:
     fs::path m_dir;
-    std::mutex m_mutex;                // images are added from several threads
-    std::vector<std::string> m_names;  // not yet renamed
+    StagedWrites m_writes{".tmp"};
 };
 
 struct Box {

@@ -287,20 +287,38 @@ std::map<std::string, std::vector<unsigned char>> contents(const fs::path& dir) 
 TEST(TemplateBuilder, AFailedRebuildLeavesTheEarlierItemWhole) {
     const fs::path dir = fresh_test_dir();
     ASSERT_TRUE(build(layered(), dir, "mau"));
+    // The rebuild has other pixels and fails to put its element image into place, where a
+    // folder now stands, after its texts and plates were written: those are taken back.
+    fs::remove(dir / "out" / "mau__e0.png");
+    fs::create_directories(dir / "out" / "mau__e0.png");
     const auto before = contents(dir / "out");
-    // The rebuild has other pixels and fails at its element image, after its texts were written.
-    fs::create_directories(dir / "out" / "mau__e0.png.tmp");
     TestDoc changed = layered();
     changed.layers[0] = named(solid_layer(0, 0, 20, 40, {10, 200, 10, 255}), "paper");
     changed.layers[1] = text_layer(15, 1, 19, 9, u"khác");
     auto result = build(changed, dir, "mau");
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().starts_with("Ghi PNG lỗi: ")) << result.error();
+    EXPECT_TRUE(result.error().starts_with("Ghi layout lỗi: ")) << result.error();
     EXPECT_EQ(contents(dir / "out"), before);
     std::set<std::string> expected;
     for (const auto& [name, bytes] : before) expected.insert(name);
-    expected.insert("mau__e0.png.tmp");
+    expected.insert("mau__e0.png");
     EXPECT_EQ(names_in(dir / "out"), expected);
+}
+
+// Another build of the same id stages its files at the same time: neither touches the
+// other's temporary files.
+TEST(TemplateBuilder, TwoBuildsOfOneIdNeverShareATemporaryFile) {
+    const fs::path dir = fresh_test_dir();
+    const std::string others[] = {"mau.json.tmp", "mau.bg.jpg.tmp", "mau.thumb.jpg.tmp", "mau.t0.png.tmp",
+                                  "mau__e0.png.tmp"};
+    fs::create_directories(dir / "out");
+    for (const auto& name : others) write_file(dir / "out" / name, {7, 7});
+    ASSERT_TRUE(build(layered(), dir, "mau"));
+    for (const auto& name : others)
+        EXPECT_EQ(read_file_bytes(dir / "out" / name).value_or(std::vector<unsigned char>{}),
+                  (std::vector<unsigned char>{7, 7}))
+            << name;
+    EXPECT_TRUE(read_json(dir / "out" / "mau.json").is_object());
 }
 
 TEST(TemplateBuilder, ARebuildRemovesThePlatesAndNumberedImagesItNoLongerHas) {
