@@ -431,8 +431,9 @@ TEST(CommandTable, EveryCommandRefusesBadArgumentsAtOnce) {
         }
         for (auto& [key, args] : shapes) {
             const Json* bad = key.empty() ? &args : &args[key];
-            const std::string shape = key + " = " + (bad->is_array() ? "sequence of " + std::to_string(bad->size())
-                                                                      : describe_json_value(*bad));
+            const std::string shape =
+                key + " = " +
+                (bad->is_array() ? "sequence of " + std::to_string(bad->size()) : describe_json_value(*bad));
             auto reply = std::make_shared<PromisedReply>();
             auto answer = reply->answer.get_future();
             ASSERT_TRUE(dispatcher.dispatch_command(Request{name, std::move(args), reply, {}})) << name;
