@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "lib/dir_walk.hpp"
+#include "lib/file_signatures.hpp"
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/leftovers.hpp"
@@ -62,6 +63,7 @@ std::expected<std::string, std::string> open_project_file(const std::string& pat
     auto text = read_file_text(path, read_limit::project);
     if (!text) return std::unexpected("Mở lỗi: " + text.error());
     if (!is_valid_utf8(*text)) return std::unexpected(std::string("Mở lỗi: stream did not contain valid UTF-8"));
+    if (!is_json_object_text(*text)) return std::unexpected("Mở lỗi: " + std::string(not_a_json_document));
     remove_leftover_temporaries(path);
     return std::move(*text);
 }
