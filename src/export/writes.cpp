@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "lib/encoding.hpp"
+#include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
@@ -41,13 +42,6 @@ std::expected<void, std::string> create_folder(const std::string& dir) {
     fs::create_directories(dir, ec);
     if (ec) return std::unexpected(fmt::format("Tạo thư mục lỗi: {}", os_error_text(ec)));
     return {};
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 // The folder's final named component: a trailing "/" or "." is passed over, ".." names none.

@@ -1,5 +1,6 @@
 #include "kho/request.hpp"
 
+#include "lib/file_types.hpp"
 #include "lib/json.hpp"
 
 #include <curl/curl.h>
@@ -64,9 +65,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return n;
-    std::string name(line.substr(0, colon));
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string name = ascii_lower(line.substr(0, colon));
     if (!name.starts_with("x-kq-")) return n;
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
@@ -81,16 +80,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 // A part of the secret this long says which secret it is; a shorter secret counts whole.
 constexpr std::size_t telling_part = 8;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether `text` holds any part of `secret` long enough to tell it (letter case aside), so
 // an echo of the request, cut short or not, is caught, not only the whole secret.
 bool reveals(std::string_view text, std::string_view secret) {
     if (secret.empty()) return false;
     const std::size_t n = std::min(telling_part, secret.size());
-    std::string folded_text(text), folded_secret(secret);
-    std::ranges::transform(folded_text, folded_text.begin(), lower);
-    std::ranges::transform(folded_secret, folded_secret.begin(), lower);
+    const std::string folded_text = ascii_lower(text), folded_secret = ascii_lower(secret);
     for (std::size_t at = 0; at + n <= folded_secret.size(); ++at)
         if (folded_text.find(std::string_view(folded_secret).substr(at, n)) != std::string::npos) return true;
     return false;
