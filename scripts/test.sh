@@ -66,7 +66,13 @@ configure() { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_E
 build_program() { cmake --build "$build" -j "$jobs"; }
 backend_tests() { (cd "$build" && scripts_dir="$root/scripts" "$root/scripts/with-display.sh" ctest --output-on-failure -j "$jobs"); }
 page_checks() {
-  (cd frontend && echo "-- lint" && npx eslint . && echo "-- format" && npx prettier --check .)
+  local status=0
+  cd frontend || return 1
+  echo "-- lint"
+  npx eslint . || status=1
+  echo "-- format"
+  npx prettier --check . || status=1
+  return $status
 }
 page_unit() { (cd frontend && nice -n 5 npx vitest run --project unit); }
 page_browser() { (cd frontend && "$root/scripts/with-display.sh" npx vitest run --project browser); }
@@ -75,14 +81,21 @@ end_to_end() {
   (cd frontend && KALEMO_BIN="$root/$build/kalemo-folio" npx vitest run --config ../tests/e2e/vitest.config.ts)
 }
 
+# Stopped from outside, the running stages stop too.
+trap 'kill "${pid_of[@]}" 2>/dev/null; exit 143' TERM INT HUP
 half=$(((jobs + 1) / 2))
 echo "== configure"
+order+=(configure)
+name_of[configure]="configure"
 if configure >"$logs/configure.log" 2>&1; then
+  state[configure]=passed
   start build "build: program, page and back-end tests" build_program
 else
+  state[configure]=FAILED
   cat "$logs/configure.log"
   skip build "build: program, page and back-end tests" "configure failed"
 fi
+took[configure]=$(($(date +%s) - t0))
 # Builds that yield to the program's, each with half the cores (so their compilers fit in
 # memory beside the program's).
 start asan "back end under AddressSanitizer and UndefinedBehaviorSanitizer" \
@@ -97,14 +110,13 @@ while ((${#pid_of[@]})); do
       if [[ ${state[build]} == passed ]]; then
         start backend "back end" backend_tests
         start e2e "end to end" end_to_end
-        start lint "back end: format and lint" env JOBS="$half" nice -n 10 scripts/lint-cpp.sh "$build"
-        start fuzz "fuzzing (short run on the seed corpus)" env BUILD_JOBS="$half" nice -n 10 scripts/fuzz-smoke.sh 20
       else
         skip backend "back end" "the build failed"
         skip e2e "end to end" "the build failed"
-        skip lint "back end: format and lint" "the build failed"
-        skip fuzz "fuzzing (short run on the seed corpus)" "the build failed"
       fi
+      # These two need no build of the program; they wait for it only to leave it the cores.
+      start lint "back end: format and lint" env JOBS="$half" nice -n 10 scripts/lint-cpp.sh "$build"
+      start fuzz "fuzzing (short run on the seed corpus)" env BUILD_JOBS="$half" nice -n 10 scripts/fuzz-smoke.sh 20
       ;;
     page | unit)
       # The page's suites one after another: each uses every core it finds.
