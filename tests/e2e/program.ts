@@ -78,10 +78,11 @@ export interface StartOptions {
   dataHome?: string;
 }
 
-// Folders of this program alone, so programs running side by side share no home, cache or
-// private temporary folder; kept with the data folder, so a restart finds them again.
+// Folders of this program alone, so programs running side by side share no data, settings,
+// cache or private temporary folder; kept with the data folder, so a restart finds them
+// again. The home folder stays the user's: the drop tests hand over files from it.
 function ownFolders(dataHome: string): Record<string, string> {
-  const folders = { HOME: 'home', XDG_CACHE_HOME: 'cache', XDG_RUNTIME_DIR: 'runtime' };
+  const folders = { XDG_CACHE_HOME: 'cache', XDG_RUNTIME_DIR: 'runtime' };
   const env: Record<string, string> = { XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: path.join(dataHome, 'config') };
   for (const [name, folder] of Object.entries(folders)) {
     env[name] = path.join(dataHome, folder);
