@@ -26,8 +26,9 @@ build-program: configure
 run: build-program
 	@$(BUILD)/kalemo-folio $(ARGS)
 
-test: check-programs build
-	@scripts/test.sh $(BUILD)
+# The builds run inside, beside the suites that need no build (scripts/test.sh).
+test: check-programs
+	@JOBS=$(JOBS) scripts/test.sh $(BUILD)
 
 bench: check-programs build
 	@scripts/bench.sh $(BUILD)

@@ -22,7 +22,7 @@
 
 #include "kho/commands.hpp"
 #include "kho/fetch.hpp"
-#include "kho/listings.hpp"
+#include "kho_listings/listings.hpp"
 #include "kho/store.hpp"
 #include "kho/test_server.hpp"
 #include "lib/dispatch.hpp"

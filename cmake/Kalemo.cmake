@@ -3,11 +3,18 @@ include(GoogleTest)
 
 # kalemo_module(<name> SOURCES ... [DEPS ...])
 # A static library `kalemo_<name>`; headers are included as "<module>/<file>.hpp" from src/.
+# DEPS are linked PRIVATE: a module or test names every module and library it includes
+# itself. A module may link only modules defined before it, so the modules stay a ladder.
 function(kalemo_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  foreach(dep IN LISTS M_DEPS)
+    if(dep MATCHES "^kalemo_" AND NOT TARGET ${dep})
+      message(FATAL_ERROR "kalemo_${name} links ${dep}, which is not defined before it (see KALEMO_MODULES)")
+    endif()
+  endforeach()
   add_library(kalemo_${name} STATIC ${M_SOURCES})
   target_include_directories(kalemo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${KALEMO_GENERATED_DIR})
-  target_link_libraries(kalemo_${name} PUBLIC ${M_DEPS})
+  target_link_libraries(kalemo_${name} PRIVATE ${M_DEPS})
   target_compile_options(kalemo_${name} PRIVATE ${KALEMO_WARNINGS})
 endfunction()
 

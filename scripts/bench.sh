@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Runs the benchmarks and prints each figure beside its anchor from the same run.
+# Runs the benchmarks and prints each figure beside its anchor from the same run; exits
+# non-zero when any benchmark (or its anchor) did not run.
 # usage: scripts/bench.sh [build dir] [all|shell|import|kho|packsync|psd|text|design|filters|fonts|fontpicker|library|render|canvas|views|export]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
 root=$(cd "$(dirname "$0")/.." && pwd)
 export XDG_DATA_HOME=$(mktemp -d)
+not_run=()
+# did_not_run TEXT: says so, and the run fails at the end.
+did_not_run() {
+  echo "$1"
+  not_run+=("$1")
+}
 
 if [[ $only == all || $only == shell ]]; then
 runs=5
@@ -19,26 +26,27 @@ echo "== start-up and command round trip ($runs runs each, median)"
   a_rt=$(grep -o "trip [0-9.]* us" /tmp/kalemo-bench-bench_minimal_webkit.txt | awk "{print \$2}" | median)
   k_first=$(grep -o "command [0-9.]* ms" /tmp/kalemo-bench-bench_shell.txt | awk "{print \$2}" | median)
   k_rt=$(grep -o "trip [0-9.]* us" /tmp/kalemo-bench-bench_shell.txt | awk "{print \$2}" | median)
+  [[ -n $a_first && -n $a_rt && -n $k_first && -n $k_rt ]] || exit 1
   printf "start-up to first answered command: %s ms (anchor, minimal WebKitGTK window: %s ms) ratio %.2f\n" \
     "$k_first" "$a_first" "$(echo "$k_first / $a_first" | bc -l)"
   printf "command round trip: %s us (anchor: %s us) ratio %.2f\n" \
     "$k_rt" "$a_rt" "$(echo "$k_rt / $a_rt" | bc -l)"
-'
+' || did_not_run "the start-up and round trip benchmark did not run"
 fi
 
 if [[ $only == all || $only == import ]]; then
 echo "== photo import and display images (48 generated 24-megapixel JPEGs)"
-timeout 900 "$root/$build/bench/bench_import" 48
+timeout 900 "$root/$build/bench/bench_import" 48 || did_not_run "the import benchmark did not run"
 fi
 
 if [[ $only == all || $only == kho ]]; then
 echo "== store listings over generated catalogues, and kho_ensure under load (best of 3 runs)"
-timeout 600 "$root/$build/bench/bench_kho"
+timeout 600 "$root/$build/bench/bench_kho" || did_not_run "the store benchmark did not run"
 fi
 
 if [[ $only == all || $only == packsync ]]; then
 echo "== pack sync: keeping 2,000 unchanged files against hashing the same files (best of 3 runs)"
-timeout 600 "$root/$build/bench/bench_packsync" || echo "the pack sync benchmark did not run"
+timeout 600 "$root/$build/bench/bench_packsync" || did_not_run "the pack sync benchmark did not run"
 fi
 
 if [[ $only == all || $only == psd ]]; then
@@ -50,14 +58,14 @@ trap 'rm -rf "$psd_dir"' EXIT
 field() { tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"; }
 mb() { awk -v v="$1" 'BEGIN { printf "%.0f", v / 1e6 }'; }
 if [[ ! -x $psd_bench ]]; then
-  echo "bench_psd is not built (cmake --build $build --target bench_psd)"
+  did_not_run "bench_psd is not built (cmake --build $build --target bench_psd)"
 elif ! timeout 600 "$psd_bench" generate "$psd_dir"; then
-  echo "could not generate the documents"
+  did_not_run "could not generate the documents"
 else
   have_agpsd=1
   if ! command -v node >/dev/null || [[ ! -d $root/frontend/node_modules/ag-psd ]]; then
     have_agpsd=0
-    echo "ag-psd missing (node, and npm ci in frontend/): its figures are left out"
+    did_not_run "ag-psd missing (node, and npm ci in frontend/): its figures are left out"
   fi
   # The one-thread read and ag-psd (which runs on one thread) alternate, one read per process
   # and round, so that both meet the same machine; their ratio is of the medians.
@@ -69,19 +77,19 @@ else
     file=$psd_dir/$name
     threads=()
     [[ -n $extract ]] || threads=("$(nproc)")
-    k=$(timeout 900 "$psd_bench" read "$file" "$reps" "${threads[@]}") || { echo "bench_psd failed on $name"; continue; }
+    k=$(timeout 900 "$psd_bench" read "$file" "$reps" "${threads[@]}") || { did_not_run "bench_psd failed on $name"; continue; }
     k1_times=() a_times=() a="" k1=""
     for ((round = 0; round < rounds; round++)); do
       if r=$(timeout 900 "$psd_bench" read "$file" 1 1); then
         k1=$r k1_times+=("$(field "$r" total_ms)")
       else
-        echo "bench_psd on one thread failed on $name"
+        did_not_run "bench_psd on one thread failed on $name"
       fi
       if ((have_agpsd)); then
         if r=$(timeout 600 node --expose-gc "$root/bench/psd/agpsd.mjs" "$file" 1); then
           a=$r a_times+=("$(field "$r" total_ms)")
         else
-          echo "ag-psd failed on $name"
+          did_not_run "ag-psd failed on $name"
         fi
       fi
     done
@@ -130,7 +138,7 @@ else
         "$(awk -v b="$bytes" -v p="$(field "$l" plain_ms)" 'BEGIN { print b / 1e3 / p }')" \
         "$(awk -v o="$(field "$l" open_ms)" -v p="$(field "$l" plain_ms)" 'BEGIN { print o / p }')"
     else
-      echo "bench_psd load failed on $name"
+      did_not_run "bench_psd load failed on $name"
     fi
   done
   # The template builder in turns with a full read of the same document, so both meet the same machine.
@@ -139,7 +147,7 @@ else
       "$(field "$t" slots)" "$(field "$t" elements)" "$(field "$t" build_ms)" "$(field "$t" read_ms)" \
       "$(awk -v b="$(field "$t" build_ms)" -v r="$(field "$t" read_ms)" 'BEGIN { print b / r }')"
   else
-    echo "bench_psd build failed on psd-3000x2000-50.psd"
+    did_not_run "bench_psd build failed on psd-3000x2000-50.psd"
   fi
 fi
 rm -rf "$psd_dir"
@@ -150,12 +158,12 @@ fi
 page_bench() {  # name, heading, label, time limit in seconds
   echo "== $2"
   if [[ ! -d $root/frontend/node_modules/vitest ]]; then
-    echo "the page's packages are missing (npm ci in frontend/): left out"
-    return
+    did_not_run "the page's packages are missing (npm ci in frontend/): left out"
+    return 1
   fi
   local out
   out=$(cd "$root/bench/$1" && timeout "$4" "$root/scripts/with-display.sh" npx vitest run --config vitest.config.ts 2>&1)
-  grep -ao "$3.*" <<<"$out" || echo "the $1 benchmark did not run"
+  grep -ao "$3.*" <<<"$out" || { did_not_run "the $1 benchmark did not run"; return 1; }
 }
 
 if [[ $only == all || $only == text ]]; then
@@ -170,18 +178,18 @@ fi
 
 if [[ $only == all || $only == fonts ]]; then
 echo "== font folders: cold and warm scans of the system font folders against fc-scan over the same files"
-timeout 300 "$root/$build/bench/bench_fonts" scan || echo "the font scan benchmark did not run"
+timeout 300 "$root/$build/bench/bench_fonts" scan || did_not_run "the font scan benchmark did not run"
 # The largest font the program reads is 16 MiB: the benchmark's font stays just under it.
 echo "== a 15 MiB font from disk to a registered face in the real window: load_fonts (base64) against the asset URL"
 font_dir=$(mktemp -d)
 if [[ ! -d $root/frontend/node_modules/vitest ]]; then
-  echo "the page's packages are missing (npm ci in frontend/): left out"
+  did_not_run "the page's packages are missing (npm ci in frontend/): left out"
 elif timeout 60 "$root/$build/bench/bench_fonts" large "$font_dir/large-15mib.ttf" 15 >/dev/null; then
   out=$(cd "$root/frontend" && BENCH_FONT="$font_dir/large-15mib.ttf" KALEMO_BIN="$root/$build/kalemo-folio" \
     timeout 600 "$root/scripts/with-display.sh" npx vitest run --config ../bench/fonts/vitest.config.ts 2>&1)
-  grep -o "font load .*" <<<"$out" || echo "the font load benchmark did not run"
+  grep -o "font load .*" <<<"$out" || did_not_run "the font load benchmark did not run"
 else
-  echo "could not write the large font"
+  did_not_run "could not write the large font"
 fi
 rm -rf "$font_dir"
 fi
@@ -222,7 +230,8 @@ if [[ $only == all || $only == render ]]; then
     done
     sleep 0.2
   done
-  wait "$bench_pid"
+  # The benchmark ran in a subshell: what it found missing counts here.
+  wait "$bench_pid" || not_run+=("the render benchmark did not run")
   echo "spread render: peak resident memory of the web process over the run: $((peak / 1024)) MB (one 7087 x 3543 canvas is 100 MB)"
 fi
 
@@ -239,10 +248,17 @@ fi
 if [[ $only == all || $only == export ]]; then
 echo "== export in the real window: a 20-spread 30x30 album at 300 dpi as JPEG files and as one PDF; carrying the bytes; write_export against cp"
 if [[ ! -d $root/frontend/node_modules/vitest ]]; then
-  echo "the page's packages are missing (npm ci in frontend/): left out"
+  did_not_run "the page's packages are missing (npm ci in frontend/): left out"
 else
   out=$(cd "$root/frontend" && KALEMO_BIN="$root/$build/kalemo-folio" \
     timeout 6000 "$root/scripts/with-display.sh" npx vitest run --config ../bench/export/vitest.config.ts 2>&1)
-  grep -ao "export \(JPEG\|PDF\|carrying\|write_export\).*" <<<"$out" || { echo "the export benchmark did not run"; tail -20 <<<"$out"; }
+  grep -ao "export \(JPEG\|PDF\|carrying\|write_export\).*" <<<"$out" || { did_not_run "the export benchmark did not run"; tail -20 <<<"$out"; }
 fi
+fi
+
+if ((${#not_run[@]})); then
+  echo
+  echo "== did not run (${#not_run[@]}):"
+  printf '  %s\n' "${not_run[@]}"
+  exit 1
 fi

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets with clang into build-fuzz and runs each one for a
-# short while on its seed corpus. Usage: scripts/fuzz-smoke.sh [seconds per target]
+# short while on its seed corpus. Usage: scripts/fuzz-smoke.sh [seconds per target];
+# BUILD_JOBS (else JOBS) compilers build them.
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET="${1:-20}"
@@ -18,7 +19,7 @@ fi
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$CC_FUZZ" \
   -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DKALEMO_FUZZ=ON -DKALEMO_BUILD_PAGE=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target fuzzers
+cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-${JOBS:-$(nproc)}}" --target fuzzers
 
 status=0
 # run_fuzzer NAME TARGET [FLAGS] CORPUS... : a short run; new inputs go to a

@@ -29,7 +29,7 @@ fi
 if ((${#units[@]} == 0)); then units=("$root/(src|bench|fuzz)/.*\.cpp$"); fi
 # Clang parses the GCC build's flags: C++23 under its own name, and the concepts level that
 # libstdc++'s <expected> asks for (as the fuzz build does).
-if ! run-clang-tidy-16 -quiet -clang-tidy-binary=clang-tidy-16 -clang-apply-replacements-binary=clang-apply-replacements-16 -p "$build" -j "$(nproc)" \
+if ! run-clang-tidy-16 -quiet -clang-tidy-binary=clang-tidy-16 -clang-apply-replacements-binary=clang-apply-replacements-16 -p "$build" -j "${JOBS:-$(nproc)}" \
     -extra-arg=-std=c++2b -extra-arg=-D__cpp_concepts=202002L -extra-arg=-Wno-macro-redefined -extra-arg=-Wno-unknown-warning-option \
     "${units[@]}" > "$build/clang-tidy.log" 2>&1; then
   grep -E 'error:|warning:' "$build/clang-tidy.log" | grep -v '^Suppressed' | sort -u >&2

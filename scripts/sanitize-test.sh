@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The back-end tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a
 # build folder of their own (without the page and the benchmarks, which they do not need).
-# Usage: scripts/sanitize-test.sh [build folder]; a compiler launcher such as
+# Usage: scripts/sanitize-test.sh [build folder]; BUILD_JOBS (else JOBS) compilers build it
+# and JOBS tests run at once. A compiler launcher such as
 # ccache is used when CMAKE_CXX_COMPILER_LAUNCHER names one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,7 @@ fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALEMO_BUILD_PAGE=OFF -DKALEMO_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-O1 -g $flags" -DCMAKE_C_FLAGS="-O1 -g $flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}"
+cmake --build "$build" -j "${BUILD_JOBS:-${JOBS:-$(nproc)}}"
 mkdir -p "$build/test-tmp"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"

@@ -1,42 +1,140 @@
 #!/usr/bin/env bash
-# Every test suite: the back end's format and lint (clang-format, clang-tidy), back end (ctest, also under the sanitizers), the page's lint (ESLint
-# with its import ladder), page unit tests (jsdom), page browser tests (WebKitGTK) and
-# end-to-end tests of the real window.
+# Every test suite, with the builds they need: the back end's format and lint (clang-format,
+# clang-tidy), back end (ctest, also under the sanitizers), a short fuzzing run, the page's
+# lint (ESLint with its import ladder) and format, page unit tests (jsdom), page browser tests
+# (WebKitGTK) and end-to-end tests of the real window.
+#
+# Stages run side by side: the program's build first, the sanitizer and fuzz builds and
+# clang-tidy at a lower priority on the cores it leaves, the page's suites beside them, and
+# the end-to-end files on displays of their own. Each stage writes a log of its own, printed
+# whole when the stage ends; the end gives each stage's time and the total. The exit status
+# is non-zero when any stage fails (or could not run because one it needs failed).
+# Usage: scripts/test.sh [build folder]
 set -uo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+jobs=${JOBS:-$(nproc)}
+logs=$build/test-logs
+rm -rf "$logs"
+mkdir -p "$logs" "$build/test-tmp"
+t0=$(date +%s)
+
+declare -A pid_of name_of started_at took state
+order=()
+
+# start ID NAME COMMAND...: runs COMMAND in the background, its output to the stage's log.
+start() {
+  local id=$1 name=$2
+  shift 2
+  name_of[$id]=$name
+  order+=("$id")
+  started_at[$id]=$(date +%s)
+  "$@" >"$logs/$id.log" 2>&1 </dev/null &
+  pid_of[$id]=$!
+}
+
+# skip ID NAME REASON: a stage that cannot run counts as failed.
+skip() {
+  name_of[$1]=$2
+  order+=("$1")
+  took[$1]=0
+  state[$1]="not run: $3"
+  echo
+  echo "== $2: not run ($3)"
+}
+
+# Waits for any running stage, prints its log whole and returns its id in $done_id.
+finish_one() {
+  local pid id rc
+  wait -n -p pid "${pid_of[@]}"
+  rc=$?
+  for id in "${!pid_of[@]}"; do [[ ${pid_of[$id]} == "$pid" ]] && break; done
+  unset "pid_of[$id]"
+  took[$id]=$(($(date +%s) - started_at[$id]))
+  if ((rc == 0)); then state[$id]=passed; else state[$id]="FAILED (exit $rc)"; fi
+  echo
+  echo "== ${name_of[$id]} (${took[$id]} s, ${state[$id]})"
+  cat "$logs/$id.log"
+  done_id=$id
+}
+
+fmt_time() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+
+# The program, its page and the back-end tests; the sanitizer and fuzz builds yield to it.
+configure() { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null; }
+build_program() { cmake --build "$build" -j "$jobs"; }
+backend_tests() { (cd "$build" && scripts_dir="$root/scripts" "$root/scripts/with-display.sh" ctest --output-on-failure -j "$jobs"); }
+page_checks() {
+  local status=0
+  cd frontend || return 1
+  echo "-- lint"
+  npx eslint . || status=1
+  echo "-- format"
+  npx prettier --check . || status=1
+  return $status
+}
+page_unit() { (cd frontend && nice -n 5 npx vitest run --project unit); }
+page_browser() { (cd frontend && "$root/scripts/with-display.sh" npx vitest run --project browser); }
+end_to_end() {
+  ln -sfn ../../frontend/node_modules tests/e2e/node_modules # the tests use the page's packages
+  (cd frontend && KALEMO_BIN="$root/$build/kalemo-folio" npx vitest run --config ../tests/e2e/vitest.config.ts)
+}
+
+# Stopped from outside, the running stages stop too.
+trap 'kill "${pid_of[@]}" 2>/dev/null; exit 143' TERM INT HUP
+half=$(((jobs + 1) / 2))
+echo "== configure"
+order+=(configure)
+name_of[configure]="configure"
+if configure >"$logs/configure.log" 2>&1; then
+  state[configure]=passed
+  start build "build: program, page and back-end tests" build_program
+else
+  state[configure]=FAILED
+  cat "$logs/configure.log"
+  skip build "build: program, page and back-end tests" "configure failed"
+fi
+took[configure]=$(($(date +%s) - t0))
+# Builds that yield to the program's, each with half the cores (so their compilers fit in
+# memory beside the program's).
+start asan "back end under AddressSanitizer and UndefinedBehaviorSanitizer" \
+  env BUILD_JOBS="$half" nice -n 10 scripts/sanitize-test.sh "$build-asan"
+start page "page: lint and format" page_checks
+page_next=(unit browser)
+
+while ((${#pid_of[@]})); do
+  finish_one
+  case $done_id in
+    build)
+      if [[ ${state[build]} == passed ]]; then
+        start backend "back end" backend_tests
+        start e2e "end to end" end_to_end
+      else
+        skip backend "back end" "the build failed"
+        skip e2e "end to end" "the build failed"
+      fi
+      # These two need no build of the program; they wait for it only to leave it the cores.
+      start lint "back end: format and lint" env JOBS="$half" nice -n 10 scripts/lint-cpp.sh "$build"
+      start fuzz "fuzzing (short run on the seed corpus)" env BUILD_JOBS="$half" nice -n 10 scripts/fuzz-smoke.sh 20
+      ;;
+    page | unit)
+      # The page's suites one after another: each uses every core it finds.
+      case ${page_next[0]:-} in
+        unit) start unit "page: unit" page_unit ;;
+        browser) start browser "page: browser (WebKitGTK)" page_browser ;;
+      esac
+      page_next=("${page_next[@]:1}")
+      ;;
+  esac
+done
+
 status=0
-step() { echo; echo "== $1"; }
-
-step "back end: format and lint"
-scripts/lint-cpp.sh "$build" || status=1
-
-step "back end"
-mkdir -p "$build/test-tmp"
-(cd "$build" && scripts_dir="$root/scripts" "$root/scripts/with-display.sh" ctest --output-on-failure -j "$(nproc)") || status=1
-
-step "back end under AddressSanitizer and UndefinedBehaviorSanitizer"
-scripts/sanitize-test.sh "$build-asan" || status=1
-
-step "fuzzing (short run on the seed corpus)"
-scripts/fuzz-smoke.sh 20 || status=1
-
-step "page: lint"
-(cd frontend && npx eslint .) || status=1
-
-step "page: format"
-(cd frontend && npx prettier --check .) || status=1
-
-step "page: unit"
-(cd frontend && npx vitest run --project unit) || status=1
-
-step "page: browser (WebKitGTK)"
-(cd frontend && "$root/scripts/with-display.sh" npx vitest run --project browser) || status=1
-
-step "end to end"
-ln -sfn ../../frontend/node_modules tests/e2e/node_modules  # the tests use the page's packages
-(cd frontend && KALEMO_BIN="$root/$build/kalemo-folio" "$root/scripts/with-display.sh" \
-   npx vitest run --config ../tests/e2e/vitest.config.ts) || status=1
-
+echo
+echo "== stage times"
+for id in "${order[@]}"; do
+  printf '  %-66s %6s  %s\n' "${name_of[$id]}" "$(fmt_time "${took[$id]}")" "${state[$id]}"
+  [[ ${state[$id]} == passed ]] || status=1
+done
+printf '  %-66s %6s\n' "total" "$(fmt_time $(($(date +%s) - t0)))"
 exit $status

@@ -8,7 +8,7 @@
 #include "fonts/commands.hpp"
 #include "import/commands.hpp"
 #include "kho/commands.hpp"
-#include "kho/listings.hpp"
+#include "kho_listings/listings.hpp"
 #include "layouts/commands.hpp"
 #include "lib/process_state.hpp"
 #include "lib/shell_commands.hpp"

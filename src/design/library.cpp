@@ -14,6 +14,7 @@
 #include "design/design_files.hpp"
 #include "lib/dir_walk.hpp"
 #include "lib/encoding.hpp"
+#include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/json.hpp"
 #include "lib/names.hpp"
@@ -29,13 +30,6 @@ namespace {
 // Files in the root are depth 1; folders are entered down to depth 3.
 constexpr int max_depth = 3;
 constexpr std::size_t thumb_hash_bytes = 10;
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::string root_name(const fs::path& root) {
     fs::path p = root.lexically_normal();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/file_types.hpp"
+
 namespace kalemo::elements {
 
 namespace fs = std::filesystem;
@@ -79,17 +81,8 @@ HeaderCheck svg(std::span<const unsigned char> b) {
 
 }  // namespace
 
-std::string lowered_extension(const fs::path& path) {
-    std::string ext = path.extension().string();
-    if (ext.empty()) return {};
-    ext.erase(0, 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
 bool is_element_file(const fs::path& path) {
-    const std::string ext = lowered_extension(path);
+    const std::string ext = lower_extension(path.string());
     for (std::string_view known : {"png", "gif", "svg", "psd", "psb", "webp"})
         if (ext == known) return true;
     return false;
@@ -102,7 +95,7 @@ std::optional<double> psd_header_ratio(const fs::path& path) {
 }
 
 HeaderCheck check_element_header(const fs::path& path) {
-    const std::string ext = lowered_extension(path);
+    const std::string ext = lower_extension(path.string());
     auto b = read_head(path, header_bytes);
     if (ext == "png") return png(b);
     if (ext == "gif") return gif(b);

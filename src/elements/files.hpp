@@ -7,9 +7,6 @@
 
 namespace kalemo::elements {
 
-// The extension without its dot, ASCII letters lowered; empty when there is none.
-std::string lowered_extension(const std::filesystem::path& path);
-
 // "png", "gif", "svg", "psd", "psb" or "webp" in any letter case.
 bool is_element_file(const std::filesystem::path& path);
 

@@ -11,6 +11,7 @@
 #include "lib/dir_walk.hpp"
 #include "lib/encoding.hpp"
 #include "lib/file_signatures.hpp"
+#include "lib/file_types.hpp"
 #include "lib/paths.hpp"
 #include "psd/thumbnail.hpp"
 
@@ -40,7 +41,7 @@ std::optional<ElementEntry> describe(const DirEntry& file, const std::string& ca
     entry.name = std::move(name);
     entry.ratioWH = header.ratio.value_or(1.0);
     entry.path = file.path.string();
-    const std::string ext = lowered_extension(file.path);
+    const std::string ext = lower_extension(file.path.string());
     entry.isPsd = ext == "psd" || ext == "psb";
     if (entry.isPsd && psd_thumbs) entry.thumbPath = psd::psd_element_thumbnail(entry.path, *psd_thumbs);
     return entry;
@@ -74,7 +75,7 @@ std::expected<std::vector<ElementEntry>, std::string> scan_element_folder(const 
 }
 
 std::string element_media_type(const fs::path& path) {
-    const std::string ext = lowered_extension(path);
+    const std::string ext = lower_extension(path.string());
     if (ext == "svg") return "image/svg+xml";
     if (ext == "gif") return "image/gif";
     if (ext == "webp") return "image/webp";

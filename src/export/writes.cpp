@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "lib/encoding.hpp"
+#include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/leftovers.hpp"
 #include "lib/names.hpp"
@@ -45,13 +46,6 @@ std::expected<void, std::string> create_folder(const std::string& dir) {
     if (ec) return std::unexpected(fmt::format("Tạo thư mục lỗi: {}", os_error_text(ec)));
     remove_leftover_temporaries(dir, {".tmp"}, false);
     return {};
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 // The folder's final named component: a trailing "/" or "." is passed over, ".." names none.

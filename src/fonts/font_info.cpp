@@ -8,8 +8,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <memory>
+
+#include "lib/file_types.hpp"
 
 namespace kalemo::fonts {
 
@@ -113,10 +114,8 @@ struct MemorySource {
 }  // namespace
 
 bool is_font_file(const fs::path& path) {
-    std::string ext = path.extension().string();
-    if (ext.size() != 4) return false;
-    std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
+    const std::string ext = lower_extension(path.string());
+    return ext == "ttf" || ext == "otf" || ext == "ttc";
 }
 
 std::string file_stem_text(const fs::path& path) {

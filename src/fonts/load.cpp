@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "fonts/font_info.hpp"
 #include "lib/encoding.hpp"
 #include "lib/file_signatures.hpp"
+#include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/names.hpp"
 
@@ -17,15 +17,6 @@ namespace kalemo::fonts {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The lower-cased extension without its dot; "" when there is none or it is not UTF-8.
-std::string lower_extension(const fs::path& path) {
-    std::string ext = path.extension().string();
-    if (ext.empty() || !is_valid_utf8(ext)) return {};
-    ext.erase(0, 1);
-    std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
 
 std::string_view font_mime(std::string_view ext) {
     if (ext == "otf") return "font/otf";
@@ -41,7 +32,7 @@ std::expected<std::vector<LoadedFont>, std::string> load_fonts(const std::vector
     out.reserve(paths.size());
     for (const auto& text : paths) {
         const fs::path path(text);
-        const std::string ext = lower_extension(path);
+        const std::string ext = lower_extension(text);
         auto bytes = read_file_bytes(path, read_limit::font);
         if (!bytes) return std::unexpected(fmt::format("{}: {}", text, bytes.error()));
         if (!is_font_content(*bytes)) return std::unexpected(fmt::format("{}: {}", text, not_a_font));

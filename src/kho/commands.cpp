@@ -9,6 +9,7 @@
 #include "kho/maintenance.hpp"
 #include "kho/store.hpp"
 #include "lib/encoding.hpp"
+#include "lib/file_types.hpp"
 #include "lib/json_writer.hpp"
 #include "lib/own_thread.hpp"
 #include "lib/records.hpp"
@@ -185,10 +186,8 @@ CommandResult kho_font_catalog(KhoStore* store) {
     return JsonText::raw(std::move(text));
 }
 
-std::string font_media_type(std::string name) {
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name.size() >= 4 && name.ends_with(".otf") ? "font/otf" : "font/ttf";
+std::string font_media_type(std::string_view name) {
+    return ends_with_ignoring_ascii_case(name, ".otf") ? "font/otf" : "font/ttf";
 }
 
 CommandResult font_data(const std::string& file, KhoStore* store) {

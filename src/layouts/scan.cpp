@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "layouts/disk.hpp"
+#include "lib/file_types.hpp"
 #include "lib/names.hpp"
 #include "lib/message_text.hpp"
 #include "lib/paths.hpp"
@@ -18,13 +19,6 @@ namespace {
 
 // Files in the root are depth 1; folders are entered down to depth 2.
 constexpr int max_depth = 3;
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::optional<std::string> existing_file(const fs::path& path) {
     if (is_plain_file(path)) return path.string();

@@ -14,7 +14,7 @@ namespace kalemo {
 enum class RunOn {
     main,      // on the main thread, before dispatch returns
     task,      // on the task pool
-    blocking,  // on the task pool, its work on the blocking pool
+    blocking,  // on the blocking pool, the whole body: no task-pool thread waits for it
 };
 
 // What one argument holds. The dispatcher checks every argument against its type and size

@@ -16,6 +16,10 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view lower_suffix) {
     if (text.size() < lower_suffix.size()) return false;
     return std::ranges::equal(text.substr(text.size() - lower_suffix.size()), lower_suffix,

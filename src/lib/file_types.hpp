@@ -11,6 +11,9 @@ namespace kalemo {
 // ASCII letters lower-cased; every other byte (UTF-8 included) kept as it is.
 std::string ascii_lower(std::string_view text);
 
+// Whether `a` and `b` are equal in any ASCII letter case.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // Whether `text` ends with `lower_suffix` (given in lower case) in any ASCII letter case.
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view lower_suffix);
 

@@ -370,6 +370,10 @@ TEST(FileTypes, ExtensionsInOneLetterCaseAndTheImageSets) {
     EXPECT_TRUE(ends_with_ignoring_ascii_case(".bg.jpg", ".bg.jpg"));
     EXPECT_FALSE(ends_with_ignoring_ascii_case("bg.jpg", ".bg.jpg"));
     EXPECT_FALSE(ends_with_ignoring_ascii_case("rose.bg.jpeg", ".bg.jpg"));
+    EXPECT_TRUE(equals_ignoring_ascii_case("MANIFEST", "manifest"));
+    EXPECT_TRUE(equals_ignoring_ascii_case("A1b2", "a1B2"));
+    EXPECT_FALSE(equals_ignoring_ascii_case("index", "indexes"));
+    EXPECT_FALSE(equals_ignoring_ascii_case("Ánh", "ánh"));  // only ASCII letters fold
 }
 
 TEST(Unicode, IllFormedUtf8IsSkippedByItsLongestPossibleStart) {

@@ -5,12 +5,11 @@
 #include "kho/request.hpp"
 #include "kho/settings.hpp"
 #include "lib/encoding.hpp"
+#include "lib/file_types.hpp"
 
 namespace kalemo::packsync {
 
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string failure_text(const kho::GetFailure& failure, const std::string& url) {
     using Kind = kho::GetFailure::Kind;
@@ -26,9 +25,7 @@ std::string failure_text(const kho::GetFailure& failure, const std::string& url)
 
 }  // namespace
 
-bool same_digest(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
-}
+bool same_digest(std::string_view a, std::string_view b) { return equals_ignoring_ascii_case(a, b); }
 
 std::expected<std::vector<unsigned char>, std::string> download_bytes(const std::string& url,
                                                                       const DownloadOptions& options,

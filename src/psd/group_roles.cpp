@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "lib/file_types.hpp"
 #include "lib/names.hpp"
 #include "lib/unicode.hpp"
 
@@ -28,12 +29,7 @@ bool is_white_space(char32_t c) {
 
 // Full lower-case mapping, so "ẢNH" becomes "ảnh" and not only ASCII changes.
 std::string lower_case(std::string_view name) {
-    if (!is_valid_utf8(name)) {
-        std::string out(name);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
+    if (!is_valid_utf8(name)) return ascii_lower(name);
     gchar* lowered = g_utf8_strdown(name.data(), static_cast<gssize>(name.size()));
     std::string out(lowered);
     g_free(lowered);

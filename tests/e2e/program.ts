@@ -1,6 +1,6 @@
 // Starts the real program through WebKitWebDriver and gives the tests a session.
 import { execFile, spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -78,6 +78,19 @@ export interface StartOptions {
   dataHome?: string;
 }
 
+// Folders of this program alone, so programs running side by side share no data, settings,
+// cache or private temporary folder; kept with the data folder, so a restart finds them
+// again. The home folder stays the user's: the drop tests hand over files from it.
+function ownFolders(dataHome: string): Record<string, string> {
+  const folders = { XDG_CACHE_HOME: 'cache', XDG_RUNTIME_DIR: 'runtime' };
+  const env: Record<string, string> = { XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: path.join(dataHome, 'config') };
+  for (const [name, folder] of Object.entries(folders)) {
+    env[name] = path.join(dataHome, folder);
+    mkdirSync(env[name], { recursive: true, mode: 0o700 });
+  }
+  return env;
+}
+
 export async function startProgram(options: StartOptions = {}): Promise<Program> {
   const binary = process.env.KALEMO_BIN;
   if (!binary) throw new Error('KALEMO_BIN must name the built program');
@@ -89,8 +102,7 @@ export async function startProgram(options: StartOptions = {}): Promise<Program>
     stdio: ['ignore', process.env.KALEMO_CONSOLE ? 'inherit' : 'ignore', 'inherit'],
     env: {
       ...process.env,
-      XDG_DATA_HOME: dataHome,
-      XDG_CONFIG_HOME: path.join(dataHome, 'config'),
+      ...ownFolders(dataHome),
       KALEMO_E2E_RUN: marker,
       ...options.env,
     },

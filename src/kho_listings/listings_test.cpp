@@ -2,7 +2,7 @@
 
 #include "kho/commands.hpp"
 #include "kho/fetch.hpp"
-#include "kho/listings.hpp"
+#include "kho_listings/listings.hpp"
 #include "kho/test_support.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/runtime.hpp"

@@ -1,4 +1,4 @@
-#include "kho/listings.hpp"
+#include "kho_listings/listings.hpp"
 
 #include "elements/files.hpp"
 #include "kho/fetch.hpp"
