@@ -600,6 +600,24 @@ describe('saving into Mine', () => {
     ]);
   });
 
+  // The element scan takes a file only under the extension of what it holds.
+  it.each([
+    ['SVG data', 'data:image/svg+xml;base64,' + btoa('<svg xmlns="http://www.w3.org/2000/svg"/>'), 'svg'],
+    ['plain SVG text', 'data:image/svg+xml;utf8,%3Csvg%20xmlns%3D%22http://www.w3.org/2000/svg%22/%3E', 'svg'],
+    ['GIF data', 'data:image/gif;base64,' + btoa('GIF89a\x01\x00\x01\x00'), 'gif'],
+    ['WebP data', 'data:image/webp;base64,' + btoa('RIFF\x1a\x00\x00\x00WEBPVP8 '), 'webp'],
+    ['WebP bytes under a PNG type', 'data:image/png;base64,' + btoa('RIFF\x1a\x00\x00\x00WEBPVP8 '), 'webp'],
+  ])('writes an element of %s under its own kind', async (_, src, extension) => {
+    services();
+    host.handle('write_user_element', ({ name }) => `/m/element/${name}`);
+    loadLayeredAlbum({ spreads: [layeredSpread('A', { elements: [elementRef('e1', { src })] })], selectedElement: 'e1' });
+    await expect(mine.saveToMine('element', 'Hoa')).resolves.toBe(translate('Mine › Element'));
+    const [written] = calls('write_user_element');
+    expect(written.name).toBe(`Hoa.${extension}`);
+    const bytes = atob(written.b64 as string);
+    expect(extension === 'svg' ? bytes.trimStart().startsWith('<svg') : bytes.length > 8).toBe(true);
+  });
+
   it('reports a failed copy of an element as an error', async () => {
     services();
     host.handle('copy_files', ({ pairs }) => [(pairs as string[][])[0][1]]);
