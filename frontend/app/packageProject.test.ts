@@ -54,6 +54,13 @@ describe('packaging names', () => {
     ]);
   });
 
+  it('keeps a backslash as a character of a file name, for photos and element files', async () => {
+    const images = [record('/a/x\\y.jpg', 'id-xxxxxx111111'), record('/b/y.jpg', 'id-yyyyyy222222')];
+    expect([...photoDestinations(images, FOLDER, []).values()]).toEqual([`${FOLDER}/x\\y.jpg`, `${FOLDER}/y.jpg`]);
+    const to = await elementDestinations(['/lib/a\\star.png', '/lib/star.png'], FOLDER, async () => false);
+    expect([...to.values()]).toEqual([`${FOLDER}/Lop/a\\star.png`, `${FOLDER}/Lop/star.png`]);
+  });
+
   it('goes on numbering when the name with the end of the id is taken too', () => {
     const images = [record('/a/x.jpg', 'id-xxxxxx111111'), record('/b/x.jpg', 'id-zzzzzz111111')];
     const present = [`${FOLDER}/x.jpg`, `${FOLDER}/x_111111.jpg`, `${FOLDER}/x_111111-2.jpg`];

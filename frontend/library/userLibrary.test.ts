@@ -146,7 +146,8 @@ describe('loading Mine', () => {
   });
 
   it('scans the four layout folders at once and joins them in their fixed order; a failed scan is empty', async () => {
-    localStorage.setItem(ROOT_KEY, 'C:\\Users\\u\\Mine\\');
+    // "\\" is a character of a name on this machine: the folders are joined at "/".
+    localStorage.setItem(ROOT_KEY, '/home/u/Mi\\ne/');
     const pending = new Map<string, ReturnType<typeof deferred<LayoutEntry[]>>>();
     host.handle('scan_layout_library', ({ root }) => {
       const d = deferred<LayoutEntry[]>();
@@ -166,14 +167,14 @@ describe('loading Mine', () => {
       },
     ]);
     host.handle('scan_design_library', ({ root }) => {
-      const sub = (root as string).split('\\').pop() as string;
+      const sub = (root as string).split('/').pop() as string;
       if (sub === 'typo') return [designEntry('t1', 'typo'), designEntry('odd', 'page')];
       if (sub === 'layout-30x30') return Promise.reject(new Error('unreadable'));
       return [designEntry(`${sub}-p`, 'page', sub), designEntry(`${sub}-t`, 'typo', sub)];
     });
     const load = mine.loadUserLibrary();
     await vi.waitFor(() => expect(pending.size).toBe(4));
-    const dir = (sub: string) => `C:\\Users\\u\\Mine\\${sub}`;
+    const dir = (sub: string) => `/home/u/Mi\\ne/${sub}`;
     // Answered out of order, one failing: the list still follows the folders' order.
     pending.get(dir('cover-30x30'))!.resolve([layoutEntry('c3', 'cover-30x30')]);
     pending.get(dir('layout-30x30'))!.resolve(Promise.reject(new Error('no folder')) as never);
@@ -317,10 +318,10 @@ describe('building layouts from PSD files', () => {
       if ((psd as string).endsWith('b.psd')) throw new Error('File PSD hỏng hoặc không đọc được');
       return 3;
     });
-    host.dialogAnswers.push(['/in/Bìa cưới – Đà Lạt.psd', 'D:\\psd\\b.psd', '/in/%%.psb']);
+    host.dialogAnswers.push(['/in/Bìa cưới – Đà Lạt.psd', '/psd/a\\b.psd', '/in/%%.psb']);
     await expect(mine.importUserLayoutPsd('cover-30x30')).resolves.toEqual({
       ok: 2,
-      errors: ['b.psd: File PSD hỏng hoặc không đọc được'],
+      errors: ['a\\b.psd: File PSD hỏng hoặc không đọc được'],
     });
     expect(calls('plugin:dialog|open')[0]).toMatchObject({
       multiple: true,
@@ -328,7 +329,7 @@ describe('building layouts from PSD files', () => {
     });
     expect(calls('import_psd_layout')).toEqual([
       { psd: '/in/Bìa cưới – Đà Lạt.psd', outDir: '/m/cover-30x30', id: `me-bia-cuoi-da-lat-${t}0` },
-      { psd: 'D:\\psd\\b.psd', outDir: '/m/cover-30x30', id: `me-b-${t}1` },
+      { psd: '/psd/a\\b.psd', outDir: '/m/cover-30x30', id: `me-a-b-${t}1` },
       { psd: '/in/%%.psb', outDir: '/m/cover-30x30', id: `me-mau-${t}2` },
     ]);
     expect(calls('scan_layout_library')).toHaveLength(4);
