@@ -81,17 +81,21 @@ describe('packaging names', () => {
     ]);
   });
 
-  it('takes an element’s own file, else a user library item’s', () => {
+  it('takes an element’s own file, else a user library item’s, and only element images', () => {
     const spreads = [
       testSpread('s', {
         elements: [
           { id: 'e1', elementId: 'pack/x', srcPath: '/lib/x.png', x: 0, y: 0, w: 0.1, h: 0.1 },
           { id: 'e2', elementId: 'me/flower', x: 0, y: 0, w: 0.1, h: 0.1 },
           { id: 'e3', elementId: 'pack/none', x: 0, y: 0, w: 0.1, h: 0.1 },
+          { id: 'e4', elementId: 'pack/x', srcPath: '/home/u/.ssh/id_rsa', x: 0, y: 0, w: 0.1, h: 0.1 },
+          { id: 'e5', elementId: 'me/evil', x: 0, y: 0, w: 0.1, h: 0.1 },
         ],
       } as never),
     ];
-    expect(elementFilesOf(spreads, (id) => (id === 'me/flower' ? '/mine/flower.png' : undefined))).toEqual([
+    const files: Record<string, string> = { 'me/flower': '/mine/flower.png', 'me/evil': '/mine/../etc/a.png' };
+    const fileOf = (id: string) => files[id];
+    expect(elementFilesOf(spreads, fileOf)).toEqual([
       '/lib/x.png',
       '/mine/flower.png',
     ]);

@@ -1,6 +1,7 @@
 // Packaging: every photo of the open project and the library element files
 // its spreads use are copied into one folder beside it, and the album is
 // pointed at the copies, so the project folder can move to another machine.
+import { isElementFilePath } from '../album/elementPaths';
 import type { ImageMeta, Spread } from '../album/model';
 import { useMissingItems } from '../album/missingItems';
 import { useProject } from '../album/project';
@@ -31,7 +32,8 @@ export function elementFilesOf(
   for (const spread of spreads)
     for (const element of spread.elements ?? []) {
       const file = element.srcPath || (element.elementId.startsWith('me/') ? fileOfElement(element.elementId) : '');
-      if (file) files.add(file);
+      // Only element images are copied: an element names no other file into the project folder.
+      if (file && isElementFilePath(file)) files.add(file);
     }
   return [...files];
 }
