@@ -23,7 +23,11 @@ const isInside = (path: string, folder: string) => {
 };
 
 /** Where a template's element file lies: a relative path in the template's folder; null when outside it and the libraries. */
-export function templateElementPath(path: string, templatePath: string, libraryRoots: readonly string[]): string | null {
+export function templateElementPath(
+  path: string,
+  templatePath: string,
+  libraryRoots: readonly string[],
+): string | null {
   const folder = folderOfPath(templatePath);
   const resolved = path.startsWith('/') ? path : `${folder}/${path}`;
   if (!isElementFilePath(resolved)) return null;

@@ -103,7 +103,13 @@ describe('opening a project', () => {
 
   it.each([
     ['all come back', ['/p/d.jpg', '/p/b.jpg', '/p/c.jpg', '/p/a.jpg'], [], PHOTOS, []],
-    ['some fail', ['/p/d.jpg', '/p/a.jpg'], ['/p/c.jpg', '/p/b.jpg'], ['/p/a.jpg', '/p/d.jpg'], ['/p/b.jpg', '/p/c.jpg']],
+    [
+      'some fail',
+      ['/p/d.jpg', '/p/a.jpg'],
+      ['/p/c.jpg', '/p/b.jpg'],
+      ['/p/a.jpg', '/p/d.jpg'],
+      ['/p/b.jpg', '/p/c.jpg'],
+    ],
   ])(
     'keeps the saved photo order when the import answers out of order (%s)',
     async (_, answered, failed, images, missing) => {

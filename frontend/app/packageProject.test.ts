@@ -95,10 +95,7 @@ describe('packaging names', () => {
     ];
     const files: Record<string, string> = { 'me/flower': '/mine/flower.png', 'me/evil': '/mine/../etc/a.png' };
     const fileOf = (id: string) => files[id];
-    expect(elementFilesOf(spreads, fileOf)).toEqual([
-      '/lib/x.png',
-      '/mine/flower.png',
-    ]);
+    expect(elementFilesOf(spreads, fileOf)).toEqual(['/lib/x.png', '/mine/flower.png']);
   });
 });
 

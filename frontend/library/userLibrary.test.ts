@@ -611,7 +611,10 @@ describe('saving into Mine', () => {
   ])('writes an element of %s under its own kind', async (_, src, extension) => {
     services();
     host.handle('write_user_element', ({ name }) => `/m/element/${name}`);
-    loadLayeredAlbum({ spreads: [layeredSpread('A', { elements: [elementRef('e1', { src })] })], selectedElement: 'e1' });
+    loadLayeredAlbum({
+      spreads: [layeredSpread('A', { elements: [elementRef('e1', { src })] })],
+      selectedElement: 'e1',
+    });
     await expect(mine.saveToMine('element', 'Hoa')).resolves.toBe(translate('Mine › Element'));
     const [written] = calls('write_user_element');
     expect(written.name).toBe(`Hoa.${extension}`);
