@@ -19,7 +19,7 @@ import {
   type SavedTemplate,
 } from '../album/savedTemplates';
 import { useAlbum } from '../album/store';
-import { readTemplateFile } from '../editor/templateFiles';
+import { readTemplateFile } from '../editor/design/templateFiles';
 import { dialog } from '../host';
 import { listImageFiles, pathIds } from '../shared/photoCommands';
 import { translate } from '../shared/translate';
