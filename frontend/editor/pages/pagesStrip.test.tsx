@@ -24,7 +24,7 @@ const photo = (id: string): ImageMeta => ({
 // A drag event carrying photo ids, as the web view hands it over.
 function dragEvent(type: string, ids: string): Event {
   const event = new Event(type, { bubbles: true, cancelable: true });
-  const data = { [MIME_IMAGE_ID]: ids };
+  const data: Record<string, string> = { [MIME_IMAGE_ID]: ids };
   Object.defineProperty(event, 'dataTransfer', {
     value: { types: Object.keys(data), getData: (t: string) => data[t] ?? '', dropEffect: 'none' },
   });
