@@ -3,13 +3,8 @@
 import { loadElementFolder, loadLayoutLibrary, loadTypoLibrary } from '../library/libraryItems';
 import type { PackSyncEvent } from '../shared/records';
 import { translate } from '../shared/translate';
-import {
-  packsFolder,
-  setElementFolder,
-  setLayoutLibraryFolder,
-  setTypoLibraryFolder,
-  type PackKind,
-} from './libraryFolders';
+import { packsFolder, type PackKind } from './libraryFolders';
+import { setElementFolder, setLayoutLibraryFolder, setTypoLibraryFolder } from '../shared/legacyLibraryFolders';
 
 export type { PackKind, PackSyncEvent };
 

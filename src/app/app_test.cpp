@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,8 +15,11 @@
 #include "app/commands.hpp"
 #include "config/version.hpp"
 #include "lib/command_list.hpp"
+#include "lib/dispatch.hpp"
 #include "lib/menu_events.hpp"
+#include "lib/message_text.hpp"
 #include "lib/process_state.hpp"
+#include "support/test_dir.hpp"
 
 namespace kalemo::app {
 namespace {
@@ -262,6 +267,184 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
     // No stale entry: each listed name is still called by the page.
     for (const auto& [name, run] : expected) EXPECT_TRUE(calls.contains(name)) << name;
     for (const auto& name : not_built_yet) EXPECT_TRUE(calls.contains(name)) << name;
+}
+
+// A value of each argument type that the layer takes.
+Json valid_value(ArgType type) {
+    switch (type) {
+        case ArgType::text: return "x";
+        case ArgType::path: return "/nonexistent/kalemo-sweep/x";
+        case ArgType::name: return "x";
+        case ArgType::long_text: return "x";
+        case ArgType::texts:
+        case ArgType::paths:
+        case ArgType::path_pairs:
+        case ArgType::records: return Json::array();
+        case ArgType::channel: return Json{{"__kfChannel", 1}};
+        case ArgType::u32: return 1;
+    }
+    return nullptr;
+}
+
+// Values the layer must refuse for a key of `type`: other JSON types, a NUL inside a path,
+// and texts and lists over their size (a megabyte where a list or folder is expected).
+std::vector<Json> bad_values(const ArgKey& key, const std::string& big) {
+    const Json candidates[] = {5, -1, 1.5, true, Json::object(), Json::array({1}), "x", big};
+    std::vector<Json> out;
+    for (const Json& v : candidates) {
+        const bool fits = (v.is_string() &&
+                           (key.type == ArgType::text || key.type == ArgType::path || key.type == ArgType::name ||
+                            key.type == ArgType::long_text) &&
+                           v.get_ref<const std::string&>().size() <= key.max_bytes) ||
+                          (v.is_number_unsigned() && key.type == ArgType::u32) ||
+                          (v.is_number_integer() && v.get<std::int64_t>() >= 0 && key.type == ArgType::u32);
+        if (!fits) out.push_back(v);
+    }
+    const std::string nul("/a\0b", 4);
+    switch (key.type) {
+        case ArgType::path:
+        case ArgType::name: out.emplace_back(nul); break;
+        case ArgType::paths: out.push_back(Json::array({"/a", nul})); break;
+        case ArgType::path_pairs: out.push_back(Json::array({Json::array({"/a", nul})})); break;
+        default: break;
+    }
+    if (key.type == ArgType::texts || key.type == ArgType::paths || key.type == ArgType::path_pairs ||
+        key.type == ArgType::records)
+        out.push_back(Json(std::vector<int>(list_max_items + 1, 0)));
+    return out;
+}
+
+// Holds the one answer of a call for the test to wait on.
+struct PromisedReply : Reply {
+    std::promise<std::pair<bool, std::string>> answer;
+    std::atomic<bool> given{false};
+    void resolve(JsonText value) override { give(true, std::move(value.text)); }
+    void reject(std::string message) override { give(false, std::move(message)); }
+    void give(bool ok, std::string text) {
+        if (!given.exchange(true)) answer.set_value({ok, std::move(text)});
+    }
+};
+
+// The readers hand the page only files of their kind: a password file or the process's
+// environment under an image's, font's, layout's, album's or template's name is refused (a
+// typo image answers nothing), while a real file of the kind still comes back.
+TEST(Readers, HandOutOnlyFilesOfTheirKind) {
+    namespace fs = std::filesystem;
+    const fs::path dir = testing::fresh_test_dir();
+    const std::string secret = "root:x:0:0:root:/root:/bin/bash\n";
+    for (const char* name : {"secret.png", "secret.jpg", "secret.bg.jpg", "secret.json", "secret.album", "secret.ttf",
+                             "secret.albumtemplate"})
+        testing::write_test_file(dir / name, secret);
+    testing::write_test_file(dir / "good.png", std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
+    testing::write_test_file(dir / "good.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    testing::write_test_file(dir / "good.ttf", std::string("\0\1\0\0", 4) + "tables");
+    testing::write_test_file(dir / "good.json", R"({"photoSlots": []})");
+    testing::write_test_file(dir / "good.album", R"({"spreads": []})");
+    testing::write_test_file(dir / "good.albumtemplate", R"({"kind": "album"})");
+    testing::write_test_file(dir / "huge.json", "{");
+    fs::resize_file(dir / "huge.json", (16u << 20) + 1);
+    const std::string environ = "/proc/self/environ";
+    auto at = [&](const char* name) { return (dir / name).string(); };
+
+    CommandTable table;
+    register_all_commands(table);
+    Runtime runtime;
+    Dispatcher dispatcher(table, runtime);
+    struct Case {
+        const char* command;
+        Json args;
+        bool ok;
+        std::string text;  // the answer's beginning when ok, else the whole failure
+    };
+    const Case cases[] = {
+        {"read_element_image", Json{{"path", at("secret.png")}}, false, at("secret.png") + ": không phải file ảnh"},
+        {"read_element_image", Json{{"path", environ}}, false, environ + ": không phải file ảnh"},
+        {"read_element_image", Json{{"path", at("good.png")}}, true, "\"data:image/png;base64,"},
+        {"read_element_image", Json{{"path", at("good.svg")}}, true, "\"data:image/svg+xml;base64,"},
+        {"read_layout_bg_path", Json{{"path", at("secret.jpg")}}, false, "Đọc nền hi-res lỗi: không phải file ảnh"},
+        {"read_layout_fg_path", Json{{"path", at("secret.png")}}, false, "Đọc overlay hi-res lỗi: không phải file ảnh"},
+        {"read_layout_fg_path", Json{{"path", at("good.png")}}, true, "\"data:image/png;base64,"},
+        {"read_layout_sibling", Json{{"path", at("good.json")}, {"name", "secret.png"}}, false,
+         "Đọc mask lỗi: không phải file ảnh"},
+        {"read_layout_bg", Json{{"folder", dir.string()}, {"name", "secret"}}, false,
+         "Đọc nền hi-res lỗi: không phải file ảnh"},
+        {"read_typo_deco", Json{{"path", at("secret.png")}}, true, "null"},
+        {"read_typo_deco", Json{{"path", at("good.png")}}, true, "\"data:image/png;base64,"},
+        {"load_fonts", Json{{"paths", Json::array({at("good.ttf"), at("secret.ttf")})}}, false,
+         at("secret.ttf") + ": không phải file font"},
+        {"load_fonts", Json{{"paths", Json::array({environ})}}, false, environ + ": không phải file font"},
+        {"load_fonts", Json{{"paths", Json::array({at("good.ttf")})}}, true, "[{"},
+        {"open_project", Json{{"path", at("secret.album")}}, false, "Mở lỗi: không phải file JSON"},
+        {"open_project", Json{{"path", environ}}, false, "Mở lỗi: không phải file JSON"},
+        {"open_project", Json{{"path", at("good.album")}}, true, R"("{\"spreads\")"},
+        {"read_layout_json", Json{{"path", at("secret.json")}}, false, "Đọc layout lỗi: không phải file JSON"},
+        {"read_layout_json", Json{{"path", at("huge.json")}}, false, "Đọc layout lỗi: vượt giới hạn 16 MiB"},
+        {"read_layout_json", Json{{"path", at("good.json")}}, true, R"("{\"photoSlots\")"},
+        {"read_design_file", Json{{"path", at("secret.albumtemplate")}}, false,
+         "Không đọc được mẫu: không phải file JSON"},
+        {"read_design_file", Json{{"path", environ}}, false, "Không đọc được mẫu: không phải file JSON"},
+        {"read_design_file", Json{{"path", at("good.albumtemplate")}}, true, R"("{\"kind\")"},
+    };
+    for (const auto& c : cases) {
+        auto reply = std::make_shared<PromisedReply>();
+        auto answer = reply->answer.get_future();
+        ASSERT_TRUE(dispatcher.dispatch_command(Request{c.command, c.args, reply, {}})) << c.command;
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready) << c.command;
+        auto [ok, text] = answer.get();
+        EXPECT_EQ(ok, c.ok) << c.command << " " << c.args.dump() << ": " << clip_for_message(text, 300);
+        if (c.ok)
+            EXPECT_TRUE(text.starts_with(c.text))
+                << c.command << " " << c.args.dump() << ": " << clip_for_message(text);
+        else
+            EXPECT_EQ(text, c.text) << c.command << " " << c.args.dump();
+    }
+}
+
+// Every command of the list, called with arguments of a wrong shape (not a map, a key
+// missing, a wrong type, a NUL inside a path, an oversized text or list), is refused with the
+// layer's text naming what is wrong, within a second (a guard against waiting, not a timing).
+TEST(CommandTable, EveryCommandRefusesBadArgumentsAtOnce) {
+    CommandTable table;
+    register_all_commands(table);
+    Runtime runtime;
+    Dispatcher dispatcher(table, runtime);
+    // Far over every short text's bound; the dispatcher's own test sends 20 MB.
+    const std::string big(1u << 20, 'x');
+    for (const CommandSpec& spec : command_list()) {
+        const std::string name(spec.name);
+        std::vector<std::pair<std::string, Json>> shapes;  // the key it is about ("" for the whole), the arguments
+        for (const Json& whole : {Json::array(), Json(5), Json(big)}) shapes.emplace_back("", whole);
+        Json valid = Json::object();
+        for (const ArgKey& key : spec.args) valid[std::string(key.key)] = valid_value(key.type);
+        for (const ArgKey& key : spec.args) {
+            const std::string k(key.key);
+            if (!key.optional) {
+                Json missing = valid;
+                missing.erase(k);
+                shapes.emplace_back(k, std::move(missing));
+            }
+            for (Json& bad : bad_values(key, big)) {
+                Json args = valid;
+                args[k] = std::move(bad);
+                shapes.emplace_back(k, std::move(args));
+            }
+        }
+        for (auto& [key, args] : shapes) {
+            const Json* bad = key.empty() ? &args : &args[key];
+            const std::string shape =
+                key + " = " +
+                (bad->is_array() ? "sequence of " + std::to_string(bad->size()) : describe_json_value(*bad));
+            auto reply = std::make_shared<PromisedReply>();
+            auto answer = reply->answer.get_future();
+            ASSERT_TRUE(dispatcher.dispatch_command(Request{name, std::move(args), reply, {}})) << name;
+            ASSERT_EQ(answer.wait_for(std::chrono::seconds(1)), std::future_status::ready) << name << " " << shape;
+            auto [ok, text] = answer.get();
+            EXPECT_FALSE(ok) << name << " ran with " << shape;
+            const std::string expected = key.empty() ? "invalid args for command `" + name + "`: "
+                                                     : "invalid args `" + key + "` for command `" + name + "`: ";
+            EXPECT_TRUE(text.starts_with(expected)) << name << " " << shape << ": " << clip_for_message(text, 300);
+        }
+    }
 }
 
 }  // namespace

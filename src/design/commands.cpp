@@ -4,6 +4,7 @@
 #include "design/key.hpp"
 #include "design/library.hpp"
 #include "lib/paths.hpp"
+#include "lib/served_roots.hpp"
 
 namespace kalemo {
 
@@ -33,6 +34,7 @@ CommandResult scan_design_library_command(const Args& args, CommandContext&) {
     KALEMO_TRY(root, args.string("root"));
     KALEMO_TRY(key, design_key(config_dir()));
     KALEMO_TRY(entries, scan_design_library(root, design_thumbs_dir(), key));
+    serve_root(root);  // its designs may be deleted later
     return to_json_text(entries);
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "lib/encoding.hpp"
+#include "lib/file_signatures.hpp"
 #include "lib/files.hpp"
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
@@ -113,7 +114,11 @@ std::expected<std::string, std::string> write_design_file(const DesignWrite& req
 std::expected<std::string, std::string> read_design_file(const fs::path& path, const DesignKey& key) {
     auto bytes = read_file_bytes(path, max_design_file_size);
     if (!bytes) return std::unexpected(fmt::format("Không đọc được mẫu: {}", bytes.error()));
-    return read_design_container(*bytes, key);
+    auto text = read_design_container(*bytes, key);
+    // A plain file without the container's magic is read as it stands: it must be a JSON template.
+    if (text && !is_json_object_text(*text))
+        return std::unexpected(fmt::format("Không đọc được mẫu: {}", not_a_json_document));
+    return text;
 }
 
 }  // namespace kalemo::design

@@ -1,6 +1,7 @@
 #include "elements/commands.hpp"
 
 #include "elements/scan.hpp"
+#include "lib/served_roots.hpp"
 #include "psd/thumbnail.hpp"
 
 namespace kalemo::elements {
@@ -11,6 +12,7 @@ CommandResult scan_element_folder_command(const Args& args, CommandContext&) {
     KALEMO_TRY(root, args.string("root"));
     KALEMO_TRY(prefix, args.optional_string("prefix"));
     KALEMO_TRY(entries, scan_element_folder(root, prefix, psd::psd_thumbs_dir()));
+    serve_root(root);  // its items may be deleted later
     return to_json_text(entries);
 }
 

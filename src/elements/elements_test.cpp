@@ -136,12 +136,15 @@ TEST(ElementImage, MediaTypeFollowsTheExtensionAndBytesPassUnchanged) {
         {"x.SVG", "image/svg+xml"}, {"x.gif", "image/gif"}, {"x.webp", "image/webp"},
         {"x.jpg", "image/png"},     {"x.psd", "image/png"}, {"x", "image/png"},
     };
+    // A picture's signature, then bytes no decoder would take: they pass unchanged.
+    const std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + "bytes";
     for (const auto& [name, mime] : cases) {
-        write_test_file(dir / name, "bytes");
+        write_test_file(dir / name, bytes);
         auto uri = read_element_image((dir / name).string());
         ASSERT_TRUE(uri) << name;
-        EXPECT_EQ(*uri, std::string("data:") + mime + ";base64," +
-                            base64_encode(std::span(reinterpret_cast<const unsigned char*>("bytes"), 5)))
+        EXPECT_EQ(*uri,
+                  std::string("data:") + mime + ";base64," +
+                      base64_encode(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())))
             << name;
     }
     auto missing = read_element_image((dir / "gone.png").string());

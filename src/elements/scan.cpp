@@ -10,6 +10,7 @@
 #include "kho/store.hpp"
 #include "lib/dir_walk.hpp"
 #include "lib/encoding.hpp"
+#include "lib/file_signatures.hpp"
 #include "lib/paths.hpp"
 #include "psd/thumbnail.hpp"
 
@@ -83,6 +84,7 @@ std::string element_media_type(const fs::path& path) {
 std::expected<std::string, std::string> read_element_image(kho::KhoStore* store, const std::string& path) {
     auto bytes = kho::read_store_file(store, path);
     if (!bytes) return std::unexpected(bytes.error().text);
+    if (!is_image_content(*bytes)) return std::unexpected(fmt::format("{}: {}", path, not_an_image));
     return data_uri(element_media_type(path), *bytes);
 }
 

@@ -9,6 +9,7 @@
 
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
+#include "lib/leftovers.hpp"
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
 #include "lib/try.hpp"
@@ -36,10 +37,13 @@ std::expected<std::vector<unsigned char>, std::string> decode_named(const std::s
     return bytes;
 }
 
+// The folder the files go into, made if need be. What a write into it that was killed midway
+// left (a temporary file of a process that is gone) is removed first: nothing else would.
 std::expected<void, std::string> create_folder(const std::string& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return std::unexpected(fmt::format("Tạo thư mục lỗi: {}", os_error_text(ec)));
+    remove_leftover_temporaries(dir, {".tmp"}, false);
     return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include "fonts/font_info.hpp"
 #include "lib/encoding.hpp"
+#include "lib/file_signatures.hpp"
 #include "lib/files.hpp"
 #include "lib/names.hpp"
 
@@ -41,8 +42,9 @@ std::expected<std::vector<LoadedFont>, std::string> load_fonts(const std::vector
     for (const auto& text : paths) {
         const fs::path path(text);
         const std::string ext = lower_extension(path);
-        auto bytes = read_file_bytes(path);
+        auto bytes = read_file_bytes(path, read_limit::font);
         if (!bytes) return std::unexpected(fmt::format("{}: {}", text, bytes.error()));
+        if (!is_font_content(*bytes)) return std::unexpected(fmt::format("{}: {}", text, not_a_font));
 
         LoadedFont font;
         font.family = font.postscript = file_stem_text(path);

@@ -14,6 +14,7 @@
 #include "import/jpeg_segments.hpp"
 #include "import/jpeg_uri.hpp"
 #include "import/photo_file.hpp"
+#include "import/decoder_texts.hpp"
 #include "import/jpeg_warnings.hpp"
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
@@ -100,8 +101,11 @@ bool matches(Sniffed s, Format f) {
 }
 
 std::string too_large(std::uint64_t w, std::uint64_t h) {
-    return fmt::format("Image too large: {} × {} needs more than 512 MiB to decode", w, h);
+    return fmt::format("Ảnh quá lớn: {} × {} cần hơn 512 MiB để giải mã", w, h);
 }
+
+// What a decoder that failed without a word of its own is reported as.
+constexpr std::string_view undecodable = "Không giải mã được ảnh";
 
 bool contains(std::string_view text, std::string_view lower_needle) {
     return ascii_lower(text).find(lower_needle) != std::string::npos;
@@ -220,13 +224,13 @@ std::optional<JpegFrame> jpeg_frame(std::span<const unsigned char> jpeg) {
 // nothing: the JPEG is CMYK and needs libvips.
 std::expected<std::optional<Pixels>, std::string> decode_jpeg(std::span<const unsigned char> bytes, std::uint32_t fit) {
     tjhandle tj = decompressor();
-    if (!tj) return std::unexpected(std::string(tjGetErrorStr2(nullptr)));
+    if (!tj) return std::unexpected(decoder_reason_text(tjGetErrorStr2(nullptr)));
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height, &subsamp,
                             &colorspace) != 0 &&
         // A warning (stray bytes in the header) still gives the header; the decode judges it.
         (tjGetErrorCode(tj) != TJERR_WARNING || width <= 0 || height <= 0)) {
-        std::string message = tjGetErrorStr2(tj);
+        std::string message = decoder_reason_text(tjGetErrorStr2(tj));
         drop_decompressor();
         return std::unexpected(message);
     }
@@ -246,12 +250,11 @@ std::expected<std::optional<Pixels>, std::string> decode_jpeg(std::span<const un
         std::string message = tjGetErrorStr2(tj);
         const bool fatal = tjGetErrorCode(tj) != TJERR_WARNING;
         drop_decompressor();
-        if (fatal) return std::unexpected(message);
+        if (fatal) return std::unexpected(decoder_reason_text(message));
         // TurboJPEG tells one warning; a harmless one can stand for several.
         for (const std::string& warning : jpeg_warnings(bytes)) {
-            if (contains(warning, "premature end of jpeg file")) return std::unexpected(warning);
-            if (!harmless_jpeg_warning(warning))
-                return std::unexpected(fmt::format("The photo's JPEG data is damaged ({})", warning));
+            if (contains(warning, "premature end of jpeg file") || !harmless_jpeg_warning(warning))
+                return std::unexpected(decoder_reason_text(warning));
         }
     }
     return std::optional<Pixels>(std::move(px));
@@ -261,7 +264,7 @@ std::string vips_failure(const vips::VError& e) {
     std::string text = e.what();
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     vips_error_clear();
-    return text.empty() ? "libvips could not decode the image" : text;
+    return text.empty() ? std::string(undecodable) : decoder_reason_text(text);
 }
 
 // Copies the image's pixels out strip by strip, top to bottom, so that only
@@ -271,7 +274,7 @@ std::expected<void, std::string> copy_pixels(const vips::VImage& image, RgbImage
     out = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
            std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
     VipsRegion* region = vips_region_new(image.get_image());
-    if (!region) return std::unexpected(std::string("libvips could not decode the image"));
+    if (!region) return std::unexpected(std::string(undecodable));
     const std::size_t row = static_cast<std::size_t>(w) * 3;
     for (int top = 0; top < h; top += 64) {
         VipsRect strip{0, top, w, std::min(64, h - top)};
@@ -280,7 +283,7 @@ std::expected<void, std::string> copy_pixels(const vips::VImage& image, RgbImage
             std::string text = vips_error_buffer();
             vips_error_clear();
             while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-            return std::unexpected(text.empty() ? "libvips could not decode the image" : text);
+            return std::unexpected(text.empty() ? std::string(undecodable) : decoder_reason_text(text));
         }
         for (int y = top; y < top + strip.height; ++y)
             std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * row, VIPS_REGION_ADDR(region, 0, y), row);
@@ -371,8 +374,8 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
     if (ext == "heic" || ext == "heif") return std::unexpected(std::string(heic_refused));
     const auto format = format_of_extension(ext);
     if (!format)
-        return std::unexpected(ext.empty() ? std::string("The image format could not be determined from the file name")
-                                           : fmt::format("Unsupported image format: .{}", ext));
+        return std::unexpected(ext.empty() ? std::string("Tên file không cho biết định dạng ảnh")
+                                           : fmt::format("Định dạng ảnh chưa hỗ trợ: .{}", ext));
     ensure_image_library();
 
     KALEMO_TRY(file, PhotoFile::open(path));
@@ -382,8 +385,9 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
     const Sniffed sniffed = sniff(bytes, bytes.size() == file.size, file);
     if (sniffed == Sniffed::heif) return std::unexpected(std::string(heic_refused));
     if (!matches(sniffed, *format))
-        return std::unexpected(fmt::format(
-            fmt::runtime(bytes.empty() ? "Not a {} file: the file is empty" : "Not a {} file"), format_name(*format)));
+        return std::unexpected(
+            fmt::format(fmt::runtime(bytes.empty() ? "Không phải file {}: file rỗng" : "Không phải file {}"),
+                        format_name(*format)));
 
     std::optional<ExifInfo> exif;
     std::optional<Pixels> pixels;

@@ -12,6 +12,7 @@
 
 #include "import/commands.hpp"
 #include "import/decode.hpp"
+#include "import/decoder_texts.hpp"
 #include "import/import_batch.hpp"
 #include "import/photo_record.hpp"
 #include "import/test_photos.hpp"
@@ -150,18 +151,40 @@ TEST(Decoding, FormatsByExtensionAndTheirFailures) {
         {"real.HEIC", std::string(heic_refused)},
         {"missing.heif", std::string(heic_refused)},  // refused without opening
         {"heif-named.jpg", std::string(heic_refused)},
-        {"jpeg-named.png", "Not a PNG file"},
-        {"empty.jpg", "Not a JPEG file: the file is empty"},
+        {"jpeg-named.png", "Không phải file PNG"},
+        {"empty.jpg", "Không phải file JPEG: file rỗng"},
         {"missing.jpg", "No such file or directory (os error 2)"},
-        {"truncated.jpg", "Premature end of JPEG file"},
-        {"a.bmp", "Unsupported image format: .bmp"},
-        {"huge.jpg", "Image too large: 20000 × 10000 needs more than 512 MiB to decode"},
+        {"truncated.jpg", "File JPEG bị cắt cụt, thiếu phần cuối"},
+        {"a.bmp", "Định dạng ảnh chưa hỗ trợ: .bmp"},
+        {"huge.jpg", "Ảnh quá lớn: 20000 × 10000 cần hơn 512 MiB để giải mã"},
     };
     for (const auto& f : failures) {
         auto decoded = load_oriented_image((dir / f.name).string());
         ASSERT_FALSE(decoded) << f.name;
         EXPECT_EQ(decoded.error(), f.text) << f.name;
     }
+}
+
+// The decoders' English reasons reach the user in Vietnamese; one this table does not know
+// keeps its own words behind a Vietnamese lead.
+TEST(Decoding, DecoderReasonsAreTold) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Premature end of JPEG file", "File JPEG bị cắt cụt, thiếu phần cuối"},
+        {"VipsJpeg: Premature end of JPEG file", "File JPEG bị cắt cụt, thiếu phần cuối"},
+        {"Not a JPEG file: starts with 0x89 0x50", "Không phải file JPEG"},
+        {"Corrupt JPEG data: bad Huffman code", "Dữ liệu JPEG bị hỏng: mã Huffman sai"},
+        {"Corrupt JPEG data: found marker 0xd4 instead of RST3", "Dữ liệu JPEG bị hỏng: mất dấu khởi động lại"},
+        {"Corrupt JPEG data: 3 extraneous bytes before marker 0xdb",
+         "Dữ liệu JPEG bị hỏng: có byte thừa trước một dấu đoạn"},
+        {"Unsupported JPEG process: SOF type 0xc3", "Kiểu nén JPEG này chưa được hỗ trợ"},
+        {"Huffman table 0x01 was not defined", "Dữ liệu JPEG bị hỏng: thiếu bảng giải mã"},
+        {"pngload: libpng read error", "Dữ liệu PNG bị hỏng"},
+        {"VipsForeignLoad: \"/p/a.png\" is not a known file format", "Không nhận ra định dạng ảnh"},
+        {"tiff2vips: read error", "Dữ liệu TIFF bị hỏng"},
+        {"VipsSource: out of order read", "File ảnh bị cắt cụt"},
+        {"frobnicated", "Không giải mã được ảnh (frobnicated)"},
+    };
+    for (const auto& [reason, text] : cases) EXPECT_EQ(decoder_reason_text(reason), text) << reason;
 }
 
 // A noisy picture, so that its entropy data is long enough to damage in the middle.
@@ -260,8 +283,7 @@ TEST(Decoding, DamagedJpegDataFailsWhileStrayBytesBetweenMarkersPass) {
         auto decoded = load_oriented_image((dir / c.name).string());
         if (c.damaged) {
             ASSERT_FALSE(decoded) << c.name;
-            EXPECT_TRUE(decoded.error().starts_with("The photo's JPEG data is damaged"))
-                << c.name << ": " << decoded.error();
+            EXPECT_TRUE(decoded.error().starts_with("Dữ liệu JPEG bị hỏng")) << c.name << ": " << decoded.error();
         } else {
             ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
             EXPECT_EQ(decoded->width, 256u) << c.name;
@@ -478,7 +500,7 @@ TEST_F(Records, ADamagedPhotoIsReportedAsFailed) {
     for (auto& m : channel->messages)
         if (m["kind"] == "failed") {
             EXPECT_EQ(m["path"], (dir / "damaged.jpg").string());
-            EXPECT_TRUE(m["error"].get<std::string>().starts_with("The photo's JPEG data is damaged")) << m["error"];
+            EXPECT_TRUE(m["error"].get<std::string>().starts_with("Dữ liệu JPEG bị hỏng")) << m["error"];
             reported = true;
         }
     EXPECT_TRUE(reported);

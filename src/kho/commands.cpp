@@ -12,6 +12,7 @@
 #include "lib/json_writer.hpp"
 #include "lib/own_thread.hpp"
 #include "lib/records.hpp"
+#include "lib/served_roots.hpp"
 #include "lib/try.hpp"
 
 namespace kalemo::kho {
@@ -48,9 +49,10 @@ CommandResult kho_set_legacy(const Args& args, KhoStore* store) {
     KALEMO_TRY(kind, parse_kind(text));
     if (!store) return std::unexpected(std::string("KHO_UNAVAILABLE"));
     std::error_code ec;
-    if (dir && fs::is_directory(*dir, ec))
+    if (dir && fs::is_directory(*dir, ec)) {
         store->set_legacy_folder(kind, fs::path(*dir));
-    else
+        serve_root(*dir);  // the user's own library folder of the kind
+    } else
         store->set_legacy_folder(kind, std::nullopt);
     return JsonText::null();
 }

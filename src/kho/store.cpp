@@ -5,6 +5,7 @@
 #include "lib/files.hpp"
 #include "lib/names.hpp"
 #include "lib/paths.hpp"
+#include "lib/served_roots.hpp"
 
 namespace kalemo::kho {
 
@@ -177,6 +178,7 @@ void init_kho_store() {
         else if (auto temp = private_temp_dir())
             root = *temp / "kalemo-kho3";
         if (!root) return;  // no place for the store: every operation answers "KHO_UNAVAILABLE"
+        serve_root(*root);
         auto* store = new KhoStore(KhoOptions{
             .root = *root,
             .config = [] { return read_store_config(config_dir()); },

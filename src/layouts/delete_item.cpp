@@ -13,6 +13,7 @@
 #include "layouts/item_stem.hpp"
 #include "lib/json.hpp"
 #include "lib/names.hpp"
+#include "lib/served_roots.hpp"
 
 namespace kalemo::layouts {
 
@@ -72,7 +73,11 @@ std::expected<std::uint64_t, std::string> delete_pack_item(const std::string& pa
     if (name.empty() || !is_valid_utf8(name)) return std::unexpected(std::string("Bad filename"));
     if (item_stem(name).empty()) return std::unexpected(std::string("Empty stem"));
     if (!is_plain_file(path)) return std::unexpected(std::string("Bad path"));
-    fs::path folder = path.parent_path();
+    // The item's own folder, its links resolved once: the listing and every removal go through
+    // that same folder, and it must lie in a folder whose items the page listed.
+    std::error_code ec;
+    const fs::path folder = fs::canonical(path.parent_path(), ec);
+    if (ec || !is_served_path(folder)) return std::unexpected(fmt::format("{}: {}", not_a_library_item, path_text));
 
     std::function<bool(std::string_view)> belongs;
     std::set<std::string> named;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "layouts/commands.hpp"
+#include "lib/encoding.hpp"
 #include "lib/files.hpp"
+#include "lib/served_roots.hpp"
 #include "support/fifo_rescue.hpp"
 #include "support/test_dir.hpp"
 #include "layouts/delete_item.hpp"
@@ -156,20 +158,26 @@ TEST(LayoutScan, RootMustBeAFolder) {
 TEST(LayoutReads, ImagesAsDataUrisAndNullWhenMissing) {
     auto root = fresh_dir("reads");
     write(root / "a.json", R"({"x":1})");
-    write(root / "a.bg.jpg", "foo");
-    write(root / "m.png", "fo");
+    // Pictures by their signatures; the bytes go to the page as they are.
+    const std::string jpeg = std::string("\xff\xd8\xff", 3) + "foo";
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "fo";
+    auto b64 = [](const std::string& s) {
+        return base64_encode(std::span(reinterpret_cast<const unsigned char*>(s.data()), s.size()));
+    };
+    write(root / "a.bg.jpg", jpeg);
+    write(root / "m.png", png);
     EXPECT_EQ(read_layout_json((root / "a.json").string()).value(), R"({"x":1})");
     EXPECT_EQ(read_layout_json((root / "none.json").string()).error(),
               "Đọc layout lỗi: No such file or directory (os error 2)");
-    EXPECT_EQ(read_layout_bg_path((root / "a.bg.jpg").string()).value(), "data:image/jpeg;base64,Zm9v");
-    EXPECT_EQ(read_layout_fg_path((root / "a.bg.jpg").string()).value(), "data:image/png;base64,Zm9v");
+    EXPECT_EQ(read_layout_bg_path((root / "a.bg.jpg").string()).value(), "data:image/jpeg;base64," + b64(jpeg));
+    EXPECT_EQ(read_layout_fg_path((root / "a.bg.jpg").string()).value(), "data:image/png;base64," + b64(jpeg));
     EXPECT_EQ(read_layout_fg_path((root / "a.fg.png").string()).value(), std::nullopt);
     EXPECT_EQ(read_layout_bg_path(root.string()).error(), "Đọc nền hi-res lỗi: Is a directory (os error 21)");
     auto json = (root / "a.json").string();
-    EXPECT_EQ(read_layout_sibling(json, "m.png").value(), "data:image/png;base64,Zm8=");
+    EXPECT_EQ(read_layout_sibling(json, "m.png").value(), "data:image/png;base64," + b64(png));
     EXPECT_EQ(read_layout_sibling(json, "gone.png").value(), std::nullopt);
     EXPECT_EQ(read_layout_sibling("a.json", "m.png").value(), std::nullopt);  // no folder
-    EXPECT_EQ(read_layout_bg(root.string(), "a").value(), "data:image/jpeg;base64,Zm9v");
+    EXPECT_EQ(read_layout_bg(root.string(), "a").value(), "data:image/jpeg;base64," + b64(jpeg));
     EXPECT_EQ(read_layout_bg(root.string(), "b").value(), std::nullopt);
     // Names that would leave the folder answer nothing.
     write(root / "up.png");
@@ -185,10 +193,11 @@ TEST(LayoutReads, OnlyRegularFilesWithinTheBoundAreRead) {
     auto root = fresh_dir("reads-bounds");
     ASSERT_EQ(::mkfifo((root / "pipe.json").c_str(), 0600), 0);
     write(root / "huge.json", "{}");
-    fs::resize_file(root / "huge.json", read_limit::layout + 1);
+    // A layout file holds kilobytes of frames and texts: its bound is far below its pictures'.
+    fs::resize_file(root / "huge.json", read_limit::layout_json + 1);
     const std::pair<const char*, std::string> cases[] = {
         {"pipe.json", "Đọc layout lỗi: không phải file thường"},
-        {"huge.json", "Đọc layout lỗi: vượt giới hạn 256 MiB"},
+        {"huge.json", "Đọc layout lỗi: vượt giới hạn 16 MiB"},
     };
     for (const auto& [name, error] : cases) {
         auto read =
@@ -215,6 +224,7 @@ std::vector<std::string> names_in(const fs::path& dir) {
 
 TEST(DeleteItem, RemovesALayoutsOwnFilesOnly) {
     auto root = fresh_dir("delete-layout");
+    serve_root(root);
     write(root / "a.json",
           R"({"photoSlots":[{"mask":"a.m1.png"},{"mask":"shared.png"}],"elements":[{"src":"a__e3.png"}]})");
     for (const char* n :
@@ -231,6 +241,7 @@ TEST(DeleteItem, RemovesALayoutsOwnFilesOnly) {
 
 TEST(DeleteItem, TypoAndSingleFiles) {
     auto root = fresh_dir("delete-typo");
+    serve_root(root);
     for (const char* n :
          {"typos.json", "r.preview.png", "r.preview.jpg", "r.deco.png", "r.text.png", "r.base.png", "r.e0.png",
           "r.t4.png", "r.json", "r2.e0.png", "logo.png", "logo.psd", "Wedding.kqmau", "Wedding.album"})
@@ -242,6 +253,7 @@ TEST(DeleteItem, TypoAndSingleFiles) {
               (std::vector<std::string>{"Wedding.album", "logo.psd", "r.json", "r2.e0.png", "typos.json"}));
     // Outside a typo folder (Mine's typos, an element folder) a preview image is its own item.
     auto mine = fresh_dir("delete-typo-mine");
+    serve_root(mine);
     for (const char* n : {"r.preview.png", "r.preview.jpg", "r.deco.png", "r.e0.png"}) write(mine / n);
     EXPECT_EQ(delete_pack_item((mine / "r.preview.png").string()).value(), 1u);
     EXPECT_EQ(names_in(mine), (std::vector<std::string>{"r.deco.png", "r.e0.png", "r.preview.jpg"}));
@@ -249,6 +261,7 @@ TEST(DeleteItem, TypoAndSingleFiles) {
 
 TEST(DeleteItem, RefusesPathsOutsideTheRules) {
     auto root = fresh_dir("delete-bad");
+    serve_root(root);
     write(root / "target.png");
     fs::create_symlink(root / "target.png", root / "link.png");
     write(root / ".bg.jpg");
@@ -275,6 +288,36 @@ TEST(DeleteItem, RefusesPathsOutsideTheRules) {
     EXPECT_TRUE(fs::is_character_file("/dev/zero"));
 }
 
+// Only items of a folder the page listed (or the store's) go: a file elsewhere, also one
+// reached through a link out of a listed folder, stays.
+TEST(DeleteItem, StaysInsideTheFoldersThePageListed) {
+    auto outside = fresh_dir("delete-outside");
+    auto listed = fresh_dir("delete-listed");
+    serve_root(listed);
+    write(outside / "x.png");
+    write(listed / "cat" / "x.png");
+    write(listed / "y.png");
+    fs::create_directory_symlink(outside, listed / "escape");
+    const std::pair<fs::path, bool> cases[] = {
+        {outside / "x.png", false},
+        {listed / "escape" / "x.png", false},
+        {listed / "cat" / "x.png", true},
+        {listed / "y.png", true},
+    };
+    for (const auto& [path, removed] : cases) {
+        auto result = delete_pack_item(path.string());
+        if (removed) {
+            ASSERT_TRUE(result) << path << ": " << result.error();
+            EXPECT_EQ(*result, 1u) << path;
+        } else {
+            ASSERT_FALSE(result) << path;
+            EXPECT_EQ(result.error(), "Không phải mục của thư viện: " + path.string());
+        }
+        EXPECT_EQ(fs::exists(path), !removed) << path;
+    }
+    EXPECT_TRUE(fs::exists(outside / "x.png"));
+}
+
 TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
     CommandTable table;
     register_layouts_commands(table);
@@ -298,6 +341,9 @@ TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
     };
     EXPECT_EQ(call("read_layout_json", {{"path", (root / "a.json").string()}})->text, R"("{\"t\":\"ä\"}")");
     EXPECT_EQ(call("read_layout_sibling", {{"path", (root / "a.json").string()}, {"name", "none.png"}})->text, "null");
+    // A folder's items may be deleted once the page has listed it.
+    EXPECT_FALSE(call("delete_pack_item", {{"path", (root / "a.json").string()}}));
+    EXPECT_EQ(call("scan_layout_library", {{"root", root.string()}})->text.substr(0, 2), "[{");
     EXPECT_EQ(call("delete_pack_item", {{"path", (root / "a.json").string()}})->text, "1");
     EXPECT_EQ(call("scan_layout_library", {{"root", root.string()}})->text, "[]");
     EXPECT_EQ(call("read_layout_bg", {{"folder", root.string()}}).error(),

@@ -6,7 +6,9 @@
 
 #include "layouts/disk.hpp"
 #include "lib/encoding.hpp"
+#include "lib/file_signatures.hpp"
 #include "lib/file_types.hpp"
+#include "lib/files.hpp"
 #include "lib/names.hpp"
 
 namespace kalemo::layouts {
@@ -26,17 +28,19 @@ ImageAnswer image_answer(Reader read, const fs::path& path, std::string_view mim
         if (bytes.error().not_found) return std::optional<std::string>{};
         return std::unexpected(fmt::format(fmt::runtime(failure), bytes.error().text));
     }
+    if (!is_image_content(*bytes)) return std::unexpected(fmt::format(fmt::runtime(failure), not_an_image));
     return std::optional<std::string>{data_uri(mime, *bytes)};
 }
 
 }  // namespace
 
 std::expected<std::string, std::string> read_layout_json(const std::string& path) {
-    auto bytes = read_disk_file(path);
-    if (!bytes) return std::unexpected(fmt::format("Đọc layout lỗi: {}", bytes.error().text));
-    std::string text(bytes->begin(), bytes->end());
-    if (!is_valid_utf8(text)) return std::unexpected(std::string("Đọc layout lỗi: stream did not contain valid UTF-8"));
-    return text;
+    auto text = read_file_text(path, read_limit::layout_json);
+    if (!text) return std::unexpected(fmt::format("Đọc layout lỗi: {}", text.error()));
+    if (!is_valid_utf8(*text))
+        return std::unexpected(std::string("Đọc layout lỗi: stream did not contain valid UTF-8"));
+    if (!is_json_object_text(*text)) return std::unexpected(fmt::format("Đọc layout lỗi: {}", not_a_json_document));
+    return std::move(*text);
 }
 
 ImageAnswer read_layout_bg_path(const std::string& path) {

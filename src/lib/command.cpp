@@ -19,7 +19,105 @@ std::string invalid_type(const Json& value, std::string_view expected) {
     return fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected);
 }
 
+std::string args_failure(std::string_view command, std::string_view key, std::string_view detail) {
+    return fmt::format("invalid args `{}` for command `{}`: {}", key, command, detail);
+}
+
+// Why one short text does not fit: too long, or a path piece with a NUL inside.
+std::optional<std::string> short_text_failure(std::string_view text, bool is_path) {
+    if (text.size() > short_text_max_bytes)
+        return fmt::format("a text of {} bytes, expected at most {}", text.size(), short_text_max_bytes);
+    if (is_path && text.find('\0') != std::string_view::npos) return std::string("a path with a NUL character inside");
+    return std::nullopt;
+}
+
+std::optional<std::string> string_failure(const Json& value, bool is_path) {
+    if (!value.is_string()) return invalid_type(value, "a string");
+    return short_text_failure(value.get_ref<const std::string&>(), is_path);
+}
+
+std::optional<std::string> list_failure(const Json& value) {
+    if (!value.is_array()) return invalid_type(value, "a sequence");
+    if (value.size() > list_max_items)
+        return fmt::format("a sequence of {} items, expected at most {}", value.size(), list_max_items);
+    return std::nullopt;
+}
+
+// The failure of one present, non-null argument against its key's type.
+std::optional<std::string> value_failure(const ArgKey& key, const Json& value) {
+    switch (key.type) {
+        case ArgType::text: return string_failure(value, false);
+        case ArgType::path:
+        case ArgType::name: return string_failure(value, true);
+        case ArgType::long_text:
+            if (!value.is_string()) return invalid_type(value, "a string");
+            if (value.get_ref<const std::string&>().size() > key.max_bytes)
+                return fmt::format("a text of {} bytes, expected at most {}",
+                                   value.get_ref<const std::string&>().size(), key.max_bytes);
+            return std::nullopt;
+        case ArgType::texts:
+        case ArgType::paths: {
+            if (auto failure = list_failure(value)) return failure;
+            for (const auto& item : value)
+                if (auto failure = string_failure(item, key.type == ArgType::paths)) return failure;
+            return std::nullopt;
+        }
+        case ArgType::path_pairs: {
+            if (auto failure = list_failure(value)) return failure;
+            for (const auto& item : value) {
+                if (!item.is_array()) return invalid_type(item, "a tuple of size 2");
+                if (item.size() != 2) return fmt::format("invalid length {}, expected a tuple of size 2", item.size());
+                for (const auto& part : item)
+                    if (auto failure = string_failure(part, true)) return failure;
+            }
+            return std::nullopt;
+        }
+        case ArgType::channel: {
+            auto it = value.is_object() ? value.find(channel_key) : value.end();
+            if (!value.is_object() || it == value.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0)
+                return invalid_type(value, "a channel");
+            return std::nullopt;
+        }
+        case ArgType::u32: {
+            const bool fits = (value.is_number_unsigned() &&
+                               value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) ||
+                              (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+                               value.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max());
+            if (!fits)
+                return value.is_number_integer() ? "invalid value: " + describe_json_value(value) + ", expected u32"
+                                                 : invalid_type(value, "u32");
+            return std::nullopt;
+        }
+        // Each record is read by its own reader, which also takes a record written as a sequence.
+        case ArgType::records: return list_failure(value);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> argument_failure(const CommandSpec& spec, const Json& args) {
+    if (args.is_null()) {
+        if (auto required = std::ranges::find_if(spec.args, [](const ArgKey& k) { return !k.optional; });
+            required != spec.args.end())
+            return args_failure(spec.name, required->key,
+                                fmt::format("command {} missing required key {}", spec.name, required->key));
+        return std::nullopt;
+    }
+    if (!args.is_object())
+        return fmt::format("invalid args for command `{}`: {}", spec.name, invalid_type(args, "a map"));
+    for (const ArgKey& key : spec.args) {
+        auto it = args.find(key.key);
+        if (it == args.end() || it->is_null()) {
+            if (key.optional) continue;
+            if (it == args.end())
+                return args_failure(spec.name, key.key,
+                                    fmt::format("command {} missing required key {}", spec.name, key.key));
+        }
+        if (auto failure = value_failure(key, *it)) return args_failure(spec.name, key.key, *failure);
+    }
+    return std::nullopt;
+}
 
 std::string describe_json_value(const Json& value) {
     switch (value.type()) {

@@ -187,6 +187,12 @@ Handler string_args_command(F fn, Keys... keys) {
     };
 }
 
+// The first argument of `args` that does not fit the argument record of `spec` (a missing
+// required key, a wrong type, a path with a NUL inside, a text or list over its size), as the
+// layer's failure text; nothing when every argument fits. Reads no file and copies no value, so
+// the dispatcher refuses a bad call before the command runs or waits for a pool.
+std::optional<std::string> argument_failure(const CommandSpec& spec, const Json& args);
+
 // Describes a JSON value the way the reader names it in type mismatches:
 // "integer `5`", "string \"x\"", "sequence", "map", "boolean `true`", "null".
 std::string describe_json_value(const Json& value);

@@ -2,42 +2,55 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+
+#include "lib/files.hpp"
 
 namespace kalemo {
 
 namespace {
 
 // Argument records shared by several commands.
+using T = ArgType;
+
+constexpr std::size_t base64_length(std::uint64_t bytes) { return static_cast<std::size_t>((bytes + 2) / 3 * 4); }
+
 constexpr ArgKey none[] = {{"__none"}};
 constexpr std::span<const ArgKey> no_args{none, 0};
-constexpr ArgKey path[] = {{"path"}};
-constexpr ArgKey path_name[] = {{"path"}, {"name"}};
-constexpr ArgKey folder[] = {{"folder"}};
-constexpr ArgKey folder_name[] = {{"folder"}, {"name"}};
-constexpr ArgKey root[] = {{"root"}};
-constexpr ArgKey paths[] = {{"paths"}};
-constexpr ArgKey kind[] = {{"kind"}};
+constexpr ArgKey path[] = {{"path", T::path}};
+constexpr ArgKey path_name[] = {{"path", T::path}, {"name", T::name}};
+constexpr ArgKey folder[] = {{"folder", T::path}};
+constexpr ArgKey folder_name[] = {{"folder", T::path}, {"name", T::name}};
+constexpr ArgKey root[] = {{"root", T::path}};
+constexpr ArgKey paths[] = {{"paths", T::paths}};
+constexpr ArgKey kind[] = {{"kind", T::text}};
 
-constexpr ArgKey copy_files_args[] = {{"pairs"}};
-constexpr ArgKey dest[] = {{"dest"}};
-constexpr ArgKey design_file_args[] = {{"dir"}, {"name"}, {"kind"}, {"json"}, {"thumbB64", true}};
-constexpr ArgKey export_files_args[] = {{"dir"}, {"files"}};
-constexpr ArgKey user_element_args[] = {{"dir"}, {"name"}, {"b64"}};
-constexpr ArgKey export_image_args[] = {{"path"}, {"maxPx", true}};
-constexpr ArgKey import_files_args[] = {{"paths"}, {"onEvent"}};
-constexpr ArgKey import_folder_args[] = {{"path"}, {"onEvent"}};
-constexpr ArgKey import_psd_layout_args[] = {{"psd"}, {"outDir"}, {"id"}};
-constexpr ArgKey kho_ensure_args[] = {{"kind"}, {"ids"}, {"onEvent"}};
-constexpr ArgKey kho_font_data_args[] = {{"file"}};
-constexpr ArgKey kho_set_legacy_args[] = {{"kind"}, {"dir", true}};
-constexpr ArgKey psd_extract_args[] = {{"path"}, {"outDir"}};
-constexpr ArgKey rebuild_args[] = {{"builderDir"}, {"kind"}, {"psd"}, {"outDir"}, {"id"}};
-constexpr ArgKey builder_dir[] = {{"builderDir"}};
-constexpr ArgKey recent_menu_args[] = {{"recents"}};
-constexpr ArgKey scan_element_args[] = {{"root"}, {"prefix", true}};
-constexpr ArgKey save_project_args[] = {{"path"}, {"content"}};
-constexpr ArgKey stage_dropped_args[] = {{"files"}};
-constexpr ArgKey sync_pack_args[] = {{"releaseUrl"}, {"dest"}, {"onEvent"}};
+constexpr ArgKey copy_files_args[] = {{"pairs", T::path_pairs}};
+constexpr ArgKey dest[] = {{"dest", T::path}};
+constexpr ArgKey design_file_args[] = {{"dir", T::path},
+                                       {"name", T::name},
+                                       {"kind", T::text},
+                                       {"json", T::long_text, false, read_limit::design},
+                                       {"thumbB64", T::long_text, true, base64_length(read_limit::layout)}};
+constexpr ArgKey export_files_args[] = {{"dir", T::path}, {"files", T::records}};
+constexpr ArgKey user_element_args[] = {
+    {"dir", T::path}, {"name", T::name}, {"b64", T::long_text, false, base64_length(read_limit::element)}};
+constexpr ArgKey export_image_args[] = {{"path", T::path}, {"maxPx", T::u32, true}};
+constexpr ArgKey import_files_args[] = {{"paths", T::paths}, {"onEvent", T::channel}};
+constexpr ArgKey import_folder_args[] = {{"path", T::path}, {"onEvent", T::channel}};
+constexpr ArgKey import_psd_layout_args[] = {{"psd", T::path}, {"outDir", T::path}, {"id", T::name}};
+constexpr ArgKey kho_ensure_args[] = {{"kind", T::text}, {"ids", T::texts}, {"onEvent", T::channel}};
+constexpr ArgKey kho_font_data_args[] = {{"file", T::path}};
+constexpr ArgKey kho_set_legacy_args[] = {{"kind", T::text}, {"dir", T::path, true}};
+constexpr ArgKey psd_extract_args[] = {{"path", T::path}, {"outDir", T::path}};
+constexpr ArgKey rebuild_args[] = {
+    {"builderDir", T::path}, {"kind", T::text}, {"psd", T::path}, {"outDir", T::path}, {"id", T::name}};
+constexpr ArgKey builder_dir[] = {{"builderDir", T::path}};
+constexpr ArgKey recent_menu_args[] = {{"recents", T::path_pairs}};
+constexpr ArgKey scan_element_args[] = {{"root", T::path}, {"prefix", T::text, true}};
+constexpr ArgKey save_project_args[] = {{"path", T::path}, {"content", T::long_text, false, read_limit::project}};
+constexpr ArgKey stage_dropped_args[] = {{"files", T::records}};
+constexpr ArgKey sync_pack_args[] = {{"releaseUrl", T::text}, {"dest", T::path}, {"onEvent", T::channel}};
 
 using enum RunOn;
 

@@ -4,6 +4,7 @@
 // (`command(name, handler)` in lib/command.hpp); the run mode and the records come only
 // from here, and a handler that reads a key its record does not list fails the call.
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -16,11 +17,33 @@ enum class RunOn {
     blocking,  // on the task pool, its work on the blocking pool
 };
 
+// What one argument holds. The dispatcher checks every argument against its type and size
+// before the command runs or is queued, so a wrong or oversized value costs nothing.
+enum class ArgType {
+    text,        // a short text (a kind, an address, a prefix)
+    path,        // a file-system path: short, and never with a NUL inside
+    name,        // one file-name component, checked as a path
+    long_text,   // a document or Base64 payload, up to the key's `max_bytes`
+    texts,       // a list of short texts
+    paths,       // a list of paths
+    path_pairs,  // a list of [path, path] (or [path, name]) pairs
+    channel,     // the page's channel object
+    u32,         // an unsigned 32-bit integer
+    records,     // a list of records, each read by its own reader
+};
+
+// The most a short text, path or name may hold, and the most items a list may hold.
+inline constexpr std::size_t short_text_max_bytes = 4096;
+inline constexpr std::size_t list_max_items = 100'000;
+
 // One key of an argument record.
 struct ArgKey {
     std::string_view key;
+    ArgType type = ArgType::text;
     // The page may leave it out (or send null).
     bool optional = false;
+    // For a long text: the most bytes it may hold.
+    std::size_t max_bytes = short_text_max_bytes;
 };
 
 struct CommandSpec {

@@ -54,6 +54,12 @@ bool Dispatcher::dispatch_command(Request request) {
         request.reply->reject("The program is closing");
         return true;
     }
+    if (command->spec) {
+        if (auto failure = argument_failure(*command->spec, request.args)) {
+            request.reply->reject(std::move(*failure));
+            return true;
+        }
+    }
     switch (command->run) {
         case RunOn::main: run(*command, request, app_, nullptr); break;
         case RunOn::task:

@@ -94,6 +94,85 @@ TEST_F(Fixture, ArgumentFailuresNameTheFirstBadKey) {
     }
 }
 
+// Every argument is checked against its record before the command runs or is queued: a
+// wrong type, a missing key, a NUL inside a path and an oversized text or list are refused
+// at once, and the handler never sees them.
+TEST_F(Fixture, ArgumentsAreCheckedAgainstTheirRecordsBeforeTheCommandRuns) {
+    std::atomic<int> ran{0};
+    auto handler = [&](const Args&, CommandContext&) -> CommandResult {
+        ++ran;
+        return JsonText::null();
+    };
+    for (const char* name : {"open_project", "import_files", "copy_files", "get_export_image", "save_project",
+                             "write_export", "read_layout_sibling", "kho_set_legacy", "cache_info"})
+        table.add(command(name, handler));
+    const Json channel{{"__kfChannel", 1}};
+    const std::string big(20u << 20, 'x');
+    struct Case {
+        const char* command;
+        Json args;
+        std::string failure;  // empty: the command runs
+    };
+    const Case cases[] = {
+        {"open_project", Json{{"path", "/a/target.album"}}, ""},
+        {"open_project", Json{{"path", std::string("/a/target.album\0.x", 18)}},
+         "invalid args `path` for command `open_project`: a path with a NUL character inside"},
+        {"open_project", Json{{"path", big}},
+         "invalid args `path` for command `open_project`: a text of 20971520 bytes, expected at most 4096"},
+        {"open_project", Json{{"path", Json::array()}},
+         "invalid args `path` for command `open_project`: invalid type: sequence, expected a string"},
+        {"open_project", Json::array(),
+         "invalid args for command `open_project`: invalid type: sequence, expected a map"},
+        {"open_project", Json(big),
+         std::string("invalid args for command `open_project`: invalid type: string \"") + std::string(200, 'x') +
+             "…\", expected a map"},
+        {"import_files", Json{{"paths", big}, {"onEvent", channel}},
+         "invalid args `paths` for command `import_files`: invalid type: string \"" + std::string(200, 'x') +
+             "…\", expected a sequence"},
+        {"import_files", Json{{"paths", Json::array({"/a", std::string("/b\0", 3)})}, {"onEvent", channel}},
+         "invalid args `paths` for command `import_files`: a path with a NUL character inside"},
+        {"import_files", Json{{"paths", Json::array({"/a"})}, {"onEvent", 5}},
+         "invalid args `onEvent` for command `import_files`: invalid type: integer `5`, expected a channel"},
+        {"import_files", Json{{"paths", Json(std::vector<int>(list_max_items + 1, 0))}, {"onEvent", channel}},
+         "invalid args `paths` for command `import_files`: a sequence of 100001 items, expected at most 100000"},
+        {"import_files", Json{{"paths", Json::array()}, {"onEvent", channel}}, ""},
+        {"copy_files", Json{{"pairs", Json::array({Json::array({"/a", std::string("/b\0c", 4)})})}},
+         "invalid args `pairs` for command `copy_files`: a path with a NUL character inside"},
+        {"copy_files", Json{{"pairs", Json::array({Json::array({"/a"})})}},
+         "invalid args `pairs` for command `copy_files`: invalid length 1, expected a tuple of size 2"},
+        {"get_export_image", Json{{"path", "/a.jpg"}, {"maxPx", -1}},
+         "invalid args `maxPx` for command `get_export_image`: invalid value: integer `-1`, expected u32"},
+        {"get_export_image", Json{{"path", "/a.jpg"}, {"maxPx", nullptr}}, ""},
+        {"save_project", Json{{"path", "/a.album"}, {"content", big}}, ""},
+        {"save_project", Json{{"path", "/a.album"}, {"content", 1}},
+         "invalid args `content` for command `save_project`: invalid type: integer `1`, expected a string"},
+        {"write_export", Json{{"dir", "/out"}, {"files", "a.jpg"}},
+         "invalid args `files` for command `write_export`: invalid type: string \"a.jpg\", expected a sequence"},
+        {"read_layout_sibling", Json{{"path", "/a.json"}, {"name", std::string("m\0.png", 6)}},
+         "invalid args `name` for command `read_layout_sibling`: a path with a NUL character inside"},
+        {"read_layout_sibling", Json{{"path", "/a.json"}},
+         "invalid args `name` for command `read_layout_sibling`: command read_layout_sibling missing required key "
+         "name"},
+        {"kho_set_legacy", Json{{"kind", "layout"}, {"dir", std::string("/x\0", 3)}},
+         "invalid args `dir` for command `kho_set_legacy`: a path with a NUL character inside"},
+        {"kho_set_legacy", Json{{"kind", "layout"}}, ""},
+        {"cache_info", Json::object(), ""},
+        {"cache_info", Json(3), "invalid args for command `cache_info`: invalid type: integer `3`, expected a map"},
+    };
+    int runs = 0;
+    for (const auto& c : cases) {
+        auto reply = call(c.command, c.args);
+        if (c.failure.empty()) {
+            EXPECT_TRUE(reply->ok) << c.command << ": " << reply->text;
+            ++runs;
+        } else {
+            EXPECT_FALSE(reply->ok) << c.command;
+            EXPECT_EQ(reply->text, c.failure) << c.command;
+        }
+        EXPECT_EQ(ran.load(), runs) << c.command << ": the handler ran for a refused call";
+    }
+}
+
 TEST(Args, ArgumentKinds) {
     Json object = Json::parse(R"({"a": 1600, "b": 1600.5, "c": -1, "d": 4294967296, "e": null,
         "s": ["x", "y"], "bad": ["x", 2], "p": [["a", "b"]], "p3": [["a", "b", "c"]], "t": "text"})");

@@ -19,13 +19,17 @@ namespace kalemo {
 // is refused instead of filling memory.
 namespace read_limit {
 inline constexpr std::uint64_t mib = std::uint64_t{1} << 20;
-inline constexpr std::uint64_t project = 256 * mib;   // album files, backups, the page's own text files
-inline constexpr std::uint64_t layout = 256 * mib;    // layout files and their plates and images
-inline constexpr std::uint64_t catalog = 256 * mib;   // store catalogues and library files beside them
-inline constexpr std::uint64_t photo = 512 * mib;     // no photo that fits the decode limit needs more
-inline constexpr std::uint64_t psd = 2048 * mib;      // PSD and PSB documents
-inline constexpr std::uint64_t payload = 2048 * mib;  // store payloads as received, and legacy store files
-inline constexpr std::uint64_t record = 16 * mib;     // the program's own small records and settings
+inline constexpr std::uint64_t project = 256 * mib;     // album files, backups (pasted pictures live inside them)
+inline constexpr std::uint64_t layout = 256 * mib;      // a layout's plates and images at print resolution
+inline constexpr std::uint64_t layout_json = 16 * mib;  // a layout file: kilobytes of frames and texts
+inline constexpr std::uint64_t element = 256 * mib;     // element and typo pictures
+inline constexpr std::uint64_t design = 256 * mib;      // a saved design's JSON, as far as its container inflates
+inline constexpr std::uint64_t font = 128 * mib;        // font files and collections (CJK collections are tens of MB)
+inline constexpr std::uint64_t catalog = 256 * mib;     // store catalogues and library files beside them
+inline constexpr std::uint64_t photo = 512 * mib;       // no photo that fits the decode limit needs more
+inline constexpr std::uint64_t psd = 2048 * mib;        // PSD and PSB documents
+inline constexpr std::uint64_t payload = 2048 * mib;    // store payloads as received, and legacy store files
+inline constexpr std::uint64_t record = 16 * mib;       // the program's own small records and settings
 }  // namespace read_limit
 
 // The cause of a refused read, after the caller's own prefix.

@@ -1,6 +1,5 @@
 #include "project/project_files.hpp"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +10,10 @@
 #include <functional>
 
 #include "lib/dir_walk.hpp"
+#include "lib/file_signatures.hpp"
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
+#include "lib/leftovers.hpp"
 #include "lib/message_text.hpp"
 #include "lib/names.hpp"
 
@@ -21,9 +22,6 @@ namespace kalemo::project {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Whether a process of that id is running (one this user may not signal counts too).
-bool process_alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 // Removes from `folder` the temporary files of saves of `target_name` (the exact name
 // pattern of the atomic write, nothing else) whose process is gone: a save killed
@@ -65,6 +63,7 @@ std::expected<std::string, std::string> open_project_file(const std::string& pat
     auto text = read_file_text(path, read_limit::project);
     if (!text) return std::unexpected("Mở lỗi: " + text.error());
     if (!is_valid_utf8(*text)) return std::unexpected(std::string("Mở lỗi: stream did not contain valid UTF-8"));
+    if (!is_json_object_text(*text)) return std::unexpected("Mở lỗi: " + std::string(not_a_json_document));
     remove_leftover_temporaries(path);
     return std::move(*text);
 }

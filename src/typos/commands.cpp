@@ -1,5 +1,6 @@
 #include "typos/commands.hpp"
 
+#include "lib/served_roots.hpp"
 #include "typos/scan.hpp"
 
 namespace kalemo::typos {
@@ -9,6 +10,7 @@ namespace {
 CommandResult scan_typo_library_command(const Args& args, CommandContext&) {
     KALEMO_TRY(root, args.string("root"));
     KALEMO_TRY(scan, scan_typo_folder(root, is_existing_file));
+    serve_root(root);  // its items may be deleted later
     return to_json_text(scan.entries);
 }
 

@@ -9,6 +9,7 @@
 #include "kho/store.hpp"
 #include "layouts/scan.hpp"
 #include "lib/dir_walk.hpp"
+#include "lib/file_signatures.hpp"
 #include "lib/encoding.hpp"
 #include "lib/command.hpp"
 #include "lib/files.hpp"
@@ -159,8 +160,8 @@ std::expected<TypoScan, std::string> scan_typo_folder(const std::string& root, c
 }
 
 std::optional<std::string> png_data_uri(const fs::path& path) {
-    auto bytes = read_file_bytes(path);
-    if (!bytes) return std::nullopt;
+    auto bytes = read_file_bytes(path, read_limit::element);
+    if (!bytes || !is_image_content(*bytes)) return std::nullopt;
     return data_uri("image/png", *bytes);
 }
 
@@ -187,7 +188,7 @@ std::expected<std::vector<TypoDeco>, std::string> load_typo_folder(const std::st
 
 std::optional<std::string> read_typo_deco(kho::KhoStore* store, const std::string& path) {
     auto bytes = kho::read_store_file(store, path);
-    if (!bytes) return std::nullopt;
+    if (!bytes || !is_image_content(*bytes)) return std::nullopt;
     return data_uri("image/png", *bytes);
 }
 

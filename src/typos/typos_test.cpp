@@ -136,16 +136,17 @@ TEST(TypoFolder, LoadInlinesPreviewAndArtwork) {
     fs::path dir = fresh_test_dir() / "One";
     write_test_file(dir / "typos.json",
                     R"([{"id":"a","deco":true,"ratioWH":"1.5"},{"id":"jpgonly"},{"id":"../a"},{"id":"b"}])");
-    write_test_file(dir / "a.preview.png", "P");
-    write_test_file(dir / "a.deco.png", "D");
-    write_test_file(dir / "jpgonly.preview.jpg", "J");
-    write_test_file(dir / "b.preview.png", "Q");
+    // Pictures by their signature ("GIF89a"), each with its own last byte.
+    write_test_file(dir / "a.preview.png", "GIF89aP");
+    write_test_file(dir / "a.deco.png", "GIF89aD");
+    write_test_file(dir / "jpgonly.preview.jpg", "GIF89aJ");
+    write_test_file(dir / "b.preview.png", "GIF89aQ");
     auto decos = load_typo_folder(dir.string());
     ASSERT_TRUE(decos) << decos.error();
     EXPECT_EQ(
         to_json_text(*decos).text,
-        R"([{"id":"a","ratioWH":1.0,"texts":[],"preview":"data:image/png;base64,UA==","deco":"data:image/png;base64,RA=="},)"
-        R"({"id":"b","ratioWH":1.0,"texts":[],"preview":"data:image/png;base64,UQ==","deco":null}])");
+        R"([{"id":"a","ratioWH":1.0,"texts":[],"preview":"data:image/png;base64,R0lGODlhUA==","deco":"data:image/png;base64,R0lGODlhRA=="},)"
+        R"({"id":"b","ratioWH":1.0,"texts":[],"preview":"data:image/png;base64,R0lGODlhUQ==","deco":null}])");
 
     auto missing = load_typo_folder((dir / "nothing").string());
     ASSERT_FALSE(missing);
@@ -157,8 +158,11 @@ TEST(TypoFolder, LoadInlinesPreviewAndArtwork) {
 
 TEST(TypoFolder, DecoReadsAnswerNothingOnFailure) {
     fs::path dir = fresh_test_dir();
-    write_test_file(dir / "a.deco.png", "D");
-    EXPECT_EQ(read_typo_deco((dir / "a.deco.png").string()), "data:image/png;base64,RA==");
+    write_test_file(dir / "a.deco.png", "GIF89aD");
+    write_test_file(dir / "text.deco.png", "not a picture");
+    EXPECT_EQ(read_typo_deco((dir / "a.deco.png").string()), "data:image/png;base64,R0lGODlhRA==");
+    EXPECT_EQ(read_typo_deco((dir / "text.deco.png").string()), std::nullopt);
+    EXPECT_EQ(png_data_uri(dir / "text.deco.png"), std::nullopt);
     EXPECT_EQ(read_typo_deco((dir / "gone.png").string()), std::nullopt);
     EXPECT_EQ(png_data_uri(dir / "gone.png"), std::nullopt);
 }
