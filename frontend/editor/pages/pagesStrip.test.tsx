@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../render/spreadThumbs', () => ({ useSpreadThumb: () => null }));
-import type { ImageMeta } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
 import { testSpread } from '../../album/testSpreads';
 import { MIME_IMAGE_ID } from '../../shared/dragTypes';
