@@ -265,12 +265,29 @@ describe('placing photos', () => {
 
   it('adds photos to a chosen spread, dropping those that do not fit', () => {
     const other = spread('o');
-    load({ spreads: [other, onTemplate('t', 'sm/30x30/12', ['a', 'b'])], selectedPhotos: ['c'] });
+    load({
+      images: [photo('a'), photo('b'), photo('c')],
+      spreads: [other, onTemplate('t', 'sm/30x30/12', ['a', 'b'])],
+      selectedPhotos: ['c'],
+    });
     album().addToSpreadAt(1, ['b', 'c']);
     expect(album().spreads[1].imageIds).toEqual(['a', 'b', 'c']);
     expect(slotsOf(album().spreads[1])).toBe(3);
     expect(album().spreads[0]).toBe(other);
     expect(album().selectedPhotos).toEqual([]);
+  });
+
+  it.each([
+    ['an id of no photo', ['ghost']],
+    ['a path from another program', ['/home/u/.ssh/id_rsa']],
+    ['an empty id beside a photo', ['', 'c']],
+  ])('adds to a chosen spread only photos of the album, not %s', (_, ids) => {
+    const page = onTemplate('t', 'sm/30x30/12', ['a']);
+    load({ images: [photo('a'), photo('c')], spreads: [page] });
+    album().addToSpreadAt(0, ids);
+    const shown = album().spreads[0].imageIds.filter(Boolean);
+    expect(shown.every((id) => id === 'a' || id === 'c')).toBe(true);
+    expect(shown).toEqual(ids.includes('c') ? ['a', 'c'] : ['a']);
   });
 
   it('toggles a photo on a cover with a cover template', () => {

@@ -350,7 +350,9 @@ export const photoChanges = {
     const spread = s.spreads[index];
     if (!s.size || ids.length === 0 || !isIndexOf(s.spreads, index) || !spread) return null;
     const visible = visibleImageIds(spread);
-    const fresh = [...new Set(ids)].filter((id) => id && !visible.includes(id));
+    // Only the album's own photos: a page never shows an id of no photo.
+    const photos = new Set(s.images.map((image) => image.id));
+    const fresh = [...new Set(ids)].filter((id) => photos.has(id) && !visible.includes(id));
     if (!fresh.length) return null;
     const { spread: next } = refillSpread(s.size, spread, [...visible, ...fresh]);
     return { spreads: replaceAt(s.spreads, index, next), selectedPhotos: [] };

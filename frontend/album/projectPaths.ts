@@ -10,6 +10,11 @@ export function lastSegment(path: string): string {
   return path.slice(path.lastIndexOf('/') + 1);
 }
 
+// The folder a path lies in: the text before its last "/", "" for a bare name.
+export function folderOfPath(path: string): string {
+  return path.slice(0, Math.max(0, path.lastIndexOf('/')));
+}
+
 // The display name of a project: its file name without a final ".album".
 export function projectNameOf(path: string): string {
   return lastSegment(path).replace(ALBUM_EXTENSION, '');

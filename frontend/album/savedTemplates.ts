@@ -186,7 +186,8 @@ export function parseSavedTemplate(
 // One safe name component: not empty, not "." or "..", no separator and no control character.
 // eslint-disable-next-line no-control-regex -- control characters are what it refuses
 const UNSAFE_COMPONENT = /[\\/\u0000-\u001f]/;
-const isSafeComponent = (part: string) => part !== '' && part !== '.' && part !== '..' && !UNSAFE_COMPONENT.test(part);
+export const isSafeComponent = (part: string) =>
+  part !== '' && part !== '.' && part !== '..' && !UNSAFE_COMPONENT.test(part);
 
 /**
  * Where a kept photo of a template lies: its relative path resolved in the template's

@@ -28,6 +28,13 @@ describe('records an action may store', () => {
       true,
     ],
     ['element', { id: 'e', elementId: '', x: 0, y: 0, w: 0.1, vector: { shape: 'rect' } }, false],
+    // An element's own file is an element image of this machine, named without detours.
+    ['element', { id: 'e', elementId: '', x: 0, y: 0, w: 0.1, srcPath: '/m/element/.layers/x/3.png' }, true],
+    ['element', { id: 'e', elementId: '', x: 0, y: 0, w: 0.1, srcPath: '/m/Hoa\\x.SVG' }, true],
+    ['element', { id: 'e', elementId: '', x: 0, y: 0, w: 0.1, srcPath: '/home/u/.ssh/id_rsa' }, false],
+    ['element', { id: 'e', elementId: '', x: 0, y: 0, w: 0.1, srcPath: '/m/element/../../etc/a.png' }, false],
+    ['element', { id: 'e', elementId: '', x: 0, y: 0, w: 0.1, srcPath: 'element/a.png' }, false],
+    ['element', { id: 'e', elementId: '', x: 0, y: 0, w: 0.1, srcPath: '/m//a.png' }, false],
     ['textEdit', { runs: [{ text: 'a', bold: true }], warp: null }, true],
     ['textEdit', { runs: [{ bold: true }] }, false],
     ['run', { text: '', color: 1 }, false],
@@ -43,6 +50,12 @@ describe('records an action may store', () => {
     expect(checkSpread({ id: 'clip', bgTransform: { a: { b: [1, Number.NaN] } } })?.bgTransform).toEqual({
       a: { b: [1] },
     });
+  });
+
+  it('drops an element file that is no element image, keeping the element', () => {
+    const element = { id: 'e', elementId: 'pack/rose', x: 0.5, y: 0.5, w: 0.1, srcPath: '/etc/shadow' };
+    const checked = checkSpread({ id: 's', elements: [element] });
+    expect(checked?.elements).toEqual([{ id: 'e', elementId: 'pack/rose', x: 0.5, y: 0.5, w: 0.1 }]);
   });
 
   it('names the spreads the check of files would mend', () => {

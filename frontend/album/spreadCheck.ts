@@ -4,6 +4,7 @@
 // Entries that are not objects are dropped, a spread without a text id gets a
 // new one, a field of the wrong JSON type gets its default (required fields)
 // or is removed (optional ones), and numbers that are not finite go the same way.
+import { isElementFilePath } from './elementPaths';
 import { newId, type Spread } from './model';
 
 type Json = unknown;
@@ -215,6 +216,9 @@ const vector = object({
   radiusFrac: req(num, () => 0),
 });
 
+// An element's own file: an absolute path of an element image, nothing else on the machine.
+const elementFile: Check = (v) => (typeof v === 'string' && isElementFilePath(v) ? ok(v) : bad);
+
 const element: Check = (v) =>
   isRecord(v) && typeof v.id === 'string' && typeof v.elementId === 'string'
     ? object({
@@ -228,7 +232,7 @@ const element: Check = (v) =>
         scaleY: opt(num),
         vector: opt(vector),
         src: opt(str),
-        srcPath: opt(str),
+        srcPath: opt(elementFile),
         fromTemplate: opt(str),
         underPhotos: opt(bool),
       })(v)

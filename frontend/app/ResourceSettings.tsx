@@ -53,7 +53,9 @@ export function ResourceSettings({ ops, onClose }: Props) {
     };
   }, [ops]);
 
-  const busy = job !== null;
+  // A download outlives the dialog: reopened while one runs, the tab waits for it.
+  const downloading = useAlbum((s) => s.packSync) !== null;
+  const busy = job !== null || downloading;
 
   const download = async (kind: PackKind, url: string) => {
     const label = DOWNLOAD_LABELS[kind]();

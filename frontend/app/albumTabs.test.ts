@@ -184,6 +184,33 @@ describe('unsaved parked albums', () => {
   });
 });
 
+describe('fast switching', () => {
+  // The middle album holds a change only its parked snapshot has, or one its file has.
+  it.each([
+    ['unsaved', true],
+    ['saved', false],
+  ])('a click on a second tab while the first switch runs loses nothing of a %s album', async (_, unsaved) => {
+    await openProjectInTab(A);
+    useAlbum.getState().setBgColor('#abcdef');
+    if (unsaved) disk.failSaves('No space left on device');
+    await openProjectInTab(B);
+    disk.failSaves(null);
+    await openProjectInTab(C);
+    await Promise.all([activateTab(tabId(A)), activateTab(tabId(B))]);
+    await vi.waitFor(() => expect(useProject.getState().saveState).not.toBe('saving'));
+
+    const active = useAlbumTabs.getState().tabs.find((t) => t.id === useAlbumTabs.getState().activeId)!;
+    expect(useProject.getState().path).toBe(active.path);
+    expect(useAlbum.getState().spreads[0].id).toBe(fileOf(active.path).spreads[0].id);
+    for (const tab of useAlbumTabs.getState().tabs.filter((t) => t !== active)) expect(tab.parked).not.toBeNull();
+    const tabA = useAlbumTabs.getState().tabs.find((t) => t.path === A)!;
+    const kept = tabA === active ? useAlbum.getState().bgColor : (tabA.parked?.bgColor ?? fileOf(A).bgColor);
+    expect(kept).toBe('#abcdef');
+    expect(fileOf(B).bgColor).toBe('#ffffff');
+    expect(fileOf(C).bgColor).toBe('#ffffff');
+  });
+});
+
 describe('closing tabs', () => {
   it('activates the tab at the closed one’s place, else the last', async () => {
     await openProjectInTab(A);

@@ -140,20 +140,36 @@ async function openParkedOrFile(tab: AlbumTab): Promise<void> {
   }
 }
 
-export async function activateTab(id: string): Promise<void> {
+// One switch at a time: a click on another tab while one runs waits for it,
+// so every album the store lets go of is parked first.
+let tabWork: Promise<unknown> = Promise.resolve();
+function oneAtATime<A extends unknown[], T>(job: (...args: A) => Promise<T>): (...args: A) => Promise<T> {
+  return (...args) => {
+    const run = tabWork.then(
+      () => job(...args),
+      () => job(...args),
+    );
+    tabWork = run.catch(() => {});
+    return run;
+  };
+}
+
+async function switchToTab(id: string): Promise<void> {
   const tab = tabOfId(id);
   if (!tab || useAlbumTabs.getState().activeId === id || photosLoading()) return;
   await parkActive();
   await openParkedOrFile(tabOfId(id) ?? tab);
 }
 
+export const activateTab = oneAtATime(switchToTab);
+
 // Opens a project in its own tab, switching to the tab it already has.
 // Resolves like `openAlbumFile`: false when the user cancelled.
-export async function openProjectInTab(path?: string | null): Promise<boolean> {
+export const openProjectInTab = oneAtATime(async (path?: string | null): Promise<boolean> => {
   if (photosLoading()) return false;
   const existing = path ? tabOfPath(path) : undefined;
   if (existing) {
-    await activateTab(existing.id);
+    await switchToTab(existing.id);
     return true;
   }
   await parkActive();
@@ -167,7 +183,7 @@ export async function openProjectInTab(path?: string | null): Promise<boolean> {
   if (opened) registerActiveTab();
   else unparkActive();
   return opened;
-}
+});
 
 // Before a new album takes the store.
 export const parkBeforeNewAlbum = parkActive;
@@ -195,7 +211,9 @@ export async function saveParkedTabs(): Promise<boolean> {
   return true;
 }
 
-export async function closeTab(id: string): Promise<void> {
+export const closeTab = oneAtATime(closeTabNow);
+
+async function closeTabNow(id: string): Promise<void> {
   const tab = tabOfId(id);
   if (!tab) return;
   const tabs = useAlbumTabs.getState();

@@ -1,7 +1,8 @@
 import { act } from 'react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryHost } from '../host/memory';
 import { testRoot } from '../shared/testRoot';
+import { SAMPLED_IMAGES_MAX, sampleImageColor } from '../render/sampleColor';
 import { CacheSettings } from './CacheSettings';
 import { cacheInfo, clearAllCaches, formatCacheSize } from './caches';
 
@@ -36,6 +37,40 @@ describe('cache sizes', () => {
     });
     expect(await cacheInfo()).toEqual({ bytes: 0, files: 0 });
     expect(await clearAllCaches()).toEqual({ bytes: 0, files: 0 });
+  });
+
+  it('reads a sampled image again after clearing, and keeps only the last few read', async () => {
+    host.handle('clear_cache', () => ({ bytes: 0, files: 0 }));
+    const loads: string[] = [];
+    // Each image the sampler reads fails at once: what counts is how often it reads one.
+    class CountingImage {
+      onload: (() => void) | null = null;
+      onerror: (() => void) | null = null;
+      set src(url: string) {
+        loads.push(url);
+        queueMicrotask(() => this.onerror?.());
+      }
+    }
+    vi.stubGlobal('Image', CountingImage);
+    try {
+      const sample = (url: string) => sampleImageColor(url, 0.1, 0.1, 0.2, 0.2);
+      await sample('data:plate-1');
+      await sample('data:plate-1');
+      expect(loads).toEqual(['data:plate-1']);
+      await clearAllCaches();
+      await sample('data:plate-1');
+      expect(loads).toEqual(['data:plate-1', 'data:plate-1']);
+
+      loads.length = 0;
+      for (let i = 0; i <= SAMPLED_IMAGES_MAX; i++) await sample(`data:page-${i}`);
+      await sample(`data:page-${SAMPLED_IMAGES_MAX}`);
+      expect(loads).toHaveLength(SAMPLED_IMAGES_MAX + 1);
+      // The first one read is the one let go.
+      await sample('data:page-0');
+      expect(loads).toHaveLength(SAMPLED_IMAGES_MAX + 2);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it('lists Mine again after clearing, its thumbnails having gone with the caches', async () => {

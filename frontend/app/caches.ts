@@ -4,6 +4,7 @@ import { invoke } from '../host';
 import { clearElementImages } from '../library/libraryItems';
 import { loadUserLibrary } from '../library/userLibrary';
 import { loadDesignLibrary } from '../editor/design/designLibrary';
+import { clearSampledImages } from '../render/sampleColor';
 import { clearSpreadThumbs } from '../render/spreadThumbs';
 import { clearTintCache } from '../render/tint';
 import { clearElementImageCache } from '../shared/commands';
@@ -24,6 +25,7 @@ export async function clearAllCaches(): Promise<CacheInfo> {
   clearDisplayImages();
   clearSpreadThumbs();
   clearTintCache();
+  clearSampledImages();
   clearElementImageCache();
   clearElementImages();
   await releaseExportCache().catch(() => undefined);

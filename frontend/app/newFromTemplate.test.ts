@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import { useMissingItems } from '../album/missingItems';
 import type { ImageMeta } from '../shared/records';
 import { setAlbumNotifier } from '../album/notices';
 import { useProject } from '../album/project';
@@ -29,11 +30,12 @@ const templateText = (withPhotos: boolean) =>
     bgColor: '#fafafa',
     settings: { gapPt: 6 },
     withPhotos,
-    spreads: [testSpread('t1', { imageIds: ['old', 'evil', 'climb'], bgImageId: 'old' })],
+    spreads: [testSpread('t1', { imageIds: ['old', 'evil', 'climb', 'gone'], bgImageId: 'old' })],
     images: [
       kept('old', 'Lan-x.assets/a.jpg'),
       kept('evil', '/home/u/.ssh/id_rsa.jpg'),
       kept('climb', 'Lan-x.assets/../../../etc/b.jpg'),
+      kept('gone', 'Lan-x.assets/never-copied.jpg'),
     ],
   });
 
@@ -45,30 +47,38 @@ beforeEach(() => {
   disk = installTestDisk(host);
   setAlbumNotifier(() => {});
   useProject.setState({ path: null, name: '' });
+  useMissingItems.getState().clear();
   useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState() });
   host.handle('path_ids', ({ paths }) => (paths as string[]).map((p) => `id:${p}`));
+  host.handle('list_image_files', ({ path }) =>
+    path === '/lib/Cưới/Lan-x.assets' ? ['/lib/Cưới/Lan-x.assets/a.jpg', '/lib/Cưới/Lan-x.assets/other.jpg'] : [],
+  );
 });
 
 describe('a new album from an album template', () => {
-  it('takes back the kept photos that lie beside the template, and no file elsewhere', async () => {
+  it('takes back the kept photos that lie beside the template, and reports the others as missing', async () => {
     host.handle('read_design_file', () => templateText(true));
     host.dialogAnswers.push('/albums/Khach');
     expect(await newFromAlbumTemplate(TEMPLATE)).toBe(true);
 
-    const pathCalls = host.calls.filter((c) => c.cmd === 'path_ids').map((c) => c.args.paths as string[]);
-    expect(pathCalls).toEqual([['/lib/Cưới/Lan-x.assets/a.jpg']]);
+    // No file outside the template's folder is ever named to the program.
+    const named = host.calls.flatMap((c) => (c.cmd === 'path_ids' ? (c.args.paths as string[]) : []));
+    expect(named.every((p) => p.startsWith('/lib/Cưới/') && !p.includes('..'))).toBe(true);
     const s = useAlbum.getState();
     expect(s.images.map((i) => [i.id, i.path])).toEqual([
       ['id:/lib/Cưới/Lan-x.assets/a.jpg', '/lib/Cưới/Lan-x.assets/a.jpg'],
     ]);
-    // The photos that would leave the folder stay missing on the page.
-    expect(s.spreads[0].imageIds).toEqual(['id:/lib/Cưới/Lan-x.assets/a.jpg', 'evil', 'climb']);
+    // Refused and never-copied photos are missing ones, under their file names: the health
+    // banner lists them, and their frames can be found again by relinking.
+    const missing = ['/lib/Cưới/id_rsa.jpg', '/lib/Cưới/b.jpg', '/lib/Cưới/Lan-x.assets/never-copied.jpg'];
+    expect(useMissingItems.getState().missingPhotos).toEqual(missing);
+    expect(s.spreads[0].imageIds).toEqual(['id:/lib/Cưới/Lan-x.assets/a.jpg', ...missing.map((p) => `id:${p}`)]);
     expect(s.spreads[0].bgImageId).toBe('id:/lib/Cưới/Lan-x.assets/a.jpg');
     expect([s.size, s.bgColor, s.density, s.settings.gapPt]).toEqual(['25x35', '#fafafa', 'can', 6]);
 
     expect(useProject.getState()).toMatchObject({ path: '/albums/Khach.album', name: 'Khach' });
     const saved = JSON.parse(disk.files.get('/albums/Khach.album')!) as { imagePaths: string[] };
-    expect(saved.imagePaths).toEqual(['/lib/Cưới/Lan-x.assets/a.jpg']);
+    expect(saved.imagePaths).toEqual(['/lib/Cưới/Lan-x.assets/a.jpg', ...missing]);
   });
 
   it('starts with empty pages when the template kept no photos', async () => {

@@ -12,6 +12,7 @@ import { saveProjectNow } from '../album/saveChain';
 import {
   ALBUM_TEMPLATE_KIND,
   DESIGN_EXTENSION,
+  isSafeComponent,
   keptPhotoPath,
   PLAIN_TEMPLATE_EXTENSION,
   stripPhotos,
@@ -20,7 +21,7 @@ import {
 import { useAlbum } from '../album/store';
 import { readTemplateFile } from '../editor/design/templateFiles';
 import { dialog } from '../host';
-import { pathIds } from '../shared/photoCommands';
+import { listImageFiles, pathIds } from '../shared/photoCommands';
 import { translate } from '../shared/translate';
 import { leaveOpenAlbum } from './leaveAlbum';
 import { parkActive, registerActiveTab } from './albumTabs';
@@ -36,18 +37,43 @@ async function askTemplateFile(): Promise<string | null> {
 
 interface KeptPhotos {
   records: ImageMeta[];
-  /** Old id to new id, for the photos whose id follows from their new path. */
+  /** Old id to new id: each photo's id follows from its new path, missing or not. */
   renamed: Record<string, string>;
+  /** The kept photos that are not there: refused paths under their file name in the template's folder. */
+  missing: string[];
+}
+
+// A refused path's file name, as the template may have been saved on Windows; null when it has none.
+function refusedName(path: string): string | null {
+  const name = path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+  return isSafeComponent(name) ? name : null;
+}
+
+// The image files beside the template, in the folders its kept photos name.
+async function presentFiles(paths: readonly string[]): Promise<Set<string>> {
+  const folders = [...new Set(paths.map((path) => path.slice(0, path.lastIndexOf('/'))))];
+  const lists = await Promise.all(folders.map((folder) => listImageFiles(folder).catch(() => [] as string[])));
+  return new Set(lists.flat());
 }
 
 // The template's kept photos where they lie beside it. A photo whose path leaves the
-// template's folder is not taken: the pages that show it keep a missing photo.
+// template's folder is not taken, nor one whose file was never copied there: both
+// are missing photos, reported like any other, and the pages that show them keep their frames.
 async function keptPhotosOf(template: SavedTemplate, file: string): Promise<KeptPhotos> {
-  const found = template.images.flatMap((image) => {
-    const path = keptPhotoPath(file, image.path);
-    return path ? [{ ...image, path }] : [];
-  });
-  const ids = await pathIds(found.map((image) => image.path)).catch(() => [] as string[]);
+  const resolved = template.images.map((image) => ({ image, path: keptPhotoPath(file, image.path) }));
+  const present = await presentFiles(resolved.flatMap(({ path }) => (path ? [path] : [])));
+  const found: ImageMeta[] = [];
+  const missing: { id: string; path: string }[] = [];
+  const folder = file.slice(0, file.lastIndexOf('/'));
+  for (const { image, path } of resolved) {
+    if (path && present.has(path)) found.push({ ...image, path });
+    else {
+      const name = path ? null : refusedName(image.path);
+      const missingPath = path ?? (name ? `${folder}/${name}` : null);
+      if (missingPath) missing.push({ id: image.id, path: missingPath });
+    }
+  }
+  const ids = await pathIds([...found, ...missing].map((m) => m.path)).catch(() => [] as string[]);
   const renamed: Record<string, string> = {};
   const records = found.map((image, i) => {
     const id = ids[i];
@@ -55,7 +81,11 @@ async function keptPhotosOf(template: SavedTemplate, file: string): Promise<Kept
     renamed[image.id] = id;
     return { ...image, id };
   });
-  return { records, renamed };
+  missing.forEach(({ id: old }, i) => {
+    const id = ids[found.length + i];
+    if (id && id !== old) renamed[old] = id;
+  });
+  return { records, renamed, missing: [...new Set(missing.map((m) => m.path))] };
 }
 
 /** Creates and saves a new album from an album template; true when one was made. */
@@ -93,6 +123,7 @@ export async function newFromAlbumTemplate(path?: string): Promise<boolean> {
     useAlbum.getState().remapImageIds(kept.renamed);
   }
   useMissingItems.getState().clear();
+  useMissingItems.getState().setMissingPhotos(kept?.missing ?? []);
   clearUndoHistory();
   const name = projectNameOf(target);
   useProject.getState().openProject(target, name);

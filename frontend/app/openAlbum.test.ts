@@ -101,6 +101,33 @@ describe('opening a project', () => {
     expect(fileOnDisk().imagePaths).toEqual(['/p/a.jpg', '/p/c.jpg', '/p/b.jpg', '/p/d.jpg']);
   });
 
+  it.each([
+    ['all come back', ['/p/d.jpg', '/p/b.jpg', '/p/c.jpg', '/p/a.jpg'], [], PHOTOS, []],
+    [
+      'some fail',
+      ['/p/d.jpg', '/p/a.jpg'],
+      ['/p/c.jpg', '/p/b.jpg'],
+      ['/p/a.jpg', '/p/d.jpg'],
+      ['/p/b.jpg', '/p/c.jpg'],
+    ],
+  ])(
+    'keeps the saved photo order when the import answers out of order (%s)',
+    async (_, answered, failed, images, missing) => {
+      scriptImport((send) => {
+        for (const path of failed) send({ kind: 'failed', path, error: 'gone' });
+        for (const path of answered) send({ kind: 'image', ...record(path) });
+        send({ kind: 'done' });
+      });
+      expect(await openAlbumFile(TRIP)).toBe(true);
+      expect(useAlbum.getState().images.map((i) => i.path)).toEqual(images);
+      expect(useMissingItems.getState().missingPhotos).toEqual(missing);
+      expect(useProject.getState().saveState).toBe('saved');
+      expect(undoAlbum()).toBe(false);
+      await saveProjectNow();
+      expect(fileOnDisk().imagePaths).toEqual([...images, ...missing]);
+    },
+  );
+
   it('never saves a half-loaded album without its photos, and does not count the open as a change', async () => {
     let finish!: () => void;
     scriptImport(async (send) => {

@@ -46,6 +46,21 @@ async function askPath(): Promise<string | null> {
   return chosen || null;
 }
 
+// The import answers photos as they finish; the album keeps the order it was
+// saved in, so its file does not change from one save to the next. Anything
+// not in the saved list (added during the open) follows, in its own order.
+function inSavedOrder<T>(items: readonly T[], stored: readonly string[], pathOf: (item: T) => string): T[] {
+  const rank = new Map(stored.map((path, i) => [path, i]));
+  const rankOf = (item: T) => rank.get(pathOf(item)) ?? stored.length;
+  return [...items].sort((a, b) => rankOf(a) - rankOf(b));
+}
+
+function keepSavedOrder(stored: readonly string[]): void {
+  const images = useAlbum.getState().images;
+  const ordered = inSavedOrder(images, stored, (image) => image.path);
+  if (ordered.some((image, i) => image !== images[i])) quietly(() => useAlbum.setState({ images: ordered }));
+}
+
 // Resolves true when an album was opened, false when the user declined;
 // rejects with the read or format error, the album in the store untouched.
 export async function openAlbumFile(givenPath?: string | null): Promise<boolean> {
@@ -107,9 +122,11 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
     // Failed photos are not a notice here: they stay in the album as missing ones.
     noted.push(...progress.failed);
     for (const p of stored) if (!progress.loaded.has(p)) noted.push(p);
+    keepSavedOrder(stored);
   }
   clearUndoHistory();
-  useMissingItems.setState({ missingPhotos: [...new Set(noted)], missingFonts: [], pendingPhotos: [] });
+  const missingPhotos = inSavedOrder([...new Set(noted)], stored, (p) => p);
+  useMissingItems.setState({ missingPhotos, missingFonts: [], pendingPhotos: [] });
 
   if (noted.length > 0 && extras.relinkMissing) {
     try {

@@ -2,6 +2,7 @@
 // using that folder as the kind's library, as if the user had picked it.
 import { loadElementFolder, loadLayoutLibrary, loadTypoLibrary } from '../library/libraryItems';
 import type { PackSyncEvent } from '../shared/records';
+import { translate } from '../shared/translate';
 import { packsFolder, type PackKind } from './libraryFolders';
 import { setElementFolder, setLayoutLibraryFolder, setTypoLibraryFolder } from '../shared/legacyLibraryFolders';
 
@@ -42,6 +43,25 @@ export async function downloadPack(
   progress: PackProgress,
 ): Promise<PackDownloadResult> {
   const dest = await packsFolder(kind);
+  // One download into a folder at a time: two would mix their files.
+  if (downloadsRunning.has(dest)) throw new Error(translate('A pack download into this folder is already running.'));
+  downloadsRunning.add(dest);
+  try {
+    return await syncAndLoad(sync, releaseUrl, kind, dest, progress);
+  } finally {
+    downloadsRunning.delete(dest);
+  }
+}
+
+const downloadsRunning = new Set<string>();
+
+async function syncAndLoad(
+  sync: PackSyncRun,
+  releaseUrl: string,
+  kind: PackKind,
+  dest: string,
+  progress: PackProgress,
+): Promise<PackDownloadResult> {
   let result: PackDownloadResult | null = null;
   await sync(releaseUrl, dest, (event) => {
     if (event.kind === 'started') progress(0, event.total);

@@ -54,6 +54,13 @@ describe('packaging names', () => {
     ]);
   });
 
+  it('keeps a backslash as a character of a file name, for photos and element files', async () => {
+    const images = [record('/a/x\\y.jpg', 'id-xxxxxx111111'), record('/b/y.jpg', 'id-yyyyyy222222')];
+    expect([...photoDestinations(images, FOLDER, []).values()]).toEqual([`${FOLDER}/x\\y.jpg`, `${FOLDER}/y.jpg`]);
+    const to = await elementDestinations(['/lib/a\\star.png', '/lib/star.png'], FOLDER, async () => false);
+    expect([...to.values()]).toEqual([`${FOLDER}/Lop/a\\star.png`, `${FOLDER}/Lop/star.png`]);
+  });
+
   it('goes on numbering when the name with the end of the id is taken too', () => {
     const images = [record('/a/x.jpg', 'id-xxxxxx111111'), record('/b/x.jpg', 'id-zzzzzz111111')];
     const present = [`${FOLDER}/x.jpg`, `${FOLDER}/x_111111.jpg`, `${FOLDER}/x_111111-2.jpg`];
@@ -74,20 +81,21 @@ describe('packaging names', () => {
     ]);
   });
 
-  it('takes an element’s own file, else a user library item’s', () => {
+  it('takes an element’s own file, else a user library item’s, and only element images', () => {
     const spreads = [
       testSpread('s', {
         elements: [
           { id: 'e1', elementId: 'pack/x', srcPath: '/lib/x.png', x: 0, y: 0, w: 0.1, h: 0.1 },
           { id: 'e2', elementId: 'me/flower', x: 0, y: 0, w: 0.1, h: 0.1 },
           { id: 'e3', elementId: 'pack/none', x: 0, y: 0, w: 0.1, h: 0.1 },
+          { id: 'e4', elementId: 'pack/x', srcPath: '/home/u/.ssh/id_rsa', x: 0, y: 0, w: 0.1, h: 0.1 },
+          { id: 'e5', elementId: 'me/evil', x: 0, y: 0, w: 0.1, h: 0.1 },
         ],
       } as never),
     ];
-    expect(elementFilesOf(spreads, (id) => (id === 'me/flower' ? '/mine/flower.png' : undefined))).toEqual([
-      '/lib/x.png',
-      '/mine/flower.png',
-    ]);
+    const files: Record<string, string> = { 'me/flower': '/mine/flower.png', 'me/evil': '/mine/../etc/a.png' };
+    const fileOf = (id: string) => files[id];
+    expect(elementFilesOf(spreads, fileOf)).toEqual(['/lib/x.png', '/mine/flower.png']);
   });
 });
 

@@ -1,10 +1,12 @@
 // Packaging: every photo of the open project and the library element files
 // its spreads use are copied into one folder beside it, and the album is
 // pointed at the copies, so the project folder can move to another machine.
+import { isElementFilePath } from '../album/elementPaths';
 import type { Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
 import { useMissingItems } from '../album/missingItems';
 import { useProject } from '../album/project';
+import { lastSegment } from '../album/projectPaths';
 import { saveProjectNow } from '../album/saveChain';
 import { useAlbum } from '../album/store';
 import { dialog } from '../host';
@@ -17,13 +19,10 @@ import { translate } from '../shared/translate';
 
 type Importer = (paths: readonly string[], onEvent: (event: ImportEvent) => void) => Promise<void>;
 
-const fileName = (path: string) =>
-  path
-    .replace(/[\\/]+$/, '')
-    .split(/[\\/]/)
-    .pop() ?? path;
-const comparable = (path: string) => path.replace(/\\/g, '/').toLowerCase();
-const separatorOf = (path: string) => (path.includes('\\') ? '\\' : '/');
+// Paths of this machine: "/" is the only separator. Names are compared without
+// case, as a case-blind disk would, so a copy never replaces another file.
+const fileName = (path: string) => lastSegment(path) || path;
+const comparable = (path: string) => path.toLowerCase();
 export const ELEMENT_SUBFOLDER = 'Lop';
 
 // The element files the spreads use: an element's own file, else its library item's.
@@ -35,7 +34,8 @@ export function elementFilesOf(
   for (const spread of spreads)
     for (const element of spread.elements ?? []) {
       const file = element.srcPath || (element.elementId.startsWith('me/') ? fileOfElement(element.elementId) : '');
-      if (file) files.add(file);
+      // Only element images are copied: an element names no other file into the project folder.
+      if (file && isElementFilePath(file)) files.add(file);
     }
   return [...files];
 }
@@ -48,14 +48,13 @@ export function photoDestinations(
   folder: string,
   inFolder: readonly string[],
 ): Map<string, string> {
-  const sep = separatorOf(folder);
   const present = new Set(inFolder.map(comparable));
   const given = new Set<string>();
   const destinations = new Map<string, string>();
   for (const record of images) {
     let name = fileName(record.path);
     const free = (n: string) => {
-      const target = comparable(`${folder}${sep}${n}`);
+      const target = comparable(`${folder}/${n}`);
       return !given.has(n.toLowerCase()) && (!present.has(target) || target === comparable(record.path));
     };
     if (!free(name)) {
@@ -64,7 +63,7 @@ export function photoDestinations(
       for (let n = 2; !free(name); n++) name = withSuffix(suffixed, `-${n}`);
     }
     given.add(name.toLowerCase());
-    destinations.set(record.id, `${folder}${sep}${name}`);
+    destinations.set(record.id, `${folder}/${name}`);
   }
   return destinations;
 }
@@ -76,21 +75,20 @@ export async function elementDestinations(
   folder: string,
   existsOnDisk: (path: string) => Promise<boolean>,
 ): Promise<Map<string, string>> {
-  const sep = separatorOf(folder);
-  const sub = `${folder}${sep}${ELEMENT_SUBFOLDER}`;
+  const sub = `${folder}/${ELEMENT_SUBFOLDER}`;
   const given = new Set<string>();
   const destinations = new Map<string, string>();
   for (const file of files) {
     const base = fileName(file);
     let name = base;
     for (let n = 2; ; n++) {
-      const target = `${sub}${sep}${name}`;
+      const target = `${sub}/${name}`;
       const own = comparable(target) === comparable(file);
       if (!given.has(name.toLowerCase()) && (own || !(await existsOnDisk(target)))) break;
       name = withSuffix(base, `-${n}`);
     }
     given.add(name.toLowerCase());
-    destinations.set(file, `${sub}${sep}${name}`);
+    destinations.set(file, `${sub}/${name}`);
   }
   return destinations;
 }

@@ -106,6 +106,25 @@ describe('the pack download buttons', () => {
     expect(button('download-layout')!.disabled).toBe(false);
   });
 
+  it('keeps every download button waiting when the dialog is closed and opened again during a download', async () => {
+    let finish!: () => void;
+    const downloadPack = vi.fn(async () => {
+      await new Promise<void>((resolve) => (finish = resolve));
+      return { downloaded: 1, removed: 0, kept: 0, version: 'v2' };
+    });
+    const ops = fakeOps({ downloadPack });
+    await show(ops);
+    await act(async () => button('download-layout')!.click());
+    await view.render(null);
+    await show(ops);
+    for (const kind of ['layout', 'typo', 'element']) expect(button(`download-${kind}`)!.disabled).toBe(true);
+    await act(async () => button('download-layout')!.click());
+    expect(downloadPack).toHaveBeenCalledTimes(1);
+    await act(async () => finish());
+    await flush();
+    expect(button('download-layout')!.disabled).toBe(false);
+  });
+
   it('says a pack with nothing to do is up to date, with its kept files', async () => {
     const downloadPack = () => Promise.resolve({ downloaded: 0, removed: 0, kept: 12, version: 'v1' });
     await show(fakeOps({ downloadPack }));
@@ -158,6 +177,24 @@ describe('downloadPack', () => {
     ]);
     expect(result).toEqual({ downloaded: 2, removed: 0, kept: 5, version: 'v3' });
     expect(getLayoutLibraryFolder()).toBe(dest);
+  });
+
+  it('refuses a second download into the folder while one runs, and takes one again after it', async () => {
+    host.handle('scan_layout_library', () => []);
+    let finish!: () => void;
+    const sync: PackSyncRun = vi.fn(() => new Promise<unknown>((resolve) => (finish = () => resolve('layout'))));
+    const first = downloadPack(sync, 'https://x.org/r', 'layout', () => undefined);
+    await vi.waitFor(() => expect(sync).toHaveBeenCalledTimes(1));
+    await expect(downloadPack(sync, 'https://x.org/r', 'layout', () => undefined)).rejects.toThrow(
+      translate('A pack download into this folder is already running.'),
+    );
+    expect(sync).toHaveBeenCalledTimes(1);
+    finish();
+    await first;
+    const again = downloadPack(sync, 'https://x.org/r', 'layout', () => undefined);
+    await vi.waitFor(() => expect(sync).toHaveBeenCalledTimes(2));
+    finish();
+    await expect(again).resolves.toMatchObject({ downloaded: 0 });
   });
 
   it.each([

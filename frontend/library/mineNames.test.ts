@@ -5,15 +5,17 @@ describe('paths in Mine', () => {
   it.each([
     ['/home/u/Mine', 'typo', '/home/u/Mine/typo'],
     ['/home/u/Mine//', 'typo', '/home/u/Mine/typo'],
-    ['D:\\Mine\\', 'element', 'D:\\Mine\\element'],
-    ['D:\\Mine/', 'element', 'D:\\Mine\\element'],
+    // On this machine "\\" is a character of a name, never a separator.
+    ['/home/u/Mi\\ne', 'element', '/home/u/Mi\\ne/element'],
+    ['/home/u/Mine\\', 'element', '/home/u/Mine\\/element'],
   ])('%s joined with %s is %s', (folder, name, joined) => {
     expect(joinIn(folder, name)).toBe(joined);
   });
 
   it.each([
     ['/a/b/Logo.png', 'Logo.png', 'Logo', '.png'],
-    ['D:\\psd\\bìa.cưới.psd', 'bìa.cưới.psd', 'bìa.cưới', '.psd'],
+    ['/psd/bìa.cưới.psd', 'bìa.cưới.psd', 'bìa.cưới', '.psd'],
+    ['/psd/a\\bìa.psd', 'a\\bìa.psd', 'a\\bìa', '.psd'],
     ['/a/.png', '.png', '', '.png'],
     ['/a/README', 'README', 'README', ''],
     ['/a/b/', '/a/b/', '/a/b/', ''],

@@ -1,19 +1,18 @@
+import { lastSegment } from '../album/projectPaths';
 import { UNSAFE_NAME_CHARS } from '../album/savedTemplates';
 
-// File names and paths inside the user's own library: Mine's folders may sit on
-// a Windows share as well as on this machine, and its files are named after
-// what the user typed, so every name is made safe before it reaches a folder.
+// File names and paths inside the user's own library. Its folders are paths of
+// this machine, where "/" is the only separator; its files are named after what
+// the user typed, so every name is made safe before it reaches a folder.
 
-/** The folder and a name in it, with the separator the folder path already uses. */
+/** The folder and a name in it. */
 export function joinIn(folder: string, name: string): string {
-  const separator = folder.includes('\\') ? '\\' : '/';
-  return `${folder.replace(/[/\\]+$/, '')}${separator}${name}`;
+  return `${folder.replace(/\/+$/, '')}/${name}`;
 }
 
-/** The text after the last separator; the whole path when that is empty. */
+/** The text after the last "/"; the whole path when that is empty. */
 export function baseNameOf(path: string): string {
-  const last = path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
-  return last || path;
+  return lastSegment(path) || path;
 }
 
 /** The base name without its last extension (".png" alone has an empty stem). */

@@ -136,10 +136,16 @@ describe('edit targets', () => {
       layoutEntry('Cuoi/30x30/b', { jsonPath: '/lib/Cuoi/30x30/b.json' }),
       { kind: 'layout', rawId: 'b', outDir: '/lib/Cuoi/30x30', user: false },
     ],
+    // "\\" is a character of a name on this machine: the files stay in their own folder.
     [
-      'a pack layout on a Windows path',
-      layoutEntry('Cuoi/c', { jsonPath: 'D:\\packs\\Cuoi\\c.v2.json', sourcePath: 'D:\\psd\\C.PSB' }),
-      { kind: 'layout', rawId: 'c.v2', outDir: 'D:\\packs\\Cuoi', user: false },
+      'a pack layout whose names hold a backslash',
+      layoutEntry('Cuoi/c', { jsonPath: '/packs/Cu\\oi/a\\c.v2.json', sourcePath: '/psd/C.PSB' }),
+      { kind: 'layout', rawId: 'a\\c.v2', outDir: '/packs/Cu\\oi', user: false },
+    ],
+    [
+      'a Mine layout whose name holds a backslash',
+      layoutEntry('me/layout-25x35/x', { jsonPath: '/mine/layout-25x35/a\\b.json', sourcePath: '/psd/x.psd' }),
+      { kind: 'layout', rawId: 'a\\b', outDir: '/mine/layout-25x35', user: true },
     ],
     [
       'a Mine layout',

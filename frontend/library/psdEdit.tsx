@@ -4,6 +4,7 @@
 import type { MouseEvent } from 'react';
 import { create } from 'zustand';
 import { useAlbum } from '../album/store';
+import { folderOfPath, lastSegment } from '../album/projectPaths';
 import { errorText } from '../shared/errorText';
 import { getLayoutLibraryFolder } from '../shared/layoutLibraryFolder';
 import type { LayoutEntry } from '../shared/layoutCommands';
@@ -46,11 +47,9 @@ export interface PsdEditTarget {
 /** Only PSD documents go to the image editor: a source named by library content may be anything. */
 export const isPsdSource = (path: string | null | undefined): path is string => !!path && /\.ps[db]$/i.test(path);
 
-const lastSeparator = (path: string) => Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-export const folderOf = (path: string) => path.slice(0, Math.max(0, lastSeparator(path)));
 /** The file name without its last extension. */
 export function fileStem(path: string): string {
-  const name = path.slice(lastSeparator(path) + 1);
+  const name = lastSegment(path);
   const dot = name.lastIndexOf('.');
   return dot > 0 ? name.slice(0, dot) : name;
 }
@@ -79,13 +78,13 @@ export function packItemTarget(
     id,
     rawId: kind === 'layout' ? fileStem(path) : (rawId ?? ''),
     source,
-    outDir: folderOf(path),
+    outDir: folderOfPath(path),
     user: false,
   };
 }
 
 export function userLayoutTarget(id: string, source: string, jsonPath: string): PsdEditTarget {
-  return { kind: 'layout', id, rawId: fileStem(jsonPath), source, outDir: folderOf(jsonPath), user: true };
+  return { kind: 'layout', id, rawId: fileStem(jsonPath), source, outDir: folderOfPath(jsonPath), user: true };
 }
 
 /** The badge's target for a layout cell (Mine's ids begin "me/"), or null without a PSD source. */

@@ -146,7 +146,8 @@ describe('loading Mine', () => {
   });
 
   it('scans the four layout folders at once and joins them in their fixed order; a failed scan is empty', async () => {
-    localStorage.setItem(ROOT_KEY, 'C:\\Users\\u\\Mine\\');
+    // "\\" is a character of a name on this machine: the folders are joined at "/".
+    localStorage.setItem(ROOT_KEY, '/home/u/Mi\\ne/');
     const pending = new Map<string, ReturnType<typeof deferred<LayoutEntry[]>>>();
     host.handle('scan_layout_library', ({ root }) => {
       const d = deferred<LayoutEntry[]>();
@@ -166,14 +167,14 @@ describe('loading Mine', () => {
       },
     ]);
     host.handle('scan_design_library', ({ root }) => {
-      const sub = (root as string).split('\\').pop() as string;
+      const sub = (root as string).split('/').pop() as string;
       if (sub === 'typo') return [designEntry('t1', 'typo'), designEntry('odd', 'page')];
       if (sub === 'layout-30x30') return Promise.reject(new Error('unreadable'));
       return [designEntry(`${sub}-p`, 'page', sub), designEntry(`${sub}-t`, 'typo', sub)];
     });
     const load = mine.loadUserLibrary();
     await vi.waitFor(() => expect(pending.size).toBe(4));
-    const dir = (sub: string) => `C:\\Users\\u\\Mine\\${sub}`;
+    const dir = (sub: string) => `/home/u/Mi\\ne/${sub}`;
     // Answered out of order, one failing: the list still follows the folders' order.
     pending.get(dir('cover-30x30'))!.resolve([layoutEntry('c3', 'cover-30x30')]);
     pending.get(dir('layout-30x30'))!.resolve(Promise.reject(new Error('no folder')) as never);
@@ -317,10 +318,10 @@ describe('building layouts from PSD files', () => {
       if ((psd as string).endsWith('b.psd')) throw new Error('File PSD hỏng hoặc không đọc được');
       return 3;
     });
-    host.dialogAnswers.push(['/in/Bìa cưới – Đà Lạt.psd', 'D:\\psd\\b.psd', '/in/%%.psb']);
+    host.dialogAnswers.push(['/in/Bìa cưới – Đà Lạt.psd', '/psd/a\\b.psd', '/in/%%.psb']);
     await expect(mine.importUserLayoutPsd('cover-30x30')).resolves.toEqual({
       ok: 2,
-      errors: ['b.psd: File PSD hỏng hoặc không đọc được'],
+      errors: ['a\\b.psd: File PSD hỏng hoặc không đọc được'],
     });
     expect(calls('plugin:dialog|open')[0]).toMatchObject({
       multiple: true,
@@ -328,7 +329,7 @@ describe('building layouts from PSD files', () => {
     });
     expect(calls('import_psd_layout')).toEqual([
       { psd: '/in/Bìa cưới – Đà Lạt.psd', outDir: '/m/cover-30x30', id: `me-bia-cuoi-da-lat-${t}0` },
-      { psd: 'D:\\psd\\b.psd', outDir: '/m/cover-30x30', id: `me-b-${t}1` },
+      { psd: '/psd/a\\b.psd', outDir: '/m/cover-30x30', id: `me-a-b-${t}1` },
       { psd: '/in/%%.psb', outDir: '/m/cover-30x30', id: `me-mau-${t}2` },
     ]);
     expect(calls('scan_layout_library')).toHaveLength(4);
@@ -598,6 +599,27 @@ describe('saving into Mine', () => {
       { pairs: [['/m/element/.layers/x/3.png', '/m/element/a_b.png']] },
       { pairs: [['/packs/e/Lily.svg', '/m/element/Lily.svg']] },
     ]);
+  });
+
+  // The element scan takes a file only under the extension of what it holds.
+  it.each([
+    ['SVG data', 'data:image/svg+xml;base64,' + btoa('<svg xmlns="http://www.w3.org/2000/svg"/>'), 'svg'],
+    ['plain SVG text', 'data:image/svg+xml;utf8,%3Csvg%20xmlns%3D%22http://www.w3.org/2000/svg%22/%3E', 'svg'],
+    ['GIF data', 'data:image/gif;base64,' + btoa('GIF89a\x01\x00\x01\x00'), 'gif'],
+    ['WebP data', 'data:image/webp;base64,' + btoa('RIFF\x1a\x00\x00\x00WEBPVP8 '), 'webp'],
+    ['WebP bytes under a PNG type', 'data:image/png;base64,' + btoa('RIFF\x1a\x00\x00\x00WEBPVP8 '), 'webp'],
+  ])('writes an element of %s under its own kind', async (_, src, extension) => {
+    services();
+    host.handle('write_user_element', ({ name }) => `/m/element/${name}`);
+    loadLayeredAlbum({
+      spreads: [layeredSpread('A', { elements: [elementRef('e1', { src })] })],
+      selectedElement: 'e1',
+    });
+    await expect(mine.saveToMine('element', 'Hoa')).resolves.toBe(translate('Mine › Element'));
+    const [written] = calls('write_user_element');
+    expect(written.name).toBe(`Hoa.${extension}`);
+    const bytes = atob(written.b64 as string);
+    expect(extension === 'svg' ? bytes.trimStart().startsWith('<svg') : bytes.length > 8).toBe(true);
   });
 
   it('reports a failed copy of an element as an error', async () => {

@@ -40,6 +40,7 @@ import {
   type LibraryElement,
 } from './libraryItems';
 import { useLibrary } from './libraryStore';
+import { ELEMENT_FILE_EXTENSION, elementDataOf, pngBase64Of } from './elementData';
 import { baseNameOf, extensionOf, joinIn, prettySub, safeFileName, slugOf, stemOf, takeUniqueName } from './mineNames';
 import { mineServices } from './mineServices';
 
@@ -408,10 +409,13 @@ async function saveElement(root: string, spread: Spread, id: string, name: strin
     if (failed.length > 0) throw copyFailure(failed, [pair]);
   };
   const libraryPath = element.elementId ? elementById(element.elementId)?.path : undefined;
-  if (element.src?.startsWith('data:')) {
-    await writeUserElement(folder, `${unique}.png`, element.src.slice(element.src.indexOf(',') + 1));
+  const data = element.src ? elementDataOf(element.src) : null;
+  if (data && element.src) {
+    if (data.kind) await writeUserElement(folder, `${unique}.${data.kind}`, data.b64);
+    else await writeUserElement(folder, `${unique}.png`, await pngBase64Of(element.src));
   } else if (element.srcPath) {
-    await copy([element.srcPath, joinIn(folder, `${unique}.png`)]);
+    const extension = ELEMENT_FILE_EXTENSION.test(element.srcPath) ? extensionOf(element.srcPath) : '.png';
+    await copy([element.srcPath, joinIn(folder, unique + extension)]);
   } else if (libraryPath) {
     await copy([libraryPath, joinIn(folder, unique + extensionOf(libraryPath))]);
   } else {

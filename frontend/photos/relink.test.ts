@@ -65,7 +65,9 @@ describe('the folders beside a project', () => {
     ['/home/u/Trip.album', 'Trip', '/home/u/Trip - Ảnh', '/home/u/Trip.assets'],
     ['/home/u/x.album', 'A/B:C', '/home/u/A_B_C - Ảnh', '/home/u/A_B_C.assets'],
     ['/home/u/x.album', '', '/home/u/album - Ảnh', '/home/u/album.assets'],
-    ['C:\\Albums\\Trip.album', 'Trip', 'C:\\Albums\\Trip - Ảnh', 'C:\\Albums\\Trip.assets'],
+    // "\\" is a character of a name on this machine: the folders stay beside the project.
+    ['/home/u/Al\\bums/Trip.album', 'Trip', '/home/u/Al\\bums/Trip - Ảnh', '/home/u/Al\\bums/Trip.assets'],
+    ['/home/u/a\\Trip.album', 'Trip', '/home/u/Trip - Ảnh', '/home/u/Trip.assets'],
   ])('%s named %j', (projectPath, name, photos, assets) => {
     expect(projectPhotoFolder(projectPath, name)).toBe(photos);
     expect(relinkFolders(projectPath, name)).toEqual([photos, assets]);
@@ -80,6 +82,12 @@ describe('matching missing photos to files', () => {
       'C:\\Old\\Trip\\IMG_1.jpg': '/new/Trip/img_1.JPG',
       'D:\\Old\\Party\\IMG_1.jpg': '/new/Party/IMG_1.jpg',
     });
+  });
+
+  it('reads the names of saved paths at either separator, and of files found only at "/"', () => {
+    const missing = ['C:\\Old\\IMG_2.jpg', '/old/IMG_3.jpg'];
+    const files = ['/new/Old\\IMG_2.jpg', '/new/IMG_2.jpg', '/new/x\\IMG_3.jpg'];
+    expect(Object.fromEntries(matchMissing(missing, files))).toEqual({ 'C:\\Old\\IMG_2.jpg': '/new/IMG_2.jpg' });
   });
 
   it('gives each missing photo one file, the first when no folder name decides', () => {
@@ -174,6 +182,13 @@ describe('adopting dropped photos', () => {
       '/home/u/Trip - Ảnh/a_111111.jpg',
       '/home/u/Trip - Ảnh/b.jpg',
       '/home/u/Trip - Ảnh/B_333333.jpg',
+    ]);
+  });
+
+  it('takes a staged photo whose name holds a backslash under its whole name, and only staged ones', () => {
+    const images = [staged('x\\a.jpg', 'id-aaaaaa111111'), record('/data/dropped-imports\\b.jpg')];
+    expect(adoptDestinations(images, '/home/u/Trip - Ảnh').map((p) => p.destination)).toEqual([
+      '/home/u/Trip - Ảnh/x\\a.jpg',
     ]);
   });
 

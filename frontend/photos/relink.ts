@@ -5,6 +5,7 @@ import { dialog } from '../host';
 import type { ImageMeta } from '../shared/records';
 import { useMissingItems } from '../album/missingItems';
 import { useProject } from '../album/project';
+import { folderOfPath, lastSegment } from '../album/projectPaths';
 import { saveProjectNow } from '../album/saveChain';
 import { useAlbum } from '../album/store';
 import { listImageFiles, pathIds } from '../shared/photoCommands';
@@ -16,29 +17,28 @@ export type Importer = (paths: readonly string[], onEvent: (event: ImportEvent) 
 
 const UNSAFE_NAME_CHARS = /[\\/:*?"<>|]/g;
 
-const lastSegment = (path: string) =>
+// A missing photo's path may come from an album made on Windows, where "\\"
+// separates too; the files found are this machine's, where only "/" does.
+const savedNameOf = (path: string) =>
   path
     .replace(/[\\/]+$/, '')
     .split(/[\\/]/)
     .pop() ?? '';
-const parentName = (path: string) => lastSegment(path.replace(/[\\/][^\\/]*$/, ''));
-const folderOf = (path: string) => path.replace(/[\\/][^\\/]*$/, '');
-const separatorOf = (path: string) => (path.includes('\\') ? '\\' : '/');
-// Paths compared as the file systems of both kinds of machine would.
-const comparable = (path: string) => path.replace(/\\/g, '/').toLowerCase();
+const savedParentName = (path: string) => savedNameOf(path.replace(/[\\/][^\\/]*$/, ''));
+const parentName = (path: string) => lastSegment(folderOfPath(path));
+// Names compared without case, as a case-blind disk would: a copy never replaces a file.
+const comparable = (path: string) => path.toLowerCase();
 
 const safeProjectName = (name: string) => (name || 'album').replace(UNSAFE_NAME_CHARS, '_');
 
 // The folder beside the project that holds its own copies of its photos.
 export function projectPhotoFolder(projectPath: string, name: string): string {
-  const sep = separatorOf(projectPath);
-  return `${folderOf(projectPath)}${sep}${safeProjectName(name)} - ${translate('Photos folder suffix')}`;
+  return `${folderOfPath(projectPath)}/${safeProjectName(name)} - ${translate('Photos folder suffix')}`;
 }
 
 // Where a project's moved photos are looked for first, in order.
 export function relinkFolders(projectPath: string, name: string): string[] {
-  const sep = separatorOf(projectPath);
-  return [projectPhotoFolder(projectPath, name), `${folderOf(projectPath)}${sep}${safeProjectName(name)}.assets`];
+  return [projectPhotoFolder(projectPath, name), `${folderOfPath(projectPath)}/${safeProjectName(name)}.assets`];
 }
 
 // A file name with a suffix before its extension: "a.jpg" + "_x" -> "a_x.jpg".
@@ -52,7 +52,7 @@ export function withSuffix(fileName: string, suffix: string): string {
 export function matchMissing(unmatched: readonly string[], files: readonly string[]): Map<string, string> {
   const byName = new Map<string, string[]>();
   for (const path of unmatched) {
-    const key = lastSegment(path).toLowerCase();
+    const key = savedNameOf(path).toLowerCase();
     byName.set(key, [...(byName.get(key) ?? []), path]);
   }
   const matches = new Map<string, string>();
@@ -60,7 +60,7 @@ export function matchMissing(unmatched: readonly string[], files: readonly strin
     const candidates = (byName.get(lastSegment(file).toLowerCase()) ?? []).filter((p) => !matches.has(p));
     if (candidates.length === 0) continue;
     const folder = parentName(file).toLowerCase();
-    const chosen = candidates.find((p) => parentName(p).toLowerCase() === folder) ?? candidates[0];
+    const chosen = candidates.find((p) => savedParentName(p).toLowerCase() === folder) ?? candidates[0];
     matches.set(chosen, file);
   }
   return matches;
@@ -159,7 +159,7 @@ export async function relinkMissingPhotos(importer?: Importer): Promise<number> 
   }
 }
 
-const isStaged = (path: string) => /(^|[\\/])dropped-imports[\\/]/i.test(path);
+const isStaged = (path: string) => /(^|\/)dropped-imports\//i.test(path);
 
 // Where each staged photo goes in the project's photo folder: its own name,
 // or with the end of its id when another photo of the album or a file of the folder already has that path.
@@ -169,7 +169,6 @@ export function adoptDestinations(
   folder: string,
   inFolder: readonly string[] = [],
 ): { record: ImageMeta; destination: string }[] {
-  const sep = separatorOf(folder);
   const taken = new Set([
     ...images.filter((m) => !isStaged(m.path)).map((m) => comparable(m.path)),
     ...inFolder.map(comparable),
@@ -177,9 +176,9 @@ export function adoptDestinations(
   const pairs: { record: ImageMeta; destination: string }[] = [];
   for (const record of images) {
     if (!isStaged(record.path)) continue;
-    let destination = `${folder}${sep}${lastSegment(record.path)}`;
+    let destination = `${folder}/${lastSegment(record.path)}`;
     if (taken.has(comparable(destination)))
-      destination = `${folder}${sep}${withSuffix(lastSegment(record.path), `_${record.id.slice(-6)}`)}`;
+      destination = `${folder}/${withSuffix(lastSegment(record.path), `_${record.id.slice(-6)}`)}`;
     taken.add(comparable(destination));
     pairs.push({ record, destination });
   }

@@ -1,6 +1,7 @@
 // The colour around a box of an image: what lies under a template text on
 // its plate, so that a patch can hide the printed text once it is edited.
-// Each image is read once, scaled down, and kept per address.
+// Each image is read once, scaled down, and kept per address: the few used
+// last, as plates are large, and none after "Clean up".
 const MAX_SIDE = 700;
 const STEPS = 8;
 const WHITE = '#ffffff';
@@ -11,11 +12,27 @@ interface Pixels {
   h: number;
 }
 
+export const SAMPLED_IMAGES_MAX = 8;
+
+// In order of use, oldest first (a Map keeps insertion order).
 const reads = new Map<string, Promise<Pixels | null>>();
+
+function remember(url: string, read: Promise<Pixels | null>): void {
+  reads.delete(url);
+  reads.set(url, read);
+  while (reads.size > SAMPLED_IMAGES_MAX) reads.delete(reads.keys().next().value as string);
+}
+
+export function clearSampledImages(): void {
+  reads.clear();
+}
 
 function readPixels(url: string): Promise<Pixels | null> {
   let pending = reads.get(url);
-  if (pending) return pending;
+  if (pending) {
+    remember(url, pending);
+    return pending;
+  }
   pending = new Promise<Pixels | null>((resolve) => {
     const image = new Image();
     image.crossOrigin = 'anonymous';
@@ -37,7 +54,7 @@ function readPixels(url: string): Promise<Pixels | null> {
     image.onerror = () => resolve(null);
     image.src = url;
   });
-  reads.set(url, pending);
+  remember(url, pending);
   return pending;
 }
 

@@ -599,6 +599,7 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Choose the typo pack folder (subfolder = group: vn, korea, fashion…)':
     'Chọn thư mục gói typo (thư mục con = nhóm: vn, korea, fashion…)',
   'Downloading…': 'Đang tải về…',
+  'A pack download into this folder is already running.': 'Một lần tải gói khác đang chạy vào thư mục này.',
   'Load element folder': 'Nạp thư mục element',
   'No elements yet. Load a PNG/SVG folder (ribbons, seals, florals…) above.':
     'Chưa có element. Hãy nạp một thư mục PNG/SVG (ruy băng, con dấu, hoa lá…) ở trên.',

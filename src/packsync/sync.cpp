@@ -1,6 +1,7 @@
 #include "packsync/sync.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -91,6 +92,36 @@ std::uint64_t remove_unlisted(const fs::path& dest, const std::set<std::string>&
     return removed;
 }
 
+// The folders a sync is writing now: a second sync into one would mix two
+// releases' files and delete what the other just stored.
+class FolderClaim {
+public:
+    explicit FolderClaim(std::string folder) : m_folder(std::move(folder)) {
+        std::lock_guard lock(mutex());
+        m_held = running().insert(m_folder).second;
+    }
+    ~FolderClaim() {
+        if (!m_held) return;
+        std::lock_guard lock(mutex());
+        running().erase(m_folder);
+    }
+    FolderClaim(const FolderClaim&) = delete;
+    FolderClaim& operator=(const FolderClaim&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::set<std::string>& running() {
+        static std::set<std::string> folders;
+        return folders;
+    }
+    std::string m_folder;
+    bool m_held = false;
+};
+
 }  // namespace
 
 std::expected<std::string, std::string> sync_pack(std::string_view release_url, const fs::path& dest_path,
@@ -99,7 +130,11 @@ std::expected<std::string, std::string> sync_pack(std::string_view release_url, 
     KALEMO_TRY(base, release_download_base(release_url));
     if (!packs || !may_hold_pack(dest_path, *packs))
         return std::unexpected("Thư mục gói không hợp lệ: " + clip_for_message(dest_path.string()));
-    const fs::path dest = dest_path.lexically_normal();
+    fs::path dest = dest_path.lexically_normal();
+    if (!dest.has_filename()) dest = dest.parent_path();
+    const FolderClaim claim(dest.string());
+    if (!claim.held())
+        return std::unexpected("Một lần tải khác đang chạy vào thư mục này: " + clip_for_message(dest.string()));
     std::error_code ec;
     fs::create_directories(dest, ec);
     if (ec) return std::unexpected("Không tạo được thư mục: " + os_error_text(ec));

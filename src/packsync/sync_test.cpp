@@ -7,6 +7,7 @@
 #include <set>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -74,6 +75,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_log.clear();
     }
+    void release_stalls() { m_server.release_stalls(); }
 
 private:
     HttpResponse answer(const HttpRequest& request) {
@@ -354,6 +356,33 @@ TEST(PackSync, TheFolderMustLieBelowThePackFolder) {
     EXPECT_EQ(release.requests(), 0u);
     EXPECT_TRUE(fs::is_empty(outside));
     EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST(PackSync, ASecondSyncIntoAFolderIsRefusedWhileTheFirstRuns) {
+    FakeRelease release;
+    release.publish("v1", {{"a.json", "a"}});
+    release.set_asset(release_asset_name("a.json"), HttpResponse{.body = "a", .mode = HttpResponse::Mode::stall});
+    const auto [packs, dest] = folders();
+    std::thread first_run([&, dest = dest, packs = packs] {
+        const Sync first = run_sync(release.link(), dest, packs);
+        EXPECT_TRUE(first.result) << first.result.error();
+    });
+    for (int i = 0; i < 500 && release.asked(release_asset_name("a.json")) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(release.asked(release_asset_name("a.json")), 1u);
+
+    for (const fs::path& same : {dest, fs::path(dest.string() + "/")}) {
+        const Sync second = run_sync(release.link(), same, packs);
+        ASSERT_FALSE(second.result) << same;
+        EXPECT_EQ(second.result.error(), "Một lần tải khác đang chạy vào thư mục này: " + dest.string());
+        EXPECT_TRUE(second.events.empty());
+    }
+    EXPECT_EQ(release.asked("manifest.json"), 1u) << "the refused syncs asked for nothing";
+    release.release_stalls();
+    first_run.join();
+    EXPECT_EQ(contents(dest / "a.json"), "a");
+    // The folder is free again once the first sync ended.
+    EXPECT_TRUE(run_sync(release.link(), dest, packs).result);
 }
 
 TEST(PackSync, BadLinksAndManifestsFailBeforeAnyFileIsTouched) {

@@ -70,24 +70,14 @@ async function clickAt(x: number, y: number, count = 1) {
 async function waitFor(check: () => Promise<boolean>, what: string, timeout = 10_000) {
   await program.browser.waitUntil(check, { timeout, interval: 100, timeoutMsg: what });
 }
-// A click on a tray cell, again when the first was lost: on the loaded test
-// machines a click right after an overlay closes sometimes never arrives.
-async function clickUntil(x: number, y: number, check: () => Promise<boolean>, what: string) {
-  for (let i = 0; i < 3; i++) {
-    if (i > 0) {
-      // A pointer that rests after a lost click: move away and back first.
-      await moveTo(x + 30, y + 30);
-      await sleep(100);
-    }
-    await clickAt(x, y);
-    try {
-      await program.browser.waitUntil(check, { timeout: 5_000, interval: 100 });
-      return;
-    } catch {
-      // try again
-    }
-  }
-  throw new Error(what);
+// One click on a photo of the tray; its cell must lie in the window, or the click would land outside it.
+async function clickPhoto(id: string, check: () => Promise<boolean>, what: string) {
+  const box = (await boxOf(`.tray-cell[data-photo-id="${id}"]`))!;
+  const [x, y] = centre(box);
+  const [width, height] = (await program.browser.execute(() => [innerWidth, innerHeight])) as [number, number];
+  expect(x > 0 && x < width && y > 0 && y < height, `the photo's cell lies outside the window at ${x}, ${y}`).toBe(true);
+  await clickAt(x, y);
+  await waitFor(check, what, 5_000);
 }
 
 // The question box is a window of its own; Return answers it with the default (yes).
@@ -251,7 +241,7 @@ describe.sequential('the views of the whole album', () => {
     // The deleted spread held the second photo: the used ones are the first and the third.
     await browser.$('.tray-filters button[data-filter="used"]').click();
     await waitFor(async () => !(await exists(`.tray-cell[data-photo-id="${photoIds[1]}"]`)), 'the filter kept the unused photo');
-    await clickUntil(...centre((await boxOf(`.tray-cell[data-photo-id="${photoIds[0]}"]`))!), () => selected(photoIds[0]), 'a click did not select a photo');
+    await clickPhoto(photoIds[0], () => selected(photoIds[0]), 'a click did not select a photo');
     // Ctrl+A takes the two shown (a click with Ctrl held never reaches the page under the test display).
     await xdotool('key', '--clearmodifiers', 'ctrl+a');
     await waitFor(async () => (await selected(photoIds[0])) && (await selected(photoIds[2])), 'Ctrl+A did not select the shown photos');
@@ -268,13 +258,12 @@ describe.sequential('the views of the whole album', () => {
   });
 
   it('opens a photo in the viewer from the tray with E, zooms and browses to the next', async () => {
-    const first = (await boxOf(`.tray-cell[data-photo-id="${photoIds[0]}"]`))!;
     const only = (id: string) =>
       program.browser.execute(
         (id: string) => [...document.querySelectorAll<HTMLElement>('.tray-cell.selected')].map((c) => c.dataset.photoId).join() === id,
         id,
       ) as Promise<boolean>;
-    await clickUntil(...centre(first), () => only(photoIds[0]), 'a click did not select the photo alone');
+    await clickPhoto(photoIds[0], () => only(photoIds[0]), 'a click did not select the photo alone');
     // E opens the viewer at the one selected photo.
     await xdotool('key', '--clearmodifiers', 'e');
     await program.browser.$('[data-testid=photo-viewer]').waitForExist({ timeout: 5_000 });

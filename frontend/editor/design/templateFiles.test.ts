@@ -67,6 +67,30 @@ describe('a page template applied to the current page', () => {
     expect(notices).toEqual([translate(TEMPLATE_LEFT_OVER_NOTICE, { n: 1 })]);
   });
 
+  it("keeps an element's file only inside the template's folder or the libraries", async () => {
+    localStorage.setItem('folioforge2.userLibrary', '/home/u/Mine');
+    const element = (id: string, srcPath: string) => ({ id, elementId: '', x: 0.5, y: 0.5, w: 0.1, srcPath });
+    const elements = [
+      element('beside', '/lib/T.assets/star.png'),
+      element('mine', '/home/u/Mine/element/.layers/x/3.png'),
+      element('elsewhere', '/home/u/Pictures/secret.png'),
+      element('climbing', '/lib/../home/u/Pictures/secret.png'),
+    ];
+    answerFile(fileText('page-template', [testSpread('t', { templateId: two, elements } as never)]));
+    try {
+      expect(await applyPageTemplateFile('/lib/T.kqmau')).toBe(true);
+    } finally {
+      localStorage.clear();
+    }
+    const kept = Object.fromEntries((spreads()[0].elements ?? []).map((e) => [e.id, e.srcPath]));
+    expect(kept).toEqual({
+      beside: '/lib/T.assets/star.png',
+      mine: '/home/u/Mine/element/.layers/x/3.png',
+      elsewhere: undefined,
+      climbing: undefined,
+    });
+  });
+
   it('re-fits a design made for another page shape, and leaves one of the same shape alone', async () => {
     const text = (size: string) =>
       fileText('page-template', [testSpread('t', { templateId: two, addedTexts: [testAddedText('x', { x: 0.1 })] })], {

@@ -12,9 +12,11 @@ import {
   type SavedTemplate,
   type TemplateKind,
 } from '../../album/savedTemplates';
+import { withTemplateElementPaths } from '../../album/elementPaths';
 import { stageAspectOf } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { dialog } from '../../host';
+import { libraryRoots } from '../../library/libraryRoots';
 import { useLibrary } from '../../library/libraryStore';
 import { readDesignFile } from '../../shared/commands';
 import { translate } from '../../shared/translate';
@@ -39,7 +41,9 @@ export async function readTemplateFile(path: string, kind: TemplateKind): Promis
     return null;
   }
   const read = parseSavedTemplate(text, kind);
-  if (read.ok) return read.template;
+  // Element files only inside the template's folder or the libraries.
+  if (read.ok)
+    return { ...read.template, spreads: withTemplateElementPaths(read.template.spreads, path, libraryRoots()) };
   if (read.why === 'not-json') albumNotice(`${translate("Couldn't read the album template:")} ${read.detail ?? ''}`);
   else
     albumNotice(

@@ -12,6 +12,7 @@ import { useSpreadThumb } from '../../render/spreadThumbs';
 import { MIME_IMAGE_ID, splitImageIds } from '../../shared/dragTypes';
 import { translate } from '../../shared/translate';
 import { getTemplate, parseSizeCm } from '../../templates';
+import { installPageDragTracking, pageDragRunning } from './pageDrag';
 import { deleteSpreadsAfterQuestion } from './spreadDeletion';
 import {
   allSpreadsSelection,
@@ -104,6 +105,7 @@ export function PagesStrip() {
     holdTimer.current = null;
   };
   useEffect(() => cancelHold, []);
+  useEffect(() => installPageDragTracking(), []);
 
   const dispatch = (event: StripEvent) => {
     const step = stripGestureStep(gestureRef.current, event);
@@ -203,9 +205,12 @@ export function PagesStrip() {
     return Number(el.dataset.fsSpread);
   };
 
+  // Photo ids only from the page's own drags: another program's drop is a file drop.
+  const ownPhotoDrag = (e: React.DragEvent) => pageDragRunning() && e.dataTransfer.types.includes(MIME_IMAGE_ID);
+
   const onDropPhotos = (e: React.DragEvent) => {
-    e.preventDefault();
     setDropOver(false);
+    if (!ownPhotoDrag(e)) return;
     const ids = splitImageIds(e.dataTransfer.getData(MIME_IMAGE_ID));
     const store = useAlbum.getState();
     const index = store.spreads.length;
@@ -312,7 +317,7 @@ export function PagesStrip() {
           title={translate('Add a new spread — drop photos here to create a spread with them') + ' (Ctrl+Shift+P)'}
           onClick={() => useAlbum.getState().addSpread()}
           onDragOver={(e) => {
-            if (!e.dataTransfer.types.includes(MIME_IMAGE_ID)) return;
+            if (!ownPhotoDrag(e)) return;
             e.preventDefault();
             setDropOver(true);
           }}
