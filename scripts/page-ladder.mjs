@@ -147,6 +147,26 @@ const DECLARATION_MOVES = [
   { from: 'album/psdLayers.ts', to: 'shared/records.ts', names: ['OutLayer', 'OutPsd'] },
 ];
 
+// Files whose forwarding re-exports go, once the moves are done (paths after
+// the moves): every importer of a forwarded name imports it from the module
+// that declares it, and the re-export is dropped; a file left without code is
+// deleted. Doors kept on purpose (`album/catalog.ts`, which tests replace with
+// fixtures, and the folder indexes) are not listed.
+const DROPPED_FORWARDS = [
+  'album/store.ts',
+  'album/model.ts',
+  'album/psdLayers.ts',
+  'album/letterbox.ts',
+  'app/albumTabs.ts',
+  'app/libraryFolders.ts',
+  'editor/nodes/TextNodes.tsx',
+  'editor/tools/canvasCommands.ts',
+  'library/fonts.ts',
+  'photos/importRunner.ts',
+  'shared/photoCommands.ts',
+  'shared/records.ts',
+];
+
 // Small text edits a move cannot make (paths after the moves). Each is applied
 // when `find` is present; imports left unused by it are dropped.
 const PATCHES = [
@@ -614,6 +634,100 @@ function retargetImporters(move, from, to, files, report) {
   }
 }
 
+// The forwarding statements of a file: `export { a } from './m'`, and
+// `export { a }` of a name it imports. Each with the names it forwards
+// (exported name → name in the real module) and the real module's specifier.
+function forwardsOf(sf) {
+  const bindings = importBindings(sf);
+  const out = [];
+  for (const stmt of sf.statements) {
+    if (!ts.isExportDeclaration(stmt) || !stmt.exportClause || !ts.isNamedExports(stmt.exportClause)) continue;
+    if (stmt.moduleSpecifier) {
+      const names = new Map(stmt.exportClause.elements.map((el) => [el.name.text, (el.propertyName ?? el.name).text]));
+      out.push({ stmt, spec: stmt.moduleSpecifier.text, names, typeOnly: stmt.isTypeOnly });
+      continue;
+    }
+    const els = stmt.exportClause.elements;
+    const bound = els.map((el) => bindings.get((el.propertyName ?? el.name).text));
+    if (!els.length || bound.some((b) => !b || b.imported === 'default') || new Set(bound.map((b) => b.spec)).size !== 1) continue;
+    const names = new Map(els.map((el, i) => [el.name.text, bound[i].imported]));
+    out.push({ stmt, spec: bound[0].spec, names, typeOnly: stmt.isTypeOnly || bound.every((b) => b.typeOnly) });
+  }
+  return out;
+}
+
+// The specifier naming `target` from `importer`, a folder's index by its folder.
+function specifierFor(importer, target) {
+  const form = /\/index\.[^/]+$/.test(target) ? 'folder' : 'bare';
+  return newSpecifier('', form, target, importer);
+}
+
+function dropForwards(forwarder, report) {
+  const from = fromPage(forwarder);
+  if (!exists(from)) return;
+  const files = listFiles();
+  const present = new Set(files);
+  const sf = parse(from, read(from));
+  const forwards = forwardsOf(sf).filter((f) => isRelative(f.spec));
+  if (!forwards.length) return;
+  // exported name → { real module (repo path), name there }
+  const real = new Map();
+  for (const f of forwards) {
+    const hit = resolveSpecifier(present, from, f.spec);
+    if (!hit) continue;
+    for (const [name, there] of f.names) real.set(name, { file: hit.file, name: there });
+  }
+  for (const file of files) {
+    if (!SOURCE_EXT.test(file) || file === from) continue;
+    const text = read(file);
+    const isf = parse(file, text);
+    const edits = [];
+    for (const stmt of isf.statements) {
+      const isImport = ts.isImportDeclaration(stmt);
+      if (!(isImport || ts.isExportDeclaration(stmt)) || !stmt.moduleSpecifier || !isRelative(stmt.moduleSpecifier.text)) continue;
+      if (resolveSpecifier(present, file, stmt.moduleSpecifier.text)?.file !== from) continue;
+      const nb = isImport ? stmt.importClause?.namedBindings : stmt.exportClause;
+      if (!nb || !(ts.isNamedImports(nb) || ts.isNamedExports(nb)) || (isImport && stmt.importClause.name)) continue;
+      const clauseTypeOnly = isImport ? !!stmt.importClause.isTypeOnly : stmt.isTypeOnly;
+      const moving = nb.elements.filter((el) => real.has((el.propertyName ?? el.name).text));
+      if (!moving.length) continue;
+      const keyword = isImport ? 'import' : 'export';
+      const lines = [];
+      const keep = nb.elements.filter((el) => !moving.includes(el));
+      if (keep.length) lines.push(declarationText(keyword, clauseTypeOnly, keep.map((el) => specifierText(el, clauseTypeOnly)), stmt.moduleSpecifier.text));
+      const byTarget = new Map();
+      for (const el of moving) {
+        const r = real.get((el.propertyName ?? el.name).text);
+        const local = el.name.text;
+        const textOf = r.name === local ? local : `${r.name} as ${local}`;
+        const typePrefix = !clauseTypeOnly && el.isTypeOnly ? 'type ' : '';
+        byTarget.set(r.file, [...(byTarget.get(r.file) ?? []), typePrefix + textOf]);
+      }
+      for (const [target, names] of byTarget) lines.push(declarationText(keyword, clauseTypeOnly, names, specifierFor(file, target)));
+      edits.push({ start: stmt.getStart(isf), end: stmt.end, text: lines.join('\n') });
+    }
+    if (edits.length) {
+      write(file, mergeImports(file, applyEdits(text, edits)));
+      report.push(`  ${pageRel(file)}: imports from the real modules, not ${forwarder}`);
+    }
+  }
+  // The forwarder: its re-exports out, and the imports only they used.
+  let text = read(from);
+  let fsf = parse(from, text);
+  const before = usesOutsideImports(fsf);
+  for (const f of forwardsOf(fsf)) for (const el of f.stmt.exportClause.elements) before.set(el.name.text, (before.get(el.name.text) ?? 0) + 1);
+  text = applyEdits(text, forwardsOf(fsf).filter((f) => isRelative(f.spec)).map((f) => ({ ...statementRange(fsf, f.stmt), text: '' })));
+  fsf = parse(from, text);
+  text = pruneImports(fsf, text, before, usesOutsideImports(fsf)).replace(/\n{3,}/g, '\n\n');
+  if (parse(from, text).statements.length === 0) {
+    if (!dryRun) execFileSync('git', ['rm', '-q', '-f', from], { cwd: ROOT });
+    report.push(`  ${forwarder}: forwarded only; deleted`);
+  } else {
+    write(from, text);
+    report.push(`  ${forwarder}: forwards no more`);
+  }
+}
+
 function applyPatch(patch, report) {
   const file = fromPage(patch.file);
   if (!exists(file)) {
@@ -669,6 +783,7 @@ function main() {
   const report = [];
   for (const move of DECLARATION_MOVES) moveDeclarations(move, after, report);
   for (const patch of PATCHES) applyPatch(patch, report);
+  for (const forwarder of DROPPED_FORWARDS) dropForwards(forwarder, report);
   console.log(report.length ? `Declarations and edits:\n${report.join('\n')}` : 'No declaration to move, no edit to make.');
   if (report.some((line) => line.startsWith('  !'))) process.exitCode = 1;
 }

@@ -4,14 +4,53 @@
 // against the 16.7 ms of one frame. Each figure is printed beside an anchor
 // measured in the same page: a bare redraw of the same stage. It prints
 // figures and asserts nothing: speed is not a test.
+import type { ComponentType } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
+import { vi } from 'vitest';
 import type { ElementRef, ImageMeta, Spread } from '../../frontend/album/model';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../frontend/album/store';
-import { layerNodeFor, registerLayerNode, type LayerKind, type LayerNodeProps } from '../../frontend/editor/layerNodes';
-import { SpreadWorkspace } from '../../frontend/editor/SpreadWorkspace';
+import { SpreadWorkspace } from '../../frontend/editor/workspace/SpreadWorkspace';
 import { installMemoryHost } from '../../frontend/host/memory';
 import { registerLibraryTemplate, type Template } from '../../frontend/templates';
+
+// Counts the layer nodes React draws again, to show the per-layer memoisation
+// at work: each layer node is wrapped in a counter that keeps its memo
+// comparison, so what is drawn again stays what the program draws again.
+// Hoisted with the mocks below, which run before this file's imports.
+const { counter, counted } = vi.hoisted(() => {
+  type AnyComponent = ComponentType<Record<string, unknown>>;
+  type Memoised = AnyComponent & { type?: AnyComponent; compare?: (a: object, b: object) => boolean };
+  const counter = { renders: 0 };
+  function counted<C>(react: typeof import('react'), component: C): C {
+    const memoised = component as unknown as Memoised;
+    const inner = memoised.type ?? memoised;
+    const wrapper = (props: Record<string, unknown>) => {
+      counter.renders += 1;
+      return react.createElement(inner, props);
+    };
+    return (memoised.type ? react.memo(wrapper, memoised.compare) : wrapper) as unknown as C;
+  }
+  return { counter, counted };
+});
+
+// A photo frame's node is drawn only when its memoised layer shell is.
+vi.mock('../../frontend/editor/nodes/PhotoSlotNode', async (importOriginal) => {
+  const real = await importOriginal<typeof import('../../frontend/editor/nodes/PhotoSlotNode')>();
+  const react = await import('react');
+  return { ...real, PhotoSlotNode: counted(react, real.PhotoSlotNode) };
+});
+vi.mock('../../frontend/editor/workspace/ContentLayers', async (importOriginal) => {
+  const real = await importOriginal<typeof import('../../frontend/editor/workspace/ContentLayers')>();
+  const react = await import('react');
+  return {
+    ...real,
+    TemplateTextLayer: counted(react, real.TemplateTextLayer),
+    AddedTextLayer: counted(react, real.AddedTextLayer),
+    TypoLayer: counted(react, real.TypoLayer),
+    ElementLayer: counted(react, real.ElementLayer),
+  };
+});
 
 // A plate: a small picture drawn over the whole template area.
 function platePicture(colour: string, alpha: number): string {
@@ -128,16 +167,6 @@ const quantile = (values: number[], q: number) => {
 };
 const ms = (v: number) => v.toFixed(2);
 
-// Counts the layer nodes React draws again, to show the per-layer memoisation at work.
-let nodeRenders = 0;
-for (const kind of ['s', 't', 'a', 'y', 'e'] as LayerKind[]) {
-  const Node = layerNodeFor(kind);
-  registerLayerNode(kind, (props: LayerNodeProps) => {
-    nodeRenders += 1;
-    return <Node {...props} />;
-  });
-}
-
 it('prints the workspace figures', async () => {
   const { images, spread } = benchAlbum();
   // No program behind the page: the display images are the photos' thumbnails.
@@ -180,7 +209,7 @@ it('prints the workspace figures', async () => {
   // mean of a group of ten, and the median of the groups is printed.
   const change: number[] = [];
   const commitOnly: number[] = [];
-  const rendersBefore = nodeRenders;
+  const rendersBefore = counter.renders;
   const bare: number[] = [];
   for (let round = 0; round < 15; round++) {
     let start = performance.now();
@@ -199,7 +228,7 @@ it('prints the workspace figures', async () => {
     await nextFrame();
   }
 
-  const rendersPerChange = (nodeRenders - rendersBefore) / (15 * GROUP * 2);
+  const rendersPerChange = (counter.renders - rendersBefore) / (15 * GROUP * 2);
 
   // The page's own frame interval with nothing to do: the anchor of the frame times.
   const idle: number[] = [];

@@ -1,5 +1,6 @@
 // The album state's shape: the document, the editor's view of it, and what an action answers.
-import type { Spread, PhotoMeta, AlbumSettings, Density, ImageMeta, FrameShapeKind } from './model';
+import type { Spread, PhotoMeta, AlbumSettings, Density, FrameShapeKind } from './model';
+import type { ImageMeta } from '../shared/records';
 import type { LoupeOptions } from './settings';
 
 export type CanvasTool = 'select' | 'hand' | 'zoom' | 'loupe' | 'drawShape' | 'drawSlot';

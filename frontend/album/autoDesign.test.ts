@@ -6,10 +6,12 @@ import {
   registerLibraryTemplate,
   setPreferredSource,
 } from '../templates';
-import type { ImageMeta, Spread } from './model';
+import type { Spread } from './model';
+import type { ImageMeta } from '../shared/records';
 import { setAlbumNotifier } from './notices';
 import { gapPtToMargin } from './spreads';
-import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState } from './store';
+import { initialAlbumDocument, initialEditorState, useAlbum } from './store';
+import { type AlbumState } from './albumState';
 import { spreadsTheCheckMends, testSpread } from './testSpreads';
 import { undoAlbum, installUndoHistory, clearUndoHistory } from './history';
 import * as lookup from '../templates/lookup';

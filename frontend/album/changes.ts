@@ -1,8 +1,8 @@
 // Counting changes of the album: a new value in one of the fields of its
 // content (`currentIndex`, the selection and the view do not count).
 // Autosave and the save chain both read them from here.
-import { CONTENT_FIELDS } from './albumState';
-import { useAlbum, type AlbumState } from './store';
+import { CONTENT_FIELDS, type AlbumState } from './albumState';
+import { useAlbum } from './store';
 
 export function isCountingChange(next: AlbumState, prev: AlbumState): boolean {
   return CONTENT_FIELDS.some((field) => next[field] !== prev[field]);

@@ -1,5 +1,6 @@
 // The in-memory clipboards of the editor: not part of the album, never undone.
-import type { AddedText, ElementRef, ImageMeta, SlotRect, SlotTransform, Spread, TextEdit, TypoRef } from './model';
+import type { AddedText, ElementRef, SlotRect, SlotTransform, Spread, TextEdit, TypoRef } from './model';
+import type { ImageMeta } from '../shared/records';
 import type { TemplateGeometry } from './templateTypes';
 
 export type ClipboardItem =

@@ -3,15 +3,15 @@ vi.mock('./catalog', () => import('./testCatalog'));
 import { peekClipboard, setClipboardData, setTextSnapshotMaker, type ClipboardData } from './clipboard';
 import { clearFixtureTemplates } from './testCatalog';
 import {
-  addedText,
+  layeredText,
   album,
   checked,
   currentSpread,
   elementRef,
   layeredSpread,
   loadLayeredAlbum,
-  photo,
-} from './testLayers';
+  testPhoto,
+} from './testSpreads';
 
 beforeEach(() => {
   clearFixtureTemplates();
@@ -108,7 +108,7 @@ describe('copy and paste of layers', () => {
         { kind: 'element', element: { elementId: 'E9', x: 0.1, y: 0.1, w: 0.2, fromTemplate: 'other/t' } },
         { kind: 'text', text: { content: 'Hi', x: 0.3, y: 0.3, lineHeight: 'tall' } },
       ],
-      images: [photo('img_new'), { id: 42 }],
+      images: [testPhoto('img_new'), { id: 42 }],
     } as never);
     album().pasteSelection();
     const s = currentSpread();
@@ -212,7 +212,7 @@ describe('template text snapshots', () => {
     const kept: ClipboardData = {
       kind: 'objects',
       fromSpreadId: 'A',
-      items: [{ kind: 'text', text: addedText('x') }],
+      items: [{ kind: 'text', text: layeredText('x') }],
       images: [],
     };
     setClipboardData(kept);

@@ -15,11 +15,11 @@ import {
   typoKey,
   type AddedText,
   type ElementRef,
-  type ImageMeta,
   type SlotRect,
   type Spread,
   type TypoRef,
 } from './model';
+import { type ImageMeta } from '../shared/records';
 import { selectionKeysOf } from './selectionActions';
 import { CLEAR_SELECTION, slotCountOf, templateOf } from './spreadActions';
 import { checkSpread } from './spreadCheck';

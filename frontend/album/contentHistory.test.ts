@@ -6,9 +6,8 @@ import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import { clearUndoHistory, installUndoHistory } from './history';
 import type { Spread } from './model';
 import { initialAlbumDocument, initialEditorState, useAlbum } from './store';
-import { testAddedText, testPhoto } from './testActions';
+import { testAddedText, testPhoto, spreadsTheCheckMends, testSpread } from './testSpreads';
 import { itUndoesEach, itWalksBackAndForth, type ActionCase } from './testHistory';
-import { spreadsTheCheckMends, testSpread } from './testSpreads';
 import { setTypoLookup } from './typoLookup';
 
 const album = () => useAlbum.getState();

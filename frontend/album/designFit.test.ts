@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { loadDesignFit, type Template } from '../templates';
 import type { Spread } from './model';
-import { testAddedText } from './testActions';
-import { testSpread } from './testSpreads';
+import { testAddedText, testSpread } from './testSpreads';
 
 // Album spreads re-fitted by the design module, as the saved-template code hands them over.
 const spread = (over: Partial<Spread> = {}): Spread => testSpread('old', { templateId: 't3', ...over });

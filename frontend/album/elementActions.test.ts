@@ -2,11 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
 import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import type { ElementRef, Spread, TypoRef } from './model';
-import type { OutLayer } from './psdLayers';
+import type { OutLayer } from '../shared/records';
 import { DEFAULT_SHAPE_STYLE, getShapeStyle, setShapeStyle } from './shapes';
-import { useAlbum, type AlbumState, type AlbumStore } from './store';
-import { loadTwoSpreads, runAction } from './testActions';
-import { testSpread } from './testSpreads';
+import { useAlbum, type AlbumStore } from './store';
+import { type AlbumState } from './albumState';
+import { loadTwoSpreads, runAction, testSpread } from './testSpreads';
 import { setTypoLookup } from './typoLookup';
 import type { Typo } from './typoParts';
 

@@ -15,7 +15,8 @@ import {
   type Spread,
   type TypoRef,
 } from './model';
-import { psdLayersToElements, type OutPsd } from './psdLayers';
+import { psdLayersToElements } from './psdLayers';
+import { type OutPsd } from '../shared/records';
 import { getShapeStyle, isShapeKind, setShapeStyle } from './shapes';
 import { isSoundPart } from './spreadCheck';
 import { CLEAR_SELECTION, onCurrent, slotCountOf, templateOf } from './spreadActions';

@@ -5,7 +5,7 @@ import { beginGesture } from './gesture';
 import { clearUndoHistory, installUndoHistory, undoAlbum } from './history';
 import { clearFixtureTemplates } from './testCatalog';
 import { useAlbum } from './store';
-import { album, loadLayeredAlbum, photo } from './testLayers';
+import { album, loadLayeredAlbum, testPhoto } from './testSpreads';
 
 let stop: () => void;
 beforeEach(() => {
@@ -59,7 +59,7 @@ describe('a gesture', () => {
   it('keeps photos that arrived while it ran', () => {
     const gesture = beginGesture();
     album().setSlotRect(3, { x: 0.3, y: 0.1, w: 0.2, h: 0.3 });
-    const images = [...album().images, photo('p9')];
+    const images = [...album().images, testPhoto('p9')];
     useAlbum.setState({ images }); // as an import finishing mid-gesture leaves it
     gesture.cancel();
     expect(album().images).toBe(images);

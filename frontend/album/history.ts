@@ -3,10 +3,10 @@
 // the same album exactly when all their fields are the same objects.
 import { colorDragActive, onColorDragEnd } from './colorDrag';
 import { setPreferredSource } from '../templates/lookup';
-import { CONTENT_FIELDS, contentOf, type AlbumContent } from './albumState';
-import type { ImageMeta } from './model';
+import { CONTENT_FIELDS, contentOf, type AlbumContent, type AlbumState } from './albumState';
+import type { ImageMeta } from '../shared/records';
 import { photoChanges } from './photoActions';
-import { useAlbum, type AlbumState } from './store';
+import { useAlbum } from './store';
 
 export const HISTORY_LIMIT = 50;
 export const MERGE_WINDOW_MS = 350;

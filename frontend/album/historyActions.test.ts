@@ -3,7 +3,8 @@
 import { afterEach, beforeEach, describe, expect, vi } from 'vitest';
 import { setPreferredSource } from '../templates';
 import { clearUndoHistory, installUndoHistory } from './history';
-import { DEFAULT_SETTINGS, type ImageMeta } from './model';
+import { DEFAULT_SETTINGS } from './model';
+import { type ImageMeta } from '../shared/records';
 import { clearShuffleHistory } from './spreadActions';
 import { initialAlbumDocument, initialEditorState, useAlbum } from './store';
 import { itUndoesEach, itWalksBackAndForth, type ActionCase } from './testHistory';

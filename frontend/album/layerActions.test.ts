@@ -6,7 +6,7 @@ import { effectiveOrder, moveInOrder } from './layerKeys';
 import type { Spread } from './model';
 import type { AlbumStore } from './store';
 import { clearFixtureTemplates } from './testCatalog';
-import { addedText, album, checked, currentSpread, elementRef, layeredSpread, loadLayeredAlbum } from './testLayers';
+import { layeredText, album, checked, currentSpread, elementRef, layeredSpread, loadLayeredAlbum } from './testSpreads';
 
 const DEFAULT_ORDER = ['s0', 's1', 's2', 's3', 's4', 't0', 't1', 'aa1', 'yy1', 'ee1'];
 const order = () => effectiveOrder(currentSpread(), album().size);
@@ -174,7 +174,7 @@ describe('layer style clipboard', () => {
     loadLayeredAlbum({
       spreads: [
         layeredSpread('A', {
-          addedTexts: [addedText('a1', { bold: true, font: '' })],
+          addedTexts: [layeredText('a1', { bold: true, font: '' })],
           textEdits: { 1: { dx: 0.1, italic: true } },
         }),
       ],
@@ -200,7 +200,7 @@ describe('layer style clipboard', () => {
 
   it('keeps an added text font when the style has none', () => {
     loadLayeredAlbum({
-      spreads: [layeredSpread('A', { addedTexts: [addedText('a1'), addedText('a2', { font: 'Lora' })] })],
+      spreads: [layeredSpread('A', { addedTexts: [layeredText('a1'), layeredText('a2', { font: 'Lora' })] })],
     });
     album().copyLayerStyle('t1');
     album().pasteLayerStyle(['aa2']);
@@ -229,7 +229,10 @@ describe('layer style clipboard', () => {
   it('leaves a content-locked text as it was', () => {
     loadLayeredAlbum({
       spreads: [
-        layeredSpread('A', { addedTexts: [addedText('a1'), addedText('a2')], locks: { aa1: { content: true } } }),
+        layeredSpread('A', {
+          addedTexts: [layeredText('a1'), layeredText('a2')],
+          locks: { aa1: { content: true } },
+        }),
       ],
     });
     const locked = currentSpread().addedTexts[0];

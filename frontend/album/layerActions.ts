@@ -19,6 +19,7 @@ import { isBlendMode, layerBlendOf, setKeysOrClear } from './layerMaps';
 import { withoutLayer, withoutLayers } from './layerRemoval';
 import { replaceAt } from './lists';
 import {
+  ADDED_TEXT_DEFAULTS,
   addedTextKey,
   elementKey,
   newId,
@@ -66,20 +67,6 @@ const TEXT_STYLE_FIELDS = [
   'scaleX',
   'scaleY',
 ] as const satisfies readonly (keyof TextStyle)[];
-
-// What an added text without the field is drawn with; an added text must
-// hold these fields, so an empty style field pastes as the drawn default.
-const ADDED_TEXT_DEFAULTS: Partial<Record<keyof TextStyle, unknown>> = {
-  color: '#222222',
-  tracking: 0,
-  lineHeight: 1.12,
-  caps: 'none',
-  opacity: 1,
-  align: 'center',
-  valign: 'top',
-  scaleX: 1,
-  scaleY: 1,
-};
 
 function templateTextStyle(text: TemplateText, edit: TextEdit | undefined): TextStyle {
   return {
@@ -156,6 +143,7 @@ function pasteStyle(spread: Spread, keys: readonly string[], style: LayerStyle):
       const at = next.addedTexts.findIndex((t) => t.id === ref.id);
       if (at < 0) continue;
       const old = next.addedTexts[at];
+      // An added text must hold every style field: one pasted empty takes the drawn default.
       const text = laid(old, style.text, TEXT_STYLE_FIELDS, { ...ADDED_TEXT_DEFAULTS, font: old.font });
       edit({ addedTexts: replaceAt(next.addedTexts, at, text) });
     } else if (style.kind === 'element' && ref?.kind === 'e') {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { layerBlendOf, renameMapKey, setKeysOrClear } from './layerMaps';
-import { psdLayersToElements, psdPlacementBox, type OutLayer } from './psdLayers';
+import { psdLayersToElements, psdPlacementBox } from './psdLayers';
+import { type OutLayer } from '../shared/records';
 import {
   explodeTypo,
   typoDefaultWidth,

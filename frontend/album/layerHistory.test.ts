@@ -5,7 +5,7 @@ import { setClipboardData, setLayerStyle } from './clipboard';
 import { clearUndoHistory, installUndoHistory, undoAlbum } from './history';
 import { clearFixtureTemplates } from './testCatalog';
 import { itUndoesEach, itWalksBackAndForth, type ActionCase } from './testHistory';
-import { album, checked, elementRef, layeredSpread, loadLayeredAlbum } from './testLayers';
+import { album, checked, elementRef, layeredSpread, loadLayeredAlbum } from './testSpreads';
 
 let stop: () => void;
 beforeEach(() => {

@@ -1,12 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
-import {
-  isDesignedTemplate,
-  letterboxedTemplateFor,
-  letterboxFor,
-  letterboxRect,
-  letterboxTemplate,
-} from './letterbox';
+import { letterboxedTemplateFor, letterboxFor, letterboxTemplate } from './letterbox';
+import { isDesignedTemplate, letterboxRect } from '../templates/letterbox';
 import type { TemplateGeometry } from './templateTypes';
 
 const designed = (over: Partial<TemplateGeometry> = {}): TemplateGeometry => ({

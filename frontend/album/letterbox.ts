@@ -5,7 +5,6 @@ import type { TemplateGeometry } from './templateTypes';
 // The pure letterbox rules live with the templates; the album's geometry
 // builds on them.
 import { isDesignedTemplate, letterboxRect } from '../templates/letterbox';
-export { isDesignedTemplate, letterboxRect, LETTERBOX_TOLERANCE } from '../templates/letterbox';
 
 const isPositive = (n: unknown): n is number => typeof n === 'number' && Number.isFinite(n) && n > 0;
 

@@ -1,10 +1,3 @@
-// Records of the album document. Every record is plain, JSON-serialisable
-// data that is never changed in place: actions build new objects and keep
-// untouched ones identical, because undo, autosave and the canvas detect
-// changes by identity.
-
-export type { ImageMeta } from '../shared/records';
-
 export type FrameShapeKind = 'rect' | 'rounded' | 'ellipse' | 'circle' | 'arch' | 'heart' | 'hexagon' | 'diamond';
 export type BlendMode = 'multiply' | 'screen' | 'color';
 export type Density = 'thua' | 'can' | 'day';
@@ -141,6 +134,21 @@ export interface AddedText {
   x: number;
   y: number;
 }
+
+// How an added text is set unless it says otherwise: a new text, a text taken
+// out of a typo, and a style field pasted empty all start from it.
+export const ADDED_TEXT_DEFAULTS = Object.freeze({
+  color: '#222222',
+  align: 'center',
+  valign: 'top',
+  tracking: 0,
+  lineHeight: 1.12,
+  caps: 'none',
+  opacity: 1,
+  rotDeg: 0,
+  scaleX: 1,
+  scaleY: 1,
+} as const satisfies Partial<AddedText>);
 
 export interface TypoRef {
   id: string;

@@ -2,8 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import { getDisplayImage, peekDisplayImage } from '../shared/imageCache';
 import { clearLibraryTemplates, getTemplate, setPreferredSource } from '../templates';
-import type { ImageMeta, PhotoMeta, Spread } from './model';
-import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState } from './store';
+import type { PhotoMeta, Spread } from './model';
+import type { ImageMeta } from '../shared/records';
+import { initialAlbumDocument, initialEditorState, useAlbum } from './store';
+import { type AlbumState } from './albumState';
 import { testSpread } from './testSpreads';
 
 const spread = (id: string, over: Partial<Spread> = {}): Spread => testSpread(id, { elementsFrom: '', ...over });

@@ -1,5 +1,5 @@
 // The orders photos are poured into layouts and listed in the tray.
-import type { ImageMeta } from './model';
+import type { ImageMeta } from '../shared/records';
 
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
 const captured = (image: ImageMeta) => String(image.capturedAt ?? '');

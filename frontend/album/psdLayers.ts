@@ -1,7 +1,6 @@
 import type { BlendMode, ElementRef, LayerGroup, Rect } from './model';
 import { isBlendMode } from './layerMaps';
 import type { OutPsd } from '../shared/records';
-export type { OutLayer, OutPsd } from '../shared/records';
 
 // The whole spread for a PSD within 5 % of its aspect, else a centred box half
 // the spread wide (at most 0.9 high) that keeps the PSD's aspect.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ImageMeta } from './model';
+import type { ImageMeta } from '../shared/records';
 import {
   defaultCoverIndex,
   keptPhotoPath,

@@ -4,7 +4,8 @@
 // its spreads and settings pass the same checks, and the paths of kept photos
 // must stay inside the template's own folder.
 import { errorText } from '../shared/errorText';
-import type { AlbumSettings, ImageMeta, Spread } from './model';
+import type { AlbumSettings, Spread } from './model';
+import type { ImageMeta } from '../shared/records';
 import { readProjectSettings } from './projectFormat';
 import { baseName } from './recents';
 import { checkSpreads, NestingTooDeepError } from './spreadCheck';

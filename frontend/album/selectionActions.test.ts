@@ -4,7 +4,7 @@ import { frameMapping } from './layerBoxes';
 import type { Spread } from './model';
 import type { AlbumStore } from './store';
 import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
-import { album, checked, currentSpread, elementRef, layeredSpread, loadLayeredAlbum } from './testLayers';
+import { album, checked, currentSpread, elementRef, layeredSpread, loadLayeredAlbum } from './testSpreads';
 
 beforeEach(() => {
   clearFixtureTemplates();

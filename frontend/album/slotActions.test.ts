@@ -3,9 +3,9 @@ vi.mock('./catalog', () => import('./testCatalog'));
 import { getTemplate as catalogueTemplate, nearestSlotCount, setPreferredSource } from '../templates';
 import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import type { SlotRect, Spread } from './model';
-import { useAlbum, type AlbumState, type AlbumStore } from './store';
-import { loadTwoSpreads, runAction, testPhoto } from './testActions';
-import { testSpread } from './testSpreads';
+import { useAlbum, type AlbumStore } from './store';
+import { type AlbumState } from './albumState';
+import { loadTwoSpreads, runAction, testPhoto, testSpread } from './testSpreads';
 
 const album = () => useAlbum.getState();
 const cur = () => album().spreads[album().currentIndex];

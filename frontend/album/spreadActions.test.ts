@@ -10,7 +10,8 @@ import {
 import { DEFAULT_SETTINGS, type Spread } from './model';
 import { clearShuffleHistory } from './spreadActions';
 import { gapPtToMargin } from './spreads';
-import { initialAlbumDocument, initialEditorState, useAlbum, type AlbumState } from './store';
+import { initialAlbumDocument, initialEditorState, useAlbum } from './store';
+import { type AlbumState } from './albumState';
 import { testSpread } from './testSpreads';
 
 const spread = (id: string, over: Partial<Spread> = {}): Spread => testSpread(id, { elementsFrom: '', ...over });

@@ -13,14 +13,8 @@ import {
 } from '../templates';
 import { byCapture, byFileName } from './photoOrder';
 import { clamp, insertAt, isIndexOf, removeAt, replaceAt } from './lists';
-import {
-  DEFAULT_SETTINGS,
-  newId,
-  type AlbumSettings,
-  type ImageMeta,
-  type Spread,
-  type SpreadBackground,
-} from './model';
+import { DEFAULT_SETTINGS, newId, type AlbumSettings, type Spread, type SpreadBackground } from './model';
+import { type ImageMeta } from '../shared/records';
 import { blankSpread, gapPtToMargin, normalizeSpread, pagesOf } from './spreads';
 import type { AlbumResult, AlbumState } from './albumState';
 import { templateElements } from './templateElements';

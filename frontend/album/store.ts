@@ -18,7 +18,6 @@ import { textChanges } from './textActions';
 import { setPreferredSource } from '../templates/lookup';
 import { applyUpdateRules, type UpdateOptions } from './updateRules';
 import type { CanvasTool, AlbumDocument, EditorState, AlbumState, AlbumResult } from './albumState';
-export type { CanvasTool, TextSelection, AlbumDocument, EditorState, AlbumState, AlbumResult } from './albumState';
 
 // A change: reads the state, answers what to store (or nothing to keep it).
 type ChangeFn = (state: AlbumState, ...args: never[]) => AlbumResult;
@@ -131,8 +130,6 @@ export function initialEditorState(): EditorState {
   };
 }
 
-export { getShapeStyle, setShapeStyle } from './shapes';
-
 export type AlbumChange = AlbumResult | ((state: AlbumStore) => AlbumResult);
 
 export const NO_TEMPLATE_NOTICE = 'No layout template fits this album size, so nothing was designed.';
@@ -242,6 +239,3 @@ function commitChange(
   const result = typeof change === 'function' ? change(state) : change;
   return result ? applyUpdateRules(state, result, options) : state;
 }
-
-// A copy of the list with one entry replaced; the others stay the same objects.
-export { replaceAt } from './lists';

@@ -2,9 +2,9 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
 import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import type { AddedText, Spread, TextEdit } from './model';
-import { useAlbum, type AlbumState, type AlbumStore } from './store';
-import { loadTwoSpreads, runAction, testAddedText } from './testActions';
-import { testSpread } from './testSpreads';
+import { useAlbum, type AlbumStore } from './store';
+import { type AlbumState } from './albumState';
+import { loadTwoSpreads, runAction, testAddedText, testSpread } from './testSpreads';
 
 const album = () => useAlbum.getState();
 const cur = () => album().spreads[album().currentIndex];

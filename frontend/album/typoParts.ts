@@ -1,4 +1,4 @@
-import type { AddedText, Rect, TextRun, TextWarp, TypoRef } from './model';
+import { ADDED_TEXT_DEFAULTS, type AddedText, type Rect, type TextRun, type TextWarp, type TypoRef } from './model';
 import { normalizeNewlines } from './textRuns';
 
 // A library typo: its base image, element images and texts, and photo slots,
@@ -126,20 +126,17 @@ export function typoPartAsText(ref: TypoRef, typo: Typo, stageAspect: number): O
   const oy = ref.y - img.y * ky;
   const content = normalizeLineEnds(text.content ?? '');
   const added: Omit<AddedText, 'id'> = {
+    ...ADDED_TEXT_DEFAULTS,
     content,
     font: text.font ?? '',
-    color: ref.color ?? text.color ?? '#222222',
+    color: ref.color ?? text.color ?? ADDED_TEXT_DEFAULTS.color,
     sizeFrac: (text.fontSizeFrac ?? (text.h / lines(content)) * 0.86) * ky,
-    align: text.align ?? 'center',
-    valign: text.valign ?? 'top',
-    tracking: text.tracking ?? 0,
-    lineHeight: 1.12,
+    align: text.align ?? ADDED_TEXT_DEFAULTS.align,
+    valign: text.valign ?? ADDED_TEXT_DEFAULTS.valign,
+    tracking: text.tracking ?? ADDED_TEXT_DEFAULTS.tracking,
     caps: text.caps === 'all' ? 'all' : 'none',
-    opacity: 1,
     boxW: text.w * kx,
     rotDeg: (text.rotDeg ?? 0) + (ref.rotDeg ?? 0),
-    scaleX: 1,
-    scaleY: 1,
     x: ox + text.x * kx,
     y: oy + text.y * ky,
   };

@@ -1,6 +1,7 @@
 import { useProject } from '../album/project';
 import { translate } from '../shared/translate';
-import { activateTab, closeTab, tabTitle, useAlbumTabs } from './albumTabs';
+import { activateTab, closeTab, tabTitle } from './albumTabs';
+import { useAlbumTabs } from './tabStore';
 
 // The open albums, one tab each, along the bottom of the window.
 export function AlbumTabBar() {

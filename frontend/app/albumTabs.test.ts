@@ -10,15 +10,8 @@ import { useProject } from '../album/project';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
 import { installTestDisk, type TestDisk } from '../album/testDisk';
 import { testSpread } from '../album/testSpreads';
-import {
-  activateTab,
-  closeTab,
-  openProjectInTab,
-  resetAlbumTabs,
-  saveParkedTabs,
-  tabTitle,
-  useAlbumTabs,
-} from './albumTabs';
+import { activateTab, closeTab, openProjectInTab, saveParkedTabs, tabTitle } from './albumTabs';
+import { resetAlbumTabs, useAlbumTabs } from './tabStore';
 
 const host = installMemoryHost();
 let disk: TestDisk;

@@ -18,8 +18,6 @@ import { saveProjectFile } from '../shared/commands';
 import { translate } from '../shared/translate';
 import { openAlbumFile } from './openAlbum';
 
-export { resetAlbumTabs, useAlbumTabs, type AlbumTab } from './tabStore';
-
 export function newTabId(): string {
   if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
   let tail = '';

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { setAlbumNotifier } from '../album/notices';
 import { useProject } from '../album/project';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';

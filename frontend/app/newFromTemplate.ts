@@ -4,7 +4,7 @@ import { beginAlbumSession } from '../album/albumSwitch';
 import { quietly } from '../album/changes';
 import { clearUndoHistory } from '../album/history';
 import { useMissingItems } from '../album/missingItems';
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { PROJECT_FILTER, useProject } from '../album/project';
 import { projectNameOf } from '../album/projectPaths';
 import { addRecent } from '../album/recents';

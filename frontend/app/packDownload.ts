@@ -2,13 +2,8 @@
 // using that folder as the kind's library, as if the user had picked it.
 import { loadElementFolder, loadLayoutLibrary, loadTypoLibrary } from '../library/libraryItems';
 import type { PackSyncEvent } from '../shared/records';
-import {
-  packsFolder,
-  setElementFolder,
-  setLayoutLibraryFolder,
-  setTypoLibraryFolder,
-  type PackKind,
-} from './libraryFolders';
+import { packsFolder, type PackKind } from './libraryFolders';
+import { setElementFolder, setLayoutLibraryFolder, setTypoLibraryFolder } from '../shared/legacyLibraryFolders';
 
 export type { PackKind, PackSyncEvent };
 

@@ -1,7 +1,8 @@
 // Packaging: every photo of the open project and the library element files
 // its spreads use are copied into one folder beside it, and the album is
 // pointed at the copies, so the project folder can move to another machine.
-import type { ImageMeta, Spread } from '../album/model';
+import type { Spread } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { useMissingItems } from '../album/missingItems';
 import { useProject } from '../album/project';
 import { saveProjectNow } from '../album/saveChain';
@@ -10,7 +11,8 @@ import { dialog } from '../host';
 import { elementById } from '../library/libraryItems';
 import { importFiles, recordOfImageEvent, type ImportEvent } from '../photos/importRunner';
 import { projectPhotoFolder, withSuffix } from '../photos/relink';
-import { copyFiles, fileMtimeMs, listImageFiles } from '../shared/photoCommands';
+import { listImageFiles } from '../shared/photoCommands';
+import { copyFiles, fileMtimeMs } from '../shared/commands';
 import { translate } from '../shared/translate';
 
 type Importer = (paths: readonly string[], onEvent: (event: ImportEvent) => void) => Promise<void>;

@@ -8,7 +8,8 @@ import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from '../a
 import { useMissingItems } from '../album/missingItems';
 import { albumNotice } from '../album/notices';
 import { saveAlbumCopy } from './openAlbum';
-import { openProjectInTab, parkActive, useAlbumTabs } from './albumTabs';
+import { openProjectInTab, parkActive } from './albumTabs';
+import { useAlbumTabs } from './tabStore';
 import { useProject } from '../album/project';
 import { syncRecentMenu } from '../album/recents';
 import { saveProjectNow } from '../album/saveChain';

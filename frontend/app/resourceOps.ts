@@ -17,8 +17,9 @@ import {
 import { chooseUserRoot, userRoot } from '../library/userLibrary';
 import { packReleaseUrl, syncPack } from '../shared/commands';
 import { addUserFontFolder, removeUserFontFolder, userFontFolders } from '../shared/fontStore';
-import { getDesignLibraryFolder, pickFolder } from './libraryFolders';
-import { getElementFolder, getLayoutLibraryFolder, getTypoLibraryFolder } from './libraryFolders';
+import { getDesignLibraryFolder } from '../shared/designLibraryFolder';
+import { pickFolder } from '../shared/folderPicker';
+import { getElementFolder, getLayoutLibraryFolder, getTypoLibraryFolder } from '../shared/legacyLibraryFolders';
 import { downloadPack, type PackDownloadResult, type PackKind, type PackProgress } from './packDownload';
 
 export interface ResourceOps {

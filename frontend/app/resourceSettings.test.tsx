@@ -5,7 +5,7 @@ import { testRoot } from '../shared/testRoot';
 import { installMemoryHost } from '../host/memory';
 import { useLibrary } from '../library/libraryStore';
 import { translate } from '../shared/translate';
-import { getLayoutLibraryFolder, getTypoLibraryFolder, setTypoLibraryFolder } from './libraryFolders';
+import { getLayoutLibraryFolder, getTypoLibraryFolder, setTypoLibraryFolder } from '../shared/legacyLibraryFolders';
 import { downloadPack, type PackKind, type PackSyncEvent, type PackSyncRun } from './packDownload';
 import type { Channel } from '../host';
 import type { LayoutEntry } from '../shared/layoutCommands';

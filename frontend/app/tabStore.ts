@@ -1,7 +1,7 @@
 // The open albums' tabs: which is active, and the parked albums of the others.
 import { create } from 'zustand';
 import type { PersistedAlbum } from '../album/albumState';
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 
 export interface ParkedAlbum extends PersistedAlbum {
   images: ImageMeta[];

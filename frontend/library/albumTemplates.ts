@@ -5,7 +5,7 @@ import { useAlbum } from '../album/store';
 import { translate } from '../shared/translate';
 import { ensureAlbumFonts } from './fonts';
 import { ensureKhoItems, isKhoId, khoEnabled } from './khoClient';
-import { libraryTemplateModule } from './libraryItems';
+import { ensureLibraryTemplate } from './templateLoader';
 import { useLibrary } from './libraryStore';
 
 /** Never rejects: what cannot be fetched has had its notice, and the album draws with what is there. */
@@ -17,7 +17,6 @@ export async function prefetchAlbumTemplates(): Promise<void> {
     const failures = await ensureKhoItems('layout', ids, { label: translate('Downloading templates') });
     const failed = new Set(failures.map((f) => f.id));
     const wanted = new Set(ids.filter((id) => !failed.has(id)));
-    const { ensureLibraryTemplate } = await libraryTemplateModule();
     for (const layout of useLibrary.getState().layouts) {
       if (wanted.has(layout.id)) await ensureLibraryTemplate(layout).catch(() => undefined);
     }

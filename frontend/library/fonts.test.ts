@@ -6,7 +6,7 @@ import { testSpread } from '../album/testSpreads';
 import type { AddedText } from '../album/model';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import type { LoadedFont, ScannedFont } from '../shared/fontCommands';
-import { registerFontFace, registeredFacesOf } from '../shared/fontFaces';
+import { registerFontFace, registeredFacesOf, khoFontLoaded, registerKhoFont } from '../shared/fontFaces';
 import { addUserFontFolder, removeUserFontFolder, useFonts, userFontFolders } from '../shared/fontStore';
 import { clearLibraryTemplates, registerLibraryTemplate, type Template } from '../templates';
 import {
@@ -15,12 +15,10 @@ import {
   ensureFonts,
   ensureTemplateFonts,
   familyOfFont,
-  khoFontLoaded,
   loadSystemFonts,
   missingAmong,
   missingFontNames,
   neededFontNames,
-  registerKhoFont,
   reindexFonts,
   setKhoFontProvider,
   stylesOfFamily,

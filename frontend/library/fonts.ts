@@ -16,10 +16,6 @@ import { useFonts, userFontFolders } from '../shared/fontStore';
 import { findSubstitute, fontLookup, keyLookup, styleLabel, type FontLookup } from './fontSubstitutes';
 import { typoFontNames } from './libraryItems';
 
-export { styleLabel } from './fontSubstitutes';
-
-export { khoFontLoaded, registerKhoFont } from '../shared/fontFaces';
-
 /** Anything that carries a font and rich-text runs with fonts of their own. */
 interface FontedText {
   font?: unknown;

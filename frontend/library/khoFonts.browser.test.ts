@@ -3,7 +3,7 @@
 // font leaves its name to the fallback and counts as a failed file.
 import { describe, expect, it } from 'vitest';
 import { installMemoryHost } from '../host/memory';
-import { khoFontLoaded } from './fonts';
+import { khoFontLoaded } from '../shared/fontFaces';
 import { setKhoEnabled } from './khoClient';
 import { khoFontProvider, setKhoFontCatalog } from './khoFonts';
 

@@ -5,9 +5,9 @@ import { useAlbum } from '../album/store';
 import { testSpread } from '../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import type { ScannedFont } from '../shared/fontCommands';
-import { khoFontExact, registeredFacesOf } from '../shared/fontFaces';
+import { khoFontExact, registeredFacesOf, khoFontLoaded } from '../shared/fontFaces';
 import { useFonts } from '../shared/fontStore';
-import { ensureFonts, khoFontLoaded, missingAmong, setKhoFontProvider } from './fonts';
+import { ensureFonts, missingAmong, setKhoFontProvider } from './fonts';
 import { setKhoEnabled, useKhoNotice } from './khoClient';
 import {
   khoFontFile,

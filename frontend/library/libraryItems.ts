@@ -27,20 +27,6 @@ import { useLibrary } from './libraryStore';
 // their images, and the loaders that fill every library store from a legacy folder or
 // from the store's listings.
 
-/** The layout-and-typo store's module, loaded on first use. */
-export const libraryStoreModule = () => import('./libraryStore');
-
-/** The library template loader's module, loaded on first use. */
-export const libraryTemplateModule = () => import('./templateLoader');
-
-/** Completes the library layout with this id before it is drawn, when there is one; a failure leaves it as it is. */
-export async function completeLibraryLayout(id: string): Promise<void> {
-  const entry = useLibrary.getState().layouts.find((layout) => layout.id === id);
-  if (!entry) return;
-  const { ensureLibraryTemplate } = await libraryTemplateModule();
-  await ensureLibraryTemplate(entry).catch(() => undefined);
-}
-
 const isUserId = (id: string) => id.startsWith('me/');
 
 // ---- Records ----

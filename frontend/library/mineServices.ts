@@ -2,7 +2,8 @@
 // (the editor's design library) and drawing a spread (the renderer). The
 // editor registers both when it loads; until then saving into Mine fails with
 // a plain message rather than reaching upwards.
-import type { ImageMeta, Spread } from '../album/model';
+import type { Spread } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 
 export interface MinePageSave {
   name: string;

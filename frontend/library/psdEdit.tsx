@@ -8,13 +8,8 @@ import { errorText } from '../shared/errorText';
 import { getLayoutLibraryFolder } from '../shared/layoutLibraryFolder';
 import type { LayoutEntry } from '../shared/layoutCommands';
 import { readStoredText } from '../shared/pageStorage';
-import {
-  fileMtimeMs,
-  importPsdLayout,
-  openInEditor,
-  rebuildPackItem,
-  resourceBuilderOk,
-} from '../shared/photoCommands';
+import { importPsdLayout, rebuildPackItem, resourceBuilderOk } from '../shared/photoCommands';
+import { fileMtimeMs, openInEditor } from '../shared/commands';
 import { pollChain } from '../shared/pollChain';
 import type { TypoEntry } from '../shared/records';
 import { translate } from '../shared/translate';

@@ -178,3 +178,10 @@ export async function ensureTemplateTextParts(template: Template): Promise<Templ
   const next = await withTextImages(template, entry.jsonPath);
   return next === template ? template : registerLibraryTemplate(next);
 }
+
+/** Completes the library layout with this id before it is drawn, when there is one; a failure leaves it as it is. */
+export async function completeLibraryLayout(id: string): Promise<void> {
+  const entry = useLibrary.getState().layouts.find((layout) => layout.id === id);
+  if (!entry) return;
+  await ensureLibraryTemplate(entry).catch(() => undefined);
+}

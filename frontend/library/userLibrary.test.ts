@@ -16,8 +16,8 @@ import {
   loadLayeredAlbum,
   THREE_FRAMES,
   typoRef,
-} from '../album/testLayers';
-import { testSpread } from '../album/testSpreads';
+  testSpread,
+} from '../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import type { LayoutEntry } from '../shared/layoutCommands';
 import type { DesignEntry, OutPsd } from '../shared/records';

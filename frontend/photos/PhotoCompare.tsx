@@ -1,7 +1,7 @@
 // Two to four photos side by side for choosing between them: rate, reject
 // and send the active one to the spread, by mouse or keyboard.
 import { useEffect, useRef, useState } from 'react';
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
 import { translate } from '../shared/translate';
 import { Stars, useDisplayImage } from './PhotoViewer';

@@ -2,7 +2,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
-import { photo } from '../album/testLayers';
+import { testPhoto } from '../album/testSpreads';
 import { installMemoryHost } from '../host/memory';
 import { clearDisplayImages } from '../shared/imageCache';
 import { PhotoCompare } from './PhotoCompare';
@@ -27,7 +27,7 @@ beforeEach(() => {
     ...initialAlbumDocument(),
     ...initialEditorState(),
     size: '30x30',
-    images: ['a', 'b', 'gone', 'd', 'e', 'f'].map(photo),
+    images: ['a', 'b', 'gone', 'd', 'e', 'f'].map(testPhoto),
   });
   container = document.createElement('div');
   document.body.append(container);

@@ -3,7 +3,7 @@
 // image, the record's thumbnail until it arrives, and a missing mark over
 // the thumbnail when the display image cannot be made (the file is gone).
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
 import { getDisplayImage, peekDisplayImage } from '../shared/imageCache';
 import { translate } from '../shared/translate';

@@ -2,7 +2,7 @@
 // not the files; the program kept their paths and hands them over when asked
 // with "kalemo-drop:<id>", in the event "dropped-paths" {id, paths}.
 import { albumSession, isAlbumSession } from '../album/albumSwitch';
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
 import { invoke, listen } from '../host';
 import { translate } from '../shared/translate';

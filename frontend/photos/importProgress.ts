@@ -5,7 +5,7 @@
 // in but the bar and the list of failures stand still; once the import ended
 // nothing of it touches the progress again, however late its events come.
 import { albumSession, isAlbumSession } from '../album/albumSwitch';
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
 import { reportFailedImports } from './importNotices';
 import { importCancelled, recordOfImageEvent, type ImportEvent } from './importRunner';

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import type { Channel } from '../host';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import {

@@ -2,7 +2,7 @@
 // with a progress channel and waits for its "done", and the page's import
 // generation that tells handlers whether the user cancelled.
 import { cancelImport as cancelImportCommand } from '../shared/commands';
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { Channel, invoke } from '../host';
 
 // One message of an import's channel.
@@ -111,5 +111,3 @@ export const importFiles = (paths: readonly string[], onEvent: (event: ImportEve
 
 export const importFolder = (path: string, onEvent: (event: ImportEvent) => void) =>
   runImportCommand('import_folder', { path }, onEvent);
-
-export { listImageFiles } from '../shared/photoCommands';

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installMemoryHost } from '../host/memory';
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { useMissingItems } from '../album/missingItems';
 import { useProject } from '../album/project';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';

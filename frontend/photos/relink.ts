@@ -2,12 +2,13 @@
 // window next to their project. A photo's id follows its path, so every move
 // gives it a new id that the spreads, marks and selection are carried over to.
 import { dialog } from '../host';
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { useMissingItems } from '../album/missingItems';
 import { useProject } from '../album/project';
 import { saveProjectNow } from '../album/saveChain';
 import { useAlbum } from '../album/store';
-import { copyFiles, listImageFiles, pathIds } from '../shared/photoCommands';
+import { listImageFiles, pathIds } from '../shared/photoCommands';
+import { copyFiles } from '../shared/commands';
 import { translate } from '../shared/translate';
 import { importFiles, recordOfImageEvent, type ImportEvent } from './importRunner';
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ImageMeta, PhotoMeta, Spread } from '../album/model';
+import type { PhotoMeta, Spread } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import {
   clickSelection,
   gridWindow,

@@ -1,6 +1,7 @@
 // The photo tray's rules: which photos show in which order, how clicks select
 // and what the tray's keys do. Kept apart from the component for testing.
-import type { ImageMeta, PhotoMeta, Spread } from '../album/model';
+import type { PhotoMeta, Spread } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 
 export const IMPORT_EXTENSIONS = ['jpg', 'jpeg', 'png', 'tif', 'tiff', 'heic', 'heif'] as const;
 export const isHeic = (name: string) => /\.(heic|heif)$/i.test(name);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { photo } from '../album/testLayers';
+import { testPhoto } from '../album/testSpreads';
 import {
   clampZoom,
   compareGrid,
@@ -112,7 +112,7 @@ describe('the loupe', () => {
 });
 
 describe('the compare view', () => {
-  const images = ['a', 'b', 'c', 'd', 'e', 'f'].map(photo);
+  const images = ['a', 'b', 'c', 'd', 'e', 'f'].map(testPhoto);
 
   it('shows the first four of the ids that are album photos, two by two', () => {
     const shown = comparePhotos(['gone', 'b', 'a', 'x', 'f', 'e', 'd'], images);

@@ -1,7 +1,7 @@
 // The photo viewer's and compare view's rules apart from the screen: zoom
 // steps and limits, what a key does, where the loupe sits and which photos
 // the compare view shows.
-import type { ImageMeta } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 
 export const ZOOM_MIN = 1;
 export const ZOOM_MAX = 8;

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ImageMeta, Spread } from '../album/model';
+import type { Spread } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { blankSpread } from '../album/spreads';
 import { useTypos } from '../library/libraryItems';
 import { BLANK_TEMPLATE, type Template } from '../templates';

@@ -1,6 +1,7 @@
 // Quick pictures of a spread from display images: previews at a wanted width
 // and the thumbnails of the pages strip.
-import type { ImageMeta, Spread } from '../album/model';
+import type { Spread } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { pagesOf } from '../album/spreads';
 import { getDisplayImage } from '../shared/imageCache';
 import { BLANK_TEMPLATE, getTemplate, parseSizeCm } from '../templates';

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ImageMeta, Spread } from '../album/model';
+import type { Spread } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { testSpread } from '../album/testSpreads';
 import {
   clearSpreadThumbs,

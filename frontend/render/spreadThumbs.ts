@@ -3,7 +3,8 @@
 // a changed key renders again through the serial queue, debounced while the
 // user edits a spread that already has a picture.
 import { useEffect, useState } from 'react';
-import type { ImageMeta, Spread } from '../album/model';
+import type { Spread } from '../album/model';
+import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
 import { useFonts } from '../shared/fontStore';
 import { getTemplate, type Template } from '../templates';

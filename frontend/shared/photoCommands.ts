@@ -3,9 +3,6 @@
 import { invoke } from '../host';
 import type { ImageMeta, OutPsd } from './records';
 
-// The shell wrappers live once, with the other command wrappers.
-export { copyFiles, fileMtimeMs, openFolder, openInEditor, revealInFolder } from './commands';
-
 // One file of an export: its name in the output folder and its bytes in base64.
 export interface ExportFile {
   name: string;

@@ -1,8 +1,3 @@
-// Records that the program's commands answer, field for field as they cross
-// the bridge (absent values arrive as null).
-
-export type { LayoutEntry } from './layoutCommands';
-
 export interface DesignEntry {
   id: string;
   category: string;

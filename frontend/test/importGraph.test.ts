@@ -1,5 +1,5 @@
 // The page's modules and folders import each other without a cycle. Type-only
-// imports count: a cycle the compiler erases still ties the modules together.
+// imports and `import()` count: a cycle the compiler erases still ties the modules together.
 // (ESLint's import-x/no-cycle skips them and takes twenty seconds; this takes
 // milliseconds.)
 import fs from 'node:fs';
@@ -18,7 +18,7 @@ function pageModules(dir = PAGE): string[] {
   });
 }
 
-// Module → the page modules it imports or re-exports from.
+// Module → the page modules it imports, loads or re-exports from.
 function importGraph(files: readonly string[]): Map<string, string[]> {
   const known = new Set(files);
   const resolve = (from: string, spec: string) => {
@@ -27,15 +27,22 @@ function importGraph(files: readonly string[]): Map<string, string[]> {
   };
   const graph = new Map<string, string[]>();
   for (const file of files) {
-    const source = ts.createSourceFile(file, fs.readFileSync(file, 'utf8'), ts.ScriptTarget.Latest);
-    const targets = source.statements.flatMap((s) =>
-      (ts.isImportDeclaration(s) || ts.isExportDeclaration(s)) &&
-      s.moduleSpecifier &&
-      ts.isStringLiteral(s.moduleSpecifier) &&
-      s.moduleSpecifier.text.startsWith('.')
-        ? [resolve(file, s.moduleSpecifier.text)].filter((t): t is string => !!t)
-        : [],
-    );
+    const source = ts.createSourceFile(file, fs.readFileSync(file, 'utf8'), ts.ScriptTarget.Latest, true);
+    const targets: string[] = [];
+    const take = (spec: ts.Node | undefined) => {
+      if (!spec || !ts.isStringLiteralLike(spec) || !spec.text.startsWith('.')) return;
+      const target = resolve(file, spec.text);
+      if (target) targets.push(target);
+    };
+    // Static imports and re-exports, and `import()`: a module loaded later
+    // still ties its importer to it.
+    const visit = (node: ts.Node) => {
+      if (ts.isImportDeclaration(node) || ts.isExportDeclaration(node)) take(node.moduleSpecifier);
+      else if (ts.isCallExpression(node) && node.expression.kind === ts.SyntaxKind.ImportKeyword)
+        take(node.arguments[0]);
+      ts.forEachChild(node, visit);
+    };
+    visit(source);
     graph.set(file, targets);
   }
   return graph;
@@ -106,7 +113,12 @@ describe('import graph', () => {
 
   const graph = importGraph(pageModules());
 
-  it('has no cycle between modules, type-only imports included', () => {
+  it('reads the modules a file loads with import()', () => {
+    const loads = graph.get(path.join(PAGE, 'templates', 'designModules.ts')) ?? [];
+    expect(loads).toContain(path.join(PAGE, 'templates', 'albumDesign.ts'));
+  });
+
+  it('has no cycle between modules, type-only imports and import() included', () => {
     // The walk saw the page's imports at all.
     expect([...graph.values()].flat().length).toBeGreaterThan(200);
     const found = cycles(graph).map((group) => group.map((file) => path.relative(PAGE, file)));

@@ -11,6 +11,7 @@
 #include "lib/files.hpp"
 #include <nlohmann/json.hpp>
 #include "psd/commands.hpp"
+#include "psd/render.hpp"
 #include "psd/template_builder.hpp"
 #include "psd/test_dir.hpp"
 
@@ -191,6 +192,67 @@ TEST(TemplateBuilder, BelowThePhotosLargeSolidElementsJoinTheBackground) {
     EXPECT_EQ(file["textBg"], false);
     EXPECT_FALSE(fs::exists(dir / "out" / "nen.text-fg.png"));
     EXPECT_FALSE(fs::exists(dir / "out" / "nen__e2.png"));
+}
+
+// An element comes out as the document draws it (its thumbnail, from the layers): groups
+// inside it and around it drawn on their own or passing through as their modes say.
+TEST(TemplateBuilder, AnElementIsDrawnAsTheDocumentDrawsIt) {
+    const Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    auto overlapping = [&](const char* mode, std::uint8_t opacity, const char* upper_blend = "norm") {
+        // Red over columns 0..5, blue over 4..9: they overlap in 4 and 5.
+        TestLayer upper = named(solid_layer(0, 4, 2, 10, blue), "b");
+        upper.blend = upper_blend;
+        std::vector<TestLayer> layers = group("G", {named(solid_layer(0, 0, 2, 6, red), "r"), upper});
+        layers.back().opacity = opacity;
+        layers.back().blend = mode;
+        return layers;
+    };
+    auto in_element_group = [](std::vector<TestLayer> members, const char* mode, std::uint8_t opacity) {
+        std::vector<TestLayer> layers = group("element", std::move(members));
+        layers.back().blend = mode;
+        layers.back().opacity = opacity;
+        return layers;
+    };
+    auto gimp_pass_through = [&] {
+        std::vector<TestLayer> layers = overlapping("norm", 153, "mul ");
+        layers.back().blocks = {section_block(1, "pass")};
+        return layers;
+    };
+    struct Case {
+        const char* what;
+        std::vector<TestLayer> element_group;
+    } cases[] = {
+        {"a 60 % group of overlapping members", in_element_group(overlapping("norm", 153), "pass", 255)},
+        {"the same group passing through", in_element_group(overlapping("pass", 153), "pass", 255)},
+        {"inside a half-opaque element group", in_element_group(overlapping("norm", 153), "norm", 128)},
+        {"a multiply member of a group passing through by its section block",
+         in_element_group(gimp_pass_through(), "pass", 255)},
+    };
+    for (const Case& c : cases) {
+        // The frame lies apart from the element, so the thumbnail's pixels there are the element's alone.
+        const TestDoc doc = document(
+            10, 4, {group("image", {named(solid_layer(3, 0, 4, 10, {9, 9, 9, 255}), "frame")}), c.element_group});
+        const fs::path dir = fresh_test_dir();
+        auto slots = build(doc, dir, "mau");
+        ASSERT_TRUE(slots) << c.what << ": " << slots.error();
+        const Json elements = read_json(dir / "out" / "mau.json")["elements"];
+        ASSERT_EQ(elements.size(), 1u) << c.what;
+        const DecodedPng element = decode_png_file(dir / "out" / "mau__e0.png");
+        const auto ex = std::lround(elements[0]["x"].get<double>() * 10);
+        const auto ey = std::lround(elements[0]["y"].get<double>() * 4);
+        ASSERT_EQ(element.w, 10u) << c.what;
+        ASSERT_EQ(element.h, 2u) << c.what;
+
+        auto p = parsed(doc);
+        auto thumbnail = render_psd(p->doc, 480);  // the test document has no merged image
+        ASSERT_TRUE(thumbnail) << c.what;
+        for (std::uint64_t y = 0; y < element.h; ++y)
+            for (std::uint64_t x = 0; x < element.w; ++x)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(element.rgba[(y * element.w + x) * 4 + k],
+                                thumbnail->rgba[((y + ey) * 10 + x + ex) * 4 + k], 1)
+                        << c.what << " at " << x << "," << y << " channel " << k;
+    }
 }
 
 TEST(TemplateBuilder, ALayerClippedToAFrameIsDrawnThroughTheFrameThatStaysUndrawn) {

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useAlbum } from '../../album/store';
 import { convertFileSrc, dialog } from '../../host';
-import { libraryTemplateModule } from '../../library/libraryItems';
+import { ensureLibraryTemplate } from '../../library/templateLoader';
 import { categoriesOf, useLibrary } from '../../library/libraryStore';
 import { openProjectFile, saveProjectFile } from '../../shared/commands';
 import type { LayoutEntry } from '../../shared/layoutCommands';
@@ -125,7 +125,6 @@ function useLibraryLoads() {
   const load = async (entry: LayoutEntry) => {
     setBusyId(entry.id);
     try {
-      const { ensureLibraryTemplate } = await libraryTemplateModule();
       return await ensureLibraryTemplate(entry);
     } finally {
       setBusyId((id) => (id === entry.id ? null : id));

@@ -1,10 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ImageMeta } from '../../album/model';
+import type { ImageMeta, DesignEntry } from '../../shared/records';
 import { setAlbumNotifier } from '../../album/notices';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
 import { testSpread } from '../../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
-import type { DesignEntry } from '../../shared/records';
 import { getDesignLibraryFolder, setDesignLibraryFolder } from '../../shared/designLibraryFolder';
 import { translate } from '../../shared/translate';
 import { deleteDesign, loadDesignLibrary, saveDesign, useDesignList } from './designLibrary';

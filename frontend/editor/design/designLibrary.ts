@@ -20,7 +20,7 @@ import {
 } from '../../album/savedTemplates';
 import { useAlbum } from '../../album/store';
 import { dialog } from '../../host';
-import { completeLibraryLayout } from '../../library/libraryItems';
+import { completeLibraryLayout } from '../../library/templateLoader';
 import { renderSpreadImage } from '../../render/spreadImage';
 import { copyFiles, deletePackItem, scanDesignLibrary, writeDesignFile } from '../../shared/commands';
 import { getDesignLibraryFolder, setDesignLibraryFolder } from '../../shared/designLibraryFolder';

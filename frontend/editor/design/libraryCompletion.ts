@@ -5,7 +5,7 @@
 import { useEffect, useState } from 'react';
 import { getTemplate } from '../../album/catalog';
 import { useAlbum } from '../../album/store';
-import { libraryTemplateModule } from '../../library/libraryItems';
+import { ensureLibraryTemplate } from '../../library/templateLoader';
 import { useLibrary } from '../../library/libraryStore';
 import type { LayoutEntry } from '../../shared/layoutCommands';
 import { libraryTemplate, sourceOf, type Template } from '../../templates';
@@ -35,7 +35,6 @@ export function libraryEntryToComplete(template: Template | undefined, layouts: 
 }
 
 async function complete(entry: LayoutEntry): Promise<void> {
-  const { ensureLibraryTemplate } = await libraryTemplateModule();
   const done = (await ensureLibraryTemplate(entry).catch(() => undefined)) ?? libraryTemplate(entry.id);
   if (done) tried.set(entry.id, done);
   else tried.delete(entry.id);

@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { ImageMeta, Spread } from '../../album/model';
+import type { Spread } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { DEFAULT_SETTINGS } from '../../album/model';
 import { setAlbumNotifier } from '../../album/notices';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
-import { testAddedText } from '../../album/testActions';
-import { testSpread } from '../../album/testSpreads';
+import { testAddedText, testSpread } from '../../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
 import { translate } from '../../shared/translate';
 import { TEMPLATES } from '../../templates';

@@ -5,7 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
 import { clearDisplayImages } from '../../shared/imageCache';
 import { colorDragActive } from '../../album/colorDrag';
-import type { ImageMeta, SlotTransform } from '../../album/model';
+import type { SlotTransform } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { PhotoSlotNode, type PhotoSlotNodeProps } from './PhotoSlotNode';
 import { solidUri, testStage } from './testStage';
 

@@ -3,7 +3,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
 import { clearDisplayImages } from '../../shared/imageCache';
-import type { ImageMeta, SlotTransform } from '../../album/model';
+import type { SlotTransform } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { PhotoSlotNode, type PhotoSlotNodeProps } from './PhotoSlotNode';
 import { near, pictureUri, solidUri, testStage } from './testStage';
 

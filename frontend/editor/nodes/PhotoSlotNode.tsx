@@ -6,7 +6,8 @@
 import Konva from 'konva';
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Circle, Group, Image as KImage, Line, Rect, Text } from 'react-konva';
-import type { FrameShapeKind, ImageMeta, Rect as Box, SlotTransform } from '../../album/model';
+import type { FrameShapeKind, Rect as Box, SlotTransform } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { beginColorDrag, endColorDrag, frameThrottle } from '../../album/colorDrag';
 import { shapeClip } from '../../album/shapes';
 import { gradientMaskFill } from '../../render/gradientMask';

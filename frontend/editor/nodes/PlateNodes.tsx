@@ -5,7 +5,8 @@
 import Konva from 'konva';
 import { useLayoutEffect, useRef } from 'react';
 import { Group, Image as KImage, Rect } from 'react-konva';
-import type { BackgroundTransform, ImageMeta, Rect as Box } from '../../album/model';
+import type { BackgroundTransform, Rect as Box } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { placeBackgroundPhoto } from '../../render/bgPlacement';
 import { useDisplayImage, useLoadedImage } from './canvasImages';
 import type { LayerBlend } from './PhotoSlotNode';

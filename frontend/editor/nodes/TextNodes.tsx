@@ -68,9 +68,6 @@ export interface AddedTextNodeProps extends SnapCallbacks {
   onFontFallback?(family: string): void;
 }
 
-// The text as shown, for callers that knew it from here.
-export { shownText } from '../../render/textShapes';
-
 export function AddedTextNode(props: AddedTextNodeProps) {
   const { w, fs, font, scaleX = 1, scaleY = 1, rotDeg = 0, opacity = 1, editable = true } = props;
   const lock = props.lock ?? NO_LOCK;

@@ -5,7 +5,8 @@
 import type Konva from 'konva';
 import { memo } from 'react';
 import { Group } from 'react-konva';
-import type { FrameShapeKind, ImageMeta, Rect, SlotTransform } from '../../album/model';
+import type { FrameShapeKind, Rect, SlotTransform } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { useAlbum } from '../../album/store';
 import { useBlend, useLocks } from './layerContexts';
 import { PhotoSlotNode } from './PhotoSlotNode';

@@ -4,7 +4,8 @@
 // a menu and a delete button, and the last card adds a spread (also from
 // dropped photos). The album changes only through the store's actions.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
-import type { ImageMeta, Spread } from '../../album/model';
+import type { Spread } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { pagesOf, spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { useSpreadThumb } from '../../render/spreadThumbs';

@@ -1,8 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
-import { elementRef, typoRef, addedText } from '../../album/testLayers';
-import { testSpread } from '../../album/testSpreads';
+import { elementRef, typoRef, layeredText, testSpread } from '../../album/testSpreads';
 import { deleteQuestion, deleteSpreadsAfterQuestion, spreadHasContent } from './spreadDeletion';
 
 const album = () => useAlbum.getState();
@@ -38,7 +37,7 @@ describe('what counts as content', () => {
     ['a photo in a frame', { imageIds: ['', 'p'] }, true],
     ['only empty frames', { imageIds: ['', ''] }, false],
     ['a background photo', { bgImageId: 'p' }, true],
-    ['an added text', { addedTexts: [addedText('t')] }, true],
+    ['an added text', { addedTexts: [layeredText('t')] }, true],
     ['a typo', { typos: [typoRef('y')] }, true],
     ['an added element', { elements: [elementRef('e')] }, true],
     ["the template's own element", { elements: [elementRef('e', { fromTemplate: 'fx/three' })] }, false],

@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
-import { album, currentSpread, loadLayeredAlbum } from '../../album/testLayers';
+import { album, currentSpread, loadLayeredAlbum } from '../../album/testSpreads';
 import { useAlbum } from '../../album/store';
 import { clearUndoHistory, installUndoHistory, undoAlbum } from '../../album/history';
 import { LayersPanel } from './LayersPanel';

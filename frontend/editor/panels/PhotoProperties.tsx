@@ -2,7 +2,8 @@
 // in the frame, scale, rotation, effects, black and white, and its facts.
 // Every change writes the slot's whole transform with the one field changed.
 import { useRef, useState } from 'react';
-import type { BwSetting, GradientDir, ImageMeta, SlotTransform } from '../../album/model';
+import type { BwSetting, GradientDir, SlotTransform } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { useAlbum } from '../../album/store';
 import { BW_CHANNELS, DEFAULT_GRAIN, type BwChannel } from '../../render/photoFilters';
 import { LOW_PPI_WARN, panAfterDrag } from '../../render/slotPlacement';

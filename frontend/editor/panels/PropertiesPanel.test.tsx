@@ -1,6 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { AddedText, ImageMeta, Spread } from '../../album/model';
+import type { AddedText, Spread } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { useAlbum } from '../../album/store';
 import { testSpread } from '../../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';

@@ -2,9 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
 import type { Spread } from '../../album/model';
 import { clearFixtureTemplates, registerFixtureTemplate } from '../../album/testCatalog';
-import { addedText, elementRef, THREE_FRAMES, typoRef } from '../../album/testLayers';
-import { testPhoto } from '../../album/testActions';
-import { testSpread } from '../../album/testSpreads';
+import { layeredText, elementRef, THREE_FRAMES, typoRef, testPhoto, testSpread } from '../../album/testSpreads';
 import {
   dragTarget,
   layerOpacity,
@@ -53,7 +51,7 @@ describe('the layer rows', () => {
   it('lists every layer top first with its generated label, type and thumbnail', () => {
     const spread = spreadOn({
       textEdits: { 1: { content: '\r\nSecond line' } },
-      addedTexts: [addedText('a1', { content: 'Hello\nworld' }), addedText('a2', { content: '   ' })],
+      addedTexts: [layeredText('a1', { content: 'Hello\nworld' }), layeredText('a2', { content: '   ' })],
       typos: [
         typoRef('y1'),
         typoRef('y2', { part: 't0' }),
@@ -96,7 +94,7 @@ describe('the layer rows', () => {
 
   it('marks hidden, selected, named, tagged and missing-font rows', () => {
     const spread = spreadOn({
-      addedTexts: [addedText('a1', { font: 'Gone Sans' })],
+      addedTexts: [layeredText('a1', { font: 'Gone Sans' })],
       hidden: ['s1'],
       layerNames: { s0: 'Cover photo' },
       layerColors: { t0: '#e0564f' },

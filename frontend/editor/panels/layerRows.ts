@@ -4,7 +4,8 @@
 // the spread; the panel and the canvas's "Layers here" menu build on them.
 import { effectiveOrder, parseLayerKey, templateTextsOf } from '../../album/layerKeys';
 import { layerBlendOf } from '../../album/layerMaps';
-import type { BlendMode, ImageMeta, LockFlag, Spread } from '../../album/model';
+import type { BlendMode, LockFlag, Spread } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import type { TextSelection } from '../../album/albumState';
 import { typoById as albumTypoById } from '../../album/typoLookup';
 import { cachedElementImage, elementById, typoById as libraryTypoById } from '../../library/libraryItems';

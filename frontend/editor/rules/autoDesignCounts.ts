@@ -2,7 +2,8 @@
 // many photos take part, the photos-per-spread range and the spread counts
 // the slider offers.
 import type { PhotoSource } from '../../album/spreadActions';
-import type { ImageMeta, PhotoMeta } from '../../album/model';
+import type { PhotoMeta } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 
 export const MAX_PER_SPREAD = 8;
 // Photos per spread that the suggestion aims at.

@@ -5,7 +5,7 @@ import { beginGesture } from '../../album/gesture';
 import { clearUndoHistory, installUndoHistory, undoAlbum } from '../../album/history';
 import { frameRectOf } from '../../album/layerBoxes';
 import { clearFixtureTemplates } from '../../album/testCatalog';
-import { album, loadLayeredAlbum } from '../../album/testLayers';
+import { album, loadLayeredAlbum } from '../../album/testSpreads';
 import {
   cornerScale,
   edgeStretch,

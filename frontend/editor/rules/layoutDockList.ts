@@ -1,6 +1,7 @@
 // Which built-in and custom layouts the layout dock offers for the current
 // spread, best-fitting first for the photos already in it.
-import type { ImageMeta, Spread } from '../../album/model';
+import type { Spread } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import type { LayoutEntry } from '../../shared/layoutCommands';
 import {
   categorySize,

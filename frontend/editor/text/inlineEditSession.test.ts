@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
 import { clearFixtureTemplates } from '../../album/testCatalog';
-import { album, loadLayeredAlbum } from '../../album/testLayers';
+import { album, loadLayeredAlbum } from '../../album/testSpreads';
 import { openInlineEdit } from './inlineEditSession';
 
 beforeEach(() => {

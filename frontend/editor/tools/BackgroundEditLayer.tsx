@@ -3,7 +3,8 @@
 // album is written once a drag ends, and shortly after the last wheel step.
 import type Konva from 'konva';
 import { useEffect, useRef, useState, type PointerEvent, type RefObject } from 'react';
-import type { BackgroundTransform, ImageMeta } from '../../album/model';
+import type { BackgroundTransform } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { beginColorDrag, endColorDrag } from '../../album/colorDrag';
 import { useAlbum } from '../../album/store';
 import { translate } from '../../shared/translate';

@@ -1,5 +1,6 @@
 // Operations the layers panel, the canvas's keys and menus and the pages strip
 // share: a new text, and deleting spreads after asking when they hold content.
+import { ADDED_TEXT_DEFAULTS } from '../../album/model';
 import { pagesOf } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { getTemplate } from '../../album/catalog';
@@ -26,20 +27,11 @@ export function addNewText(): void {
   if (!spread || !s.size) return;
   const place = newTextPlace(pagesOf(spread, getTemplate(spread.templateId)?.ratioWH, s.size), spread.addedTexts);
   s.addText({
+    ...ADDED_TEXT_DEFAULTS,
     content: translate('New text'),
     font: '',
-    color: '#222222',
     sizeFrac: 0.035,
-    align: 'center',
-    valign: 'top',
-    tracking: 0,
-    lineHeight: 1.12,
-    caps: 'none',
-    opacity: 1,
     boxW: place.w,
-    rotDeg: 0,
-    scaleX: 1,
-    scaleY: 1,
     x: place.x,
     y: place.y,
   });

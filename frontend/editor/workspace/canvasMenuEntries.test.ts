@@ -1,8 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
 import { peekClipboard } from '../../album/clipboard';
-import { album, currentSpread, layeredSpread, loadLayeredAlbum } from '../../album/testLayers';
-import { testSpread } from '../../album/testSpreads';
+import { album, currentSpread, layeredSpread, loadLayeredAlbum, testSpread } from '../../album/testSpreads';
 import { useAlbum } from '../../album/store';
 import { objectMenu, slotMenu, spreadMenu, type MenuEntry, type MenuItem } from './canvasMenuEntries';
 import { layersUnder } from './CanvasMenus';

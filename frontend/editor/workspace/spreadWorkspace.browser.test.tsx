@@ -2,7 +2,7 @@
 // gone draws its frames on the blank template, a photo of no size leaves its
 // frame empty, and a stored zoom out of every range still draws a stage.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { ImageMeta } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
 import { testSpread } from '../../album/testSpreads';
 import { installMemoryHost } from '../../host/memory';

@@ -1,7 +1,8 @@
 // What the export dialog knows before it starts: the lab presets and choices,
 // the fonts and photos of the chosen spreads that are not on this machine, and
 // the warning about photos the export could not read.
-import type { ImageMeta, Spread } from '../../album/model';
+import type { Spread } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { albumFontNames, missingAmong } from '../../library/fonts';
 import type { ScannedFont } from '../../shared/fontCommands';
 import { translate } from '../../shared/translate';

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ImageMeta, Spread } from '../../album/model';
+import type { Spread } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { testSpread } from '../../album/testSpreads';
 import { BLANK_TEMPLATE } from '../../templates';
 import { exportSpreads, type CancelFlag, type ExportOptions, type ExportServices } from './exportPipeline';

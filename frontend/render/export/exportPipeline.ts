@@ -2,7 +2,8 @@
 // a time rendered at print resolution, its JPEG write started while the next
 // spread renders, and one PDF at the end. The page renders; the program only
 // writes bytes, each file whole or not at all.
-import type { ImageMeta, Spread } from '../../album/model';
+import type { Spread } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import type { ExportFile } from '../../shared/photoCommands';
 import { translate } from '../../shared/translate';
 import type { Template } from '../../templates';

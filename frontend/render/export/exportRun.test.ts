@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
-import type { ImageMeta } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { useAlbum } from '../../album/store';
 import { testSpread } from '../../album/testSpreads';
 import { BLANK_TEMPLATE } from '../../templates';

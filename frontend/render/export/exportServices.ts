@@ -3,7 +3,7 @@ import { useAlbum } from '../../album/store';
 import type { Spread } from '../../album/model';
 import { khoEnabled, ensureKhoItems, khoErrorText } from '../../library/khoClient';
 import { ensureAlbumFonts } from '../../library/fonts';
-import { completeLibraryLayout, libraryTemplateModule } from '../../library/libraryItems';
+import { completeLibraryLayout, ensureTemplateTextParts } from '../../library/templateLoader';
 import { dropExportImages } from '../../shared/imageCache';
 import { writeExport } from '../../shared/photoCommands';
 import { translate } from '../../shared/translate';
@@ -26,7 +26,6 @@ function currentElements(spread: Spread): Spread {
 }
 
 async function withTextImages(template: Template): Promise<Template> {
-  const { ensureTemplateTextParts } = await libraryTemplateModule();
   return ensureTemplateTextParts(template).catch(() => template);
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { ImageMeta } from '../../album/model';
+import type { ImageMeta } from '../../shared/records';
 import { testSpread } from '../../album/testSpreads';
 import { missingExportPhotos, missingPhotoWarning } from './exportChecks';
 import { changeBleed, changeDpi, choosePreset, initialChoices } from './exportSettings';
