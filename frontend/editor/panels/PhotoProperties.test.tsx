@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
 import { clearFixtureTemplates, registerFixtureTemplate } from '../../album/testCatalog';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
-import { layeredSpread, photo, THREE_FRAMES } from '../../album/testLayers';
+import { layeredSpread, testPhoto, THREE_FRAMES } from '../../album/testSpreads';
 import { installMemoryHost } from '../../host/memory';
 import { translate } from '../../shared/translate';
 import { testRoot } from '../../shared/testRoot';
@@ -29,7 +29,7 @@ describe('the rotation slider', () => {
       ...initialEditorState(),
       size: '30x30',
       spreads: [layeredSpread('A', { templateId: turned.id, slotRects: own ? { 0: own } : undefined })],
-      images: ['p1', 'p2', 'p3', 'p4'].map(photo),
+      images: ['p1', 'p2', 'p3', 'p4'].map(testPhoto),
     });
     await view.render(<PhotoProperties slot={0} header={false} />);
     const row = [...view.container.querySelectorAll('.ps-slider')].find(
