@@ -81,6 +81,23 @@ describe('the photo viewer', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it('zooms with Ctrl or Cmd and the wheel and keeps that wheel from the page', async () => {
+    await render(<PhotoViewer ids={['a', 'b']} start="a" onClose={() => {}} />);
+    await settle();
+    const wheel = (init: WheelEventInit) =>
+      act(async () => {
+        const e = new WheelEvent('wheel', { bubbles: true, cancelable: true, ...init });
+        $('.pv-main')!.dispatchEvent(e);
+        return e.defaultPrevented;
+      });
+    expect(await wheel({ deltaY: -100, ctrlKey: true })).toBe(true);
+    expect($('[data-testid=viewer-image]')!.style.transform).toContain('scale(1.12)');
+    expect(await wheel({ deltaY: 100, metaKey: true })).toBe(true);
+    expect($('[data-testid=viewer-image]')!.style.transform).toContain('scale(1)');
+    expect(await wheel({ deltaY: -100 })).toBe(false);
+    expect($('[data-testid=viewer-image]')!.style.transform).toContain('scale(1)');
+  });
+
   it('shows the missing mark over the thumbnail when the photo file is gone', async () => {
     await render(<PhotoViewer ids={['a', 'gone']} start="gone" onClose={() => {}} />);
     await settle();

@@ -185,6 +185,21 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
     };
   }, []);
 
+  // React listens to the wheel passively, so only a listener of our own can keep Ctrl+wheel from zooming the page.
+  const mainRef = useRef<HTMLDivElement>(null);
+  const shown = !!photo;
+  useEffect(() => {
+    const main = mainRef.current;
+    if (!main) return;
+    const onWheel = (e: WheelEvent) => {
+      if (!(e.ctrlKey || e.metaKey)) return;
+      e.preventDefault();
+      setView((v) => zoomedView(v, wheelZoom(v.zoom, e.deltaY)));
+    };
+    main.addEventListener('wheel', onWheel, { passive: false });
+    return () => main.removeEventListener('wheel', onWheel);
+  }, [shown]);
+
   if (!photo) return null;
   const rating = meta.rating ?? 0;
   const src = display.url ?? (typeof photo.thumb === 'string' ? photo.thumb : undefined);
@@ -266,15 +281,7 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
           ✕
         </button>
       </div>
-      <div
-        className="pv-main"
-        onClick={(e) => e.target === e.currentTarget && onClose()}
-        onWheel={(e) => {
-          if (!(e.ctrlKey || e.metaKey)) return;
-          e.preventDefault();
-          setView((v) => zoomedView(v, wheelZoom(v.zoom, e.deltaY)));
-        }}
-      >
+      <div className="pv-main" ref={mainRef} onClick={(e) => e.target === e.currentTarget && onClose()}>
         <button
           type="button"
           className="pv-side prev"

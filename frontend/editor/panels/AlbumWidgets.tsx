@@ -11,6 +11,7 @@ import { ALBUM_SIZES, SOCIAL_SIZES, parseSizeCm, parseSizePx } from '../../templ
 import { translate } from '../../shared/translate';
 import { customSizeId, PAGE_CM_MAX, PAGE_CM_MIN, photoGapMax } from '../rules/albumSizing';
 import { alignToAnchor, type AnchorAlign } from '../rules/anchorAlign';
+import { parseEntry } from '../rules/numberEntry';
 import { ColorButton } from './ColorPicker';
 import { rectToStore, useFrameInfo } from './frameInfo';
 import { NumberField, ShapeButtons, SliderRow } from './panelControls';
@@ -83,8 +84,9 @@ export function AlbumSizeSettings() {
   const settings = useAlbum((s) => s.settings);
   const [customOpen, setCustomOpen] = useState(false);
   const page = parseSizeCm(size);
-  const [w, setW] = useState(page?.w ?? 25);
-  const [h, setH] = useState(page?.h ?? 35);
+  // The fields keep the text as typed: Apply rounds it and says when it is out of range.
+  const [w, setW] = useState(String(page?.w ?? 25));
+  const [h, setH] = useState(String(page?.h ?? 35));
   if (!size) return null;
   const custom = !listedSizes.some((s) => s.id === size);
   const change = (partial: Partial<AlbumSettings>) => {
@@ -93,7 +95,7 @@ export function AlbumSizeSettings() {
     if (custom) saveCustomDefaults({ ...store.settings, ...partial });
   };
   const apply = () => {
-    const id = customSizeId(w, h);
+    const id = customSizeId(parseEntry(w) ?? NaN, parseEntry(h) ?? NaN);
     if (!id) {
       alert(translate('One-page size must be {lo}–{hi} cm.', { lo: PAGE_CM_MIN, hi: PAGE_CM_MAX }));
       return;
@@ -139,24 +141,8 @@ export function AlbumSizeSettings() {
       {customOpen && (
         <div className="ps-inline custom-size">
           <span className="ps-label">{translate('One page (cm) · W × H')}</span>
-          <NumberField
-            value={w}
-            min={PAGE_CM_MIN}
-            max={PAGE_CM_MAX}
-            step={0.5}
-            strict
-            onChange={setW}
-            testId="custom-w"
-          />
-          <NumberField
-            value={h}
-            min={PAGE_CM_MIN}
-            max={PAGE_CM_MAX}
-            step={0.5}
-            strict
-            onChange={setH}
-            testId="custom-h"
-          />
+          <SizeEntry value={w} onChange={setW} testId="custom-w" />
+          <SizeEntry value={h} onChange={setH} testId="custom-h" />
           <button type="button" className="btn small" onClick={apply}>
             {translate('Apply')}
           </button>
@@ -177,6 +163,20 @@ export function AlbumSizeSettings() {
         {translate('Applies immediately') + (custom ? translate(' · remembered for custom albums.') : '.')}
       </div>
     </div>
+  );
+}
+
+function SizeEntry({ value, onChange, testId }: { value: string; onChange(text: string): void; testId: string }) {
+  return (
+    <label className="nf">
+      <input
+        className="field nf-input"
+        inputMode="decimal"
+        data-testid={testId}
+        value={value}
+        onChange={(e) => onChange(e.currentTarget.value)}
+      />
+    </label>
   );
 }
 

@@ -228,8 +228,14 @@ function FontList({ value, star, onPick, onClose }: FontListProps) {
   );
   useEffect(() => () => observer?.disconnect(), [observer]);
 
+  // The font the pointer rests on now: a load that ends later previews only if it is still this one.
+  const hovered = useRef<string | null>(null);
+  const endPreview = () => {
+    hovered.current = null;
+    useAlbum.getState().setPreviewFont(null);
+  };
   // Closing, or any way the list goes, ends the canvas preview.
-  useEffect(() => () => useAlbum.getState().setPreviewFont(null), []);
+  useEffect(() => endPreview, []);
   useEffect(() => {
     const away = (e: MouseEvent) => {
       if (boxRef.current && !boxRef.current.contains(e.target as Node)) onClose();
@@ -242,12 +248,13 @@ function FontList({ value, star, onPick, onClose }: FontListProps) {
   const relist = () => setShown(FONT_PAGE);
 
   const preview = (e: FontEntry) => {
+    hovered.current = e.name;
     void load(e).then((ok) => {
-      if (ok || isLoaded(e)) useAlbum.getState().setPreviewFont(e.name);
+      if (hovered.current === e.name && (ok || isLoaded(e))) useAlbum.getState().setPreviewFont(e.name);
     });
   };
   const pick = async (e: FontEntry) => {
-    useAlbum.getState().setPreviewFont(null);
+    endPreview();
     if (!isLoaded(e) && e.path) {
       setWaiting(true);
       await load(e);
@@ -310,7 +317,7 @@ function FontList({ value, star, onPick, onClose }: FontListProps) {
       </div>
       <div
         className="fp-list"
-        onMouseLeave={() => useAlbum.getState().setPreviewFont(null)}
+        onMouseLeave={endPreview}
         onScroll={(e) => {
           if (nearListEnd(e.currentTarget) && shown < total) setShown(nextShownCount(shown, total));
         }}

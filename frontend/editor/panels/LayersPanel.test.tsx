@@ -39,6 +39,22 @@ describe('the layers panel', () => {
     expect(currentSpread().hidden).toEqual(['s1']);
   });
 
+  // The kind filter narrows the list, not what the group's eye reaches.
+  it.each([
+    ['hides', [], ['s1', 't0']],
+    ['shows', ['s1', 't0'], []],
+    ['hides (one hidden already)', ['s1'], ['s1', 't0']],
+  ])('%s every member of a group from its eye while a kind filter lists only some', async (_, before, after) => {
+    await act(async () => {
+      useAlbum.getState().groupLayers(['s1', 't0']);
+      useAlbum.getState().setLayersHidden([...before]);
+    });
+    await click(view.container.querySelector('.lf-kind')!);
+    expect(rowKeys()).not.toContain('t0');
+    await click(view.container.querySelector('.lg-head .layer-eye')!);
+    expect([...(currentSpread().hidden ?? [])].sort()).toEqual(after);
+  });
+
   it('locks the selected layers and deletes an extra frame with one undo step', async () => {
     await click(row('s3'));
     expect(album().selectedSlot).toBe(3);

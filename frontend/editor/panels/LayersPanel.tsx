@@ -316,9 +316,10 @@ function LayersOf({ spread }: { spread: Spread }) {
             className="layer-eye"
             title={allHidden ? translate('Show layer') : translate('Hide layer')}
             onClick={() => {
-              const keys = members.map((r) => r.key);
+              // The eye reaches every member on the spread, listed by the filter or not.
+              const keys = rows.filter((r) => group.keys.includes(r.key)).map((r) => r.key);
               const hidden = spread.hidden ?? [];
-              const next = allHidden
+              const next = keys.every((k) => hidden.includes(k))
                 ? hidden.filter((k) => !keys.includes(k))
                 : [...hidden, ...keys.filter((k) => !hidden.includes(k))];
               useAlbum.getState().setLayersHidden(next);

@@ -9,7 +9,7 @@ import { BW_CHANNELS, DEFAULT_GRAIN, type BwChannel } from '../../render/photoFi
 import { LOW_PPI_WARN, panAfterDrag } from '../../render/slotPlacement';
 import { translate } from '../../shared/translate';
 import { ColorButton } from './ColorPicker';
-import { NO_TRANSFORM, ppiOf, rectToStore, useFrameInfo } from './frameInfo';
+import { frameRotDeg, NO_TRANSFORM, ppiOf, rectToStore, useFrameInfo } from './frameInfo';
 import { CollapsibleGroup, SliderRow } from './panelControls';
 import { PanelIcon } from './PanelIcon';
 import { entryOnLeave } from '../rules/numberEntry';
@@ -36,6 +36,7 @@ export function PhotoProperties({ slot, header }: { slot: number; header: boolea
   const spread = useAlbum((s) => s.spreads[s.currentIndex]);
   const images = useAlbum((s) => s.images);
   const settings = useAlbum((s) => s.settings);
+  const size = useAlbum((s) => s.size);
   const spreads = useAlbum((s) => s.spreads);
   const info = useFrameInfo(slot);
   const imageId = spread?.imageIds[slot];
@@ -49,7 +50,7 @@ export function PhotoProperties({ slot, header }: { slot: number; header: boolea
   const cm = info?.printCm ?? null;
   const frameRatio = cm && cm.h > 0 ? cm.w / cm.h : 1;
   const trimCm = (settings.trimMm ?? 0) / 10;
-  const rotDeg = spread.slotRects?.[slot]?.rotDeg ?? 0;
+  const rotDeg = frameRotDeg(spread, size, slot);
   const zoomPct = Math.round((t.zoom ?? 1) * 100);
   const uses = spreads.reduce((n, s) => n + s.imageIds.filter((id) => id === imageId).length, 0);
   const setRot = (deg: number) => {

@@ -355,6 +355,55 @@ describe('the font picker', () => {
     expect($('.fp-pop')).toBeNull();
   });
 
+  // A hover preview whose font arrives late must not outlive the hover that asked for it.
+  it.each([
+    ['the picker closed', 'close'],
+    ['another font was picked', 'pick'],
+    ['the pointer left the list', 'leave'],
+  ])('drops a late font load once %s', async (_, ending) => {
+    useFonts.setState({ index: index.slice(0, 3) });
+    const pending = new Map<string, () => void>();
+    host.handle(
+      'load_fonts',
+      (args) =>
+        new Promise((done) => {
+          const paths = args.paths as string[];
+          const font = (p: string) => index.find((f) => f.path === p)!;
+          pending.set(paths[0], () =>
+            done(
+              paths.map((p) => ({
+                family: font(p).family,
+                postscript: font(p).postscript,
+                dataUri: 'data:,',
+                hasVietnamese: false,
+                file: p,
+              })),
+            ),
+          );
+        }),
+    );
+    await view.render(<FontPicker value="" onPick={() => {}} />);
+    await click($('[data-testid="font-picker"]')!);
+    const item = (name: string) => $$('.fp-item').find((e) => e.dataset.font === name)!;
+    await act(async () => void item('Font 001').dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
+    if (ending === 'close')
+      await act(async () => void document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })));
+    if (ending === 'pick') {
+      await click(item('Font 002'));
+      await act(async () => pending.get('/fonts/f2.ttf')!());
+    }
+    if (ending === 'leave')
+      await act(
+        async () =>
+          void $('.fp-list')!.dispatchEvent(
+            new MouseEvent('mouseout', { bubbles: true, relatedTarget: document.body }),
+          ),
+      );
+    expect($('.fp-pop') === null).toBe(ending !== 'leave');
+    await act(async () => pending.get('/fonts/f1.ttf')!());
+    expect(useAlbum.getState().previewFont).toBeNull();
+  });
+
   it('shows a missing font in brackets with help, never an empty name', async () => {
     useFonts.setState({ index: index.slice(0, 3) });
     await view.render(<FontPicker value="Gone Sans" onPick={() => {}} />);

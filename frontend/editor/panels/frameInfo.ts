@@ -57,6 +57,10 @@ export function rectToStore(
   return { ...base, x: box.x, y: box.y, w: box.w, h: box.h, ...extra };
 }
 
+// How far the frame is turned: its own turn, else the template slot's.
+export const frameRotDeg = (spread: Spread, size: string | null, slot: number): number =>
+  spread.slotRects?.[slot]?.rotDeg ?? tplGeomOf(spread, size)?.slots?.[slot]?.rotDeg ?? 0;
+
 export const ppiOf = (
   photo: { width: number; height: number } | undefined,
   info: FrameInfo | null,
