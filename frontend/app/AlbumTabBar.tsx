@@ -1,6 +1,7 @@
 import { useProject } from '../album/project';
 import { translate } from '../shared/translate';
 import { activateTab, closeTab, tabTitle, useAlbumTabs } from './albumTabs';
+import { NEW_PROJECT_EVENT } from '../shared/events';
 
 // The open albums, one tab each, along the bottom of the window.
 export function AlbumTabBar() {
@@ -47,7 +48,7 @@ export function AlbumTabBar() {
         type="button"
         className="ptab-add"
         title={translate('Create a new project')}
-        onClick={() => window.dispatchEvent(new CustomEvent('folioforge:new-project'))}
+        onClick={() => window.dispatchEvent(new CustomEvent(NEW_PROJECT_EVENT))}
       >
         +
       </button>

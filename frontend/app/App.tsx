@@ -19,12 +19,13 @@ import { handleCanvasKey } from '../editor/canvasCommands';
 import { loadDesignLibrary } from '../editor/designLibrary';
 import { setNewFromTemplate } from '../editor/templateFiles';
 import { newFromAlbumTemplate } from './newFromTemplate';
-import { KEYMAP_EVENT, loadKeymap, type ShortcutAction } from './keymap';
+import { loadKeymap, type ShortcutAction } from './keymap';
 import { applyZoomCommand, createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
-import { toggleSwapSides, UI_EVENT } from './panelPrefs';
+import { toggleSwapSides } from './panelPrefs';
 import { rememberOpenAlbum, startupAlbum } from './pageRestart';
 import { runStartup } from './startup';
+import { KEYMAP_EVENT, NEW_PROJECT_EVENT, UI_EVENT } from '../shared/events';
 
 // The open album is saved and parked in its tab before the wizard makes another.
 async function startNewAlbum(): Promise<void> {
@@ -84,7 +85,7 @@ export function App() {
     };
     on(KEYMAP_EVENT as keyof WindowEventMap, () => (keymap.current = loadKeymap()));
     on(UI_EVENT as keyof WindowEventMap, () => useFrame.getState().rereadSwap());
-    on('folioforge:new-project' as keyof WindowEventMap, () => void startNewAlbum());
+    on(NEW_PROJECT_EVENT as keyof WindowEventMap, () => void startNewAlbum());
     on('keydown', blockReloadKey);
     // Kinds the store could not list at start are synced when the network comes back.
     on('online', () => void resumeKhoSync());

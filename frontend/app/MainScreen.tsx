@@ -25,13 +25,13 @@ import { SaveTemplateDialog } from '../editor/SaveTemplateDialog';
 import { SaveToMineDialog } from '../editor/SaveToMineDialog';
 import { SlideShow } from '../editor/SlideShow';
 import { LockNote, PropsTabBar } from '../editor/PropertiesPanel';
-import { EDIT_TAB_EVENT, SpreadWorkspace } from '../editor/SpreadWorkspace';
+import { SpreadWorkspace } from '../editor/SpreadWorkspace';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 import { LibraryPanel } from '../library/LibraryPanel';
 import { libraryLinks } from './libraryLinks';
 import { isDialogAvailable, useFrame } from './frameStore';
-import { formatCombo, KEYMAP_EVENT, loadKeymap, type Keymap } from './keymap';
+import { formatCombo, loadKeymap, type Keymap } from './keymap';
 import { dragEditorWidth, dragLibraryWidth } from './panelPrefs';
 import { InterfaceSettings, ShortcutEditor } from './ShortcutEditor';
 import { Splitter } from './Splitter';
@@ -41,6 +41,7 @@ import { TitleBar } from './TitleBar';
 import { Tooltips } from './Tooltips';
 import { translate } from '../shared/translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
+import { EDIT_TAB_EVENT, KEYMAP_EVENT } from '../shared/events';
 
 function useKeymap(): Keymap {
   const [map, setMap] = useState(loadKeymap);

@@ -11,8 +11,9 @@ import {
   type Keymap,
   type ShortcutAction,
 } from './keymap';
-import { readSwapSides, toggleSwapSides, UI_EVENT } from './panelPrefs';
+import { readSwapSides, toggleSwapSides } from './panelPrefs';
 import { translate } from '../shared/translate';
+import { UI_EVENT } from '../shared/events';
 
 export function InterfaceSettings() {
   const [swapped, setSwapped] = useState(readSwapSides);

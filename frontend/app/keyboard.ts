@@ -2,7 +2,8 @@
 // Escape for the layout dock, then the fixed Ctrl keys.
 import { isEditableTarget, isKeyForFocusedControl, isModalOpen } from '../shared/focus';
 import { actionForCombo, comboOf, type Keymap, type ShortcutAction } from './keymap';
-import { zoomedIn, zoomedOut, ZOOM100_EVENT } from './menuRunner';
+import { zoomedIn, zoomedOut } from './menuRunner';
+import { ZOOM100_EVENT } from '../shared/events';
 
 export interface KeyContext {
   keymap(): Keymap;

@@ -1,6 +1,7 @@
 // Menu commands and zoom commands: the same id may arrive from a key, the menu
 // and a program event at once, and runs once.
 import { useAlbum } from '../album/store';
+import { ZOOM100_EVENT } from '../shared/events';
 
 export const MENU_REPEAT_MS = 350;
 export const UNDO_REPEAT_MS = 80;
@@ -29,7 +30,6 @@ export function createMenuRunner(effects: MenuEffects, now: () => number = () =>
 export const ZOOM_MAX = 4;
 export const ZOOM_MIN = 1;
 export const ZOOM_STEP = 1.25;
-export const ZOOM100_EVENT = 'folioforge:zoom100';
 
 export const zoomedIn = (zoom: number) => Math.min(ZOOM_MAX, zoom * ZOOM_STEP);
 export const zoomedOut = (zoom: number) => Math.max(ZOOM_MIN, zoom / ZOOM_STEP);

@@ -14,7 +14,6 @@ import { elementById, ensureElementImage, typoImages, useElements, useTypos } fr
 import { fontStyleOf } from '../render/fonts';
 import { translate } from '../shared/translate';
 import { albumNotice } from '../album/notices';
-import { EDIT_TAB_EVENT } from './canvasCommands';
 import { ElementNode, TypoNode, type LoadedTypo } from './DecorNodes';
 import { useBlend, useLocks } from './layerContexts';
 import type { SnapAnswer } from './nodeDrag';
@@ -32,6 +31,7 @@ import { templateTextView } from './templateTextView';
 import { templateTextOpening, type InlineEditOpening } from './inlineEditLayout';
 import { useLatest } from './useLatest';
 import { layerSelect, selectLayerByKey } from './workspaceSelection';
+import { EDIT_TAB_EVENT } from '../shared/events';
 
 // Each missing font is told once while the page lives.
 const reportedFonts = new Set<string>();

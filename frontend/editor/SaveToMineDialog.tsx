@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { prettySub } from '../library/mineNames';
 import { setMineServices } from '../library/mineServices';
-import { LIBRARY_TAB_EVENT, useSaveToMineDialog, type SaveToMineQuick } from '../library/saveToMineDialogStore';
+import { useSaveToMineDialog, type SaveToMineQuick } from '../library/saveToMineDialogStore';
 import {
   chooseUserRoot,
   defaultLayoutSub,
@@ -21,8 +21,8 @@ import { errorText } from '../shared/errorText';
 import { translate } from '../shared/translate';
 import { saveDesign } from './designLibrary';
 import { SaveDialogFoot, SaveErrorLine, SaveFolderRow } from './saveDialogParts';
-import { SAVE_TO_MINE_EVENT } from './LayoutBar';
 import './designLibrary.css';
+import { LIBRARY_TAB_EVENT, SAVE_TO_MINE_EVENT } from '../shared/events';
 
 // Mine saves pages through the design library and draws layers with the renderer.
 setMineServices({ saveDesign, renderSpreadImage });

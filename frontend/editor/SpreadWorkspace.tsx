@@ -19,7 +19,7 @@ import { useFonts } from '../shared/fontStore';
 import { translate } from '../shared/translate';
 import { isAltHeld } from './altKey';
 import { backgroundChange, backgroundSideAt, type BackgroundSide } from './canvasGestures';
-import { EDIT_TAB_EVENT, setCanvasKeyStage } from './canvasCommands';
+import { setCanvasKeyStage } from './canvasCommands';
 import { CanvasTip } from './CanvasTip';
 import { printTextInks, printTextModes } from '../render/printTexts';
 import { ColorPopover } from './ColorPicker';
@@ -65,8 +65,8 @@ import { snapSceneOf, workspaceLayout, type WorkspaceLayout } from './workspaceL
 import { DrawOverlay, isDrawnBigEnough, ViewToolOverlay } from './workspaceTools';
 import { CanvasNoticeView, DropHintView, useCanvasDrops } from './useCanvasDrops';
 import { CanvasMenuView, menuClickedWithin, useCanvasMenus } from './CanvasMenus';
+import { BG_EDIT_EVENT, EDIT_TAB_EVENT } from '../shared/events';
 
-export { EDIT_TAB_EVENT };
 const NO_GUIDES = { v: [] as number[], h: [] as number[] };
 
 interface DragStart {
@@ -300,7 +300,7 @@ export function SpreadWorkspace() {
   };
   const onBackgroundDblClick = (e: Konva.KonvaEventObject<MouseEvent>) => {
     if (modifierHeld.current || e.evt.shiftKey || e.evt.ctrlKey || e.evt.metaKey) return;
-    if (spread.bgImageId) return void window.dispatchEvent(new Event('folioforge:bg-edit'));
+    if (spread.bgImageId) return void window.dispatchEvent(new Event(BG_EDIT_EVENT));
     const p = stageRef.current?.getPointerPosition();
     if (!p) return;
     setBgPicker({

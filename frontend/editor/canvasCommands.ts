@@ -6,8 +6,6 @@ import { canvasKeyCommand, type CanvasCommand, type CanvasKeyState } from './can
 import { deleteLayers } from './deleteLayers';
 import { addNewText } from './layerOps';
 
-export { EDIT_TEXT_EVENT } from './layerOps';
-export const EDIT_TAB_EVENT = 'folioforge:edit-tab';
 
 // The key state of the store and the drawn stage.
 export function canvasKeyState(stage: CanvasKeyState['stage']): CanvasKeyState {

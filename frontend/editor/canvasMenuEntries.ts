@@ -8,8 +8,8 @@ import { useAlbum, type AlbumStore } from '../album/store';
 import { translate } from '../shared/translate';
 import { watchExternalEdit } from './externalEdit';
 import { deleteSpreadsAfterQuestion } from './spreadDeletion';
-import { SAVE_TO_MINE_EVENT } from './LayoutBar';
 import { shortcutLabel } from './layerRows';
+import { BG_EDIT_EVENT, SAVE_TO_MINE_EVENT } from '../shared/events';
 
 export interface MenuEntry {
   label: string;
@@ -28,7 +28,6 @@ export const DEFAULT_SLOT_TRANSFORM: Readonly<SlotTransform> = Object.freeze({
   fit: 'cover',
 });
 
-export const BG_EDIT_EVENT = 'folioforge:bg-edit';
 
 const store = () => useAlbum.getState();
 const withKey = (label: string, key: string) => translate(label) + ' (' + shortcutLabel(key) + ')';

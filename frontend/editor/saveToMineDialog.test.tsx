@@ -6,11 +6,11 @@ import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/sto
 import { elementRef } from '../album/testLayers';
 import { testSpread } from '../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
-import { LIBRARY_TAB_EVENT, useSaveToMineDialog } from '../library/saveToMineDialogStore';
+import { useSaveToMineDialog } from '../library/saveToMineDialogStore';
 import { translate } from '../shared/translate';
-import { SAVE_TO_MINE_EVENT } from './LayoutBar';
 import { SaveToMineDialog } from './SaveToMineDialog';
 import { testRoot } from './testRoot';
+import { LIBRARY_TAB_EVENT, SAVE_TO_MINE_EVENT } from '../shared/events';
 
 vi.mock('../render/spreadImage', () => ({
   renderSpreadImage: async () => ({ dataUrl: 'data:image/jpeg;base64,QUJD', w: 900, h: 450 }),

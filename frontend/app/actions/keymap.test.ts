@@ -1,18 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import {
-  actionForCombo,
-  comboConflict,
-  comboOf,
-  defaultKeymap,
-  formatCombo,
-  KEYMAP_EVENT,
-  KEYMAP_STORAGE_KEY,
-  loadKeymap,
-  RESERVED_COMBOS,
-  saveKeymap,
-  SHORTCUT_ACTIONS,
-} from './keymap';
+import { actionForCombo, comboConflict, comboOf, defaultKeymap, formatCombo, KEYMAP_STORAGE_KEY, loadKeymap, RESERVED_COMBOS, saveKeymap, SHORTCUT_ACTIONS } from './keymap';
 import { MESSAGES_VI } from '../shared/messages.vi';
+import { KEYMAP_EVENT } from '../../shared/events';
 
 const key = (key: string, mods: Partial<Record<'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey', boolean>> = {}) => ({
   key,
