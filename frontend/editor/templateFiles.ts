@@ -17,6 +17,7 @@ import { useAlbum } from '../album/store';
 import { dialog } from '../host';
 import { useLibrary } from '../library/libraryStore';
 import { readDesignFile } from '../shared/commands';
+import { keyHint } from '../shared/actions/keymap';
 import { translate } from '../shared/translate';
 import { getTemplate, loadAlbumDesign, loadDesignFit } from '../templates';
 
@@ -112,7 +113,8 @@ export async function applyAlbumTemplateFile(path: string): Promise<boolean> {
   if (useAlbum.getState().spreads.length === 0) return newFromTemplate ? newFromTemplate(path) : false;
   const yes = await dialog.ask(
     translate(
-      'Replace the design of every page with this template? Your photos are kept and re-placed. (Ctrl+Z to undo)',
+      'Replace the design of every page with this template? Your photos are kept and re-placed. ({key} to undo)',
+      { key: keyHint('undo') },
     ),
     { kind: 'warning' },
   );

@@ -10,7 +10,6 @@ import {
   actionsVersion,
   allActions,
   bindingOf,
-  bindingsOf,
   contextOf,
   setReboundKeys,
   watchActions,
@@ -33,17 +32,27 @@ export function currentKeymap(): Keymap {
   return Object.fromEntries(shortcutActions().map((a) => [a.id, bindingOf(a.id)]));
 }
 
-// The action other than `id` that a combination already runs where `id` runs.
-function ownerOf(id: string, combo: string, map: Keymap): Action | undefined {
+interface Owner {
+  action: Action;
+  // Whether the combination is a fixed key: one no user can take away.
+  fixed: boolean;
+}
+
+// Who else holds a combination where the action `id` runs: another action, or
+// one of this action's own fixed keys.
+function ownerOf(id: string, combo: string, map: Keymap): Owner | undefined {
   const self = actionById(id);
+  if (self?.keys.slice(1).includes(combo)) return { action: self, fixed: true };
   const where = self ? contextOf(self) : 'main';
-  return allActions().find((a) => {
-    if (a.id === id) return false;
-    const keys = a.configurable ? [map[a.id] ?? a.keys[0], ...a.keys.slice(1)] : bindingsOf(a);
-    if (!keys.includes(combo)) return false;
-    const other = contextOf(a);
-    return other === where || other === 'main' || where === 'main';
-  });
+  for (const action of allActions()) {
+    if (action.id === id) continue;
+    const other = contextOf(action);
+    if (other !== where && other !== 'main' && where !== 'main') continue;
+    const primary = action.configurable ? (map[action.id] ?? action.keys[0]) : action.keys[0];
+    if (primary === combo) return { action, fixed: !action.configurable };
+    if (action.keys.slice(1).includes(combo)) return { action, fixed: true };
+  }
+  return undefined;
 }
 
 // Defaults, then every stored text value of a known action that no other action holds.
@@ -59,8 +68,7 @@ export function parseKeymap(text: string | null | undefined): Keymap {
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return map;
   for (const [id, value] of Object.entries(raw as Record<string, unknown>)) {
     if (!actionById(id)?.configurable || typeof value !== 'string') continue;
-    const owner = value ? ownerOf(id, value, map) : undefined;
-    if (owner && !owner.configurable) continue;
+    if (value && ownerOf(id, value, map)?.fixed) continue;
     map[id] = value;
   }
   return map;
@@ -193,12 +201,13 @@ export function actionLabel(id: string): string {
 export function comboConflict(map: Keymap, id: string, combo: string): string | null {
   const owner = ownerOf(id, combo, map);
   if (!owner) return null;
-  if (owner.configurable)
+  const { action, fixed } = owner;
+  if (!fixed)
     return translate('“{combo}” is already used by {name}.', {
       combo: formatCombo(combo),
-      name: actionLabel(owner.id),
+      name: actionLabel(action.id),
     });
-  return translate('{combo} is already used by {what}', { combo: formatCombo(combo), what: translate(owner.label) });
+  return translate('{combo} is already used by {what}', { combo: formatCombo(combo), what: translate(action.label) });
 }
 
 // Re-renders a view that prints keys when a binding changes.
