@@ -1,6 +1,7 @@
 // The in-memory clipboards of the editor: not part of the album, never undone.
 import type { AddedText, ElementRef, ImageMeta, SlotRect, SlotTransform, Spread, TextEdit, TypoRef } from './model';
 import type { TemplateGeometry } from './templateTypes';
+import { declareProviderHook } from '../shared/providers';
 
 export type ClipboardItem =
   | { kind: 'slot'; rect: SlotRect; imageId: string; transform?: SlotTransform }
@@ -79,3 +80,4 @@ export function setTextSnapshotMaker(maker: TextSnapshotMaker | null): void {
 }
 
 export const textSnapshotMaker = (): TextSnapshotMaker | null => snapshotMaker;
+declareProviderHook('textSnapshotMaker', () => snapshotMaker !== null);

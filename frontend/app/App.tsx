@@ -1,6 +1,5 @@
 import { useEffect, useMemo } from 'react';
-import { startFonts, loadAlbumFonts } from './fontStartup';
-import { setOpenExtras } from './openAlbum';
+import { startFonts } from './fontStartup';
 import { openProjectInTab, parkActive } from './albumTabs';
 import { useAlbum } from '../album/store';
 import { refreshKhoFonts } from '../library/khoFonts';
@@ -8,8 +7,6 @@ import { loadLibraries, resumeKhoSync } from '../library/startupLibraries';
 import { LIB_FILE_DROP, loadUserLibrary } from '../library/userLibrary';
 import { listen } from '../host';
 import { importDroppedPhotos, isFileDrag } from '../photos/dropImport';
-import { adoptDroppedImports, autoRelinkMissing } from '../photos/relink';
-import { useProject } from '../album/project';
 import { startupFile } from '../shared/commands';
 import { installProjectFiles, projectMenuEffects, reportOpenFailure } from './projectCommands';
 import { hubShownOnStartup } from './ResourceHub';
@@ -19,8 +16,6 @@ import { applyStoredKeymap } from '../shared/actions/keymap';
 import { registerProgramActions } from './actions';
 import { runZoomCommand } from './actions/view';
 import { loadDesignLibrary } from '../editor/designLibrary';
-import { setNewFromTemplate } from '../editor/templateFiles';
-import { newFromAlbumTemplate } from './newFromTemplate';
 import { createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
 import { rememberOpenAlbum, startupAlbum } from './pageRestart';
@@ -45,12 +40,6 @@ export function App() {
   );
 
   useEffect(() => {
-    setOpenExtras({
-      loadAlbumFonts: () => void loadAlbumFonts(),
-      relinkMissing: async (projectPath) => (await autoRelinkMissing(projectPath)) > 0,
-      adoptDroppedImports: async () => (await adoptDroppedImports(useProject.getState().path)) > 0,
-    });
-    setNewFromTemplate(newFromAlbumTemplate);
     const stopRemembering = rememberOpenAlbum();
     void runStartup({
       loadLibraries: () => loadLibraries({ loadDesignLibrary, loadUserLibrary }),

@@ -16,6 +16,7 @@ import { AllSpreadsGrid } from '../editor/AllSpreadsGrid';
 import { AutoDesignDialog } from '../editor/AutoDesignDialog';
 import { ExportDialog } from '../render/ExportDialog';
 import { ExportToasts } from '../render/ExportToasts';
+import { NoticeToasts } from './NoticeToasts';
 import { ColorButton } from '../editor/ColorPicker';
 import { useDesignList } from '../editor/designLibrary';
 import { LayersPanel } from '../editor/LayersPanel';
@@ -330,6 +331,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       {frame.dialogs.hub && <ResourceHub onClose={() => frame.close('hub')} />}
       <Toasts />
       <ExportToasts />
+      <NoticeToasts />
       <ResizeEdges />
       <Tooltips />
       <AlbumTabBar />

@@ -20,6 +20,7 @@ import { readDesignFile } from '../shared/commands';
 import { keyHint } from '../shared/actions/keymap';
 import { translate } from '../shared/translate';
 import { getTemplate, loadAlbumDesign, loadDesignFit } from '../templates';
+import { declareProviderHook } from '../shared/providers';
 
 export const TEMPLATE_LEFT_OVER_NOTICE = "{n} photos didn't fit the template and stay in the photo tray.";
 
@@ -104,6 +105,7 @@ let newFromTemplate: NewFromTemplate | null = null;
 export function setNewFromTemplate(fn: NewFromTemplate): void {
   newFromTemplate = fn;
 }
+declareProviderHook('newFromTemplate', () => newFromTemplate !== null);
 
 /** Replaces every page's design with the album template, the album's photos poured in page order. */
 export async function applyAlbumTemplateFile(path: string): Promise<boolean> {

@@ -3,6 +3,7 @@
 // editor registers both when it loads; until then saving into Mine fails with
 // a plain message rather than reaching upwards.
 import type { ImageMeta, Spread } from '../album/model';
+import { declareProviderHook } from '../shared/providers';
 
 export interface MinePageSave {
   name: string;
@@ -35,6 +36,7 @@ let services: MineServices | null = null;
 export function setMineServices(next: MineServices | null): void {
   services = next;
 }
+declareProviderHook('mineServices', () => services !== null);
 
 export function mineServices(): MineServices {
   if (!services) throw new Error('Saving into Mine is not available yet.');
