@@ -43,7 +43,7 @@ import { TitleBar } from './TitleBar';
 import { Tooltips } from './Tooltips';
 import { translate } from '../shared/translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
-import { EDIT_TAB_EVENT, KEYMAP_EVENT } from '../shared/events';
+import { EDIT_TAB_EVENT } from '../shared/events';
 
 // The editor asks for its panel: open it on the layers tab, or on the properties.
 function useEditTabRequests() {

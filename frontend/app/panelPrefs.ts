@@ -11,7 +11,6 @@ export const PANEL_KEYS = {
   strip: 'folioforge2.ui.strip',
 } as const;
 
-
 export const LIBRARY_WIDTH = { initial: 300, min: 220, max: 900 } as const;
 export const EDITOR_WIDTH = { initial: 240, min: 200, max: 460 } as const;
 

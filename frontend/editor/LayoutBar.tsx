@@ -6,7 +6,6 @@ import { useAlbum } from '../album/store';
 import { translate } from '../shared/translate';
 import { SAVE_TO_MINE_EVENT } from '../shared/events';
 
-
 export function LayoutBar({ top }: { top: number }) {
   const spreads = useAlbum((s) => s.spreads);
   const index = useAlbum((s) => s.currentIndex);

@@ -325,7 +325,10 @@ export function PagesStrip() {
         <div
           className={`fs2-card fs2-add${dropOver ? ' over' : ''}`}
           data-testid="strip-add"
-          title={withKeyHint(translate('Add a new spread — drop photos here to create a spread with them'), 'addSpread')}
+          title={withKeyHint(
+            translate('Add a new spread — drop photos here to create a spread with them'),
+            'addSpread',
+          )}
           onClick={() => useAlbum.getState().addSpread()}
           onDragOver={(e) => {
             if (!e.dataTransfer.types.includes(MIME_IMAGE_ID)) return;

@@ -293,9 +293,12 @@ export function PhotoProperties({ slot, header }: { slot: number; header: boolea
       <button
         type="button"
         className="btn small ps-wide"
-        title={translate('Key {key} — then click the target frame to swap two photos (or drag a photo onto another frame)', {
-          key: keyHint('swapPhoto'),
-        })}
+        title={translate(
+          'Key {key} — then click the target frame to swap two photos (or drag a photo onto another frame)',
+          {
+            key: keyHint('swapPhoto'),
+          },
+        )}
         onClick={() => store.beginSwap(slot)}
       >
         {'⇄ ' + withKeyHint(translate('Swap photo…'), 'swapPhoto')}

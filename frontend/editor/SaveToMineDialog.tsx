@@ -21,7 +21,6 @@ import { SaveDialogFoot, SaveErrorLine, SaveFolderRow } from './saveDialogParts'
 import './designLibrary.css';
 import { LIBRARY_TAB_EVENT, SAVE_TO_MINE_EVENT } from '../shared/events';
 
-
 type MineKind = 'layout' | 'typo' | 'element';
 type Scope = 'page' | 'all';
 

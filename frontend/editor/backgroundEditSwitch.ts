@@ -5,7 +5,6 @@
 import { useEffect, useState } from 'react';
 import { BG_EDIT_EVENT } from '../shared/events';
 
-
 export function useBackgroundEdit(spreadId: string | undefined, hasPhoto: boolean) {
   const [openFor, setOpenFor] = useState<string | null>(null);
   useEffect(() => {

@@ -67,7 +67,10 @@ export const LAYER_ACTIONS: readonly Action[] = [
     inFields: false,
     enabled: () => keys().length > 0,
     // From the top down, so each layer passes the one above it, not a layer just moved.
-    run: () => keys().reverse().forEach((key) => store().arrangeZ(key, 'forward')),
+    run: () =>
+      keys()
+        .reverse()
+        .forEach((key) => store().arrangeZ(key, 'forward')),
   },
   {
     id: 'sendBackward',

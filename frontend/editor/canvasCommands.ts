@@ -6,7 +6,6 @@ import { CANVAS_KEYS, type CanvasCommand, type CanvasKey, type CanvasKeyState } 
 import { deleteLayers } from './deleteLayers';
 import { addNewText } from './layerOps';
 
-
 // The key state of the store and the drawn stage.
 export function canvasKeyState(stage: CanvasKeyState['stage']): CanvasKeyState {
   const s = useAlbum.getState();
@@ -89,7 +88,10 @@ const NO_PRESS: KeyPress = { key: '', shiftKey: false, altKey: false, ctrlKey: f
 
 // The outcome of a canvas action now: its press, or its first key when a menu or button runs it.
 function outcomeOf(key: CanvasKey, press: KeyPress | undefined) {
-  if (!stageSource) return key.id === 'cancel' && useAlbum.getState().layoutDockOpen ? key.outcome(canvasKeyState(null), NO_PRESS) : null;
+  if (!stageSource)
+    return key.id === 'cancel' && useAlbum.getState().layoutDockOpen
+      ? key.outcome(canvasKeyState(null), NO_PRESS)
+      : null;
   const shift = press ? press.shiftKey : (key.keys[0] ?? '').includes('shift+');
   return key.outcome(canvasKeyState(stageSource()), { ...(press ?? NO_PRESS), shiftKey: shift });
 }

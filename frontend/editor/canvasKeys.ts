@@ -83,8 +83,18 @@ export interface CanvasKey {
 }
 
 export const CANVAS_KEYS: readonly CanvasKey[] = [
-  { id: 'shuffleBack', label: 'Previous layout', keys: ['ctrl+space'], outcome: () => act({ kind: 'shuffleBack' }, true) },
-  { id: 'shuffleCurrent', label: 'Change layout', keys: ['space'], outcome: () => act({ kind: 'shuffleCurrent' }, true) },
+  {
+    id: 'shuffleBack',
+    label: 'Previous layout',
+    keys: ['ctrl+space'],
+    outcome: () => act({ kind: 'shuffleBack' }, true),
+  },
+  {
+    id: 'shuffleCurrent',
+    label: 'Change layout',
+    keys: ['space'],
+    outcome: () => act({ kind: 'shuffleCurrent' }, true),
+  },
   {
     id: 'rotateSlot',
     label: 'Rotate photo 90° in frame',
@@ -150,7 +160,12 @@ export const CANVAS_KEYS: readonly CanvasKey[] = [
   { id: 'nudgeUp', label: 'Nudge the selection', keys: ['up', 'shift+up'], outcome: arrow(0, -1) },
   { id: 'nudgeDown', label: 'Nudge the selection', keys: ['down', 'shift+down'], outcome: arrow(0, 1) },
   { id: 'nextSpread', label: 'Next spread', keys: ['pagedown', '.', '>', 'shift+>'], outcome: (s) => goTo(s, 1) },
-  { id: 'previousSpread', label: 'Previous spread', keys: ['pageup', ',', '<', 'shift+<'], outcome: (s) => goTo(s, -1) },
+  {
+    id: 'previousSpread',
+    label: 'Previous spread',
+    keys: ['pageup', ',', '<', 'shift+<'],
+    outcome: (s) => goTo(s, -1),
+  },
   { id: 'cancel', label: 'Cancel', keys: ['esc'], outcome: () => act({ kind: 'escape' }) },
 ];
 

@@ -29,7 +29,6 @@ export const DEFAULT_SLOT_TRANSFORM: Readonly<SlotTransform> = Object.freeze({
   fit: 'cover',
 });
 
-
 const store = () => useAlbum.getState();
 const withKey = (label: string, action: string) => withKeyHint(translate(label), action);
 const saveToMine = () => window.dispatchEvent(new Event(SAVE_TO_MINE_EVENT));

@@ -6,7 +6,6 @@ import { getTemplate } from '../album/catalog';
 import { translate } from '../shared/translate';
 import { EDIT_TEXT_EVENT } from '../shared/events';
 
-
 // Where a new text goes: a 0.4 wide box centred on the right page of a
 // two-page spread (0.8 wide and centred otherwise), each further new text
 // stacked 0.05 lower, no lower than 0.9.

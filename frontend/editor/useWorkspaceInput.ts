@@ -9,7 +9,6 @@ import { wheelStepper, wheelZoom } from './canvasGestures';
 import { useLatest } from './useLatest';
 import { ZOOM100_EVENT } from '../shared/events';
 
-
 // The content box of the root (client size less its padding), measured on
 // resize and whenever one of the given values changes (mode switches move the padding).
 export function useAreaSize<T extends HTMLElement>(

@@ -5,7 +5,6 @@ import { create } from 'zustand';
 // dialog itself belongs to the editor; this store sits low enough that the
 // panel, the canvas and the layout bar can all open it.
 
-
 export type SaveToMineQuick = { kind: 'typo' } | { kind: 'layout'; sub: string };
 
 interface SaveToMineDialogState {

@@ -121,7 +121,11 @@ describe('shortcut map', () => {
   });
 
   it('names every action in words the table has', () => {
-    expect(allActions().filter((a) => !(a.label in MESSAGES_VI)).map((a) => a.label)).toEqual([]);
+    expect(
+      allActions()
+        .filter((a) => !(a.label in MESSAGES_VI))
+        .map((a) => a.label),
+    ).toEqual([]);
   });
 
   it('saves the whole map and tells every holder', () => {
