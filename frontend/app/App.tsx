@@ -15,7 +15,7 @@ import { dispatchKey, notePointerContext } from '../shared/actions/dispatch';
 import { applyStoredKeymap } from '../shared/actions/keymap';
 import { registerProgramActions } from './actions';
 import { runZoomCommand } from './actions/view';
-import { loadDesignLibrary } from '../editor/designLibrary';
+import { loadDesignLibrary } from '../editor/design/designLibrary';
 import { createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
 import { rememberOpenAlbum, startupAlbum } from './pageRestart';

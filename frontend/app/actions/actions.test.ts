@@ -2,8 +2,14 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
 import { peekClipboard, setClipboardData } from '../../album/clipboard';
 import { album, currentSpread, loadLayeredAlbum } from '../../album/testLayers';
-import { setCanvasKeyStage } from '../../editor/canvasCommands';
-import { spreadMenu, slotMenu, viewMenu, type MenuEntry, type MenuItem } from '../../editor/canvasMenuEntries';
+import { setCanvasKeyStage } from '../../editor/tools/canvasCommands';
+import {
+  spreadMenu,
+  slotMenu,
+  viewMenu,
+  type MenuEntry,
+  type MenuItem,
+} from '../../editor/workspace/canvasMenuEntries';
 import { dispatchKey } from '../../shared/actions/dispatch';
 import { formatCombo, shortcutActions } from '../../shared/actions/keymap';
 import {
@@ -16,7 +22,7 @@ import {
   type Action,
 } from '../../shared/actions/registry';
 import { registerProgramActions } from '.';
-import { LAYER_ACTIONS } from '../../editor/canvasActions';
+import { LAYER_ACTIONS } from '../../editor/tools/canvasActions';
 
 const KEY_NAMES: Record<string, string> = {
   esc: 'Escape',

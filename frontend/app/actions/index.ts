@@ -1,10 +1,10 @@
 // Every action of the program, registered by the frame at start-up. The tray
 // and the pages strip add theirs while they are shown.
-import { CANVAS_ACTIONS } from '../../editor/canvasCommands';
+import { CANVAS_ACTIONS } from '../../editor/tools/canvasCommands';
 import { registerActions } from '../../shared/actions/registry';
 import { applyStoredKeymap } from '../../shared/actions/keymap';
 import { fileActions } from './file';
-import { LAYER_ACTIONS } from '../../editor/canvasActions';
+import { LAYER_ACTIONS } from '../../editor/tools/canvasActions';
 import { SPREAD_ACTIONS } from './spreads';
 import { VIEW_ACTIONS } from './view';
 
