@@ -7,7 +7,7 @@ import { installMemoryHost } from '../host/memory';
 import { testRoot } from '../shared/testRoot';
 import { stubResizeObserver } from './testTray';
 import { AppMenu } from './AppMenu';
-import { registerProgramActions } from './actions';
+import { registerProgramActions } from './programActions';
 import { currentKeymap, saveKeymap } from '../shared/actions/keymap';
 import { setReboundKeys } from '../shared/actions/registry';
 import { hubShownOnStartup, HUB_CARDS, ResourceHub } from './ResourceHub';

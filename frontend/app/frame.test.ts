@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createMenuRunner } from './menuRunner';
 import { registerActions } from '../shared/actions/registry';
-import { runZoomCommand, VIEW_ACTIONS } from './actions/view';
+import { runZoomCommand, VIEW_ACTIONS } from './viewActions';
 import { dragEditorWidth, dragLibraryWidth, loadPanelPrefs, noticeBottom, PANEL_KEYS } from './panelPrefs';
 import { runStartup } from './startup';
 import { useAlbum } from '../album/store';

@@ -11,6 +11,12 @@ import { translate } from '../../shared/translate';
 import { SaveToMineDialog } from './SaveToMineDialog';
 import { testRoot } from '../../shared/testRoot';
 import { LIBRARY_TAB_EVENT, SAVE_TO_MINE_EVENT } from '../../shared/events';
+import { setMineServices } from '../../library/mineServices';
+import { renderSpreadImage } from '../../render/spreadImage';
+import { saveDesign } from './designLibrary';
+
+// The services the frame hands Mine at start-up.
+setMineServices({ saveDesign, renderSpreadImage });
 
 vi.mock('../../render/spreadImage', () => ({
   renderSpreadImage: async () => ({ dataUrl: 'data:image/jpeg;base64,QUJD', w: 900, h: 450 }),

@@ -1,7 +1,7 @@
 // The actions that make spreads: add one, redesign the current one, design the album.
-import { useAlbum } from '../../album/store';
-import type { Action } from '../../shared/actions/registry';
-import { useFrame } from '../frameStore';
+import { useAlbum } from '../album/store';
+import type { Action } from '../shared/actions/registry';
+import { useFrame } from './frameStore';
 
 const album = () => useAlbum.getState();
 

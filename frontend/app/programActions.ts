@@ -1,12 +1,12 @@
 // Every action of the program, registered by the frame at start-up. The tray
 // and the pages strip add theirs while they are shown.
-import { CANVAS_ACTIONS } from '../../editor/tools/canvasCommands';
-import { registerActions } from '../../shared/actions/registry';
-import { applyStoredKeymap } from '../../shared/actions/keymap';
-import { fileActions } from './file';
-import { LAYER_ACTIONS } from '../../editor/tools/canvasActions';
-import { SPREAD_ACTIONS } from './spreads';
-import { VIEW_ACTIONS } from './view';
+import { CANVAS_ACTIONS } from '../editor/tools/canvasCommands';
+import { registerActions } from '../shared/actions/registry';
+import { applyStoredKeymap } from '../shared/actions/keymap';
+import { fileActions } from './fileActions';
+import { LAYER_ACTIONS } from '../editor/tools/canvasActions';
+import { SPREAD_ACTIONS } from './designActions';
+import { VIEW_ACTIONS } from './viewActions';
 
 // The shortcut editor lists the configurable ones in this order.
 export function programActions(runMenu: (id: string) => void) {

@@ -9,11 +9,11 @@ import {
   loadKeymap,
   saveKeymap,
   shortcutActions,
-} from '../../shared/actions/keymap';
-import { actionForKey, allActions, setReboundKeys } from '../../shared/actions/registry';
-import { MESSAGES_VI } from '../../shared/messages.vi';
-import { KEYMAP_EVENT } from '../../shared/events';
-import { registerProgramActions } from '.';
+} from '../shared/actions/keymap';
+import { actionForKey, allActions, setReboundKeys } from '../shared/actions/registry';
+import { MESSAGES_VI } from '../shared/messages.vi';
+import { KEYMAP_EVENT } from '../shared/events';
+import { registerProgramActions } from './programActions';
 
 const key = (key: string, mods: Partial<Record<'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey', boolean>> = {}) => ({
   key,

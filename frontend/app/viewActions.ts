@@ -1,11 +1,11 @@
 // What the window shows: the views of the album, the side panels, the zoom,
 // the bleed and the rulers.
-import { useAlbum } from '../../album/store';
-import { ZOOM100_EVENT } from '../../shared/events';
-import { runAction, type Action } from '../../shared/actions/registry';
-import { useFrame } from '../frameStore';
-import { zoomedIn, zoomedOut } from '../menuRunner';
-import { toggleSwapSides } from '../panelPrefs';
+import { useAlbum } from '../album/store';
+import { ZOOM100_EVENT } from '../shared/events';
+import { runAction, type Action } from '../shared/actions/registry';
+import { useFrame } from './frameStore';
+import { zoomedIn, zoomedOut } from './menuRunner';
+import { toggleSwapSides } from './panelPrefs';
 
 const album = () => useAlbum.getState();
 const frame = () => useFrame.getState();

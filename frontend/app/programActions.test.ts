@@ -1,17 +1,11 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
-import { peekClipboard, setClipboardData } from '../../album/clipboard';
-import { album, currentSpread, loadLayeredAlbum } from '../../album/testLayers';
-import { setCanvasKeyStage } from '../../editor/tools/canvasCommands';
-import {
-  spreadMenu,
-  slotMenu,
-  viewMenu,
-  type MenuEntry,
-  type MenuItem,
-} from '../../editor/workspace/canvasMenuEntries';
-import { dispatchKey } from '../../shared/actions/dispatch';
-import { formatCombo, shortcutActions } from '../../shared/actions/keymap';
+vi.mock('../album/catalog', () => import('../album/testCatalog'));
+import { peekClipboard, setClipboardData } from '../album/clipboard';
+import { album, currentSpread, loadLayeredAlbum } from '../album/testLayers';
+import { setCanvasKeyStage } from '../editor/tools/canvasCommands';
+import { spreadMenu, slotMenu, viewMenu, type MenuEntry, type MenuItem } from '../editor/workspace/canvasMenuEntries';
+import { dispatchKey } from '../shared/actions/dispatch';
+import { formatCombo, shortcutActions } from '../shared/actions/keymap';
 import {
   allActions,
   bindingOf,
@@ -20,9 +14,9 @@ import {
   registerActions,
   setReboundKeys,
   type Action,
-} from '../../shared/actions/registry';
-import { registerProgramActions } from '.';
-import { LAYER_ACTIONS } from '../../editor/tools/canvasActions';
+} from '../shared/actions/registry';
+import { registerProgramActions } from './programActions';
+import { LAYER_ACTIONS } from '../editor/tools/canvasActions';
 
 const KEY_NAMES: Record<string, string> = {
   esc: 'Escape',

@@ -1,9 +1,9 @@
 // The album as a file and its history: new, open, save, export, undo and redo.
 // They go through the menu runner, which runs an id arriving from a key, the
 // menu and the program at once only once.
-import { useAlbum } from '../../album/store';
-import type { Action } from '../../shared/actions/registry';
-import { useFrame } from '../frameStore';
+import { useAlbum } from '../album/store';
+import type { Action } from '../shared/actions/registry';
+import { useFrame } from './frameStore';
 
 export function fileActions(runMenu: (id: string) => void): Action[] {
   const menu = (id: string) => () => void runMenu(id);
