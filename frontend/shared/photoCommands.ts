@@ -1,6 +1,6 @@
 // Wrappers of the photo, export and PSD commands. Each answers the command's
 // promise unchanged: a failure reaches the caller with the command's text.
-import { invoke } from '../host';
+import { invoke, upload } from '../host';
 import type { ImageMeta, OutPsd } from './records';
 
 // The shell wrappers live once, with the other command wrappers.
@@ -17,6 +17,47 @@ export const reloadImage = (path: string) => invoke<ImageMeta>('reload_image', {
 export const listImageFiles = (path: string) => invoke<string[]>('list_image_files', { path });
 export const writeExport = (dir: string, files: readonly ExportFile[]) =>
   invoke<string>('write_export', { dir, files });
+
+/** A rendered spread: its RGBA pixels, row after row, and its size. */
+export interface SpreadPixels {
+  rgba: Uint8ClampedArray<ArrayBuffer>;
+  width: number;
+  height: number;
+}
+
+export interface SpreadJpegOptions {
+  dpi: number;
+  quality: number;
+}
+
+/**
+ * Writes a spread's JPEG files: `names` holds one name for the whole spread or two for its
+ * left and right page. The pixels travel as a binary body, then the command encodes them.
+ */
+export async function writeExportSpread(
+  dir: string,
+  pixels: SpreadPixels,
+  names: readonly string[],
+  o: SpreadJpegOptions,
+): Promise<string> {
+  const id = await upload(pixels.rgba);
+  return invoke<string>('write_export_spread', {
+    dir,
+    pixels: id,
+    width: pixels.width,
+    height: pixels.height,
+    dpi: o.dpi,
+    quality: o.quality,
+    names,
+  });
+}
+
+/** Writes a PDF with a page per JPEG file of `pages` (names in `dir`), trimmed by the bleed. */
+export const writeExportPdf = (dir: string, name: string, pages: readonly string[], dpi: number, bleedPx: number) =>
+  invoke<string>('write_export_pdf', { dir, name, pages, dpi, bleedPx });
+/** Removes JPEG files that were made only for the PDF. */
+export const discardExportParts = (dir: string, names: readonly string[]) =>
+  invoke<null>('discard_export_parts', { dir, names });
 export const writeUserElement = (dir: string, name: string, b64: string) =>
   invoke<string>('write_user_element', { dir, name, b64 });
 export const psdExtractLayers = (path: string, outDir: string) =>

@@ -228,6 +228,9 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"update_recent_menu", RunOn::main},
         {"write_design_file", RunOn::task},
         {"write_export", RunOn::task},
+        {"write_export_pdf", RunOn::blocking},
+        {"write_export_spread", RunOn::blocking},
+        {"discard_export_parts", RunOn::task},
         {"write_user_element", RunOn::task},
     };
     // Wrappers of commands whose back end is not built yet. A name here must not be

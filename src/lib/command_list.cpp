@@ -22,6 +22,9 @@ constexpr ArgKey copy_files_args[] = {{"pairs"}};
 constexpr ArgKey dest[] = {{"dest"}};
 constexpr ArgKey design_file_args[] = {{"dir"}, {"name"}, {"kind"}, {"json"}, {"thumbB64", true}};
 constexpr ArgKey export_files_args[] = {{"dir"}, {"files"}};
+constexpr ArgKey export_spread_args[] = {{"dir"}, {"pixels"}, {"width"}, {"height"}, {"dpi"}, {"quality"}, {"names"}};
+constexpr ArgKey export_pdf_args[] = {{"dir"}, {"name"}, {"pages"}, {"dpi"}, {"bleedPx"}};
+constexpr ArgKey export_parts_args[] = {{"dir"}, {"names"}};
 constexpr ArgKey user_element_args[] = {{"dir"}, {"name"}, {"b64"}};
 constexpr ArgKey export_image_args[] = {{"path"}, {"maxPx", true}};
 constexpr ArgKey import_files_args[] = {{"paths"}, {"onEvent"}};
@@ -51,6 +54,7 @@ constexpr auto rows = std::to_array<CommandSpec>({
     // Removes whole folders below the pack folder, so it runs where the caller waits for it.
     {"delete_pack_cache", main, paths, "[string]"},
     {"delete_pack_item", task, path, "u64"},
+    {"discard_export_parts", task, export_parts_args, "null"},
     {"file_mtime_ms", main, path, "f64"},
     {"get_display_image", task, path, "string"},
     {"get_export_image", task, export_image_args, "string"},
@@ -116,6 +120,9 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"update_recent_menu", main, recent_menu_args, "null"},
     {"write_design_file", task, design_file_args, "string"},
     {"write_export", task, export_files_args, "string"},
+    // Encodes a spread of up to a few hundred megapixels; assembles a PDF of many such files.
+    {"write_export_pdf", blocking, export_pdf_args, "string"},
+    {"write_export_spread", blocking, export_spread_args, "string"},
     {"write_user_element", task, user_element_args, "string"},
 });
 
