@@ -6,23 +6,15 @@ import type { ImageMeta, OutPsd } from './records';
 // The shell wrappers live once, with the other command wrappers.
 export { copyFiles, fileMtimeMs, openFolder, openInEditor, revealInFolder } from './commands';
 
-// One file of an export: its name in the output folder and its bytes in base64.
-export interface ExportFile {
-  name: string;
-  b64: string;
-}
-
 export const pathIds = (paths: readonly string[]) => invoke<string[]>('path_ids', { paths });
 export const reloadImage = (path: string) => invoke<ImageMeta>('reload_image', { path });
 export const listImageFiles = (path: string) => invoke<string[]>('list_image_files', { path });
-export const writeExport = (dir: string, files: readonly ExportFile[]) =>
-  invoke<string>('write_export', { dir, files });
 
-/** A rendered spread: its RGBA pixels, row after row, and its size. */
-export interface SpreadPixels {
-  rgba: Uint8ClampedArray<ArrayBuffer>;
-  width: number;
-  height: number;
+/** A spread's pixels the program holds (`uploadPixels`), and their size. */
+export interface UploadedPixels {
+  id: string;
+  w: number;
+  h: number;
 }
 
 export interface SpreadJpegOptions {
@@ -30,27 +22,20 @@ export interface SpreadJpegOptions {
   quality: number;
 }
 
-/**
- * Writes a spread's JPEG files: `names` holds one name for the whole spread or two for its
- * left and right page. The pixels travel as a binary body, then the command encodes them.
- */
-export async function writeExportSpread(
-  dir: string,
-  pixels: SpreadPixels,
-  names: readonly string[],
-  o: SpreadJpegOptions,
-): Promise<string> {
-  const id = await upload(pixels.rgba);
-  return invoke<string>('write_export_spread', {
+/** Hands the program RGBA pixels as a binary body; answers the id a write takes them by. */
+export const uploadPixels = (rgba: Uint8ClampedArray<ArrayBuffer>) => upload(rgba);
+
+/** Encodes uploaded pixels into `names`: one name for the whole spread, or two for its left and right page. */
+export const writeExportSpread = (dir: string, pixels: UploadedPixels, names: readonly string[], o: SpreadJpegOptions) =>
+  invoke<string>('write_export_spread', {
     dir,
-    pixels: id,
-    width: pixels.width,
-    height: pixels.height,
+    pixels: pixels.id,
+    width: pixels.w,
+    height: pixels.h,
     dpi: o.dpi,
     quality: o.quality,
     names,
   });
-}
 
 /** Writes a PDF with a page per JPEG file of `pages` (names in `dir`), trimmed by the bleed. */
 export const writeExportPdf = (dir: string, name: string, pages: readonly string[], dpi: number, bleedPx: number) =>
