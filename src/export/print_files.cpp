@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "export/folder.hpp"
 #include "lib/files.hpp"
 #include "lib/image_encode.hpp"
 #include "lib/names.hpp"
@@ -34,19 +35,6 @@ constexpr double pt_per_inch = 72;
 // The header of a JPEG the export wrote lies within its first bytes; another file is read whole.
 constexpr std::size_t header_probe_bytes = 64 * 1024;
 constexpr std::size_t copy_chunk = 1 << 20;
-
-std::expected<void, std::string> create_folder(const std::string& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return std::unexpected(fmt::format("Tạo thư mục lỗi: {}", os_error_text(ec)));
-    return {};
-}
-
-std::expected<void, std::string> check_name(const std::string& name) {
-    // Only a plain name inside the folder: nothing the page sends may write elsewhere.
-    if (!is_safe_component(name)) return std::unexpected(fmt::format("Tên file không hợp lệ: {}", name));
-    return {};
-}
 
 std::uint16_t density_of(double dpi) {
     if (!std::isfinite(dpi) || dpi < 1) return 1;
@@ -124,7 +112,8 @@ QPDFObjectHandle image_dict(const JpegHeader& header) {
     return dict;
 }
 
-void add_page(QPDF& pdf, const std::shared_ptr<JpegFiles>& files, const fs::path& jpeg, const JpegHeader& header, const PdfLayout& layout) {
+void add_page(QPDF& pdf, const std::shared_ptr<JpegFiles>& files, const fs::path& jpeg, const JpegHeader& header,
+              const PdfLayout& layout) {
     const double w = header.width / layout.dpi * pt_per_inch, h = header.height / layout.dpi * pt_per_inch;
     const double bleed = std::clamp(layout.bleed_px / layout.dpi * pt_per_inch, 0.0, std::min(w, h) / 2);
 
@@ -176,7 +165,7 @@ std::expected<std::string, std::string> write_spread_jpegs(const std::string& di
     KALEMO_TRY_VOID(create_folder(dir));
     const std::uint64_t stride = std::uint64_t{pixels.width} * 4;
     for (const SpreadFile& file : files) {
-        KALEMO_TRY_VOID(check_name(file.name));
+        KALEMO_TRY_VOID(check_file_name(file.name));
         if (file.width == 0 || file.x > pixels.width || file.width > pixels.width - file.x)
             return std::unexpected(fmt::format("{}: vùng ảnh không hợp lệ", file.name));
         const PixelRows rows{pixels.rgba.subspan(std::uint64_t{file.x} * 4), file.width, pixels.height,
@@ -184,7 +173,8 @@ std::expected<std::string, std::string> write_spread_jpegs(const std::string& di
         auto jpeg = encode_jpeg(rows, settings.quality, density_of(settings.dpi));
         if (!jpeg) return std::unexpected(file.name + ": " + jpeg.error());
         // Print files are rebuilt from the album, so the write does not wait for the disk.
-        auto written = atomic_write(fs::path(dir) / file.name, *jpeg, Replace::existing, ".tmp", Durability::rebuildable);
+        auto written =
+            atomic_write(fs::path(dir) / file.name, *jpeg, Replace::existing, ".tmp", Durability::rebuildable);
         if (!written) return std::unexpected(file.name + ": " + written.error());
     }
     return dir;
@@ -192,17 +182,19 @@ std::expected<std::string, std::string> write_spread_jpegs(const std::string& di
 
 std::expected<std::string, std::string> write_print_pdf(const std::string& dir, const std::string& name,
                                                         std::span<const std::string> pages, const PdfLayout& layout) {
-    KALEMO_TRY_VOID(check_name(name));
-    if (!std::isfinite(layout.dpi) || layout.dpi <= 0) return std::unexpected(fmt::format("{}: dpi không hợp lệ", name));
+    KALEMO_TRY_VOID(check_file_name(name));
+    if (!std::isfinite(layout.dpi) || layout.dpi <= 0)
+        return std::unexpected(fmt::format("{}: dpi không hợp lệ", name));
     KALEMO_TRY_VOID(create_folder(dir));
     QPDF pdf;
     auto files = std::make_shared<JpegFiles>();
     try {
         pdf.emptyPDF();
-        auto info = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Producer (Kalemo Folio) /Creator (Kalemo Folio) >>"));
+        auto info =
+            pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Producer (Kalemo Folio) /Creator (Kalemo Folio) >>"));
         pdf.getTrailer().replaceKey("/Info", info);
         for (const std::string& page : pages) {
-            KALEMO_TRY_VOID(check_name(page));
+            KALEMO_TRY_VOID(check_file_name(page));
             const fs::path jpeg = fs::path(dir) / page;
             auto header = read_header(jpeg);
             if (!header) return std::unexpected(page + ": " + header.error());
@@ -211,8 +203,9 @@ std::expected<std::string, std::string> write_print_pdf(const std::string& dir, 
     } catch (const std::exception& e) {
         return std::unexpected(name + ": " + e.what());
     }
-    auto written = atomic_write_with(fs::path(dir) / name, [&pdf](int fd) { return write_document(pdf, fd); },
-                                     Replace::existing, ".tmp", Durability::rebuildable);
+    auto written = atomic_write_with(
+        fs::path(dir) / name, [&pdf](int fd) { return write_document(pdf, fd); }, Replace::existing, ".tmp",
+        Durability::rebuildable);
     if (!written) return std::unexpected(name + ": " + written.error());
     return dir;
 }

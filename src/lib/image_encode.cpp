@@ -138,8 +138,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRow
     unsigned long size = 0;
     const int pixel_format = image.format == PixelFormat::rgb ? TJPF_RGB : TJPF_RGBX;
     if (tjCompress2(tj.handle, image.bytes.data(), static_cast<int>(image.width), static_cast<int>(row_stride(image)),
-                    static_cast<int>(image.height),
-                    pixel_format, &out, &size, TJSAMP_420, quality, 0) != 0) {
+                    static_cast<int>(image.height), pixel_format, &out, &size, TJSAMP_420, quality, 0) != 0) {
         std::string message = tjGetErrorStr2(tj.handle);
         tjFree(out);
         return std::unexpected(message);
