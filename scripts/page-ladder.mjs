@@ -15,9 +15,74 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { LADDER } from '../frontend/eslint.config.js';
+
+const posix = path.posix;
 
 // ---------------------------------------------------------------------------
 // The mapping. Paths are relative to frontend/.
+
+// Files put into a sub-folder of their folder, by subject: sub-folder → the
+// names of the files in the folder above it (a file's tests move with it, as above).
+const SUBFOLDERS = {
+  // Pure rules: no React, Konva, store or DOM (an ESLint zone keeps them so).
+  'editor/rules': [
+    'albumSizing.ts', 'anchorAlign.ts', 'autoDesignCounts.ts', 'canvasGestures.ts', 'colorMath.ts',
+    'fontSizeSteps.ts', 'groupBox.ts', 'layoutDockList.ts', 'nodeHandles.ts', 'numberEntry.ts', 'printGuides.ts',
+    'rulerMath.ts', 'slidePlan.ts', 'slotAtPoint.ts', 'snapping.ts', 'stripRules.ts', 'textRange.ts',
+    'shownSpread.ts', 'workspaceLayout.ts', 'templateTextView.ts', 'inlineEditLayout.ts', 'panelHelpers.test.ts',
+  ],
+  // The Konva nodes a spread is drawn with, and the hooks they share.
+  'editor/nodes': [
+    'PhotoSlotNode.tsx', 'PhotoSlotGestures.browser.test.tsx', 'PlateNodes.tsx', 'DecorNodes.tsx', 'TextNodes.tsx',
+    'PaintedSpread.tsx', 'printMatchesCanvas.browser.test.tsx', 'layerNodes.tsx', 'handleStyle.ts', 'canvasImages.ts',
+    'nodeDrag.ts', 'nodeWrites.ts', 'layerContexts.ts', 'fontFallback.ts', 'useCanvasImage.ts', 'useLatest.ts',
+    'testStage.tsx', 'fittedPlates.ts',
+  ],
+  // Inline text editing and the text helpers behind it.
+  'editor/text': [
+    'InlineTextEditor.tsx', 'inlineText.css', 'textHelpers.ts', 'inlineEditSession.ts', 'fontList.ts', 'textImage.ts',
+  ],
+  // Gestures: moving, resizing, snapping, marquee, drops and the canvas's keys.
+  'editor/tools': [
+    'FrameMover.tsx', 'SelectedFrameMover.tsx', 'GroupBox.tsx', 'groupBox.css', 'SelectionOverflow.tsx',
+    'snapGuides.ts', 'SnapGuidesOverlay.tsx', 'photoDrag.tsx', 'photoDrag.css', 'useMarquee.ts',
+    'useWorkspaceInput.ts', 'workspaceTools.tsx', 'useCanvasDrops.tsx', 'canvasDrop.ts', 'canvasNotice.ts',
+    'altKey.ts', 'gestureCancel.ts', 'canvasCommands.ts', 'deleteLayers.ts', 'layerOps.ts', 'workspaceSelection.ts',
+    'BackgroundEditLayer.tsx', 'backgroundEdit.css', 'backgroundEditSwitch.ts', 'RulerGuides.tsx', 'rulers.css',
+    'workspaceParts.test.ts', 'canvasKeys.ts',
+  ],
+  // Properties, layers and colour panels, and their controls.
+  'editor/panels': [
+    'PropertiesPanel.tsx', 'props.css', 'PhotoProperties.tsx', 'AlbumWidgets.tsx', 'BackgroundPanel.tsx',
+    'LayersPanel.tsx', 'layersPanel.css', 'layerRows.ts', 'layerRowDrag.ts', 'ColorPicker.tsx',
+    'colorPicker.browser.test.tsx', 'colorPicker.css', 'pickerStage.ts', 'designColors.ts', 'popoverPlacement.ts',
+    'panelControls.tsx', 'PanelIcon.tsx', 'frameInfo.ts', 'TextToolbar.tsx', 'FontPicker.tsx', 'FontSizeControl.tsx',
+  ],
+  // The pages strip, the slide show and the grid of all spreads.
+  'editor/pages': [
+    'PagesStrip.tsx', 'pagesStrip.css', 'AllSpreadsGrid.tsx', 'allSpreadsGrid.css', 'SlideShow.tsx', 'slideShow.css',
+    'spreadDeletion.ts', 'pageDrag.ts',
+  ],
+  // The layout dock and bar, automatic design and the save dialogs.
+  'editor/design': [
+    'LayoutDock.tsx', 'layoutDockLibrary.test.tsx', 'LayoutBar.tsx', 'AutoDesignDialog.tsx',
+    'autoDesignDialog.test.tsx', 'autoDesign.css', 'SaveTemplateDialog.tsx', 'saveTemplateDialog.test.tsx',
+    'SaveToMineDialog.tsx', 'saveToMineDialog.test.tsx', 'saveDialogParts.tsx', 'designLibrary.ts',
+    'designLibrary.css', 'libraryCompletion.ts', 'templateFiles.ts',
+  ],
+  // The spread workspace that puts the parts together, its menus and tips.
+  'editor/workspace': [
+    'SpreadWorkspace.tsx', 'spreadWorkspace.browser.test.tsx', 'workspaceFrames.browser.test.tsx', 'workspace.css',
+    'CanvasMenus.tsx', 'canvasMenus.css', 'canvasMenuView.test.tsx', 'canvasMenuEntries.ts', 'CanvasTip.tsx',
+    'ContentLayers.tsx', 'contentLayers.browser.test.tsx', 'SelectionHandles.tsx', 'externalEdit.ts',
+  ],
+  // The export: range, files, pipeline, checks, settings, one run, the dialog and its notices.
+  'render/export': [
+    'ExportDialog.tsx', 'ExportToasts.tsx', 'export.css', 'exportChecks.ts', 'exportFiles.ts', 'exportPipeline.ts',
+    'exportRange.ts', 'exportRun.ts', 'exportServices.ts', 'exportSettings.ts',
+  ],
+};
 
 // Single files, old path → new path. A file's tests (x.test.ts, x.test.tsx,
 // x.browser.test.ts, x.browser.test.tsx) move with it.
@@ -48,6 +113,13 @@ const FILE_MOVES = [
   ['editor/psdLayers.ts', 'album/psdLayers.ts'],
   // Test spreads are album records.
   ['test/spreads.ts', 'album/testSpreads.ts'],
+  // A React root for component tests of every rung.
+  ['editor/testRoot.ts', 'shared/testRoot.ts'],
+  // Tests of the document's layer, PSD and typo helpers.
+  ['editor/layerHelpers.test.ts', 'album/layerHelpers.test.ts'],
+  ...Object.entries(SUBFOLDERS).flatMap(([sub, names]) =>
+    names.map((name) => [posix.join(posix.dirname(sub), name), posix.join(sub, name)]),
+  ),
 ];
 
 // Folder rules for files the list above does not name: a glob on the old path
@@ -87,9 +159,9 @@ const PATCHES = [
   },
 ];
 
-// The rungs, bottom first (frontend/README.md). Used only to decide which
-// importers of a moved declaration must stop importing it from its old file.
-const RANK = { host: 0, shared: 1, templates: 2, album: 3, photos: 4, library: 4, render: 5, editor: 6, app: 7 };
+// The rungs, bottom first, as the lint config writes them. Used only to decide
+// which importers of a moved declaration must stop importing it from its old file.
+const RANK = Object.fromEntries(LADDER.flatMap((rung, level) => rung.map((folder) => [folder, level])));
 
 // ---------------------------------------------------------------------------
 
@@ -103,7 +175,6 @@ const RESOLVE_EXTS = ['.ts', '.tsx', '.mts', '.js', '.jsx', '.mjs', '.json'];
 const TEST_SUFFIXES = ['.test', '.browser.test'];
 const CONFIG_FILE = /(^|\/)(vite|vitest)\.config\.ts$/;
 
-const posix = path.posix;
 const rel = (abs) => path.relative(ROOT, abs).split(path.sep).join('/');
 const pageRel = (repoPath) => posix.relative('frontend', repoPath);
 const fromPage = (p) => posix.join('frontend', p);

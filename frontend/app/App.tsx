@@ -15,9 +15,9 @@ import { installProjectFiles, projectMenuEffects, reportOpenFailure } from './pr
 import { hubShownOnStartup } from './ResourceHub';
 import { useFrame } from './frameStore';
 import { blockReloadKey, handleFrameKey } from './keyboard';
-import { handleCanvasKey } from '../editor/canvasCommands';
-import { loadDesignLibrary } from '../editor/designLibrary';
-import { setNewFromTemplate } from '../editor/templateFiles';
+import { handleCanvasKey } from '../editor/tools/canvasCommands';
+import { loadDesignLibrary } from '../editor/design/designLibrary';
+import { setNewFromTemplate } from '../editor/design/templateFiles';
 import { newFromAlbumTemplate } from './newFromTemplate';
 import { KEYMAP_EVENT, loadKeymap, type ShortcutAction } from './keymap';
 import { applyZoomCommand, createMenuRunner } from './menuRunner';

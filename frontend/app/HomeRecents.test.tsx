@@ -2,7 +2,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../shared/translate';
 import { installMemoryHost } from '../host/memory';
-import { testRoot } from '../editor/testRoot';
+import { testRoot } from '../shared/testRoot';
 import { HomeRecents } from './HomeRecents';
 import { addRecent, loadRecents } from '../album/recents';
 

@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
 import { translate } from '../shared/translate';
-import { testRoot } from '../editor/testRoot';
+import { testRoot } from '../shared/testRoot';
 import { NewAlbumWizard, type ColorInputProps } from './NewAlbumWizard';
 
 const view = testRoot();

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useAlbum } from '../album/store';
-import { useDesignList, useSaveTemplateDialog } from '../editor/designLibrary';
+import { useDesignList, useSaveTemplateDialog } from '../editor/design/designLibrary';
 import { khoEnabled } from '../library/khoClient';
 import { elementCategories, useElements } from '../library/libraryItems';
 import { categoriesOf, useLibrary } from '../library/libraryStore';

@@ -2,7 +2,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryHost } from '../host/memory';
 import { useProject } from '../album/project';
-import { testRoot } from '../editor/testRoot';
+import { testRoot } from '../shared/testRoot';
 import { AlbumTabBar } from './AlbumTabBar';
 import { resetAlbumTabs, useAlbumTabs } from './tabStore';
 

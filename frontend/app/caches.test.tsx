@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installMemoryHost } from '../host/memory';
-import { testRoot } from '../editor/testRoot';
+import { testRoot } from '../shared/testRoot';
 import { CacheSettings } from './CacheSettings';
 import { cacheInfo, clearAllCaches, formatCacheSize } from './caches';
 

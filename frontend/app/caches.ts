@@ -3,7 +3,7 @@
 import { invoke } from '../host';
 import { clearElementImages } from '../library/libraryItems';
 import { loadUserLibrary } from '../library/userLibrary';
-import { loadDesignLibrary } from '../editor/designLibrary';
+import { loadDesignLibrary } from '../editor/design/designLibrary';
 import { clearSpreadThumbs } from '../render/spreadThumbs';
 import { clearTintCache } from '../render/tint';
 import { clearElementImageCache } from '../shared/commands';

@@ -4,7 +4,7 @@ import { addRecent } from '../album/recents';
 import { useAlbum } from '../album/store';
 import { PhotoTray } from '../photos/PhotoTray';
 import { installMemoryHost } from '../host/memory';
-import { testRoot } from '../editor/testRoot';
+import { testRoot } from '../shared/testRoot';
 import { stubResizeObserver } from './testTray';
 import { AppMenu } from './AppMenu';
 import { hubShownOnStartup, HUB_CARDS, ResourceHub } from './ResourceHub';

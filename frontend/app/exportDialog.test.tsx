@@ -3,8 +3,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
 import { testSpread } from '../album/testSpreads';
-import { testRoot } from '../editor/testRoot';
-import { ExportDialog } from '../render/ExportDialog';
+import { testRoot } from '../shared/testRoot';
+import { ExportDialog } from '../render/export/ExportDialog';
 
 const view = testRoot();
 let host: MemoryHost;

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { installMemoryHost } from '../host/memory';
 import { useMissingItems } from '../album/missingItems';
 import { useFonts } from '../shared/fontStore';
-import { testRoot } from '../editor/testRoot';
+import { testRoot } from '../shared/testRoot';
 import { HealthBanner } from './HealthBanner';
 
 const host = installMemoryHost();

@@ -10,7 +10,7 @@ import { importDroppedPhotos } from '../photos/dropImport';
 import { failedImportsText } from '../photos/importNotices';
 import { IMPORT_IDLE_MS } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
-import { testRoot } from '../editor/testRoot';
+import { testRoot } from '../shared/testRoot';
 import { openAlbumFile } from './openAlbum';
 import { holdImports, openMine, photoRecord as record, stubResizeObserver, TRIP, type HeldImport } from './testTray';
 

@@ -1,7 +1,7 @@
 // What the library panel does through the editor and the frame: the saved
 // templates and their dialogs.
-import { deleteDesign, importDesignLibrary, useSaveTemplateDialog } from '../editor/designLibrary';
-import { applyAlbumTemplateFile, applyPageTemplateFile } from '../editor/templateFiles';
+import { deleteDesign, importDesignLibrary, useSaveTemplateDialog } from '../editor/design/designLibrary';
+import { applyAlbumTemplateFile, applyPageTemplateFile } from '../editor/design/templateFiles';
 import type { LibraryLinks } from '../library/LibraryPanel';
 import { newFromAlbumTemplate } from './newFromTemplate';
 

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setAlbumNotifier } from '../album/notices';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
 import { testSpread } from '../album/testSpreads';
-import { testRoot } from '../editor/testRoot';
+import { testRoot } from '../shared/testRoot';
 import { installMemoryHost } from '../host/memory';
 import { useFavorites } from '../library/favorites';
 import { LibraryPanel, type LibraryLinks } from '../library/LibraryPanel';

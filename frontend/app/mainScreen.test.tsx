@@ -6,7 +6,7 @@ import { setAlbumNotifier } from '../album/notices';
 import { installMemoryHost } from '../host/memory';
 import { clearLibraryTemplates, registerLibraryTemplate, type Template } from '../templates';
 import { testSpread } from '../album/testSpreads';
-import { testRoot } from '../editor/testRoot';
+import { testRoot } from '../shared/testRoot';
 import { useFrame } from './frameStore';
 import { fitAspect, MainScreen } from './MainScreen';
 import { createMenuRunner } from './menuRunner';

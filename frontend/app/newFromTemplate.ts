@@ -18,7 +18,7 @@ import {
   type SavedTemplate,
 } from '../album/savedTemplates';
 import { useAlbum } from '../album/store';
-import { readTemplateFile } from '../editor/templateFiles';
+import { readTemplateFile } from '../editor/design/templateFiles';
 import { dialog } from '../host';
 import { pathIds } from '../shared/photoCommands';
 import { translate } from '../shared/translate';

@@ -3,7 +3,7 @@
 // operation that is absent has no control in the tab: nothing is offered that
 // the program cannot do.
 import { useAlbum } from '../album/store';
-import { importDesignLibrary } from '../editor/designLibrary';
+import { importDesignLibrary } from '../editor/design/designLibrary';
 import { dialog } from '../host';
 import { reindexFonts } from '../library/fonts';
 import { khoErrorText } from '../library/khoClient';

@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAlbum } from '../album/store';
-import { testRoot } from '../editor/testRoot';
+import { testRoot } from '../shared/testRoot';
 import { installMemoryHost } from '../host/memory';
 import { useLibrary } from '../library/libraryStore';
 import { translate } from '../shared/translate';

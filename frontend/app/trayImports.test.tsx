@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { testRoot } from '../editor/testRoot';
+import { testRoot } from '../shared/testRoot';
 import { openAlbumFile } from './openAlbum';
 import { useProject } from '../album/project';
 import { saveProjectNow } from '../album/saveChain';

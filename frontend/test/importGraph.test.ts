@@ -75,7 +75,22 @@ function cycles<T>(graph: ReadonlyMap<T, readonly T[]>): T[][] {
   return found;
 }
 
+// A file's folder, and its sub-folder when it lies in one (editor/rules,
+// render/export): sub-folders of one folder may import each other, but
+// without a cycle either.
 const folderOf = (file: string) => path.relative(PAGE, file).split(path.sep)[0];
+const subFolderOf = (file: string) => path.dirname(path.relative(PAGE, file));
+
+function folderGraph(graph: ReadonlyMap<string, readonly string[]>, of: (file: string) => string) {
+  const folders = new Map<string, string[]>();
+  for (const [file, targets] of graph) {
+    const from = of(file);
+    const list = folders.get(from) ?? [];
+    for (const target of targets) if (of(target) !== from && !list.includes(of(target))) list.push(of(target));
+    folders.set(from, list);
+  }
+  return folders;
+}
 
 describe('import graph', () => {
   it('finds the cycles of a graph', () => {
@@ -99,14 +114,13 @@ describe('import graph', () => {
   });
 
   it('has no cycle between folders', () => {
-    const folders = new Map<string, string[]>();
-    for (const [file, targets] of graph) {
-      const from = folderOf(file);
-      const list = folders.get(from) ?? [];
-      for (const target of targets)
-        if (folderOf(target) !== from && !list.includes(folderOf(target))) list.push(folderOf(target));
-      folders.set(from, list);
-    }
+    expect(cycles(folderGraph(graph, folderOf))).toEqual([]);
+  });
+
+  it('has no cycle between sub-folders', () => {
+    const folders = folderGraph(graph, subFolderOf);
+    // The walk saw the editor's sub-folders at all.
+    expect([...folders.keys()]).toContain(path.join('editor', 'rules'));
     expect(cycles(folders)).toEqual([]);
   });
 });

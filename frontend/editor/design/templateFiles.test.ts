@@ -1,0 +1,166 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { ImageMeta, Spread } from '../../album/model';
+import { DEFAULT_SETTINGS } from '../../album/model';
+import { setAlbumNotifier } from '../../album/notices';
+import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
+import { testAddedText } from '../../album/testActions';
+import { testSpread } from '../../album/testSpreads';
+import { installMemoryHost, type MemoryHost } from '../../host/memory';
+import { translate } from '../../shared/translate';
+import { TEMPLATES } from '../../templates';
+import {
+  applyAlbumTemplateFile,
+  applyPageTemplateFile,
+  setNewFromTemplate,
+  TEMPLATE_LEFT_OVER_NOTICE,
+} from './templateFiles';
+
+const withSlots = (n: number) => TEMPLATES.find((t) => t.size === '30x30' && t.slotCount === n)!.id;
+const two = withSlots(2);
+const three = withSlots(3);
+const photo = (id: string): ImageMeta => ({
+  id,
+  path: `/p/${id}.jpg`,
+  name: id,
+  width: 3,
+  height: 2,
+  ratio: 1.5,
+  capturedAt: '',
+  thumb: '',
+  isBw: false,
+});
+
+let host: MemoryHost;
+let notices: string[];
+const fileText = (kind: string, spreads: unknown[], over: Record<string, unknown> = {}) =>
+  JSON.stringify({ version: 2, kind, name: 'T', size: '30x30', bgColor: '#aa0000', settings: {}, spreads, ...over });
+const answerFile = (text: string) => host.handle('read_design_file', () => text);
+const spreads = () => useAlbum.getState().spreads;
+
+beforeEach(() => {
+  host = installMemoryHost();
+  notices = [];
+  setAlbumNotifier((text) => notices.push(text));
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '30x30',
+    images: ['p1', 'p2', 'p3', 'p4', 'p5'].map(photo),
+    photoMeta: { p5: { rejected: true } },
+    spreads: [
+      testSpread('a', { templateId: three, imageIds: ['p1', 'p2', 'p3'] }),
+      testSpread('b', { templateId: two, imageIds: ['p4', ''] }),
+    ],
+    currentIndex: 0,
+  });
+});
+
+describe('a page template applied to the current page', () => {
+  it("pours the page's own photos into the template's slots and keeps the rest in the tray", async () => {
+    answerFile(fileText('page-template', [testSpread('t', { templateId: two, addedTexts: [testAddedText('x')] })]));
+    expect(await applyPageTemplateFile('/lib/T.kqmau')).toBe(true);
+    const [page, other] = spreads();
+    expect([page.id, page.templateId, page.imageIds]).toEqual(['a', two, ['p1', 'p2']]);
+    expect(page.addedTexts.map((t) => t.id)).toEqual(['x']);
+    expect(other.imageIds).toEqual(['p4', '']);
+    expect(useAlbum.getState().images.map((i) => i.id)).toContain('p3');
+    expect(notices).toEqual([translate(TEMPLATE_LEFT_OVER_NOTICE, { n: 1 })]);
+  });
+
+  it('re-fits a design made for another page shape, and leaves one of the same shape alone', async () => {
+    const text = (size: string) =>
+      fileText('page-template', [testSpread('t', { templateId: two, addedTexts: [testAddedText('x', { x: 0.1 })] })], {
+        size,
+      });
+    answerFile(text('30x30'));
+    await applyPageTemplateFile('/lib/T.kqmau');
+    expect(spreads()[0].addedTexts[0].x).toBe(0.1);
+    answerFile(text('25x35'));
+    await applyPageTemplateFile('/lib/T.kqmau');
+    expect(spreads()[0].addedTexts[0].x).not.toBeCloseTo(0.1, 3);
+  });
+
+  it('mends a hand-edited template before it reaches the page', async () => {
+    answerFile(
+      fileText('page-template', [
+        'junk',
+        { id: 9, templateId: two, margin: 'wide', imageIds: 'p9', transforms: 3, addedTexts: [{ id: 'x', x: 'l' }] },
+      ]),
+    );
+    expect(await applyPageTemplateFile('/lib/T.kqmau')).toBe(true);
+    const page = spreads()[0];
+    expect([page.id, page.templateId, page.margin, page.imageIds]).toEqual(['a', two, 0, ['p1', 'p2']]);
+    expect(page.addedTexts[0]).toMatchObject({ id: 'x', x: 0.5 });
+  });
+
+  it.each([
+    [
+      'a damaged file',
+      () => Promise.reject(new Error('File mẫu bị hỏng hoặc đã bị sửa ngoài phần mềm')),
+      `${translate("Couldn't read the album template:")} File mẫu bị hỏng hoặc đã bị sửa ngoài phần mềm`,
+    ],
+    [
+      'an album template',
+      () => fileText('album-template', [testSpread('t')]),
+      translate('This file is not a page template.'),
+    ],
+    [
+      'a template without pages',
+      () => fileText('page-template', [1, 2]),
+      translate('This file is not a page template.'),
+    ],
+  ])('refuses %s and changes nothing', async (_name, answer, notice) => {
+    host.handle('read_design_file', answer);
+    const before = spreads();
+    expect(await applyPageTemplateFile('/lib/T.kqmau')).toBe(false);
+    expect(spreads()).toBe(before);
+    expect(notices).toEqual([notice]);
+  });
+
+  it('needs an album first', async () => {
+    useAlbum.setState({ spreads: [] });
+    expect(await applyPageTemplateFile('/lib/T.kqmau')).toBe(false);
+    expect(notices).toEqual([translate('Create an album first.')]);
+    expect(host.calls.some((c) => c.cmd === 'read_design_file')).toBe(false);
+  });
+});
+
+describe('an album template applied to the album', () => {
+  const design: Spread[] = [testSpread('t1', { templateId: two }), testSpread('t2', { templateId: three })];
+
+  it('changes nothing when the user says no', async () => {
+    answerFile(fileText('album-template', design));
+    host.dialogAnswers.push(false);
+    const before = spreads();
+    expect(await applyAlbumTemplateFile('/lib/A.kqmau')).toBe(false);
+    expect(spreads()).toBe(before);
+  });
+
+  it("replaces every page, pouring the album's photos in page order and leaving rejected ones out", async () => {
+    answerFile(fileText('album-template', design, { settings: DEFAULT_SETTINGS }));
+    host.dialogAnswers.push(true);
+    expect(await applyAlbumTemplateFile('/lib/A.kqmau')).toBe(true);
+    const after = spreads();
+    expect(after.map((s) => [s.templateId, s.imageIds])).toEqual([
+      [two, ['p1', 'p2']],
+      [three, ['p3', 'p4', '']],
+    ]);
+    expect(new Set(after.map((s) => s.id)).size).toBe(2);
+    expect(after.some((s) => s.id === 't1' || s.id === 'a')).toBe(false);
+    expect(useAlbum.getState().bgColor).toBe('#aa0000');
+    expect(notices).toEqual([]);
+  });
+
+  it('makes a new album from the template when the album has no pages', async () => {
+    answerFile(fileText('album-template', design));
+    useAlbum.setState({ spreads: [] });
+    const made: string[] = [];
+    setNewFromTemplate(async (path) => {
+      made.push(path);
+      return true;
+    });
+    expect(await applyAlbumTemplateFile('/lib/A.kqmau')).toBe(true);
+    expect(made).toEqual(['/lib/A.kqmau']);
+    expect(host.calls.some((c) => c.cmd === 'plugin:dialog|ask')).toBe(false);
+  });
+});

@@ -1,0 +1,405 @@
+// One photo frame of the spread on the canvas: the photo as it will print
+// (placement, turns, flips, fit, effects, fade, mask or frame shape, border,
+// corners, opacity, blend), its empty and missing states, the low-resolution
+// badge, and the gestures on the photo. Positions are stage pixels; the node
+// never writes the album, it reports through its callbacks.
+import Konva from 'konva';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { Circle, Group, Image as KImage, Line, Rect, Text } from 'react-konva';
+import type { FrameShapeKind, ImageMeta, Rect as Box, SlotTransform } from '../../album/model';
+import { beginColorDrag, endColorDrag, frameThrottle } from '../../album/colorDrag';
+import { shapeClip } from '../../album/shapes';
+import { gradientMaskFill } from '../../render/gradientMask';
+import { useDisplayImage, useLoadedImage } from './canvasImages';
+import { useLatest } from './useLatest';
+import { bwFilter, grainFilter, DEFAULT_GRAIN, hasGrain } from '../../render/photoFilters';
+import {
+  activeEffects,
+  blurRadiusPx,
+  borderWidthPx,
+  cornerRadiusPx,
+  effectivePpi,
+  lowPpiColor,
+  panAfterDrag,
+  placePhotoInSlot,
+  zoomAfterWheel,
+  type PhotoEffect,
+} from '../../render/slotPlacement';
+
+export interface LayerLockFlags {
+  pos: boolean;
+  content: boolean;
+}
+export const NO_LOCK: Readonly<LayerLockFlags> = Object.freeze({ pos: false, content: false });
+
+export type LayerBlend = 'multiply' | 'screen' | 'color' | undefined;
+
+export interface PhotoSlotNodeProps {
+  index: number;
+  px: Box;
+  img?: ImageMeta | null;
+  // The photo's entry in the album's image versions (raised after an outside edit).
+  imageVersion?: number;
+  selected?: boolean;
+  crop?: boolean;
+  dropTarget?: boolean;
+  ppi?: number;
+  frameRot?: number;
+  transform: SlotTransform;
+  borderPx?: number;
+  borderColor?: string;
+  ptPx?: number;
+  bgBehind?: boolean;
+  maskUrl?: string;
+  shape?: FrameShapeKind;
+  // The layer's blend mode and locks, as the workspace holds them around the layer.
+  blend?: LayerBlend;
+  lock?: LayerLockFlags;
+  onSelect?(point?: { x: number; y: number }, alt?: boolean): void;
+  onEnterCrop?(): void;
+  onBeginMove?(clientX: number, clientY: number): void;
+  onTransform?(transform: SlotTransform): void;
+  onContext?(clientX: number, clientY: number): void;
+}
+
+const FILTERS: Record<PhotoEffect, Konva.Filter> = {
+  bw: bwFilter as Konva.Filter,
+  brighten: Konva.Filters.Brighten,
+  contrast: Konva.Filters.Contrast,
+  blur: Konva.Filters.Blur,
+  grain: grainFilter as Konva.Filter,
+};
+
+const EMPTY_FILL = '#f1eff7';
+const MISSING_MARK = '#c8c0d8';
+
+function outlineStyle(p: { dropTarget?: boolean; crop?: boolean; selected?: boolean; empty: boolean }) {
+  if (p.dropTarget) return { stroke: '#10b981', strokeWidth: 3 };
+  if (p.crop) return { stroke: '#f59e0b', strokeWidth: 2, dash: [7, 5] };
+  if (p.selected) return { stroke: '#6e76ff', strokeWidth: 2 };
+  if (p.empty) return { stroke: 'rgba(60,40,90,0.18)', strokeWidth: 1 };
+  return null;
+}
+
+// Re-caches a node (or drops its cache) and redraws its layer.
+function recache(node: Konva.Node | null, on: boolean) {
+  if (!node) return;
+  node.clearCache();
+  if (on && node.width() !== undefined) node.cache();
+}
+
+export function PhotoSlotNode(props: PhotoSlotNodeProps) {
+  const { px, img, transform: t, shape, bgBehind, ptPx = 0, borderPx = 0, frameRot = 0 } = props;
+  const lock = props.lock ?? NO_LOCK;
+  const source = useDisplayImage(img?.path, img?.thumb, props.imageVersion);
+  const image = useLoadedImage(img ? source.url : null);
+  const mask = useLoadedImage(props.maskUrl);
+  const photoShown = !!img && !!image;
+  const missing = !!img && !image && (source.failed || !source.url);
+
+  const placement = image ? placePhotoInSlot(image.naturalWidth, image.naturalHeight, px, t) : null;
+  const radius = cornerRadiusPx(t, ptPx, px.w, px.h);
+  const border = borderWidthPx(t, ptPx, borderPx);
+  const borderColor = t.borderColor ?? props.borderColor ?? '#ffffff';
+  const opacity = Number.isFinite(t.opacity) ? Math.max(0, Math.min(1, t.opacity!)) : 1;
+  const effects = photoShown ? activeEffects(t) : [];
+  const gradient = photoShown && t.gradient ? t.gradient : null;
+  const clip = shapeClip(shape ?? 'rect', px, radius);
+  const clipProps = typeof clip === 'function' ? { clipFunc: (ctx: Konva.Context) => clip(ctx) } : clip;
+
+  const imageRef = useRef<Konva.Image>(null);
+  const maskGroupRef = useRef<Konva.Group>(null);
+  const gradientGroupRef = useRef<Konva.Group>(null);
+  const signature = JSON.stringify([img?.id, props.imageVersion ?? 0, t, shape, radius, source.thumbOnly, border]);
+  const effectKey = JSON.stringify([
+    effects,
+    t.bw,
+    t.grain,
+    t.blur,
+    t.brightness,
+    t.contrast,
+    px.w,
+    px.h,
+    t.zoom,
+    t.rot,
+  ]);
+
+  // Inner caches first: the filtered image, then the masked group, then the fade over both.
+  useLayoutEffect(() => {
+    recache(imageRef.current, effects.length > 0);
+    recache(maskGroupRef.current, !!mask);
+    recache(gradientGroupRef.current, !!gradient);
+    (imageRef.current ?? maskGroupRef.current ?? gradientGroupRef.current)?.getLayer()?.batchDraw();
+    // The signature and the effect key stand for every value read above.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [image, mask, signature, effectKey, px.x, px.y, px.w, px.h, !!gradient]);
+
+  // Pan drags in crop mode: window listeners, at most one update per frame.
+  const latest = useLatest({ t, placement, onTransform: props.onTransform });
+  const [pan] = useState(() =>
+    frameThrottle((t0: SlotTransform, dx: number, dy: number, start: { panX: number; panY: number }) => {
+      const p = latest.current.placement;
+      if (!p) return;
+      latest.current.onTransform?.({ ...t0, ...panAfterDrag(start, dx, dy, p.ox, p.oy) });
+    }),
+  );
+  const stopPan = useRef<(() => void) | null>(null);
+  useEffect(
+    () => () => {
+      pan.cancel();
+      stopPan.current?.();
+    },
+    [pan],
+  );
+
+  const startPan = (clientX: number, clientY: number) => {
+    const t0 = latest.current.t;
+    const start = { panX: t0.panX ?? 0, panY: t0.panY ?? 0 };
+    beginColorDrag();
+    const move = (e: MouseEvent) => pan(t0, e.clientX - clientX, e.clientY - clientY, start);
+    // The last pending pan lands before the counter drops, inside the gesture's one undo step.
+    const up = () => {
+      pan.flush();
+      stopPan.current?.();
+    };
+    stopPan.current = () => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', up);
+      stopPan.current = null;
+      endColorDrag();
+    };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', up);
+  };
+
+  const onWheel = (e: Konva.KonvaEventObject<WheelEvent>) => {
+    if (!props.crop || !photoShown || e.evt.ctrlKey || e.evt.metaKey) return;
+    e.evt.preventDefault();
+    e.cancelBubble = true;
+    props.onTransform?.({ ...t, zoom: zoomAfterWheel(t.zoom, e.evt.deltaY) });
+  };
+  const onMouseDown = (e: Konva.KonvaEventObject<MouseEvent>) => {
+    if (e.evt.button !== 0) return;
+    if (!props.crop) props.onSelect?.();
+    if (!img) return;
+    if (props.crop) startPan(e.evt.clientX, e.evt.clientY);
+    else if (!props.selected && !lock.content) props.onBeginMove?.(e.evt.clientX, e.evt.clientY);
+  };
+  const onClick = (e: Konva.KonvaEventObject<MouseEvent>) => {
+    const point = e.target.getStage()?.getPointerPosition() ?? undefined;
+    props.onSelect?.(point, e.evt.altKey);
+  };
+  const onDblClick = (e: Konva.KonvaEventObject<MouseEvent>) => {
+    if (!img || lock.content) return;
+    e.cancelBubble = true;
+    props.onSelect?.();
+    props.onEnterCrop?.();
+    window.dispatchEvent(new CustomEvent('folioforge:edit-tab', { detail: 'layout' }));
+  };
+  const onContextMenu = (e: Konva.KonvaEventObject<PointerEvent>) => {
+    e.evt.preventDefault();
+    if (!img) return;
+    props.onSelect?.();
+    props.onContext?.(e.evt.clientX, e.evt.clientY);
+  };
+
+  const grain = hasGrain(t.grain) ? { ...DEFAULT_GRAIN, ...t.grain } : DEFAULT_GRAIN;
+  const photo = placement && image && (
+    <KImage
+      ref={imageRef}
+      image={image}
+      x={placement.cx}
+      y={placement.cy}
+      width={placement.w}
+      height={placement.h}
+      offsetX={placement.w / 2}
+      offsetY={placement.h / 2}
+      rotation={placement.rotation}
+      scaleX={placement.scaleX}
+      scaleY={placement.scaleY}
+      filters={effects.length ? effects.map((name) => FILTERS[name]) : undefined}
+      bw={t.bw}
+      brightness={t.brightness ?? 0}
+      contrast={t.contrast ?? 0}
+      blurRadius={blurRadiusPx(t, px.w, px.h)}
+      grainAmount={grain.amount}
+      grainSize={grain.size}
+      grainRough={grain.rough}
+      globalCompositeOperation={!mask && !gradient ? props.blend : undefined}
+      listening={false}
+      perfectDrawEnabled={false}
+    />
+  );
+
+  const empty =
+    !img || missing ? (
+      bgBehind && !img ? (
+        <Rect
+          {...rectOf(px)}
+          stroke="#ffffff88"
+          strokeWidth={1}
+          dash={[6, 5]}
+          listening={false}
+          perfectDrawEnabled={false}
+        />
+      ) : (
+        <Rect {...rectOf(px)} fill={EMPTY_FILL} listening={false} perfectDrawEnabled={false} />
+      )
+    ) : null;
+
+  const clipGroup = (
+    <Group {...clipProps} opacity={gradient ? 1 : opacity} listening={false}>
+      {photo}
+      {empty}
+      {missing && <MissingMark px={px} />}
+    </Group>
+  );
+  const masked = mask ? (
+    <Group
+      ref={maskGroupRef}
+      opacity={opacity}
+      globalCompositeOperation={gradient ? undefined : props.blend}
+      listening={false}
+    >
+      {clipGroup}
+      <KImage
+        image={mask}
+        {...rectOf(px)}
+        globalCompositeOperation="destination-in"
+        listening={false}
+        perfectDrawEnabled={false}
+      />
+    </Group>
+  ) : (
+    clipGroup
+  );
+  const faded = gradient ? (
+    <Group ref={gradientGroupRef} opacity={opacity} globalCompositeOperation={props.blend} listening={false}>
+      {masked}
+      <Rect
+        {...rectOf(px)}
+        {...gradientMaskFill(gradient, px.w, px.h)}
+        // The fill's points are relative to the rectangle's own corner.
+        globalCompositeOperation="destination-in"
+        listening={false}
+        perfectDrawEnabled={false}
+      />
+    </Group>
+  ) : (
+    masked
+  );
+
+  const outline = outlineStyle({ ...props, empty: !img });
+  const inset = props.selected && photoShown && border > 0 && !props.dropTarget && !props.crop ? border / 2 : 0;
+  const ppiValue =
+    photoShown && !source.thumbOnly && img ? effectivePpi(props.ppi, img.width, img.height, px, t) : null;
+  const badge = lowPpiColor(ppiValue);
+  const L = Math.max(13, Math.min(px.w, px.h) * 0.16);
+  const cx = px.x + px.w / 2;
+  const cy = px.y + px.h / 2;
+
+  return (
+    <Group x={cx} y={cy} offsetX={cx} offsetY={cy} rotation={frameRot}>
+      {faded}
+      {photoShown && border > 0 && (
+        <Rect
+          {...rectOf(px)}
+          stroke={borderColor}
+          strokeWidth={border}
+          cornerRadius={radius}
+          opacity={opacity}
+          globalCompositeOperation={props.blend}
+          listening={false}
+          perfectDrawEnabled={false}
+        />
+      )}
+      {!img && !bgBehind && (
+        <Text
+          text={String(props.index + 1)}
+          x={px.x}
+          y={px.y + px.h / 2 - L}
+          width={px.w}
+          align="center"
+          fontSize={L * 1.6}
+          fill="#c8c0d8"
+          listening={false}
+          perfectDrawEnabled={false}
+        />
+      )}
+      <Rect
+        {...rectOf(px)}
+        fill="#fff"
+        opacity={0}
+        onWheel={onWheel}
+        onMouseDown={onMouseDown}
+        onClick={onClick}
+        onDblClick={onDblClick}
+        onContextMenu={onContextMenu}
+        perfectDrawEnabled={false}
+      />
+      {props.dropTarget && (
+        <Rect {...rectOf(px)} fill="#10b981" opacity={0.25} listening={false} perfectDrawEnabled={false} />
+      )}
+      {outline && (
+        <Rect
+          x={px.x + inset}
+          y={px.y + inset}
+          width={Math.max(0, px.w - 2 * inset)}
+          height={Math.max(0, px.h - 2 * inset)}
+          cornerRadius={Math.max(0, radius - inset)}
+          {...outline}
+          listening={false}
+          perfectDrawEnabled={false}
+        />
+      )}
+      {badge && (
+        <Group x={px.x + 13} y={px.y + 13} listening={false}>
+          <Circle
+            radius={9}
+            fill={badge}
+            shadowColor="black"
+            shadowBlur={5}
+            shadowOpacity={0.5}
+            perfectDrawEnabled={false}
+          />
+          <Text
+            text="!"
+            x={-9}
+            y={-6}
+            width={18}
+            align="center"
+            fontSize={12}
+            fontStyle="bold"
+            fill="#fff"
+            perfectDrawEnabled={false}
+          />
+        </Group>
+      )}
+    </Group>
+  );
+}
+
+const rectOf = (px: Box) => ({ x: px.x, y: px.y, width: px.w, height: px.h });
+
+// A photo whose picture cannot be had keeps its frame and shows a crossed box.
+function MissingMark({ px }: { px: Box }) {
+  const s = Math.min(px.w, px.h) * 0.18;
+  const cx = px.x + px.w / 2;
+  const cy = px.y + px.h / 2;
+  return (
+    <Group listening={false} name="missing-photo">
+      <Line
+        points={[cx - s, cy - s, cx + s, cy + s]}
+        stroke={MISSING_MARK}
+        strokeWidth={2}
+        perfectDrawEnabled={false}
+      />
+      <Line
+        points={[cx + s, cy - s, cx - s, cy + s]}
+        stroke={MISSING_MARK}
+        strokeWidth={2}
+        perfectDrawEnabled={false}
+      />
+    </Group>
+  );
+}

@@ -1,0 +1,325 @@
+// The print renderer against the editor's canvas in WebKitGTK: small spreads
+// drawn both ways at the same size must give the same pixels, up to the JPEG
+// encoding and the anti-aliasing of edges.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { parseLayerKey } from '../../album/layerKeys';
+import { layerBlendOf } from '../../album/layerMaps';
+import { effectiveSlotRects } from '../../album/slotRects';
+import type { AddedText, ImageMeta, Spread } from '../../album/model';
+import { testSpread } from '../../album/testSpreads';
+import { installMemoryHost, type MemoryHost } from '../../host/memory';
+import { useTypos } from '../../library/libraryItems';
+import { paintPlan } from '../../render/paintPlan';
+import { paintSceneOf } from '../../render/paintScene';
+import { addedTextInput, liveTemplateTextInput, printTextInks, printTextModes } from '../../render/printTexts';
+import { renderSpread } from '../../render/renderSpread';
+import { slotPx, spreadGeometry } from '../../render/workspaceGeometry';
+import { clearDisplayImages } from '../../shared/imageCache';
+import { BLANK_TEMPLATE, type Template } from '../../templates';
+import { registerLibraryTemplate } from '../../templates/registry';
+import { ElementNode, TypoNode, type LoadedTypo } from './DecorNodes';
+import { PaintedSpread } from './PaintedSpread';
+import { PhotoSlotNode } from './PhotoSlotNode';
+import { pictureUri, testStage } from './testStage';
+import { AddedTextNode, TemplateTextNode } from './TextNodes';
+
+// A 10 x 10 cm album at 50.8 dpi: a spread of two pages is 400 x 200 pixels.
+const SIZE = '10x10';
+const DPI = 50.8;
+const W = 400;
+const H = 200;
+const BG = '#f4f1ea';
+const view = testStage(W, H);
+let host: MemoryHost;
+
+// Left half red, right half blue, so turns and fits show.
+const PHOTO = pictureUri(60, 40, (ctx) => {
+  ctx.fillStyle = '#e01010';
+  ctx.fillRect(0, 0, 30, 40);
+  ctx.fillStyle = '#1020e0';
+  ctx.fillRect(30, 0, 30, 40);
+});
+const STAR = pictureUri(40, 40, (ctx) => {
+  ctx.fillStyle = '#20a040';
+  ctx.beginPath();
+  ctx.arc(20, 20, 18, 0, 2 * Math.PI);
+  ctx.fill();
+});
+
+const photo = (id: string): ImageMeta =>
+  ({ id, path: `/p/${id}.png`, name: id, width: 60, height: 40, ratio: 1.5, capturedAt: '', thumb: '' }) as ImageMeta;
+const IMAGES = [photo('p1'), photo('p2')];
+
+// Registered, as a loaded library template is, so the spread's layer order knows its texts.
+let fixtureCount = 0;
+const template = (fields: Partial<Template>): Template =>
+  registerLibraryTemplate({ ...BLANK_TEMPLATE, id: `fixture/${++fixtureCount}`, ratioWH: 2, ...fields });
+
+const added = (id: string, fields: Partial<AddedText>): AddedText => ({
+  id,
+  content: 'Folio',
+  font: '',
+  color: '#202020',
+  sizeFrac: 0.12,
+  align: 'center',
+  valign: 'top',
+  tracking: 0,
+  lineHeight: 1.12,
+  caps: 'none',
+  opacity: 1,
+  rotDeg: 0,
+  scaleX: 1,
+  scaleY: 1,
+  x: 0.1,
+  y: 0.1,
+  ...fields,
+});
+
+const TYPO: LoadedTypo = {
+  id: 'kho/typo-1',
+  ratioWH: 2,
+  deco: STAR,
+  texts: [{ x: 0.1, y: 0.55, w: 0.8, h: 0.4, content: 'Love', font: '', color: '#ffffff' }],
+} as LoadedTypo;
+
+beforeEach(() => {
+  host = installMemoryHost();
+  host.handle('get_display_image', () => PHOTO);
+  clearDisplayImages();
+  useTypos.setState({ typos: [{ category: '', preview: '', ...TYPO } as never] });
+});
+afterEach(() => host.reset());
+
+// The editor's canvas: the paint plan drawn by the editor's own nodes.
+function EditorSpread({ spread, tpl }: { spread: Spread; tpl: Template }) {
+  const modes = printTextModes(tpl, spread, false);
+  const scene = paintSceneOf({
+    spread,
+    size: SIZE,
+    template: tpl,
+    W,
+    H,
+    bgColor: BG,
+    inks: printTextInks(tpl, spread, H, modes),
+  });
+  const geometry = spreadGeometry(spread, tpl, SIZE, { W, H }, 0);
+  const layer = (key: string) => {
+    const ref = parseLayerKey(key);
+    const blend = layerBlendOf(spread, key);
+    if (ref?.kind === 's') {
+      const frame = geometry.slots[ref.index];
+      const meta = IMAGES.find((m) => m.id === spread.imageIds[ref.index]);
+      if (!frame || !meta) return null;
+      const resolved = effectiveSlotRects(tpl.slots, spread.slotRects, geometry.innerW / geometry.innerH)[ref.index];
+      return (
+        <PhotoSlotNode
+          index={ref.index}
+          px={slotPx(geometry, frame, geometry.hero === ref.index)}
+          img={meta}
+          transform={spread.transforms[ref.index] ?? {}}
+          ptPx={DPI / 72}
+          borderPx={0}
+          frameRot={spread.slotRects?.[ref.index]?.rotDeg ?? (resolved as { rotDeg?: number })?.rotDeg ?? 0}
+          blend={blend}
+        />
+      );
+    }
+    if (ref?.kind === 't') {
+      const text = tpl.texts[ref.index];
+      const input = liveTemplateTextInput(tpl, text, spread.textEdits[ref.index], W, H);
+      const px = { x: input.x, y: input.y, w: input.w, h: input.bh };
+      return <TemplateTextNode {...input} px={px} ed={spread.textEdits[ref.index]} alwaysVector blend={blend} />;
+    }
+    if (ref?.kind === 'a') {
+      const a = spread.addedTexts.find((t) => t.id === ref.id)!;
+      return <AddedTextNode {...addedTextInput(a, W, H)} editable={false} blend={blend} />;
+    }
+    if (ref?.kind === 'y') {
+      const pt = spread.typos.find((t) => t.id === ref.id)!;
+      return <TypoNode typo={TYPO} pt={pt} stageW={W} stageH={H} editable={false} blend={blend} />;
+    }
+    if (ref?.kind === 'e') {
+      const pe = (spread.elements ?? []).find((e) => e.id === ref.id)!;
+      return <ElementNode pe={pe} stageW={W} stageH={H} editable={false} blend={blend} />;
+    }
+    return null;
+  };
+  return <PaintedSpread plan={paintPlan(scene)} W={W} H={H} layer={layer} />;
+}
+
+async function printed(spread: Spread, tpl: Template): Promise<Uint8ClampedArray> {
+  const out = await renderSpread({
+    spread,
+    template: tpl,
+    images: IMAGES,
+    bgColor: BG,
+    dpi: DPI,
+    quality: 100,
+    size: SIZE,
+    imageSource: async () => PHOTO,
+    strict: true,
+  });
+  expect([out.w, out.h]).toEqual([W, H]);
+  const image = new Image();
+  image.src = out.dataUrl;
+  await image.decode();
+  const canvas = document.createElement('canvas');
+  canvas.width = W;
+  canvas.height = H;
+  const ctx = canvas.getContext('2d')!;
+  ctx.drawImage(image, 0, 0);
+  return ctx.getImageData(0, 0, W, H).data;
+}
+
+const channelGap = (a: Uint8ClampedArray, i: number, b: Uint8ClampedArray, j: number) =>
+  Math.max(Math.abs(a[i] - b[j]), Math.abs(a[i + 1] - b[j + 1]), Math.abs(a[i + 2] - b[j + 2]));
+
+// Whether some pixel of `b` at most two pixels from (x, y) comes within `far` of `a`'s pixel there.
+function nearby(a: Uint8ClampedArray, b: Uint8ClampedArray, x: number, y: number, far: number): boolean {
+  const i = (y * W + x) * 4;
+  for (let yy = Math.max(0, y - 2); yy <= Math.min(H - 1, y + 2); yy++)
+    for (let xx = Math.max(0, x - 2); xx <= Math.min(W - 1, x + 2); xx++)
+      if (channelGap(a, i, b, (yy * W + xx) * 4) <= far) return true;
+  return false;
+}
+
+// A pixel is far when either picture has a colour there that the other has
+// nowhere within two pixels: the JPEG halves colour resolution and smears
+// sharp colour edges, but a missing, extra or misplaced stroke has no match
+// nearby. Also the mean difference at the same place.
+function difference(a: Uint8ClampedArray, b: Uint8ClampedArray, far = 64) {
+  let farCount = 0;
+  let sum = 0;
+  for (let y = 0; y < H; y++)
+    for (let x = 0; x < W; x++) {
+      const i = (y * W + x) * 4;
+      sum += channelGap(a, i, b, i);
+      if (!nearby(a, b, x, y, far) || !nearby(b, a, x, y, far)) farCount++;
+    }
+  return { farShare: farCount / (W * H), mean: sum / (W * H) };
+}
+
+// Pixels that are not the page colour, so a fixture that draws nothing cannot pass.
+function inkShare(a: Uint8ClampedArray): number {
+  let ink = 0;
+  for (let i = 0; i < a.length; i += 4)
+    if (Math.abs(a[i] - 0xf4) + Math.abs(a[i + 1] - 0xf1) + Math.abs(a[i + 2] - 0xea) > 60) ink++;
+  return ink / (a.length / 4);
+}
+
+const HALF = { x: 0, y: 0, w: 0.5, h: 1, ratioWH: 1 };
+const RIGHT = { x: 0.5, y: 0, w: 0.5, h: 1, ratioWH: 1 };
+// A background plate with a dark word where its template text lies, and a
+// foreground plate with an opaque band along the bottom.
+const BG_PLATE = pictureUri(200, 100, (ctx) => {
+  ctx.fillStyle = '#d8e8f8';
+  ctx.fillRect(0, 0, 200, 100);
+  ctx.fillStyle = '#102030';
+  ctx.fillRect(120, 20, 50, 12);
+});
+const FG_PLATE = pictureUri(200, 100, (ctx) => {
+  ctx.fillStyle = 'rgba(40,120,60,1)';
+  ctx.fillRect(0, 80, 200, 20);
+});
+
+const fixtureList: { name: string; spread: Spread; tpl: Template }[] = [
+  {
+    name: 'photos turned, contained, framed apart and rotated',
+    tpl: template({ slots: [HALF, RIGHT] }),
+    spread: testSpread('s', {
+      margin: 0.04,
+      imageIds: ['p1', 'p2'],
+      transforms: { 1: { zoom: 1, panX: 0, panY: 0, fit: 'contain', rot: 90, borderPt: 6, borderColor: '#ffffff' } },
+      slotRects: { 0: { ...HALF, rotDeg: 10 } },
+    }),
+  },
+  {
+    name: 'plates with a photo under the foreground and a moved text over its patch',
+    tpl: template({
+      bg: BG_PLATE,
+      fg: FG_PLATE,
+      slots: [{ x: 0.05, y: 0.4, w: 0.4, h: 0.55, ratioWH: 1 }],
+      texts: [{ x: 0.6, y: 0.2, w: 0.25, h: 0.12, content: 'Title', color: '#102030', fontSizeFrac: 0.1 }],
+    }),
+    spread: testSpread('s', { imageIds: ['p1'], textEdits: { 0: { dx: -0.05, dy: 0.3 } } }),
+  },
+  {
+    name: 'a live template text, a plain and a vertical added text',
+    tpl: template({
+      texts: [{ x: 0.05, y: 0.05, w: 0.4, h: 0.2, content: 'Kalemo', color: '#203040' }],
+    }),
+    spread: testSpread('s', {
+      addedTexts: [
+        added('a1', { x: 0.05, y: 0.5, content: 'Plain words', align: 'left', color: '#802020' }),
+        added('a2', { x: 0.7, y: 0.05, boxW: 0.1, content: 'Up', vertical: true, color: '#205080' }),
+      ],
+    }),
+  },
+  {
+    name: 'rich runs and an arc',
+    tpl: template({}),
+    spread: testSpread('s', {
+      addedTexts: [
+        added('r', {
+          x: 0.05,
+          y: 0.1,
+          content: 'Red blue',
+          runs: [
+            { text: 'Red ', color: '#c02020' },
+            { text: 'blue', color: '#2030c0', sizeFrac: 0.16 },
+          ],
+        }),
+        added('arc', { x: 0.5, y: 0.4, boxW: 0.4, content: 'Along an arc', warp: { style: 'arc', bend: 60 } }),
+      ],
+    }),
+  },
+  {
+    name: 'a typo and a turned element',
+    tpl: template({}),
+    spread: testSpread('s', {
+      typos: [{ id: 'y1', typoId: TYPO.id, x: 0.05, y: 0.1, w: 0.4, color: '#203080', editText: true }],
+      elements: [{ id: 'e1', elementId: 'lib/star', src: STAR, x: 0.6, y: 0.2, w: 0.2, rotDeg: 30, opacity: 0.8 }],
+    }),
+  },
+  {
+    name: 'a multiply element and a screen text over a photo',
+    tpl: template({ slots: [{ x: 0, y: 0, w: 1, h: 1, ratioWH: 2 }] }),
+    spread: testSpread('s', {
+      imageIds: ['p1'],
+      elements: [{ id: 'e1', elementId: 'lib/star', src: STAR, x: 0.3, y: 0.1, w: 0.3 }],
+      addedTexts: [added('a1', { x: 0.5, y: 0.5, color: '#40ff40', content: 'Glow' })],
+      blend: { e1: 'multiply', aa1: 'screen' },
+    }),
+  },
+];
+
+const fixtures = fixtureList.map((f) => ({ ...f, spread: { ...f.spread, templateId: f.tpl.id } }));
+
+describe('the printed spread against the canvas', () => {
+  it.each(fixtures)('matches for $name', async ({ spread, tpl }) => {
+    const print = await printed(spread, tpl);
+    expect(inkShare(print)).toBeGreaterThan(0.005);
+    await view.render(<EditorSpread spread={spread} tpl={tpl} />);
+    await vi.waitFor(
+      () => {
+        const canvas = view.stage.toCanvas({ pixelRatio: 1 });
+        const screen = canvas.getContext('2d')!.getImageData(0, 0, W, H).data;
+        const d = difference(print, screen);
+        expect(d.farShare).toBeLessThan(0.0005);
+        expect(d.mean).toBeLessThan(4);
+      },
+      { timeout: 4000, interval: 50 },
+    );
+  });
+
+  it('tells a text moved out of place from one left in place', async () => {
+    // The comparison itself must see a text in the wrong place.
+    const { spread, tpl } = fixtures[2];
+    const print = await printed(spread, tpl);
+    const moved = { ...spread, addedTexts: spread.addedTexts.map((a) => ({ ...a, y: a.y + 0.05 })) };
+    await view.render(<EditorSpread spread={moved} tpl={tpl} />);
+    await new Promise((r) => setTimeout(r, 300));
+    const screen = view.stage.toCanvas({ pixelRatio: 1 }).getContext('2d')!.getImageData(0, 0, W, H).data;
+    expect(difference(print, screen).farShare).toBeGreaterThan(0.0005);
+  });
+});

@@ -1,0 +1,72 @@
+import { act } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
+import { album, currentSpread, loadLayeredAlbum } from '../../album/testLayers';
+import { useAlbum } from '../../album/store';
+import { LayersPanel } from './LayersPanel';
+import { testRoot } from '../../shared/testRoot';
+
+const view = testRoot();
+const rowKeys = () =>
+  [...view.container.querySelectorAll<HTMLElement>('.layer-row[data-layer-key]')].map((r) => r.dataset.layerKey);
+const row = (key: string) => view.container.querySelector<HTMLElement>(`.layer-row[data-layer-key="${key}"]`)!;
+const click = (el: Element, init: MouseEventInit = {}) =>
+  act(async () => void el.dispatchEvent(new MouseEvent('click', { bubbles: true, ...init })));
+
+beforeEach(async () => {
+  loadLayeredAlbum();
+  await view.render(<LayersPanel />);
+});
+
+describe('the layers panel', () => {
+  it('lists the layers of the current spread top first, with the count', () => {
+    // Three template frames, two extra frames, two template texts, an added text, a typo, an element.
+    expect(rowKeys()).toEqual(['ee1', 'yy1', 'aa1', 't1', 't0', 's4', 's3', 's2', 's1', 's0']);
+    expect(view.container.querySelector('.lbar-count')!.textContent).toBe('10 lớp');
+  });
+
+  it('solos a layer with Alt on its eye, and shows all again', async () => {
+    await click(row('t0').querySelector('.layer-eye')!, { altKey: true });
+    expect(new Set(currentSpread().hidden)).toEqual(new Set(rowKeys().filter((k) => k !== 't0')));
+    await click(row('t0').querySelector('.layer-eye')!, { altKey: true });
+    expect(currentSpread().hidden ?? []).toEqual([]);
+    await click(row('s1').querySelector('.layer-eye')!);
+    expect(currentSpread().hidden).toEqual(['s1']);
+  });
+
+  it('locks the selected layers and deletes an extra frame with one undo step', async () => {
+    await click(row('s3'));
+    expect(album().selectedSlot).toBe(3);
+    await click(view.container.querySelector('[data-lock="position"]')!);
+    expect(currentSpread().locks?.s3).toEqual({ position: true });
+    expect(row('s3').querySelector('.layer-lock')).not.toBeNull();
+    await click(row('s3').querySelector('.layer-lock')!);
+    expect(currentSpread().locks?.s3).toBeUndefined();
+    // An extra frame is removed, not kept as an empty template frame.
+    await click(view.container.querySelector('[data-testid="layers-delete"]')!);
+    expect(currentSpread().imageIds).toEqual(['p1', 'p2', '', 'p4']);
+  });
+
+  it('shows "—" for a selection of mixed blend modes, and "Normal" clears both', async () => {
+    await act(async () => {
+      useAlbum.getState().setLayerBlend(['s0'], 'multiply');
+      useAlbum.getState().setMultiSel(['s0', 'aa1']);
+    });
+    const select = view.container.querySelector<HTMLSelectElement>('.lo-blend')!;
+    expect(select.value).toBe('');
+    expect(select.options[0].textContent).toBe('—');
+    // Opacity wants one layer.
+    expect(view.container.querySelector<HTMLInputElement>('.lo-opacity input')!.disabled).toBe(true);
+    await act(async () => {
+      select.value = 'normal';
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    expect(currentSpread().blend).toBeUndefined();
+  });
+
+  it('selects a range with Shift from the anchor', async () => {
+    await click(row('aa1'));
+    await click(row('t0'), { shiftKey: true });
+    expect(album().multiSel).toEqual(['aa1', 't1', 't0']);
+  });
+});

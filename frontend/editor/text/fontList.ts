@@ -1,0 +1,178 @@
+// The font picker's list: which fonts it offers, in which order, under which
+// filter, and the starred fonts kept in page storage. Pure but for the storage.
+import type { LoadedFont, ScannedFont } from '../../shared/fontCommands';
+import { readStoredJson, readStoredText, writeStoredJson, writeStoredText } from '../../shared/pageStorage';
+
+export const FAV_FONTS_KEY = 'folioforge2.favFonts';
+export const FAV_FONTS_SEEDED_KEY = 'folioforge2.favFontsSeeded';
+
+// The fonts starred on a first start, in the order starred fonts sort by.
+export const FAVOURITE_FONT_SEED: readonly string[] = [
+  'Gilroy-Regular',
+  'DesirableCalligraphy',
+  'Gilroy-Bold',
+  'Gilroy-Light',
+  'MyriadPro-Regular',
+  'SVN-GothamBook',
+  'Montserrat-Light',
+  'ArsenicaTrial-LightItalic',
+  'MADESAONARA',
+  'MicrosoftYaHei',
+  'Montserrat-Regular',
+  'SFUFutura12',
+  'Griffiths-Regular',
+  'Didot',
+  'FONTSPRINGDEMO-TheSeasonsItalic',
+  'DarkerGrotesque-SemiBold',
+  'Karlotte',
+  'MicrosoftYaHei-Bold',
+  'Winterlady',
+  'Soligant',
+  'Welliams',
+  'CeremoniousOne',
+  'MicrosoftYaHeiLight',
+  'PlayfairDisplay-Regular',
+  'Erangle-Regular',
+  'Gangitem-Regular',
+  'MADECanvas',
+  'NomarkRegular',
+  'AgathoRegular',
+  'EdensorFree',
+  'AireBoldStd',
+  'Montserrat-Bold',
+  'Arcon-Regular',
+  'AstonScriptBold-Bold',
+  'NewYork',
+  'SVN-GothamBold',
+  'BigCaslon-Medium',
+  'iCielGotham-Medium',
+  'FranklinGothic-Heavy',
+  'Montserrat-Medium',
+  'TheExcitedRegular',
+  'Nebraska-Italic',
+  '000CCDigitalDeliveryTeddyBear',
+  'CopperplateGothic-Light',
+  'SFUFutura07',
+  'BellMT',
+  'Chemre-Regular',
+  'TheCastleElizah',
+  'Avenir-Roman',
+  'DPDidotHTF-MMedium',
+  'SVN-MillerBanner',
+  'AdobeSongStd-Light',
+  'AmalfiCoast',
+  'HelveticaCE-Bold',
+  'MADESAONARA2',
+  'SVN-Gotham',
+];
+
+// The starred fonts. Once per installation the seed joins what is stored; a
+// stored value that is not JSON reads as the seed and is not overwritten.
+export function loadStarredFonts(): string[] {
+  const raw = readStoredText(FAV_FONTS_KEY);
+  let stored: unknown = [];
+  if (raw !== null) {
+    stored = readStoredJson(FAV_FONTS_KEY);
+    if (stored === undefined) return [...FAVOURITE_FONT_SEED];
+  }
+  const names = Array.isArray(stored) ? stored.filter((n): n is string => typeof n === 'string') : [];
+  if (readStoredText(FAV_FONTS_SEEDED_KEY) !== null) return names;
+  const seeded = [...names, ...FAVOURITE_FONT_SEED.filter((n) => !names.includes(n))];
+  writeStoredJson(FAV_FONTS_KEY, seeded);
+  writeStoredText(FAV_FONTS_SEEDED_KEY, '1');
+  return seeded;
+}
+
+export const saveStarredFonts = (names: readonly string[]) => void writeStoredJson(FAV_FONTS_KEY, names);
+
+export type FontCategory = 'hand' | 'sans' | 'serif' | 'other';
+export type FontFilter = 'all' | 'hand' | 'serif' | 'sans' | 'vi';
+
+const HAND =
+  /script|brush|\bhand|calligr|signature|cursive|\bwrite|dancing|sacramento|allura|vibes|pacifico|kalam|thuphap|thu phap|viet tay|hoa my|hoamy/i;
+const SANS =
+  /sans|grotesq|grotesk|gothic|helvetica|arial|roboto|\binter\b|futura|avenir|montserrat|gilroy|circular|\bneue\b|verdana|tahoma|calibri|khong chan/i;
+const SERIF =
+  /serif|times|garamond|georgia|playfair|didot|bodoni|baskerville|caslon|minion|\broman\b|cochin|trajan|co chan|cochan/i;
+
+export function fontCategoryOf(name: string): FontCategory {
+  const n = name.toLowerCase();
+  if (HAND.test(n)) return 'hand';
+  if (SANS.test(n)) return 'sans';
+  if (SERIF.test(n)) return 'serif';
+  return 'other';
+}
+
+export interface FontEntry {
+  name: string;
+  missing: boolean;
+  loaded: boolean;
+  // The file to load the font from, for a font that is not loaded yet.
+  path?: string;
+  vietnamese: boolean;
+}
+
+export interface FontSources {
+  // The album's fonts that no scanned file has, and the picker's own value when none has it.
+  missing: readonly string[];
+  loaded: readonly Pick<LoadedFont, 'family'>[];
+  index: readonly ScannedFont[];
+}
+
+// The offered fonts, each name once, in the order they are met before sorting.
+export function fontEntries({ missing, loaded, index }: FontSources): FontEntry[] {
+  const vietnamese = new Set<string>();
+  for (const f of index) if (f.hasVietnamese) vietnamese.add(f.family);
+  const out = new Map<string, FontEntry>();
+  const add = (e: FontEntry) => {
+    if (e.name && !out.has(e.name)) out.set(e.name, e);
+  };
+  for (const name of missing) add({ name, missing: true, loaded: false, vietnamese: false });
+  for (const f of loaded) add({ name: f.family, missing: false, loaded: true, vietnamese: vietnamese.has(f.family) });
+  for (const f of index)
+    add({ name: f.family, missing: false, loaded: false, path: f.path, vietnamese: vietnamese.has(f.family) });
+  return [...out.values()];
+}
+
+const collator = new Intl.Collator();
+
+// Starred fonts first, by their place in the seed; then missing fonts; then by name.
+export function sortFontEntries(entries: readonly FontEntry[], starred: ReadonlySet<string>): FontEntry[] {
+  const seedPlace = new Map(FAVOURITE_FONT_SEED.map((n, i) => [n, i]));
+  const rank = (e: FontEntry) => (starred.has(e.name) ? (seedPlace.get(e.name) ?? FAVOURITE_FONT_SEED.length) : -1);
+  return [...entries].sort((a, b) => {
+    const sa = starred.has(a.name);
+    const sb = starred.has(b.name);
+    if (sa !== sb) return sa ? -1 : 1;
+    if (sa && rank(a) !== rank(b)) return rank(a) - rank(b);
+    if (a.missing !== b.missing) return a.missing ? -1 : 1;
+    return collator.compare(a.name, b.name);
+  });
+}
+
+export interface FontQuery {
+  starredOnly: boolean;
+  filter: FontFilter;
+  query: string;
+}
+
+export function filterFontEntries(
+  entries: readonly FontEntry[],
+  starred: ReadonlySet<string>,
+  { starredOnly, filter, query }: FontQuery,
+): FontEntry[] {
+  const q = query.toLowerCase();
+  return entries.filter(
+    (e) =>
+      (!starredOnly || starred.has(e.name)) &&
+      (filter === 'all' || (filter === 'vi' ? e.vietnamese : fontCategoryOf(e.name) === filter)) &&
+      (!q || e.name.toLowerCase().includes(q)),
+  );
+}
+
+// How many entries are shown: a page more whenever the list nears its end.
+export const FONT_PAGE = 120;
+export const LOAD_MORE_PX = 120;
+export const nextShownCount = (shown: number, total: number) => Math.min(total, shown + FONT_PAGE);
+export const nearListEnd = (el: Pick<HTMLElement, 'scrollTop' | 'clientHeight' | 'scrollHeight'>) =>
+  el.scrollTop + el.clientHeight >= el.scrollHeight - LOAD_MORE_PX;

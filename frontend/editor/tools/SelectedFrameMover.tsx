@@ -1,0 +1,95 @@
+// The frame mover over the selected frame, wired to the album: a plain move
+// is previewed by shifting the frame's drawn layer (no album write, no React
+// render), a resize writes the frame on every frame of the gesture, and the
+// release writes the final rectangle once, inside the gesture, so the whole
+// gesture is one undo step.
+import Konva from 'konva';
+import { useEffect, useRef, type RefObject } from 'react';
+import { isContentLocked, isPositionLocked } from '../../album/locks';
+import type { Rect, Spread } from '../../album/model';
+import { useAlbum } from '../../album/store';
+import { slotFromPx } from '../../render/workspaceGeometry';
+import { EDIT_TAB_EVENT } from './canvasCommands';
+import { FrameMover, type FrameRect } from './FrameMover';
+import { offsetLayerGroup } from '../nodes/PaintedSpread';
+import { snapDrawn, snapMove, snapResize, type SnapScene } from '../rules/snapping';
+import { onGuides, onMeasure } from './snapGuides';
+import type { WorkspaceLayout } from '../rules/workspaceLayout';
+
+const SAME_SIZE_PX = 0.5;
+
+// Within half a degree of upright, either side of a whole turn.
+const isUprightTurn = (deg: number) => {
+  const turn = ((deg % 360) + 360) % 360;
+  return turn < 0.5 || turn > 359.5;
+};
+
+export interface SelectedFrameMoverProps {
+  slot: number;
+  spread: Spread;
+  layout: WorkspaceLayout;
+  stageRef: RefObject<Konva.Stage | null>;
+  scene(): SnapScene | null;
+  onClick?(e: Konva.KonvaEventObject<MouseEvent>): void;
+}
+
+export function SelectedFrameMover({ slot, spread, layout, stageRef, scene, onClick }: SelectedFrameMoverProps) {
+  // The mover comes up under the pointer when a click selects the frame, so
+  // the second click of a double click lands on it, not on the frame.
+  const shownAt = useRef(0);
+  useEffect(() => {
+    shownAt.current = performance.now();
+  }, []);
+  const key = `s${slot}`;
+  const px = layout.placement(key)?.box;
+  if (!px) return null;
+  const g = layout.geometry;
+  const hero = g.hero === slot;
+  const override = spread.slotRects?.[slot];
+  const write = (rect: Rect, rotDeg: number) =>
+    useAlbum.getState().setSlotRect(slot, { ...override, ...slotFromPx(g, rect, hero), rotDeg });
+  const settle = (rect: FrameRect) => {
+    offsetLayerGroup(stageRef.current, key, 0, 0);
+    write(rect, rect.rotDeg);
+  };
+  const noGuides = { x: 0, y: 0, v: [], h: [] };
+  const enterCrop = () => {
+    if (isContentLocked(spread, key)) return;
+    useAlbum.getState().setCropSlot(slot);
+    window.dispatchEvent(new CustomEvent(EDIT_TAB_EVENT, { detail: 'layout' }));
+  };
+  return (
+    <FrameMover
+      px={px}
+      rotDeg={override?.rotDeg ?? 0}
+      locked={isPositionLocked(spread, key)}
+      pad={-g.halfBorder}
+      onLiveSnap={(rect) => {
+        const s = scene();
+        return s ? snapMove(s, rect, key) : { ...noGuides, x: rect.x, y: rect.y };
+      }}
+      onLiveResize={(rect) => {
+        const s = scene();
+        return s ? snapResize(s, rect, key) : null;
+      }}
+      onGuides={onGuides}
+      onMeasure={(rect) => onMeasure(rect, key)}
+      onLiveMove={(rect) => {
+        if (Math.abs(rect.w - px.w) <= SAME_SIZE_PX && Math.abs(rect.h - px.h) <= SAME_SIZE_PX)
+          offsetLayerGroup(stageRef.current, key, rect.x - px.x, rect.y - px.y);
+        else write(rect, override?.rotDeg ?? 0);
+      }}
+      onMoveEnd={settle}
+      onChange={(rect) => {
+        const s = scene();
+        settle(s && isUprightTurn(rect.rotDeg) ? { ...snapDrawn(s, rect), rotDeg: rect.rotDeg } : rect);
+      }}
+      onCancel={() => offsetLayerGroup(stageRef.current, key, 0, 0)}
+      onClick={(e) => {
+        onClick?.(e);
+        if (performance.now() - shownAt.current < Konva.dblClickWindow) enterCrop();
+      }}
+      onDblClick={enterCrop}
+    />
+  );
+}

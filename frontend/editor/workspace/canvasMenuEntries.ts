@@ -1,0 +1,182 @@
+// The canvas's right-click menus as lists of entries: for a photo frame, for
+// a text, typo or element, for the spread, and the view tools' zoom menu.
+// Each entry acts through the album store when chosen.
+import { parseLayerKey } from '../../album/layerKeys';
+import type { SlotTransform } from '../../album/model';
+import { slotCountOf, templateOf } from '../../album/spreadActions';
+import { useAlbum, type AlbumStore } from '../../album/store';
+import { translate } from '../../shared/translate';
+import { watchExternalEdit } from './externalEdit';
+import { deleteSpreadsAfterQuestion } from '../pages/spreadDeletion';
+import { SAVE_TO_MINE_EVENT } from '../design/LayoutBar';
+import { shortcutLabel } from '../panels/layerRows';
+
+export interface MenuEntry {
+  label: string;
+  title?: string;
+  danger?: boolean;
+  kbd?: string;
+  run(): void;
+}
+export type MenuItem = MenuEntry | 'sep';
+
+// A photo put back as the frame first shows it.
+export const DEFAULT_SLOT_TRANSFORM: Readonly<SlotTransform> = Object.freeze({
+  zoom: 1,
+  panX: 0,
+  panY: 0,
+  fit: 'cover',
+});
+
+export const BG_EDIT_EVENT = 'folioforge:bg-edit';
+
+const store = () => useAlbum.getState();
+const withKey = (label: string, key: string) => translate(label) + ' (' + shortcutLabel(key) + ')';
+const saveToMine = () => window.dispatchEvent(new Event(SAVE_TO_MINE_EVENT));
+
+export function openInImageEditor(path: string): Promise<void> {
+  return watchExternalEdit(path).catch((error: unknown) => {
+    alert(translate("Couldn't open image editor:") + ' ' + (error instanceof Error ? error.message : String(error)));
+  });
+}
+
+export function slotMenu(s: AlbumStore, slot: number): MenuItem[] {
+  const spread = s.spreads[s.currentIndex];
+  if (!spread) return [];
+  const id = spread.imageIds[slot];
+  const path = id ? s.images.find((im) => im.id === id)?.path : undefined;
+  const key = `s${slot}`;
+  const items: MenuItem[] = [];
+  if (path)
+    items.push({ label: '✎ ' + translate('Edit in image editor'), run: () => void openInImageEditor(path) }, 'sep');
+  items.push(
+    { label: translate('Set as background (full-bleed)'), run: () => store().setAsBackground(slot) },
+    'sep',
+    { label: translate('Rotate 90°'), run: () => store().rotateSlot(slot) },
+    { label: translate('Flip horizontal'), run: () => store().flipSlot(slot, 'h') },
+    { label: translate('Flip vertical'), run: () => store().flipSlot(slot, 'v') },
+    'sep',
+    { label: '⬆ ' + translate('Bring to front'), run: () => store().arrangeZ(key, 'front') },
+    { label: '↑ ' + translate('Bring layer forward'), run: () => store().arrangeZ(key, 'forward') },
+    { label: '↓ ' + translate('Send layer backward'), run: () => store().arrangeZ(key, 'backward') },
+    { label: '⬇ ' + translate('Send to back'), run: () => store().arrangeZ(key, 'back') },
+    'sep',
+    { label: translate('Fill slot'), run: () => store().setSlotFit(slot, 'cover') },
+    { label: translate('Fit'), run: () => store().setSlotFit(slot, 'contain') },
+    {
+      label: translate('Reset frame'),
+      run: () => {
+        store().setSlotTransform(slot, { ...DEFAULT_SLOT_TRANSFORM });
+        store().resetSlotRect(slot);
+      },
+    },
+    'sep',
+    {
+      label: withKey('Copy', 'C'),
+      run: () => {
+        store().selectSlot(slot);
+        store().copySelection();
+      },
+    },
+    { label: withKey('Paste', 'V'), run: () => store().pasteSelection() },
+    'sep',
+    { label: translate('Remove photo'), danger: true, run: () => store().clearSlot(slot) },
+  );
+  if (slot >= slotCountOf(templateOf(spread)))
+    items.push({ label: translate('Delete this frame'), danger: true, run: () => store().removeDrawnSlot(slot) });
+  return items;
+}
+
+function deleteObject(key: string): void {
+  const ref = parseLayerKey(key);
+  const s = store();
+  if (ref?.kind === 't') s.deleteTplText(ref.index);
+  else if (ref?.kind === 'a') s.removeAddedText(ref.id);
+  else if (ref?.kind === 'y') s.removeTypo(ref.id);
+  else if (ref?.kind === 'e') s.removeElement(ref.id);
+}
+
+export function objectMenu(key: string): MenuItem[] {
+  const ref = parseLayerKey(key);
+  const items: MenuItem[] = [{ label: withKey('Copy', 'C'), run: () => store().copySelection() }];
+  if (ref?.kind === 't')
+    items.push({
+      label: translate('Copy as image (keeps the exact look)'),
+      run: () => void store().copyTemplateTextSnapshot(ref.index),
+    });
+  items.push(
+    { label: withKey('Paste', 'V'), run: () => store().pasteSelection() },
+    'sep',
+    {
+      label: '★ ' + translate('Save to Mine'),
+      title: translate('One element → Mine › Element; a typo or several layers → Mine › Typo'),
+      run: saveToMine,
+    },
+    'sep',
+    { label: '⬆ ' + translate('Bring to front'), run: () => store().arrangeZ(key, 'front') },
+    { label: '⬇ ' + translate('Send to back'), run: () => store().arrangeZ(key, 'back') },
+    'sep',
+    { label: translate('Delete'), danger: true, run: () => deleteObject(key) },
+  );
+  return items;
+}
+
+export function spreadMenu(s: AlbumStore): MenuItem[] {
+  const index = s.currentIndex;
+  const spread = s.spreads[index];
+  if (!spread) return [];
+  const items: MenuItem[] = [
+    { label: withKey('Redesign spread', '⇧D'), run: () => store().redesignSpread() },
+    { label: '+ ' + translate('Add 1 photo slot') + ' (N)', run: () => store().addPhotoFrame() },
+    { label: '− ' + translate('Remove 1 photo slot'), run: () => store().changeSlotCount(-1) },
+  ];
+  if (spread.bgImageId)
+    items.push(
+      {
+        label: '✥ ' + translate('Adjust background photo (move / zoom)'),
+        run: () => window.dispatchEvent(new Event(BG_EDIT_EVENT)),
+      },
+      { label: '⤡ ' + translate('Shrink background photo to frame'), run: () => store().backgroundToSlot() },
+      { label: translate('Remove background photo'), run: () => store().removeBackground() },
+    );
+  items.push(
+    'sep',
+    { label: translate('Save to Mine'), run: saveToMine },
+    'sep',
+    {
+      label: withKey('Copy whole design', 'C'),
+      run: () => {
+        store().clearSelection();
+        store().copySelection();
+      },
+    },
+    { label: withKey('Paste', 'V'), run: () => store().pasteSelection() },
+    'sep',
+    { label: translate('Duplicate spread'), run: () => store().duplicateSpread(index) },
+    { label: translate('Add new spread after'), run: () => store().addSpreadAfter(index) },
+    'sep',
+    { label: translate('Delete spread'), danger: true, run: () => void deleteSpreadsAfterQuestion([index]) },
+  );
+  return items;
+}
+
+const isMacPlatform = (platform: string) => /mac/i.test(platform);
+
+export function viewMenu(s: AlbumStore, actualZoom: number, platform: string = navigator.platform): MenuItem[] {
+  const mac = isMacPlatform(platform);
+  const zoom = s.viewZoom;
+  return [
+    { label: translate('Zoom to Fit'), kbd: mac ? '⌘0' : 'Ctrl+0', run: () => store().setViewZoom(1) },
+    { label: translate('Zoom to 100%'), kbd: mac ? '⌘1' : 'Ctrl+1', run: () => store().setViewZoom(actualZoom) },
+    {
+      label: translate('Zoom In'),
+      kbd: mac ? '⌘+' : 'Ctrl++',
+      run: () => store().setViewZoom(Math.min(4, zoom * 1.25)),
+    },
+    {
+      label: translate('Zoom Out'),
+      kbd: mac ? '⌘−' : 'Ctrl+-',
+      run: () => store().setViewZoom(Math.max(1, zoom / 1.25)),
+    },
+  ];
+}

@@ -1,0 +1,55 @@
+// The export pipeline's services from the page's own modules.
+import { useAlbum } from '../../album/store';
+import type { Spread } from '../../album/model';
+import { khoEnabled, ensureKhoItems, khoErrorText } from '../../library/khoClient';
+import { ensureAlbumFonts } from '../../library/fonts';
+import { completeLibraryLayout, libraryTemplateModule } from '../../library/libraryItems';
+import { dropExportImages } from '../../shared/imageCache';
+import { writeExport } from '../../shared/photoCommands';
+import { translate } from '../../shared/translate';
+import { BLANK_TEMPLATE, getTemplate, type Template } from '../../templates';
+import { ProgramFailure } from './exportChecks';
+import type { ExportServices, PreparedSpread } from './exportPipeline';
+import { resolveHiresBg } from '../hiresBackground';
+import { renderSpread } from '../renderSpread';
+import { ensureSpreadFonts } from '../spreadFonts';
+
+const EXPORT_LABEL = 'Downloading templates for export';
+
+// The album may have changed since the list was taken: the spread's elements
+// are read back from the store after its template's elements were brought in step.
+function currentElements(spread: Spread): Spread {
+  useAlbum.getState().resyncTemplateElements();
+  const live = useAlbum.getState().spreads.find((s) => s.id === spread.id);
+  if (!live) return spread;
+  return { ...spread, elements: live.elements, elementsFrom: live.elementsFrom, zOrder: live.zOrder };
+}
+
+async function withTextImages(template: Template): Promise<Template> {
+  const { ensureTemplateTextParts } = await libraryTemplateModule();
+  return ensureTemplateTextParts(template).catch(() => template);
+}
+
+export async function prepareSpread(spread: Spread): Promise<PreparedSpread> {
+  // A library layout is drawn with its plates, masks and images, which a scan does not read.
+  await completeLibraryLayout(spread.templateId);
+  const current = currentElements(spread);
+  const template = await withTextImages(getTemplate(current.templateId) ?? BLANK_TEMPLATE);
+  await ensureSpreadFonts(template, current).catch(() => []);
+  const hiresBg = template.id ? await resolveHiresBg(template) : null;
+  return { spread: current, template, hiresBg };
+}
+
+export const pageExportServices: ExportServices = {
+  khoEnabled,
+  ensureKhoItems: (kind, ids) => ensureKhoItems(kind, ids, { label: translate(EXPORT_LABEL), quiet: true }),
+  khoErrorText,
+  ensureAlbumFonts,
+  prepareSpread,
+  render: renderSpread,
+  writeExport: (dir, files) =>
+    writeExport(dir, files).catch((error: unknown) => {
+      throw new ProgramFailure(error instanceof Error ? error.message : String(error));
+    }),
+  releasePhotos: dropExportImages,
+};
