@@ -428,16 +428,24 @@ describe('renderSpreadPixels', () => {
   });
 
   it('draws the spread once, however the photos arrive', async () => {
-    // Draws of a layer with something on it: an empty one costs nothing.
-    const drawn: number[] = [];
+    // Draws of a layer with something on it, and requests for one on the next animation frame
+    // (which a hidden test page may never give): an empty layer costs nothing.
+    const drawn: string[] = [];
     const drawScene = Konva.Layer.prototype.drawScene;
-    const spy = vi.spyOn(Konva.Layer.prototype, 'drawScene').mockImplementation(function (
-      this: Konva.Layer,
-      ...args: Parameters<Konva.Layer['drawScene']>
-    ) {
-      if (this.getChildren().length) drawn.push(this._id);
-      return drawScene.apply(this, args);
-    });
+    const batchDraw = Konva.Layer.prototype.batchDraw;
+    const spies = [
+      vi.spyOn(Konva.Layer.prototype, 'drawScene').mockImplementation(function (
+        this: Konva.Layer,
+        ...args: Parameters<Konva.Layer['drawScene']>
+      ) {
+        if (this.getChildren().length) drawn.push('draw');
+        return drawScene.apply(this, args);
+      }),
+      vi.spyOn(Konva.Layer.prototype, 'batchDraw').mockImplementation(function (this: Konva.Layer) {
+        if (this.getChildren().length) drawn.push('request');
+        return batchDraw.apply(this);
+      }),
+    ];
     try {
       let n = 0;
       const slow = async () => {
@@ -456,10 +464,10 @@ describe('renderSpreadPixels', () => {
         await draw(input);
         // A draw still waiting for an animation frame would come in this time.
         await new Promise((r) => setTimeout(r, 100));
-        expect(drawn).toHaveLength(1);
+        expect(drawn).toEqual(['draw']);
       }
     } finally {
-      spy.mockRestore();
+      for (const spy of spies) spy.mockRestore();
     }
   });
 
