@@ -34,7 +34,12 @@ export interface SpreadJpegOptions {
 export const uploadPixels = (rgba: Uint8ClampedArray<ArrayBuffer>) => upload(rgba);
 
 /** Encodes uploaded pixels into `names`: one name for the whole spread, or two for its left and right page. */
-export const writeExportSpread = (dir: string, pixels: UploadedPixels, names: readonly string[], o: SpreadJpegOptions) =>
+export const writeExportSpread = (
+  dir: string,
+  pixels: UploadedPixels,
+  names: readonly string[],
+  o: SpreadJpegOptions,
+) =>
   invoke<string>('write_export_spread', {
     dir,
     pixels: pixels.id,

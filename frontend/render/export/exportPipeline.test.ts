@@ -170,7 +170,7 @@ describe('exportSpreads', () => {
     );
   });
 
-  it('removes the PDF\'s page files when the export is cancelled, once their writes have finished', async () => {
+  it("removes the PDF's page files when the export is cancelled, once their writes have finished", async () => {
     const cancel = { cancelled: false };
     const page = fakePage();
     const render = page.services.render;
