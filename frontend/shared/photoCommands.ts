@@ -6,17 +6,9 @@ import type { ImageMeta, OutPsd } from './records';
 // The shell wrappers live once, with the other command wrappers.
 export { copyFiles, fileMtimeMs, openFolder, openInEditor, revealInFolder } from './commands';
 
-// One file of an export: its name in the output folder and its bytes in base64.
-export interface ExportFile {
-  name: string;
-  b64: string;
-}
-
 export const pathIds = (paths: readonly string[]) => invoke<string[]>('path_ids', { paths });
 export const reloadImage = (path: string) => invoke<ImageMeta>('reload_image', { path });
 export const listImageFiles = (path: string) => invoke<string[]>('list_image_files', { path });
-export const writeExport = (dir: string, files: readonly ExportFile[]) =>
-  invoke<string>('write_export', { dir, files });
 
 /** A spread's pixels the program holds (`uploadPixels`), and their size. */
 export interface UploadedPixels {

@@ -227,7 +227,6 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"sync_pack", RunOn::task},
         {"update_recent_menu", RunOn::main},
         {"write_design_file", RunOn::task},
-        {"write_export", RunOn::task},
         {"write_export_pdf", RunOn::blocking},
         {"write_export_spread", RunOn::blocking},
         {"discard_export_parts", RunOn::task},
