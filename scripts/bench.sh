@@ -59,24 +59,40 @@ else
     have_agpsd=0
     echo "ag-psd missing (node, and npm ci in frontend/): its figures are left out"
   fi
-  for entry in psd-3000x2000-50.psd:3 psd-12000x8000-100.psd:1; do
-    file=$psd_dir/${entry%%:*} reps=${entry##*:}
-    k=$(timeout 600 "$psd_bench" read "$file" "$reps") || { echo "bench_psd failed on ${entry%%:*}"; continue; }
-    # The anchor runs on one thread, so the same read on one thread is the like-for-like figure.
-    k1=$(timeout 900 "$psd_bench" read "$file" "$reps" 1) || { k1=""; echo "bench_psd on one thread failed on ${entry%%:*}"; }
-    a=""
-    if ((have_agpsd)); then
-      a=$(timeout 600 node --expose-gc "$root/bench/psd/agpsd.mjs" "$file" "$reps") || { a=""; echo "ag-psd failed on ${entry%%:*}"; }
-    fi
+  # The one-thread read and ag-psd (which runs on one thread) alternate, one read per process
+  # and round, so that both meet the same machine; their ratio is of the medians.
+  median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+  # Layer extraction is timed on the small document only: as it was (one thread, zlib level 6)
+  # it takes longer on the large one than the rest of this benchmark together.
+  for entry in psd-3000x2000-50.psd:3:5:extract psd-12000x8000-100.psd:1:3:; do
+    IFS=: read -r name reps rounds extract <<<"$entry"
+    file=$psd_dir/$name
+    threads=()
+    [[ -n $extract ]] || threads=("$(nproc)")
+    k=$(timeout 900 "$psd_bench" read "$file" "$reps" "${threads[@]}") || { echo "bench_psd failed on $name"; continue; }
+    k1_times=() a_times=() a="" k1=""
+    for ((round = 0; round < rounds; round++)); do
+      if r=$(timeout 900 "$psd_bench" read "$file" 1 1); then
+        k1=$r k1_times+=("$(field "$r" total_ms)")
+      else
+        echo "bench_psd on one thread failed on $name"
+      fi
+      if ((have_agpsd)); then
+        if r=$(timeout 600 node --expose-gc "$root/bench/psd/agpsd.mjs" "$file" 1); then
+          a=$r a_times+=("$(field "$r" total_ms)")
+        else
+          echo "ag-psd failed on $name"
+        fi
+      fi
+    done
     bytes=$(field "$k" file_bytes) canvas=$(field "$k" canvas_bytes)
     budget=$(awk -v f="$bytes" -v c="$canvas" 'BEGIN { print 3 * f + c }')
     k_ms=$(field "$k" total_ms) k_peak=$(($(field "$k" peak_kb) * 1024)) k_layers_peak=$(($(field "$k" peak_layers_kb) * 1024))
     printf "%s: %s x %s, %s records, %s layers drawn, file %s MB, canvas %s MB, %s run(s)\n" \
-      "${entry%%:*}" "$(field "$k" width)" "$(field "$k" height)" "$(field "$k" records)" "$(field "$k" drawn)" \
+      "$name" "$(field "$k" width)" "$(field "$k" height)" "$(field "$k" records)" "$(field "$k" drawn)" \
       "$(mb "$bytes")" "$(mb "$canvas")" "$reps"
     printf "  kalemo time: %s ms (parse %s, layers decoded and composited %s, merged image %s)\n" \
       "$k_ms" "$(field "$k" parse_ms)" "$(field "$k" layers_ms)" "$(field "$k" merged_ms)"
-    [[ -n $k1 ]] && printf "  kalemo on one thread: %s ms (all cores %s ms)\n" "$(field "$k1" total_ms)" "$k_ms"
     printf "  kalemo peak memory: %s MB; budget 3 x file + canvas %s MB; peak / budget %.2f (target < 1)\n" \
       "$(mb "$k_peak")" "$(mb "$budget")" "$(awk -v p="$k_peak" -v b="$budget" 'BEGIN { print p / b }')"
     printf "  kalemo peak memory up to the end of the layers (before the merged image): %s MB; / budget %.2f\n" \
@@ -84,17 +100,21 @@ else
     printf "  kalemo thumbnail (%s px side, from the merged image read at that scale): %s ms, %.3f x the composite\n" \
       480 "$(field "$k" thumb_ms)" "$(awk -v t="$(field "$k" thumb_ms)" -v c="$(field "$k" layers_ms)" 'BEGIN { print t / c }')"
     layers_ms=$(field "$k" layers_ms) before_ms=$(field "$k" extract_before_ms) after_ms=$(field "$k" extract_ms)
-    printf "  kalemo layer extraction: before %s ms, %.1f x the composite; now %s ms, %.1f x the composite; before / now %.2f\n" \
+    [[ -n $extract ]] && printf "  kalemo layer extraction: before %s ms, %.1f x the composite; now %s ms, %.1f x the composite; before / now %.2f\n" \
       "$before_ms" "$(awk -v e="$before_ms" -v c="$layers_ms" 'BEGIN { print e / c }')" \
       "$after_ms" "$(awk -v e="$after_ms" -v c="$layers_ms" 'BEGIN { print e / c }')" \
       "$(awk -v b="$before_ms" -v a="$after_ms" 'BEGIN { print b / a }')"
-    if [[ -n $a ]]; then
-      a_ms=$(field "$a" total_ms) a_peak=$(($(field "$a" peak_kb) * 1024))
-      printf "  ag-psd %s time: %s ms (file load %s); ag-psd / kalemo %.2f (target >= 2)\n" \
-        "$(field "$a" ag_psd)" "$a_ms" "$(field "$a" load_ms)" "$(awk -v a="$a_ms" -v k="$k_ms" 'BEGIN { print a / k }')"
-      if [[ -n $k1 ]]; then
-        k1_ms=$(field "$k1" total_ms)
-        printf "  ag-psd / kalemo on one thread %.2f (all cores %.2f)\n" \
+    if ((${#k1_times[@]})); then
+      k1_ms=$(printf "%s\n" "${k1_times[@]}" | median)
+      printf "  kalemo on one thread: %s ms, median of %s rounds (%s); file read into memory %s ms of it (last round)\n" \
+        "$k1_ms" "${#k1_times[@]}" "${k1_times[*]}" "$(field "$k1" parse_ms)"
+    fi
+    if ((${#a_times[@]})); then
+      a_ms=$(printf "%s\n" "${a_times[@]}" | median) a_peak=$(($(field "$a" peak_kb) * 1024))
+      printf "  ag-psd %s time: %s ms, median of %s rounds (%s); file load %s ms (last round)\n" \
+        "$(field "$a" ag_psd)" "$a_ms" "${#a_times[@]}" "${a_times[*]}" "$(field "$a" load_ms)"
+      if [[ -n ${k1_ms:-} ]]; then
+        printf "  ag-psd / kalemo on one thread %.2f (target >= 2), rounds alternating; ag-psd / kalemo on all cores %.2f\n" \
           "$(awk -v a="$a_ms" -v k="$k1_ms" 'BEGIN { print a / k }')" \
           "$(awk -v a="$a_ms" -v k="$k_ms" 'BEGIN { print a / k }')"
       fi
@@ -102,6 +122,15 @@ else
         "$(mb "$a_peak")" "$(awk -v p="$a_peak" -v b="$budget" 'BEGIN { print p / b }')" \
         "$(awk -v k="$k_peak" -v a="$a_peak" 'BEGIN { print k / a }')"
       [[ $(field "$a" note) == none ]] || echo "  ag-psd note: $(field "$a" note)"
+    fi
+    # Reading the file into memory as the program does, in turns with a plain read of it (the disk's speed).
+    if l=$(timeout 600 "$psd_bench" load "$file" 5); then
+      printf "  reading the file into memory: %s ms; a plain read of it: %s ms (%.0f MB/s); kalemo / plain read %.2f\n" \
+        "$(field "$l" open_ms)" "$(field "$l" plain_ms)" \
+        "$(awk -v b="$bytes" -v p="$(field "$l" plain_ms)" 'BEGIN { print b / 1e3 / p }')" \
+        "$(awk -v o="$(field "$l" open_ms)" -v p="$(field "$l" plain_ms)" 'BEGIN { print o / p }')"
+    else
+      echo "bench_psd load failed on $name"
     fi
   done
   # The template builder in turns with a full read of the same document, so both meet the same machine.

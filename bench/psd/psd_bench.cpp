@@ -12,9 +12,13 @@
 //   bench_psd build FILE REPS
 //                            builds a layout template from FILE REPS times, each
 //                            beside a full read of it, and prints both medians
+//   bench_psd load FILE ROUNDS
+//                            reads FILE into memory as the program does, in turns
+//                            with a plain read of it, and prints both medians
 //
 // Reading is one process per document so that each peak is that document's own.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -503,6 +507,41 @@ int build(const fs::path& path, int reps) {
     return 0;
 }
 
+// The disk's speed: the file read through one reused buffer, as `cat` does, with no
+// memory to make for it.
+std::expected<double, std::string> plain_read_ms(const fs::path& path) {
+    const auto start = Clock::now();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    static std::vector<std::uint8_t> buffer(8u << 20);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::unexpected(std::string(std::strerror(errno)));
+        }
+        if (n == 0) break;
+    }
+    ::close(fd);
+    return ms_since(start);
+}
+
+int load(const fs::path& path, int rounds) {
+    std::vector<double> plain, opened;
+    for (int i = 0; i < rounds; ++i) {
+        auto p = plain_read_ms(path);
+        if (!p) return std::fprintf(stderr, "%s: %s\n", path.c_str(), p.error().c_str()), 1;
+        plain.push_back(*p);
+        const auto start = Clock::now();
+        auto file = MappedFile::open(path);
+        if (!file) return std::fprintf(stderr, "%s: %s\n", path.c_str(), file.error().c_str()), 1;
+        opened.push_back(ms_since(start));
+    }
+    std::printf("plain_ms=%.1f open_ms=%.1f rounds=%d\n", median(plain), median(opened), rounds);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -520,8 +559,10 @@ int main(int argc, char** argv) {
         return read(argv[2], std::max(1, std::atoi(argv[3])), argc == 4);
     }
     if (argc == 4 && std::strcmp(argv[1], "build") == 0) return build(argv[2], std::max(1, std::atoi(argv[3])));
+    if (argc == 4 && std::strcmp(argv[1], "load") == 0) return load(argv[2], std::max(1, std::atoi(argv[3])));
     std::fprintf(
         stderr,
-        "usage: bench_psd generate DIR | png-levels | thumb FILE REPS | read FILE REPS [THREADS] | build FILE REPS\n");
+        "usage: bench_psd generate DIR | png-levels | thumb FILE REPS | read FILE REPS [THREADS] | build FILE REPS | "
+        "load FILE ROUNDS\n");
     return 2;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { assertCanvasSize, canvasSizeProblem, MAX_CANVAS_AREA } from './canvasLimits';
+import { assertCanvasSize, canvasSizeProblem } from './canvasLimits';
 
 describe('canvas size limit', () => {
   it.each([
@@ -19,9 +19,5 @@ describe('canvas size limit', () => {
     const problem = canvasSizeProblem(w, h);
     expect(problem).toContain(`${Math.round(w)} × ${Math.round(h)}`);
     expect(() => assertCanvasSize(w, h)).toThrow(problem!);
-  });
-
-  it('is the measured area of WebKitGTK', () => {
-    expect(MAX_CANVAS_AREA).toBe(268435456);
   });
 });

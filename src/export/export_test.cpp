@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "export/writes.hpp"
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
 #include "lib/os_error.hpp"
+#include "support/ended_process.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo::exporting {
@@ -156,6 +159,45 @@ TEST(WriteUserElement, NeverReplacesAFile) {
     EXPECT_EQ(write_user_element(full.string(), "Hoa.png", b64(png)).error(), "Hoa.png: trùng tên quá nhiều");
     EXPECT_EQ(read_file_text(full / "Hoa.png").value(), "1");
     EXPECT_EQ(folder_names(full).size(), 999u);  // no temporary file left
+}
+
+}  // namespace
+}  // namespace kalemo::exporting
+
+namespace kalemo::exporting {
+namespace {
+
+// A write killed midway leaves its temporary file; the next write into that folder removes it.
+TEST(WriteExport, TheNextWriteRemovesWhatAKilledWriteLeft) {
+    const std::string dead = std::to_string(testing::ended_process_id());
+    const std::string alive = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"Spread_01.jpg.tmp." + dead + ".3", true},
+        {"album.pdf.tmp." + dead + ".12", true},
+        {"Hoa.png.tmp." + dead + ".1", true},
+        {"Spread_02.jpg.tmp." + alive + ".4", false},  // a write of a running process
+        {"notes.tmp", false},
+        {"Spread_03.jpg.tmp." + dead, false},
+        {".tmp." + dead + ".1", false},
+    };
+    using Write = std::function<bool(const fs::path&)>;
+    const std::pair<const char*, Write> writers[] = {
+        {"export",
+         [](const fs::path& dir) {
+             return bool(write_export(dir.string(), {{"Spread_01.jpg", b64("x")}}));
+         }},
+        {"element", [](const fs::path& dir) { return bool(write_user_element(dir.string(), "Hoa.png", b64(png))); }},
+    };
+    for (const auto& [folder, write] : writers) {
+        const fs::path dir = fresh_test_dir(folder) / folder;
+        for (const Case& c : cases) write_test_file(dir / c.name, "left");
+        ASSERT_TRUE(write(dir)) << folder;
+        for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << folder << ": " << c.name;
+    }
 }
 
 }  // namespace

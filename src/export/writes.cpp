@@ -10,6 +10,7 @@
 #include "export/folder.hpp"
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
+#include "lib/leftovers.hpp"
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
 #include "lib/try.hpp"
@@ -62,10 +63,13 @@ bool is_element_request(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+// What a write into the folder that was killed midway left (a temporary file of a process that
+// is gone) is removed first: nothing else would.
 std::expected<void, std::string> create_folder(const std::string& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return std::unexpected(fmt::format("Tạo thư mục lỗi: {}", os_error_text(ec)));
+    remove_leftover_temporaries(dir, {".tmp"}, false);
     return {};
 }
 

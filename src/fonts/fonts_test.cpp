@@ -287,6 +287,29 @@ TEST(FontScan, AFolderThatCannotHoldItsCacheKeepsItUnderTheDataFolder) {
     EXPECT_EQ(to_json(again->fonts), to_json(first->fonts));
 }
 
+// A folder of another owner (a system folder scanned as root) gets no file of the program's;
+// its index is kept under the data folder and read from there.
+TEST(FontScan, OnlyAFolderOfTheUsersOwnGetsItsCacheFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another owner needs root";
+    struct Case {
+        bool own;
+        bool file_in_folder;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        FontFolder folder;
+        if (!c.own) {
+            ASSERT_EQ(::chown(folder.root.c_str(), 4242, 4242), 0);
+        }
+        auto first = folder.scan();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(fs::exists(folder.root / ".font_index.json"), c.file_in_folder) << c.own;
+        EXPECT_EQ(fs::exists(index_file_locations(folder.root, folder.data).at(1)), !c.file_in_folder) << c.own;
+        auto again = folder.scan();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->parsed, 0u) << c.own;
+    }
+}
+
 TEST(FontScan, AFolderThatCannotBeReadIsSkipped) {
     FontFolder folder;
     const fs::path locked = folder.root / "sub";

@@ -1,5 +1,8 @@
 #include "fonts/index_file.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
 
@@ -57,9 +60,17 @@ KnownFiles read_known_files(const std::vector<fs::path>& locations) {
     return known;
 }
 
+bool folder_is_users_own(const fs::path& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 bool write_index(const std::vector<fs::path>& locations, const std::string& text) {
-    for (const auto& location : locations)
-        if (atomic_write(location, text, Replace::existing, ".tmp", Durability::rebuildable)) return true;
+    // The folder's own file comes first; a folder of another owner (a system folder, when
+    // the program runs as root) is left as it is and the index kept under the data folder.
+    const bool own_folder = !locations.empty() && folder_is_users_own(locations.front().parent_path());
+    for (std::size_t i = own_folder ? 0 : 1; i < locations.size(); ++i)
+        if (atomic_write(locations[i], text, Replace::existing, ".tmp", Durability::rebuildable)) return true;
     return false;
 }
 

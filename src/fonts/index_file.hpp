@@ -68,7 +68,11 @@ KnownFiles read_known_files(const std::vector<std::filesystem::path>& locations)
 std::string serialize_index(const FontIndexFile& index);
 std::optional<FontIndexFile> parse_index(std::string_view text);
 
-// Writes the index to the first location that takes it; false when none does.
+// Whether `folder` is a folder this user owns: only such a folder gets its own cache file.
+bool folder_is_users_own(const std::filesystem::path& folder);
+
+// Writes the index to the first location that takes it, passing over the folder's own file
+// (the first location) when the folder is not the user's own; false when none does.
 bool write_index(const std::vector<std::filesystem::path>& locations, const std::string& text);
 
 }  // namespace kalemo::fonts

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace kalemo::kho {
 
@@ -83,16 +85,116 @@ constexpr std::size_t telling_part = 8;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Whether `text` holds any part of `secret` long enough to tell it (letter case aside), so
-// an echo of the request, cut short or not, is caught, not only the whole secret.
+// The letters and digits of `text` in lower case: an echo spaced out or broken by
+// punctuation reads as the plain one.
+std::string letters_and_digits(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const char l = lower(c);
+        if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9')) out += l;
+    }
+    return out;
+}
+
+int base64_value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+' || c == '-') return 62;
+    if (c == '/' || c == '_') return 63;
+    return -1;
+}
+
+int hex_value(char c) {
+    const char l = lower(c);
+    if (l >= '0' && l <= '9') return l - '0';
+    if (l >= 'a' && l <= 'f') return l - 'a' + 10;
+    return -1;
+}
+
+// Every maximal run of characters `in_run` accepts, at each of `alignments` starting offsets.
+template <class Accept, class Decode>
+void decode_runs(std::string_view text, Accept in_run, int alignments, Decode decode, std::vector<std::string>& out) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && in_run(text[end])) ++end;
+        for (int skip = 0; skip < alignments && end > at + static_cast<std::size_t>(skip); ++skip)
+            out.push_back(decode(text.substr(at + skip, end - at - skip)));
+        at = end == at ? at + 1 : end;
+    }
+}
+
+std::string base64_bytes(std::string_view run) {
+    std::string out;
+    unsigned bits = 0, value = 0;
+    for (char c : run) {
+        value = (value << 6) | static_cast<unsigned>(base64_value(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((value >> bits) & 0xff);
+        }
+    }
+    return out;
+}
+
+std::string hex_bytes(std::string_view run) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < run.size(); i += 2)
+        out += static_cast<char>(hex_value(run[i]) * 16 + hex_value(run[i + 1]));
+    return out;
+}
+
+std::string percent_decoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The readings of `text` an echo of the secret may hide in: as it stands, percent-decoded,
+// and each run of base64 or hexadecimal digits decoded (at every alignment).
+std::vector<std::string> readings(std::string_view text) {
+    std::vector<std::string> out{std::string(text), percent_decoded(text)};
+    decode_runs(
+        text, [](char c) { return base64_value(c) >= 0; }, 4, base64_bytes, out);
+    decode_runs(
+        text, [](char c) { return hex_value(c) >= 0; }, 2, hex_bytes, out);
+    return out;
+}
+
+// Whether `text` holds any part of `secret` long enough to tell it (letter case, spacing and
+// punctuation aside), forwards or backwards, plainly or in base64, hexadecimal or percent
+// encoding, so an echo of the request, cut short, reversed or encoded, is caught.
+std::string lower_case(std::string_view text) {
+    std::string out(text);
+    std::ranges::transform(out, out.begin(), lower);
+    return out;
+}
+
 bool reveals(std::string_view text, std::string_view secret) {
     if (secret.empty()) return false;
-    const std::size_t n = std::min(telling_part, secret.size());
-    std::string folded_text(text), folded_secret(secret);
-    std::ranges::transform(folded_text, folded_text.begin(), lower);
-    std::ranges::transform(folded_secret, folded_secret.begin(), lower);
-    for (std::size_t at = 0; at + n <= folded_secret.size(); ++at)
-        if (folded_text.find(std::string_view(folded_secret).substr(at, n)) != std::string::npos) return true;
+    const std::vector<std::string> all = readings(text);
+    // Each folding of the secret is looked for in the same folding of every reading.
+    for (auto* fold : {&lower_case, &letters_and_digits}) {
+        const std::string folded_secret = fold(secret);
+        if (folded_secret.empty()) continue;
+        const std::size_t n = std::min(telling_part, folded_secret.size());
+        for (const std::string& reading : all) {
+            std::string folded = fold(reading);
+            for (int pass = 0; pass < 2; ++pass) {
+                for (std::size_t at = 0; at + n <= folded_secret.size(); ++at)
+                    if (folded.find(std::string_view(folded_secret).substr(at, n)) != std::string::npos) return true;
+                std::ranges::reverse(folded);
+            }
+        }
+    }
     return false;
 }
 

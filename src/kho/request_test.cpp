@@ -6,6 +6,7 @@
 
 #include "kho/request.hpp"
 #include "kho/test_server.hpp"
+#include "lib/encoding.hpp"
 
 using namespace kalemo::kho;
 using namespace kalemo::kho::testing;
@@ -119,6 +120,10 @@ TEST(StoreRequest, AnAddressThatDoesNotParseIsOffline) {
 
 // The server has the token anyway; what matters is that no part of it reaches the page
 // through a reason, as a careless server that echoes its request would send it.
+std::span<const unsigned char> bytes_of(const std::string& text) {
+    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
 TEST(StoreRequest, AReasonHoldingAnyPartOfTheTokenIsNotPassedOn) {
     const std::string token = "tok-3b1f-never-shown-9a";
     struct Case {
@@ -131,7 +136,15 @@ TEST(StoreRequest, AReasonHoldingAnyPartOfTheTokenIsNotPassedOn) {
         {"near " + token.substr(7, 8) + " here", "SERVER_ERROR"},
         {"TOK-3B1F-NEVER-SHOWN-9A", "SERVER_ERROR"},
         {R"({"kind":"layout","token":")" + token + R"("})", "SERVER_ERROR"},
+        {"t o k - 3 b 1 f - n e v e r", "SERVER_ERROR"},
+        {"bad token " + std::string(token.rbegin(), token.rend()), "SERVER_ERROR"},
+        {"bad token " + kalemo::base64_encode(bytes_of(token)), "SERVER_ERROR"},
+        {"echo " + kalemo::base64_encode(bytes_of(R"({"token":")" + token + R"("})")), "SERVER_ERROR"},
+        {"bad token " + kalemo::hex(bytes_of(token)), "SERVER_ERROR"},
+        {"bad token tok%2D3b1f%2Dnever%2Dshown", "SERVER_ERROR"},
+        {"bad token %74%6F%6B%2D%33%62%31%66%2D%6E%65%76", "SERVER_ERROR"},
         {"KHO_QUOTA", "KHO_QUOTA"},
+        {"RATE_LIMIT retry in 30 s", "RATE_LIMIT retry in 30 s"},
         {"tok-3b1", "tok-3b1"},  // shorter than any part that could identify the token
     };
     for (const auto& c : cases) {

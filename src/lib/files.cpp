@@ -1,6 +1,7 @@
 #include "lib/files.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,26 @@ fs::path final_target(const fs::path& target) {
         current = next.is_absolute() ? next : current.parent_path() / next;
     }
     return current;  // a loop of links: the rename then replaces the last one read
+}
+
+// File systems that keep no hard links (FAT, exFAT, some network drives) refuse link() with
+// one of these; a rename that refuses to replace claims the name as well there.
+bool refuses_hard_links(int error_number) {
+    return error_number == EPERM || error_number == ENOTSUP || error_number == EOPNOTSUPP || error_number == ENOSYS ||
+           error_number == EMLINK;
+}
+
+// Gives `temp` the name `target` unless something has that name already (EEXIST then).
+// Either way nothing at `target` is ever replaced; `temp` is gone once the name is claimed.
+std::expected<void, int> claim_name(const fs::path& temp, const fs::path& target) {
+    if (::link(temp.c_str(), target.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return {};
+    }
+    const int refused = errno;
+    if (!refuses_hard_links(refused)) return std::unexpected(refused);
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+    return std::unexpected(errno == EINVAL || errno == ENOSYS ? refused : errno);
 }
 
 }  // namespace
@@ -172,9 +193,7 @@ std::expected<void, std::string> atomic_write_with(const fs::path& requested, co
     if (fd.close_now() != 0) return fail(errno);
 
     if (replace == Replace::never) {
-        // link() claims the name without replacing what is there.
-        if (::link(temp.c_str(), target.c_str()) != 0) return fail(errno);
-        ::unlink(temp.c_str());
+        if (auto claimed = claim_name(temp, target); !claimed) return fail(claimed.error());
         return {};
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);

@@ -2,7 +2,18 @@
 
 #include <tuple>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <algorithm>
 #include <cerrno>
@@ -122,6 +133,77 @@ TEST(Files, AtomicWriteReplacesOrRefusesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read_file_text(target).value(), "two");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub"), fs::directory_iterator()), 1);
     EXPECT_EQ(read_file_text(dir / "missing").error(), "No such file or directory (os error 2)");
+}
+
+// Runs `work` in a child process whose file system calls refuse hard links as FAT, exFAT and
+// some network drives do (EPERM), and answers what the child reported.
+std::string where_hard_links_are_refused(const std::function<std::string()>& work) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#ifdef __NR_link
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 2, 0),
+#else
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 2, 0),
+#endif
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        std::string report;
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            report = "no filter";
+        else
+            report = work();
+        (void)write_all(pipe_fds[1], bytes_of(report));
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return report;
+}
+
+TEST(Files, NeverReplacingWritesClaimTheirNameWhereHardLinksAreRefused) {
+    const fs::path dir = fresh_dir("no_hard_links");
+    ASSERT_TRUE(atomic_write(dir / "taken.png", std::string_view("old")));
+    struct Case {
+        const char* name;
+        std::string answer;
+    };
+    const Case cases[] = {{"free.png", "written"}, {"taken.png", os_error_text(EEXIST)}, {"sub/new.png", "written"}};
+    const std::string report = where_hard_links_are_refused([&] {
+        // The filter is in place: a plain hard link is refused.
+        std::string out =
+            ::link((dir / "taken.png").c_str(), (dir / "copy").c_str()) == 0 ? "linked" : os_error_text(errno);
+        for (const Case& c : cases) {
+            auto written = atomic_write(dir / c.name, std::string_view("new"), Replace::never);
+            out += "|" + (written ? std::string("written") : written.error());
+        }
+        return out;
+    });
+    std::string expected = os_error_text(EPERM);
+    for (const Case& c : cases) expected += "|" + c.answer;
+    EXPECT_EQ(report, expected);
+    EXPECT_EQ(read_file_text(dir / "free.png").value(), "new");
+    EXPECT_EQ(read_file_text(dir / "taken.png").value(), "old");
+    EXPECT_EQ(read_file_text(dir / "sub" / "new.png").value(), "new");
+    // No temporary file stays behind.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        names.push_back(entry.path().lexically_relative(dir).string());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"free.png", "sub", "sub/new.png", "taken.png"}));
 }
 
 // A whole-file read takes only a regular file within its reader's bound: a FIFO never

@@ -1,7 +1,5 @@
 #include "packsync/sync.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <set>
 #include <system_error>
@@ -9,9 +7,11 @@
 
 #include "kho/archive.hpp"
 #include "lib/files.hpp"
+#include "lib/leftovers.hpp"
 #include "lib/message_text.hpp"
 #include "lib/os_error.hpp"
 #include "lib/record_codec.hpp"
+#include "lib/staged_writes.hpp"
 #include "lib/try.hpp"
 #include "packsync/packs.hpp"
 
@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view manifest_name = "manifest.json";
+constexpr std::string_view staged_tag = ".incoming";
 
 // A manifest path that may become a file of the folder: one safe relative name, reached
 // through no link that would lead elsewhere.
@@ -47,60 +48,30 @@ std::set<std::string> previous_paths(const std::optional<std::vector<unsigned ch
     return paths;
 }
 
-// Downloads written beside their files under names of their own, put into place together
-// once every one is in. Whatever is not put into place is removed again, so a sync that
-// fails changes no file of the pack.
+// Downloads are written beside their files under names of their own and put into place
+// together once every one is in (StagedWrites), so a sync that fails changes no file of the pack.
 class StagedFiles {
 public:
-    StagedFiles() = default;
-    StagedFiles(const StagedFiles&) = delete;
-    StagedFiles& operator=(const StagedFiles&) = delete;
-    ~StagedFiles() {
-        std::error_code ec;
-        for (const auto& file : m_files)
-            if (!file.staged.empty()) fs::remove(file.staged, ec);
-    }
-
     std::expected<void, std::string> stage(const fs::path& target, const std::vector<unsigned char>& bytes) {
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
         if (ec) return std::unexpected("Tạo thư mục lỗi: " + os_error_text(ec));
-        fs::path staged = target;
-        staged += ".incoming." + std::to_string(::getpid()) + "." + std::to_string(++m_counter);
         // Not synced: a file lost to a power cut no longer matches its digest and comes again.
-        auto written = atomic_write(staged, bytes, Replace::never, ".tmp", Durability::rebuildable);
+        auto written = m_writes.stage(target, bytes);
         if (!written) return std::unexpected("Ghi file lỗi: " + written.error());
-        // A path the manifest lists twice ends with its last download.
-        auto same = std::ranges::find(m_files, target, &Staged::target);
-        if (same != m_files.end()) {
-            fs::remove(same->staged, ec);
-            same->staged = std::move(staged);
-        } else {
-            m_files.push_back({target, std::move(staged)});
-        }
         return {};
     }
 
-    // Renames every staged file over its target, in the order staged.
     std::expected<void, std::string> commit() {
-        for (auto& file : m_files) {
-            std::error_code ec;
-            fs::rename(file.staged, file.target, ec);
-            if (ec) return std::unexpected("Ghi file lỗi: " + os_error_text(ec));
-            file.staged.clear();
-        }
+        auto placed = m_writes.commit();
+        if (!placed) return std::unexpected("Ghi file lỗi: " + placed.error());
         return {};
     }
 
-    std::uint64_t size() const { return m_files.size(); }
+    std::uint64_t size() const { return m_writes.size(); }
 
 private:
-    struct Staged {
-        fs::path target;
-        fs::path staged;
-    };
-    std::vector<Staged> m_files;
-    std::uint64_t m_counter = 0;
+    StagedWrites m_writes{std::string(staged_tag), Durability::rebuildable};
 };
 
 // Deletes the files the previous manifest listed that the new one does not; answers how
@@ -144,6 +115,11 @@ std::expected<std::string, std::string> sync_pack(std::string_view release_url, 
     const bool same_release = stored == manifest_bytes;
     const std::set<std::string> previous = same_release ? std::set<std::string>{} : previous_paths(stored);
     const std::uint64_t total = manifest.files.size();
+    // What a sync or a write killed midway left here is removed, never a file the manifest lists.
+    std::set<std::string_view> listed;
+    for (const auto& file : manifest.files) listed.insert(file.path);
+    remove_leftover_temporaries(dest, {staged_tag, ".tmp"}, true,
+                                [&](const std::string& name) { return listed.contains(name); });
     on_event(PackSyncStarted{total, manifest.version});
 
     std::uint64_t kept = 0;

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include "kho/test_server.hpp"
 #include "lib/command.hpp"
 #include "lib/files.hpp"
@@ -18,6 +20,7 @@
 #include "packsync/commands.hpp"
 #include "packsync/packs.hpp"
 #include "packsync/sync.hpp"
+#include "support/ended_process.hpp"
 #include "support/test_dir.hpp"
 
 using namespace kalemo;
@@ -253,6 +256,52 @@ TEST(PackSync, AFailedDownloadLeavesTheInstalledPackAsItWas) {
         EXPECT_EQ(contents(dest / "b.json"), "b2") << c.what;
         EXPECT_FALSE(fs::exists(dest / "c.json")) << c.what;
     }
+}
+
+TEST(PackSync, WhatAKilledSyncLeftIsRemovedByTheNextOne) {
+    FakeRelease release;
+    const auto [packs, dest] = folders();
+    release.publish("v1", {{"a.json", "a1"}, {"sub/b.png", "b1"}});
+    ASSERT_TRUE(run_sync(release.link(), dest, packs).result);
+    const std::string dead = std::to_string(kalemo::testing::ended_process_id());
+    const std::string alive = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a.json.incoming." + dead + ".3", true},
+        {"sub/b.png.incoming." + dead + ".18", true},
+        {"sub/b.png.incoming." + dead + ".4.tmp." + dead + ".9", true},  // killed while staging
+        {"manifest.json.tmp." + dead + ".1", true},
+        {"a.json.incoming." + alive + ".2", false},  // a sync of a running process
+        {"a.json.incoming." + dead, false},          // not a name a sync gives
+        {"notes.incoming.txt", false},
+        {"listed.incoming." + dead + ".1", false},  // the new release lists it
+    };
+    for (const Case& c : cases) write_test_file(dest / c.name, "left");
+    release.publish("v2", {{"a.json", "a2"}, {"sub/b.png", "b1"}, {"listed.incoming." + dead + ".1", "left"}});
+    Sync next = run_sync(release.link(), dest, packs);
+    ASSERT_TRUE(next.result) << next.result.error();
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dest / c.name), !c.removed) << c.name;
+    EXPECT_EQ(contents(dest / "a.json"), "a2");
+}
+
+// The manifest lists "a/b" before "a": the second file cannot take its name once the first
+// made "a" a folder, and the first is then taken back, so no file of the pack changed.
+TEST(PackSync, TheFinalRenamesAreAllOrNothing) {
+    FakeRelease release;
+    const auto [packs, dest] = folders();
+    release.publish("v1", {{"x.json", "x1"}, {"y.json", "y1"}});
+    ASSERT_TRUE(run_sync(release.link(), dest, packs).result);
+    const auto before = files_below(dest);
+    release.publish("v2", {{"x.json", "x2"}, {"a/b", "ab2"}, {"a", "a2"}, {"y.json", "y2"}});
+    Sync failed = run_sync(release.link(), dest, packs);
+    ASSERT_FALSE(failed.result);
+    EXPECT_TRUE(failed.result.error().starts_with("Ghi file lỗi: ")) << failed.result.error();
+    EXPECT_EQ(files_below(dest), before);
+    EXPECT_EQ(contents(dest / "x.json"), "x1");
+    EXPECT_EQ(contents(dest / "y.json"), "y1");
 }
 
 TEST(PackSync, ManifestPathsThatLeaveTheFolderAreNeitherFetchedNorWrittenNorDeleted) {

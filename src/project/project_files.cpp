@@ -1,6 +1,5 @@
 #include "project/project_files.hpp"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "lib/dir_walk.hpp"
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
+#include "lib/leftovers.hpp"
 #include "lib/message_text.hpp"
 #include "lib/names.hpp"
 
@@ -21,9 +21,6 @@ namespace kalemo::project {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Whether a process of that id is running (one this user may not signal counts too).
-bool process_alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 // Removes from `folder` the temporary files of saves of `target_name` (the exact name
 // pattern of the atomic write, nothing else) whose process is gone: a save killed

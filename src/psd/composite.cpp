@@ -108,13 +108,18 @@ RowFunction row_function(std::uint8_t blend) {
 }  // namespace
 
 void composite_layer(RgbaImage& canvas, const LayerPixels& layer, float opacity, std::uint8_t blend) {
+    composite_layer_at(canvas, layer, layer.x, layer.y, opacity, blend);
+}
+
+void composite_layer_at(RgbaImage& canvas, const LayerPixels& layer, std::int64_t x, std::int64_t y, float opacity,
+                        std::uint8_t blend) {
     if (!(opacity > 0.0f)) return;
     const std::int64_t cw = static_cast<std::int64_t>(canvas.w), ch = static_cast<std::int64_t>(canvas.h);
     // Only the rows and columns that fall on the canvas are visited.
-    const std::int64_t c0 = std::max<std::int64_t>(0, -std::int64_t(layer.x));
-    const std::int64_t c1 = std::min<std::int64_t>(std::int64_t(layer.w), cw - layer.x);
-    const std::int64_t r0 = std::max<std::int64_t>(0, -std::int64_t(layer.y));
-    const std::int64_t r1 = std::min<std::int64_t>(std::int64_t(layer.h), ch - layer.y);
+    const std::int64_t c0 = std::max<std::int64_t>(0, -x);
+    const std::int64_t c1 = std::min<std::int64_t>(std::int64_t(layer.w), cw - x);
+    const std::int64_t r0 = std::max<std::int64_t>(0, -y);
+    const std::int64_t r1 = std::min<std::int64_t>(std::int64_t(layer.h), ch - y);
     if (c1 <= c0 || r1 <= r0) return;
     const BlendTables tables(opacity);
     const RowFunction row_fn = row_function(blend);
@@ -122,7 +127,7 @@ void composite_layer(RgbaImage& canvas, const LayerPixels& layer, float opacity,
     auto rows = [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t r = first; r < last; ++r) {
             const std::uint8_t* src = layer.rgba.data() + (r * std::int64_t(layer.w) + c0) * 4;
-            std::uint8_t* dst = canvas.rgba.data() + ((layer.y + r) * cw + layer.x + c0) * 4;
+            std::uint8_t* dst = canvas.rgba.data() + ((y + r) * cw + x + c0) * 4;
             row_fn(tables, src, dst, c1 - c0);
         }
     };

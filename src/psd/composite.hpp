@@ -23,6 +23,9 @@ struct RgbaImage {
 // (layer_tree.hpp) mixed in by the canvas alpha; normal and colour draw as
 // normal. Pixels off the canvas are ignored.
 void composite_layer(RgbaImage& canvas, const LayerPixels& layer, float opacity, std::uint8_t blend);
+// The same with the layer's top left corner at (x, y) on the canvas instead of its own place.
+void composite_layer_at(RgbaImage& canvas, const LayerPixels& layer, std::int64_t x, std::int64_t y, float opacity,
+                        std::uint8_t blend);
 
 // The part of `layer` holding the pixels whose alpha is above 8, or none.
 std::optional<LayerPixels> crop_to_alpha(const LayerPixels& layer);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 
@@ -188,7 +187,7 @@ TEST(Extract, Refusals) {
     broken.layers.push_back(solid_layer(0, 0, 2, 2, {1, 1, 1, 255}));
     broken.layers[0].channels[0].data = {0, 7};
     write_file(dir / "broken.psd", write_psd(broken));
-    EXPECT_EQ(extract_psd_layers((dir / "broken.psd").string(), out_dir).error(), MSG_CORRUPT);
+    EXPECT_EQ(extract_psd_layers((dir / "broken.psd").string(), out_dir).error(), damaged_layer("", 0));
 
     write_file(dir / "blocker", {1});
     EXPECT_TRUE(extract_psd_layers((dir / "hidden.psd").string(), (dir / "blocker").string())
@@ -201,8 +200,14 @@ TEST(Extract, LargeDocumentsAreDecodedAtTheWorkingScale) {
     TestDoc doc;
     doc.version = 2;
     doc.width = 12000, doc.height = 8000;
-    TestLayer left_half;  // no channel data: opaque black
+    TestLayer left_half;  // an opaque transparency channel alone: opaque black
     left_half.bottom = 8000, left_half.right = 6000;
+    Buffer alpha = {0, 1};  // PackBits: a row table of 4-byte counts in a PSB, then the rows
+    const Buffer row = packbits_row(Buffer(6000, 255).data(), 6000);
+    for (int r = 0; r < 8000; ++r)
+        alpha.insert(alpha.end(), {0, 0, std::uint8_t(row.size() >> 8), std::uint8_t(row.size())});
+    for (int r = 0; r < 8000; ++r) alpha.insert(alpha.end(), row.begin(), row.end());
+    left_half.channels = {{-1, alpha}};
     doc.layers = {left_half};
     write_file(dir / "big.psb", write_psd(doc));
     auto out = extract_psd_layers((dir / "big.psb").string(), (dir / "out").string());
@@ -212,22 +217,6 @@ TEST(Extract, LargeDocumentsAreDecodedAtTheWorkingScale) {
     EXPECT_DOUBLE_EQ(out->layers[0].x, 0.0);
     EXPECT_DOUBLE_EQ(out->layers[0].w, 0.5);
     EXPECT_DOUBLE_EQ(out->layers[0].h, 1.0);
-}
-
-// The RGBA pixels of a PNG file, with its size.
-struct DecodedPng {
-    std::vector<std::uint8_t> rgba;
-    std::uint64_t w = 0, h = 0;
-};
-
-DecodedPng decode_png_file(const fs::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    EXPECT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
-    image.format = PNG_FORMAT_RGBA;
-    DecodedPng out{std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image)), image.width, image.height};
-    EXPECT_TRUE(png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) << image.message;
-    return out;
 }
 
 // Many layers of varied content, large enough that they are decoded and encoded a few at a

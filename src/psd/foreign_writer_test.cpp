@@ -63,5 +63,28 @@ TEST(ForeignWriter, ImageMagickLayeredDocument) {
               (std::vector<int>{255, 0, 0}));
 }
 
+// ImageMagick writes a grey layer of an RGB document as channel 0 and transparency alone.
+TEST(ForeignWriter, ImageMagickGreyLayerInAnRgbDocument) {
+    const fs::path dir = testing::fresh_test_dir();
+    const fs::path psd = dir / "grey.psd";
+    const std::string command =
+        "convert-im6.q16 -size 20x10 xc:'#f0e0d0' \\( -size 8x4 xc:'gray(50%)' -alpha set -channel A -evaluate set 80% "
+        "+channel -repage +2+3 \\) -depth 8 '" +
+        psd.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto bytes = read_file_bytes(psd);
+    ASSERT_TRUE(bytes);
+    auto doc = parse_psd(Bytes(*bytes));
+    ASSERT_TRUE(doc) << doc.error();
+    ASSERT_FALSE(doc->is_grey);
+    PsdDoc layers_only = *doc;
+    layers_only.merged_data_offset = bytes->size();  // force the layer path
+    auto image = render_psd(layers_only, 480);
+    ASSERT_TRUE(image);
+    const std::uint8_t* px = image->rgba.data() + (4 * 20 + 3) * 4;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(px[k], 128, 1) << "channel " << k;
+    EXPECT_NEAR(px[3], 204, 1);
+}
+
 }  // namespace
 }  // namespace kalemo::psd

@@ -28,7 +28,12 @@ constexpr BlendMode blend_modes[] = {
     {"smud", BLEND_EXCLUSION, "exclusion"},
 };
 
-bool passes_through(const PsdLayer& group) { return std::memcmp(group.blend_key.data(), "pass", 4) == 0; }
+// A group's mode is the one its section divider block gives, else its record's.
+const std::array<char, 4>& group_blend_key(const PsdLayer& group) {
+    return group.section_blend_key ? *group.section_blend_key : group.blend_key;
+}
+
+bool passes_through(const PsdLayer& group) { return std::memcmp(group_blend_key(group).data(), "pass", 4) == 0; }
 
 }  // namespace
 
@@ -110,7 +115,7 @@ void flatten(const PsdDoc& doc, const std::vector<LayerNode>& nodes, std::vector
             Frame inner{&node.children, 0,    opacity, float(record.opacity) * frame.draw_opacity / 255.0f,
                         frame.depth,    none, true};
             if (groups && !passes_through(record) && frame.depth < MAX_ISOLATED_DEPTH) {
-                groups->push_back({out.size(), out.size(), inner.draw_opacity, blend_code(record.blend_key)});
+                groups->push_back({out.size(), out.size(), inner.draw_opacity, blend_code(group_blend_key(record))});
                 inner.draw_opacity = 1.0f;
                 inner.depth = frame.depth + 1;
                 inner.group = groups->size() - 1;
@@ -144,9 +149,11 @@ std::vector<FlatLayer> draw_list(const PsdDoc& doc) {
     return out;
 }
 
-DrawPlan draw_plan(const PsdDoc& doc) {
+DrawPlan draw_plan(const PsdDoc& doc) { return draw_plan(doc, build_layer_tree(doc.layers)); }
+
+DrawPlan draw_plan(const PsdDoc& doc, const std::vector<LayerNode>& tree) {
     DrawPlan plan;
-    flatten(doc, build_layer_tree(doc.layers), {}, 1.0f, plan.entries, &plan.groups);
+    flatten(doc, tree, {}, 1.0f, plan.entries, &plan.groups);
     return plan;
 }
 

@@ -80,6 +80,8 @@ void flatten_layers(const PsdDoc& doc, const std::vector<LayerNode>& nodes, std:
 std::vector<FlatLayer> draw_list(const PsdDoc& doc);
 // The draw list with the groups that compositing draws on their own.
 DrawPlan draw_plan(const PsdDoc& doc);
+// The same from the document's tree, already built.
+DrawPlan draw_plan(const PsdDoc& doc, const std::vector<LayerNode>& tree);
 
 std::uint8_t blend_code(const std::array<char, 4>& blend_key);
 // The name the page's canvas gives the mode ("multiply", "overlay",

@@ -266,10 +266,17 @@ TEST(Composite, SeparableModesFollowTheStandardFormulas) {
 
 // Groups as the editors draw them: a pass-through group's members blend with
 // what lies below it; any other group is drawn on its own and then blended
-// as one picture with its mode and opacity.
+// as one picture with its mode and opacity. A mode in the group's section
+// divider block is the group's, whatever its record says (GIMP writes "norm"
+// there for every group).
 TEST(Composite, GroupsWithAModeAreDrawnOnTheirOwn) {
     using P = std::array<int, 4>;
     const Rgba backdrop{200, 100, 50, 255}, ink{100, 150, 200, 255};
+    auto multiply_ink = [&] {
+        auto l = solid_layer(0, 0, 1, 4, ink);
+        l.blend = "mul ";
+        return l;
+    };
     struct Case {
         const char* what;
         const char* group_mode;
@@ -277,6 +284,7 @@ TEST(Composite, GroupsWithAModeAreDrawnOnTheirOwn) {
         std::vector<TestLayer> members;  // bottom first, on a 4 × 1 document
         int x;                           // the pixel looked at
         P expected;
+        const char* section_mode = nullptr;  // the divider block's own mode, when it has one
     } cases[] = {
         {"multiply layer in a pass-through group multiplies the backdrop",
          "pass",
@@ -317,6 +325,28 @@ TEST(Composite, GroupsWithAModeAreDrawnOnTheirOwn) {
          2,
          {114, 25, 140, 255}},
         {"a half-opaque screen group", "scrn", 128, {solid_layer(0, 0, 1, 4, ink)}, 3, {211, 146, 131, 255}},
+        {"passing through by its section block alone, as GIMP writes it",
+         "norm",
+         255,
+         {multiply_ink()},
+         1,
+         {78, 59, 39, 255},
+         "pass"},
+        {"the section block's mode over the record's", "pass", 255, {multiply_ink()}, 1, {100, 150, 200, 255}, "norm"},
+        {"a multiply group by its section block",
+         "norm",
+         255,
+         {solid_layer(0, 0, 1, 4, ink)},
+         1,
+         {78, 59, 39, 255},
+         "mul "},
+        {"GIMP's pass-through group at half opacity shows the lower member",
+         "norm",
+         128,
+         {solid_layer(0, 0, 1, 3, {255, 0, 0, 255}), solid_layer(0, 2, 1, 4, {0, 0, 255, 255})},
+         2,
+         {114, 25, 140, 255},
+         "pass"},
     };
     for (const Case& c : cases) {
         TestDoc test;
@@ -326,6 +356,7 @@ TEST(Composite, GroupsWithAModeAreDrawnOnTheirOwn) {
         for (const TestLayer& m : c.members) test.layers.push_back(m);
         TestLayer group = group_record("G", 1, c.group_opacity);
         group.blend = c.group_mode;
+        if (c.section_mode) group.blocks = {section_block(1, c.section_mode)};
         test.layers.push_back(group);
         auto p = parsed(test);
         auto image = render_psd(p->doc, 480);

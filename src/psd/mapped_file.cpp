@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include "lib/files.hpp"
+#include "lib/huge_pages.hpp"
 #include "lib/os_error.hpp"
 
 namespace kalemo::psd {
@@ -16,10 +18,18 @@ std::expected<MappedFile, std::string> MappedFile::open(const std::filesystem::p
     const UniqueFd& fd = file->fd;
     // The length is read once: bytes appended meanwhile are not read, and a
     // file that shrank leaves a shorter copy.
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(file->size));
+    const auto size = static_cast<std::size_t>(file->size);
+    // Fresh pages cost more than the copy into them: a large file goes into huge
+    // pages, and nothing is written before the read fills it.
+    constexpr std::size_t huge_page = std::size_t(2) << 20;
+    const std::size_t room = std::max<std::size_t>((size + huge_page - 1) / huge_page * huge_page, huge_page);
+    Buffer data(static_cast<std::uint8_t*>(size >= 2 * huge_page ? std::aligned_alloc(huge_page, room)
+                                                                 : std::malloc(std::max<std::size_t>(size, 1))));
+    if (!data) return std::unexpected(os_error_text(ENOMEM));
+    if (size >= 2 * huge_page) advise_huge_pages(data.get(), room);
     std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::pread(fd.get(), data.data() + got, data.size() - got, static_cast<off_t>(got));
+    while (got < size) {
+        const ssize_t n = ::pread(fd.get(), data.get() + got, size - got, static_cast<off_t>(got));
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(last_os_error_text());
@@ -27,8 +37,7 @@ std::expected<MappedFile, std::string> MappedFile::open(const std::filesystem::p
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    data.resize(got);
-    return MappedFile(std::move(data));
+    return MappedFile(std::move(data), got);
 }
 
 }  // namespace kalemo::psd

@@ -5,10 +5,11 @@
 // while a copy can only come out short, which the reader already refuses.
 
 #include <cstdint>
+#include <cstdlib>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "psd/byte_cursor.hpp"
 
@@ -20,11 +21,16 @@ public:
     [[nodiscard]] static std::expected<MappedFile, std::string> open(const std::filesystem::path& path);
 
     // Valid while this object lives; files cut short while read give fewer bytes.
-    Bytes bytes() const { return {m_data.data(), m_data.size()}; }
+    Bytes bytes() const { return {m_data.get(), m_size}; }
 
 private:
-    explicit MappedFile(std::vector<std::uint8_t> data) : m_data(std::move(data)) {}
-    std::vector<std::uint8_t> m_data;
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    using Buffer = std::unique_ptr<std::uint8_t[], Free>;
+    MappedFile(Buffer data, std::size_t size) : m_data(std::move(data)), m_size(size) {}
+    Buffer m_data;
+    std::size_t m_size;
 };
 
 }  // namespace kalemo::psd

@@ -44,6 +44,20 @@ Bytes channel_bytes(const PsdDoc& doc, const PsdChannel& c) {
     return doc.bytes.subspan(static_cast<std::size_t>(c.offset), static_cast<std::size_t>(c.length));
 }
 
+// Colour or transparency listed: a layer with neither (no channels, or only a
+// user mask) holds no picture, however large its box.
+bool has_pixel_data(const PsdLayer& layer) {
+    for (const PsdChannel& c : layer.channels)
+        if (c.id >= -1) return true;
+    return false;
+}
+
+// A lone colour channel 0 is grey, in an RGB document too: ImageMagick writes a
+// grey layer so, its merged image being RGB.
+bool reads_as_grey(const PsdDoc& doc, const PsdLayer& layer) {
+    return doc.is_grey || (find_channel(layer, 0) && !find_channel(layer, 1) && !find_channel(layer, 2));
+}
+
 bool within_limits(std::int64_t w, std::int64_t h) {
     return w > 0 && h > 0 && w <= MAX_LAYER_SIDE && h <= MAX_LAYER_SIDE && w * h <= MAX_LAYER_PIXELS;
 }
@@ -123,8 +137,9 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
     std::int64_t mask_row_index = -1;  // which mask row `mask_row` holds
 
     // Colour: each distinct id once.
-    const std::int16_t ids[3] = {0, std::int16_t(doc.is_grey ? 0 : 1), std::int16_t(doc.is_grey ? 0 : 2)};
-    const int planes = doc.is_grey ? 1 : 3;
+    const bool grey = reads_as_grey(doc, layer);
+    const std::int16_t ids[3] = {0, std::int16_t(grey ? 0 : 1), std::int16_t(grey ? 0 : 2)};
+    const int planes = grey ? 1 : 3;
     std::vector<Stream> colour;
     for (int p = 0; p < planes; ++p) {
         KALEMO_TRY(s, open(find_channel(layer, ids[p]), w, h));
@@ -279,8 +294,10 @@ Result decode_layer_alone(const PsdDoc& doc, std::size_t layer_index, double sca
     const PsdLayer& layer = doc.layers[layer_index];
     const std::int64_t w = std::int64_t(layer.right) - layer.left;
     const std::int64_t h = std::int64_t(layer.bottom) - layer.top;
-    if (!within_limits(w, h)) return std::optional<LayerPixels>{};
-    return decode_visible(doc, layer, scale, std::move(storage));
+    if (!within_limits(w, h) || !has_pixel_data(layer)) return std::optional<LayerPixels>{};
+    auto pixels = decode_visible(doc, layer, scale, std::move(storage));
+    if (!pixels) return std::unexpected(damaged_layer(layer.name, layer_index));
+    return pixels;
 }
 
 std::optional<LayerPixels> finish_layer_pixels(LayerDecoder& decoder, std::size_t layer_index, bool keep_as_clip_base,

@@ -37,8 +37,9 @@ inline constexpr std::int64_t MAX_LAYER_PIXELS = 900000000;
 
 // Decode the draw list bottom-up with one decoder, passing `keep_as_clip_base`
 // exactly when the next layer decoded is clipped. None when the layer has
-// nothing to show; a damaged channel fails with the reader's message and leaves
-// the clip base as it was. Memory: the result plus a few source rows; no
+// nothing to show (a layer without colour or transparency channels shows
+// nothing, however large its box); a damaged channel fails with the reader's
+// message naming the layer and leaves the clip base as it was. Memory: the result plus a few source rows; no
 // channel plane is ever held whole.
 [[nodiscard]] std::expected<std::optional<LayerPixels>, std::string> decode_layer_pixels(LayerDecoder& decoder,
                                                                                          std::size_t layer_index,

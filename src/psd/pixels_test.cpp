@@ -70,10 +70,8 @@ TEST(LayerPixels, SizeLimitsEdgesAndMissingChannels) {
     test.width = 4, test.height = 4;
     TestLayer opaque = solid_layer(0, 0, 1, 1, {5, 6, 7, 0});
     opaque.channels.erase(opaque.channels.begin());  // no transparency channel: opaque
-    TestLayer wide;                                  // no channels at all: black and opaque
-    wide.top = 0, wide.left = 0, wide.bottom = 1, wide.right = 300000;
-    TestLayer too_wide = wide;
-    too_wide.right = 300001;
+    TestLayer wide = solid_layer(0, 0, 1, 300000, {1, 2, 3, 255});
+    TestLayer too_wide = solid_layer(0, 0, 1, 300001, {1, 2, 3, 255});
     TestLayer too_many;
     too_many.bottom = 30000, too_many.right = 30001;
     TestLayer overhang = solid_layer(1, -2, 2, 2, {9, 9, 9, 255});
@@ -123,7 +121,7 @@ TEST(LayerPixels, ClaimsTheChannelDataCannotFillAreRefused) {
         LayerDecoder decoder{&p->doc, 0.05, std::nullopt};
         auto result = decode_layer_pixels(decoder, 0, false);
         ASSERT_FALSE(result) << what;
-        EXPECT_EQ(result.error(), MSG_CORRUPT) << what;
+        EXPECT_EQ(result.error(), damaged_layer("", 0)) << what;
     }
 }
 
@@ -254,7 +252,7 @@ TEST(LayerPixels, TransparentBaseStillBecomesTheClipBaseAndDamageFails) {
     EXPECT_EQ(decoder.clip_base->layer_index, 0u);
     auto failed = decode_layer_pixels(decoder, 2, false);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), MSG_CORRUPT);
+    EXPECT_EQ(failed.error(), damaged_layer("", 2));
     EXPECT_EQ(decoder.clip_base->layer_index, 0u) << "a failed call leaves the slot alone";
 }
 
@@ -319,7 +317,91 @@ TEST(LayerPixels, DrawLayersPaintsWhatDecodingOneByOneDoes) {
         RgbaImage canvas = RgbaImage::transparent(64, 48);
         auto result = draw_layers(q->doc, draw_plan(q->doc), 1.0, canvas);
         ASSERT_FALSE(result) << "layer " << broken;
-        EXPECT_EQ(result.error(), MSG_CORRUPT);
+        EXPECT_EQ(result.error(), damaged_layer("", broken));
+    }
+}
+
+// A layer's box says nothing of its pixels: without colour or transparency channels a
+// layer holds none, and it is neither drawn nor walked row by row, however large.
+TEST(LayerPixels, LayersWithoutPixelDataShowNothing) {
+    const std::uint32_t side = 3000;
+    auto box_only = [&](std::vector<TestChannel> channels) {
+        TestLayer layer;
+        layer.bottom = layer.right = std::int32_t(side);
+        layer.channels = std::move(channels);
+        return layer;
+    };
+    TestLayer mask_only = box_only({{-2, encode_channel(Buffer(4, 255), 2, 2, Compression::raw, false)}});
+    mask_only.mask = TestMask{0, 0, 2, 2, 255, 0, 20};
+    struct Case {
+        const char* what;
+        TestLayer layer;
+        std::optional<int> alpha;  // of the top left canvas pixel, when drawn
+    } cases[] = {
+        {"no channels at all", box_only({}), std::nullopt},
+        {"a user mask alone", mask_only, std::nullopt},
+        {"transparency alone is black at that alpha",
+         box_only(
+             {{-1, encode_channel(Buffer(std::size_t(side) * side, 100), side, side, Compression::packbits, false)}}),
+         100},
+    };
+    for (const Case& c : cases) {
+        TestDoc test;
+        test.width = test.height = side;
+        test.layers = {c.layer};
+        auto p = parsed(test);
+        auto pixels = decode(p->doc, 0, 1.0 / 16);
+        EXPECT_EQ(pixels.has_value(), c.alpha.has_value()) << c.what;
+        auto image = render_psd(p->doc, 200);
+        ASSERT_TRUE(image) << c.what;
+        EXPECT_EQ(image->rgba[3], c.alpha.value_or(0)) << c.what;
+        EXPECT_EQ(image->rgba[0], 0) << c.what;
+    }
+
+    // The whole file is under a hundred bytes; its one layer claims 30000 × 30000 pixels.
+    TestDoc huge;
+    huge.width = huge.height = 30000;
+    huge.layers = {[] {
+        TestLayer l;
+        l.bottom = l.right = 30000;
+        return l;
+    }()};
+    auto p = parsed(huge);
+    EXPECT_LT(p->bytes.size(), 100u);
+    auto image = render_psd(p->doc, 480);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->rgba, Buffer(image->rgba.size(), 0)) << "drawn as nothing, not black";
+}
+
+// A lone colour channel 0 is grey in an RGB document too (ImageMagick writes grey layers so).
+TEST(LayerPixels, ALoneFirstColourChannelIsGreyInAnRgbDocument) {
+    auto with_channels = [](std::initializer_list<std::int16_t> ids) {
+        TestLayer l;
+        l.bottom = 1, l.right = 2;
+        const std::uint8_t value[] = {200, 90, 60, 30};  // by id + 1: alpha, then 0, 1, 2
+        for (std::int16_t id : ids)
+            l.channels.push_back({id, encode_channel(Buffer(2, value[id + 1]), 2, 1, Compression::raw, false)});
+        return l;
+    };
+    struct Case {
+        const char* what;
+        TestLayer layer;
+        Rgba expected;
+    } cases[] = {
+        {"grey and alpha", with_channels({-1, 0}), {90, 90, 90, 200}},
+        {"grey alone, opaque", with_channels({0}), {90, 90, 90, 255}},
+        {"red and green without blue", with_channels({-1, 0, 1}), {90, 60, 0, 200}},
+        {"all three", with_channels({-1, 0, 1, 2}), {90, 60, 30, 200}},
+        {"green and blue without red", with_channels({-1, 1, 2}), {0, 60, 30, 200}},
+    };
+    for (const Case& c : cases) {
+        TestDoc test;
+        test.width = 2, test.height = 1;
+        test.layers = {c.layer};
+        auto p = parsed(test);
+        auto pixels = decode(p->doc, 0);
+        ASSERT_TRUE(pixels) << c.what;
+        EXPECT_EQ(pixels->rgba, row_rgba({c.expected, c.expected})) << c.what;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "psd/messages.hpp"
 
 namespace kalemo::psd {
@@ -15,7 +17,13 @@ namespace {
     if (!var##_r) return std::unexpected(std::move(var##_r.error())); \
     auto var = *var##_r
 
-std::unexpected<std::string> corrupt() { return std::unexpected(std::string(MSG_CORRUPT)); }
+// As PSD_TRY, the failure naming the damaged part instead.
+#define PSD_TRY_AT(var, expr, damage)             \
+    auto var##_r = (expr);                        \
+    if (!var##_r) return std::unexpected(damage); \
+    auto var = *var##_r
+
+std::unexpected<std::string> corrupt_at(std::string_view place) { return std::unexpected(damaged_at(place)); }
 
 // Keys whose length field is 8 bytes in a PSB, whatever the signature.
 bool has_long_length(std::string_view key) {
@@ -182,6 +190,11 @@ std::expected<PsdLayer, std::string> read_layer_record(ByteCursor& cursor, bool 
             layer.fill_opacity = data[0];
         } else if ((key == "lsct" || key == "lsdk") && data.size() >= 4) {
             layer.section_type = u32_at(data);
+            if (data.size() >= 12 && std::memcmp(data.data() + 4, "8BIM", 4) == 0) {
+                std::array<char, 4> blend;
+                std::memcpy(blend.data(), data.data() + 8, 4);
+                layer.section_blend_key = blend;
+            }
         } else if (key == "luni" && data.size() >= 4) {
             if (auto unicode = unicode_name(data)) name = std::move(*unicode);
         }
@@ -192,58 +205,61 @@ std::expected<PsdLayer, std::string> read_layer_record(ByteCursor& cursor, bool 
 }
 
 std::expected<PsdDoc, std::string> parse_psd(Bytes bytes) {
-    if (bytes.size() < 4) return corrupt();
+    if (bytes.size() < 4) return corrupt_at(PLACE_HEADER);
     if (std::memcmp(bytes.data(), "8BPS", 4) != 0) return std::unexpected(std::string(MSG_NOT_PSD));
-    if (bytes.size() < 6) return corrupt();
+    if (bytes.size() < 6) return corrupt_at(PLACE_HEADER);
     const unsigned version = (unsigned(bytes[4]) << 8) | bytes[5];
-    if (version != 1 && version != 2) return corrupt();
-    if (bytes.size() < 14) return corrupt();
+    if (version != 1 && version != 2) return corrupt_at(PLACE_HEADER);
+    if (bytes.size() < 14) return corrupt_at(PLACE_HEADER);
 
     PsdDoc doc;
     doc.bytes = bytes;
     doc.is_psb = version == 2;
     doc.channels = static_cast<std::uint16_t>((unsigned(bytes[12]) << 8) | bytes[13]);
     ByteCursor cursor(bytes, 14);
-    PSD_TRY(height, cursor.read_u32());
-    PSD_TRY(width, cursor.read_u32());
-    PSD_TRY(depth, cursor.read_u16());
-    PSD_TRY(mode, cursor.read_u16());
+    PSD_TRY_AT(height, cursor.read_u32(), damaged_at(PLACE_HEADER));
+    PSD_TRY_AT(width, cursor.read_u32(), damaged_at(PLACE_HEADER));
+    PSD_TRY_AT(depth, cursor.read_u16(), damaged_at(PLACE_HEADER));
+    PSD_TRY_AT(mode, cursor.read_u16(), damaged_at(PLACE_HEADER));
     if (depth != 8 || (mode != 1 && mode != 3)) return std::unexpected(std::string(MSG_MODE));
     // Callers divide by the size; an empty document is damaged, not drawable.
     // Neither format allows a side above 300,000 pixels; a larger one is damage,
     // and refusing it keeps row buffers sized by the header small.
-    if (width == 0 || height == 0 || width > MAX_DOCUMENT_SIDE || height > MAX_DOCUMENT_SIDE) return corrupt();
+    if (width == 0 || height == 0 || width > MAX_DOCUMENT_SIDE || height > MAX_DOCUMENT_SIDE)
+        return corrupt_at(PLACE_HEADER);
     doc.width = width;
     doc.height = height;
     doc.is_grey = mode == 1;
 
-    PSD_TRY(color_data_length, cursor.read_u32());
-    PSD_TRY(color_data, cursor.take_bytes(color_data_length));
+    PSD_TRY_AT(color_data_length, cursor.read_u32(), damaged_at(PLACE_COLOR_DATA));
+    PSD_TRY_AT(color_data, cursor.take_bytes(color_data_length), damaged_at(PLACE_COLOR_DATA));
     (void)color_data;
-    PSD_TRY(resources_length, cursor.read_u32());
-    PSD_TRY(resources, cursor.take_bytes(resources_length));
+    PSD_TRY_AT(resources_length, cursor.read_u32(), damaged_at(PLACE_RESOURCES));
+    PSD_TRY_AT(resources, cursor.take_bytes(resources_length), damaged_at(PLACE_RESOURCES));
     (void)resources;
 
-    PSD_TRY(section_length, cursor.read_len(doc.is_psb));
+    PSD_TRY_AT(section_length, cursor.read_len(doc.is_psb), damaged_at(PLACE_LAYER_INFO));
     const std::uint64_t after = cursor.position();
     doc.merged_data_offset = section_length > UINT64_MAX - after ? UINT64_MAX : after + section_length;
     if (section_length == 0) return doc;
 
-    PSD_TRY(info_length, cursor.read_len(doc.is_psb));
+    PSD_TRY_AT(info_length, cursor.read_len(doc.is_psb), damaged_at(PLACE_LAYER_INFO));
     if (info_length == 0) return doc;
 
-    PSD_TRY(raw_count, cursor.read_u16());
+    PSD_TRY_AT(raw_count, cursor.read_u16(), damaged_at(PLACE_LAYER_INFO));
     const auto signed_count = static_cast<std::int16_t>(raw_count);
     const unsigned count = signed_count < 0 ? unsigned(-int(signed_count)) : unsigned(signed_count);
     doc.merged_alpha = signed_count < 0;
+    doc.layers.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
-        PSD_TRY(layer, read_layer_record(cursor, doc.is_psb));
+        PSD_TRY_AT(layer, read_layer_record(cursor, doc.is_psb),
+                   damaged_at(fmt::format(fmt::runtime(PLACE_RECORD), i + 1)));
         doc.layers.push_back(std::move(layer));
     }
-    for (PsdLayer& layer : doc.layers) {
-        for (PsdChannel& channel : layer.channels) {
+    for (std::size_t i = 0; i < doc.layers.size(); ++i) {
+        for (PsdChannel& channel : doc.layers[i].channels) {
             channel.offset = cursor.position();
-            PSD_TRY(data, cursor.take_bytes(channel.length));
+            PSD_TRY_AT(data, cursor.take_bytes(channel.length), damaged_layer(doc.layers[i].name, i));
             (void)data;
         }
     }

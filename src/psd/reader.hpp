@@ -38,6 +38,9 @@ struct PsdLayer {
     std::string name;  // UTF-8, without NULs and outer white space
     std::uint8_t fill_opacity = 255;
     std::uint32_t section_type = 0;  // 0 layer, 1 open group, 2 closed group, 3 divider
+    // The mode the section divider block gives, when it gives one. Some writers
+    // mark a pass-through group only there, with "norm" in the record itself.
+    std::optional<std::array<char, 4>> section_blend_key;
     std::optional<LayerText> text;
 };
 
@@ -55,8 +58,9 @@ struct PsdDoc {
 
 inline constexpr std::uint32_t MAX_DOCUMENT_SIDE = 300000;
 
-// Parses a whole document. Fails with one of the reader's messages; a failure
-// inside any layer record fails the whole document.
+// Parses a whole document. Fails with one of the reader's messages, naming the
+// section or layer that is damaged; a failure inside any layer record fails the
+// whole document.
 [[nodiscard]] std::expected<PsdDoc, std::string> parse_psd(Bytes bytes);
 
 // One layer record at the cursor; leaves the cursor at the end of its extra data.

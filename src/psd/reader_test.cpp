@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "psd/channel.hpp"
 #include "psd/messages.hpp"
 #include "psd/reader.hpp"
+#include "psd/render.hpp"
 #include "psd/test_psd_writer.hpp"
 
 namespace kalemo::psd {
@@ -26,26 +29,27 @@ TEST(PsdHeader, BadHeadersFailWithTheReadersMessages) {
     header_only.resize(20);
     Buffer wrong_short = {'P', 'K', 3};
     wrong_short.push_back(4);
+    const std::string header = damaged_at(PLACE_HEADER);
     struct Case {
         const char* what;
         Buffer bytes;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"three bytes", short_psd, MSG_CORRUPT},
+        {"three bytes", short_psd, header},
         {"another signature", not_psd, MSG_NOT_PSD},
         {"another signature, shorter than a header", wrong_short, MSG_NOT_PSD},
-        {"version 3", with([](TestDoc& d) { d.version = 3; }), MSG_CORRUPT},
-        {"cut inside the header", header_only, MSG_CORRUPT},
+        {"version 3", with([](TestDoc& d) { d.version = 3; }), header},
+        {"cut inside the header", header_only, header},
         {"16 bits", with([](TestDoc& d) { d.depth = 16; }), MSG_MODE},
         {"32 bits", with([](TestDoc& d) { d.depth = 32; }), MSG_MODE},
         {"CMYK", with([](TestDoc& d) { d.mode = 4; }), MSG_MODE},
         {"indexed", with([](TestDoc& d) { d.mode = 2; }), MSG_MODE},
         {"Lab", with([](TestDoc& d) { d.mode = 9; }), MSG_MODE},
         {"16-bit PSB", with([](TestDoc& d) { d.version = 2, d.depth = 16; }), MSG_MODE},
-        {"zero width", with([](TestDoc& d) { d.width = 0; }), MSG_CORRUPT},
-        {"zero height", with([](TestDoc& d) { d.height = 0; }), MSG_CORRUPT},
-        {"wider than the format allows", with([](TestDoc& d) { d.version = 2, d.width = 300001; }), MSG_CORRUPT},
-        {"taller than the format allows", with([](TestDoc& d) { d.height = 0x21000000; }), MSG_CORRUPT},
+        {"zero width", with([](TestDoc& d) { d.width = 0; }), header},
+        {"zero height", with([](TestDoc& d) { d.height = 0; }), header},
+        {"wider than the format allows", with([](TestDoc& d) { d.version = 2, d.width = 300001; }), header},
+        {"taller than the format allows", with([](TestDoc& d) { d.height = 0x21000000; }), header},
     };
     for (const Case& c : cases) {
         auto doc = parse(c.bytes);
@@ -61,21 +65,30 @@ TEST(PsdHeader, AbsurdSectionLengthsAndTruncationFailWithoutReadingPastTheEnd) {
     const Buffer good = write_psd(doc);
     ASSERT_TRUE(parse(good));
     // Every prefix that ends inside the header or the layer records (before the first
-    // channel's data) is refused with the short-read message. Longer prefixes are read;
+    // channel's data) is refused, naming the part it ends in. Longer prefixes are read;
     // none of them may read past its end, whichever way it goes.
     auto whole = parse(good);
     const std::uint64_t records_end = whole->layers[0].channels[0].offset;
-    ASSERT_GT(records_end, 34u);
+    ASSERT_GT(records_end, 44u);
+    // The header is 26 bytes, then the colour-data and resource lengths, the layer section's
+    // two lengths and the layer count, then the one record.
+    auto place_cut_at = [](std::size_t n) -> std::string {
+        if (n < 26) return PLACE_HEADER;
+        if (n < 30) return PLACE_COLOR_DATA;
+        if (n < 34) return PLACE_RESOURCES;
+        if (n < 44) return PLACE_LAYER_INFO;
+        return fmt::format(fmt::runtime(PLACE_RECORD), 1);
+    };
     std::size_t refused = 0;
     for (std::size_t n = 4; n + 4 < good.size(); ++n) {
         Buffer cut(good.begin(), good.begin() + n);
         auto parsed = parse(cut);
         if (n < records_end) {
             ASSERT_FALSE(parsed) << n;
-            EXPECT_EQ(parsed.error(), MSG_CORRUPT) << n;
+            EXPECT_EQ(parsed.error(), damaged_at(place_cut_at(n))) << n;
             ++refused;
         } else if (!parsed) {
-            EXPECT_EQ(parsed.error(), MSG_CORRUPT) << n;
+            EXPECT_EQ(parsed.error(), damaged_layer("", 0)) << n;
         } else {
             for (const auto& channel : parsed->layers[0].channels) EXPECT_LE(channel.offset + channel.length, n) << n;
         }
@@ -84,13 +97,65 @@ TEST(PsdHeader, AbsurdSectionLengthsAndTruncationFailWithoutReadingPastTheEnd) {
     // A colour-data length of 4 GiB.
     Buffer huge = good;
     huge[26] = huge[27] = huge[28] = huge[29] = 0xFF;
-    EXPECT_EQ(parse(huge).error(), MSG_CORRUPT);
+    EXPECT_EQ(parse(huge).error(), damaged_at(PLACE_COLOR_DATA));
     // A channel that claims more data than the file holds.
     TestDoc long_channel = doc;
     long_channel.layers[0].channels[0].data.resize(2);
     Buffer bytes = write_psd(long_channel);
     bytes.resize(bytes.size() - 8);
-    EXPECT_EQ(parse(bytes).error(), MSG_CORRUPT);
+    EXPECT_EQ(parse(bytes).error(), damaged_layer("", 0));
+}
+
+// A damaged document says where: the section, the layer record by its number, or the layer
+// by its name (its number when it has none), also when only drawing it finds the damage.
+TEST(PsdHeader, DamageNamesTheSectionOrTheLayer) {
+    TestLayer logo = solid_layer(0, 0, 4, 4, {1, 2, 3, 255});
+    logo.blocks.push_back(luni_block(u"Ảnh cưới"));
+    TestDoc doc;
+    doc.layers = {solid_layer(0, 0, 4, 4, {1, 2, 3, 255}), logo};
+    const Buffer good = write_psd(doc);
+    auto whole = parse(good);
+    ASSERT_TRUE(whole) << whole.error();
+    const std::uint64_t records_end = whole->layers[0].channels[0].offset;
+    const std::uint64_t logo_data = whole->layers[1].channels[3].offset;
+    auto changed = [&](auto change) {
+        Buffer b = good;
+        change(b);
+        return b;
+    };
+    auto bad_code_in = [&](std::size_t layer) {
+        TestDoc d = doc;
+        d.layers[layer].channels[2].data = {0, 7};
+        return write_psd(d);
+    };
+    struct Case {
+        const char* what;
+        Buffer bytes;
+        std::string message;
+    } cases[] = {
+        {"cut in the header", changed([](Buffer& b) { b.resize(20); }), damaged_at(PLACE_HEADER)},
+        {"colour data past the end", changed([](Buffer& b) { b[27] = 0x7F; }), damaged_at(PLACE_COLOR_DATA)},
+        {"resources past the end", changed([](Buffer& b) { b[31] = 0x7F; }), damaged_at(PLACE_RESOURCES)},
+        {"cut before the layer count", changed([](Buffer& b) { b.resize(41); }), damaged_at(PLACE_LAYER_INFO)},
+        {"cut in the second record", changed([&](Buffer& b) { b.resize(records_end - 10); }),
+         damaged_at(fmt::format(fmt::runtime(PLACE_RECORD), 2))},
+        {"cut in a named layer's pixels", changed([&](Buffer& b) { b.resize(logo_data + 1); }),
+         damaged_at("lớp “Ảnh cưới”")},
+        {"an unknown compression in an unnamed layer", bad_code_in(0), damaged_at("lớp không tên số 1")},
+        {"an unknown compression in a named layer", bad_code_in(1), damaged_at("lớp “Ảnh cưới”")},
+    };
+    for (const Case& c : cases) {
+        auto parsed = parse(c.bytes);
+        std::string error;
+        if (!parsed) {
+            error = parsed.error();
+        } else {
+            auto drawn = render_psd(*parsed, 480);
+            ASSERT_FALSE(drawn) << c.what;
+            error = drawn.error();
+        }
+        EXPECT_EQ(error, c.message) << c.what;
+    }
 }
 
 TEST(PsdHeader, DocumentsWithoutLayerInformation) {
@@ -229,7 +294,8 @@ TEST(PsdLayers, LayerCountOfMinus32768MeansThatManyRecords) {
     bytes[42] = 0x80, bytes[43] = 0x00;
     auto parsed = parse(bytes);
     ASSERT_FALSE(parsed);
-    EXPECT_EQ(parsed.error(), MSG_CORRUPT);  // 32768 records do not fit
+    // 32768 records do not fit.
+    EXPECT_TRUE(parsed.error().starts_with(std::string(MSG_CORRUPT) + " (bản ghi lớp số ")) << parsed.error();
 }
 
 TEST(PsdChannels, EachCompressionDecodesToThePlane) {

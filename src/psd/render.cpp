@@ -13,6 +13,7 @@
 #include "psd/channel.hpp"
 #include "psd/layer_tree.hpp"
 #include "psd/pixels.hpp"
+#include "psd/plan_compositor.hpp"
 #include "lib/try.hpp"
 
 namespace kalemo::psd {
@@ -190,47 +191,12 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
 
 namespace {
 
-struct Box {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return !(x1 > x0 && y1 > y0); }
-};
-
-// The layer's box at `scale`, cut to the canvas.
-Box canvas_box(const PsdLayer& layer, double scale, const RgbaImage& canvas) {
-    return {std::max(std::floor(layer.left * scale), 0.0), std::max(std::floor(layer.top * scale), 0.0),
-            std::min(std::ceil(layer.right * scale), double(canvas.w)),
-            std::min(std::ceil(layer.bottom * scale), double(canvas.h))};
-}
-
 // About what decoding the layer at `scale` holds: its box cut to the canvas.
 std::uint64_t decoded_bytes(const PsdLayer& layer, double scale, const RgbaImage& canvas) {
-    const Box b = canvas_box(layer, scale, canvas);
-    if (b.empty()) return 0;
-    return std::uint64_t((b.x1 - b.x0) * (b.y1 - b.y0)) * 4;
-}
-
-// A group drawn on its own: its picture, covering its members' boxes, and
-// where that lies on the picture it is blended into.
-struct GroupPicture {
-    RgbaImage image;
-    std::int64_t x = 0, y = 0;  // on the document canvas
-    const BlendGroup* group = nullptr;
-};
-
-GroupPicture group_picture(const PsdDoc& doc, const DrawPlan& plan, const BlendGroup& group, double scale,
-                           const RgbaImage& canvas) {
-    Box all{double(canvas.w), double(canvas.h), 0, 0};
-    for (std::size_t i = group.first; i < group.last; ++i) {
-        const Box b = canvas_box(doc.layers[plan.entries[i].layer_index], scale, canvas);
-        if (b.empty()) continue;
-        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
-    }
-    if (all.empty()) return {RgbaImage{}, 0, 0, &group};
-    // A pixel's width of room: the decoder's edges can round outwards.
-    all = {std::max(all.x0 - 1, 0.0), std::max(all.y0 - 1, 0.0), std::min(all.x1 + 1, double(canvas.w)),
-           std::min(all.y1 + 1, double(canvas.h))};
-    return {RgbaImage::transparent(std::uint64_t(all.x1 - all.x0), std::uint64_t(all.y1 - all.y0)),
-            std::int64_t(all.x0), std::int64_t(all.y0), &group};
+    const CanvasBox b = layer_canvas_box(layer, scale);
+    const double w = std::min(b.x1, double(canvas.w)) - std::max(b.x0, 0.0);
+    const double h = std::min(b.y1, double(canvas.h)) - std::max(b.y0, 0.0);
+    return w > 0 && h > 0 ? std::uint64_t(w * h) * 4 : 0;
 }
 
 using Decoded = std::expected<std::optional<LayerPixels>, std::string>;
@@ -308,14 +274,7 @@ std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const Dra
     LayerDecoder decoder{&doc, scale, std::nullopt};
     std::size_t drawn = 0;
     std::optional<std::string> failure;
-    // Groups drawn on their own, innermost last; each holds a picture of its
-    // members' boxes until its last member is in, then is blended down.
-    std::vector<GroupPicture> open_groups;
-    std::size_t next_group = 0;
-    auto target = [&]() -> std::pair<RgbaImage&, std::pair<std::int64_t, std::int64_t>> {
-        if (open_groups.empty()) return {canvas, {0, 0}};
-        return {open_groups.back().image, {open_groups.back().x, open_groups.back().y}};
-    };
+    PlanCompositor compositor(doc, plan, scale, canvas);
     // Finishes and composites one batch in order; false at the first failure.
     auto composite_batch = [&](std::size_t first, std::vector<Decoded>& batch) {
         for (std::size_t k = 0; k < batch.size(); ++k) {
@@ -324,26 +283,13 @@ std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const Dra
                 failure = batch[k].error();
                 return false;
             }
-            while (next_group < plan.groups.size() && plan.groups[next_group].first == i)
-                open_groups.push_back(group_picture(doc, plan, plan.groups[next_group++], scale, canvas));
             const bool keep = i + 1 < entries.size() && doc.layers[entries[i + 1].layer_index].clipped;
             auto pixels = finish_layer_pixels(decoder, entries[i].layer_index, keep, std::move(*batch[k]));
             batch[k] = std::optional<LayerPixels>{};
             if (pixels) {
-                auto [onto, at] = target();
-                pixels->x = saturate_i32(double(pixels->x - at.first));
-                pixels->y = saturate_i32(double(pixels->y - at.second));
-                composite_layer(onto, *pixels, entries[i].draw_opacity, entries[i].blend);
+                compositor.draw_layer(i, *pixels);
                 ++drawn;
                 pool.give(std::move(pixels->rgba));
-            }
-            while (!open_groups.empty() && open_groups.back().group->last == i + 1) {
-                GroupPicture done = std::move(open_groups.back());
-                open_groups.pop_back();
-                auto [onto, at] = target();
-                const LayerPixels picture{std::move(done.image.rgba), saturate_i32(double(done.x - at.first)),
-                                          saturate_i32(double(done.y - at.second)), done.image.w, done.image.h};
-                composite_layer(onto, picture, done.group->opacity, done.group->blend);
             }
         }
         return true;
@@ -362,6 +308,7 @@ std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const Dra
         first = last;
         last = next_last;
     }
+    compositor.finish();
     return drawn;
 }
 

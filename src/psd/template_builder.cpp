@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -21,12 +22,14 @@
 #include "lib/json_writer.hpp"
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
+#include "lib/staged_writes.hpp"
 #include "lib/try.hpp"
 #include "psd/extract.hpp"
 #include "psd/group_roles.hpp"
 #include "psd/layer_tree.hpp"
 #include "psd/mapped_file.hpp"
 #include "psd/pixels.hpp"
+#include "psd/plan_compositor.hpp"
 #include "psd/render.hpp"
 
 namespace kalemo::psd {
@@ -89,48 +92,30 @@ std::expected<std::vector<std::uint8_t>, std::string> jpeg_over_white(const Rgba
 
 namespace {
 
-// Files written under "<name>.tmp" and renamed to their names only when all
-// of them are written; anything not committed is removed.
+// Files staged under names unique to this build ("<name>.tmp.<pid>.<n>", so two builds of
+// one id never share one) and put into place only when all of them are written.
 class StagedFiles {
 public:
     explicit StagedFiles(fs::path dir) : m_dir(std::move(dir)) {}
-    StagedFiles(const StagedFiles&) = delete;
-    StagedFiles& operator=(const StagedFiles&) = delete;
-    ~StagedFiles() {
-        for (const auto& name : m_names) {
-            std::error_code ec;
-            fs::remove(m_dir / (name + ".tmp"), ec);
-        }
-    }
 
     // `failure` is the message the OS text is put into.
     std::expected<void, std::string> add(const std::string& name, std::span<const std::uint8_t> bytes,
                                          const char* failure) {
-        // A failed write leaves nothing of its own behind, and whatever stood at the
-        // temporary name is not this build's to remove.
-        if (auto written = atomic_write(m_dir / (name + ".tmp"), bytes); !written)
+        if (auto written = m_writes.stage(m_dir / name, bytes); !written)
             return std::unexpected(fmt::format(fmt::runtime(failure), written.error()));
-        std::lock_guard lock(m_mutex);
-        m_names.push_back(name);
         return {};
     }
 
     // Renames in the order added: the file added last (the JSON) appears last.
     std::expected<void, std::string> commit() {
-        while (!m_names.empty()) {
-            const std::string& name = m_names.front();
-            std::error_code ec;
-            fs::rename(m_dir / (name + ".tmp"), m_dir / name, ec);
-            if (ec) return std::unexpected(fmt::format("Ghi layout lỗi: {}", os_error_text(ec)));
-            m_names.erase(m_names.begin());
-        }
+        if (auto placed = m_writes.commit(); !placed)
+            return std::unexpected(fmt::format("Ghi layout lỗi: {}", placed.error()));
         return {};
     }
 
 private:
     fs::path m_dir;
-    std::mutex m_mutex;                // images are added from several threads
-    std::vector<std::string> m_names;  // not yet renamed
+    StagedWrites m_writes{".tmp"};
 };
 
 struct Box {
@@ -138,9 +123,15 @@ struct Box {
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// An item's own picture while its members are drawn: at (x0, y0) on the canvas,
+// with the groups inside the item drawn on their own.
 struct ItemCanvas {
+    ItemCanvas(const PsdDoc& doc, const DrawPlan& plan, double scale, std::uint64_t w, std::uint64_t h, std::int32_t x,
+               std::int32_t y, std::size_t first, std::size_t last)
+        : image(RgbaImage::transparent(w, h)), x0(x), y0(y), compositor(doc, plan, scale, image, x, y, first, last) {}
     RgbaImage image;
-    std::int32_t x0 = 0, y0 = 0;
+    std::int32_t x0, y0;
+    PlanCompositor compositor;  // draws into `image`
 };
 
 std::string local_minute_now() {
@@ -170,10 +161,10 @@ std::optional<std::uint64_t> numbered(std::string_view name, std::string_view pr
 // One build: the state of the bottom-up pass over the draw list.
 class TemplateBuild {
 public:
-    TemplateBuild(const PsdDoc& doc, std::vector<FlatLayer> entries, std::vector<RoleItem> items,
-                  std::uint64_t photo_floor, std::string source, const fs::path& out_dir, const std::string& id)
+    TemplateBuild(const PsdDoc& doc, DrawPlan plan, std::vector<RoleItem> items, std::uint64_t photo_floor,
+                  std::string source, const fs::path& out_dir, const std::string& id)
         : m_doc(doc),
-          m_entries(std::move(entries)),
+          m_plan(std::move(plan)),
           m_items(std::move(items)),
           m_photo_floor(photo_floor),
           m_scale(working_scale(doc.width, doc.height)),
@@ -188,6 +179,9 @@ public:
           m_background{m_W, m_H, std::vector<std::uint8_t>(static_cast<std::size_t>(m_W * m_H * 4), 255)},
           m_front(RgbaImage::transparent(m_W, m_H)),
           m_back(RgbaImage::transparent(m_W, m_H)),
+          m_background_drawing(doc, m_plan, m_scale, m_background),
+          m_front_drawing(doc, m_plan, m_scale, m_front),
+          m_back_drawing(doc, m_plan, m_scale, m_back),
           m_decoder{&doc, m_scale, std::nullopt} {}
 
     std::expected<std::uint64_t, std::string> run() {
@@ -208,12 +202,15 @@ public:
 private:
     std::expected<void, std::string> draw_and_queue_images() {
         place_items();
-        for (std::size_t first = 0; first < m_entries.size();) {
+        for (std::size_t first = 0; first < m_plan.entries.size();) {
             const std::size_t last = batch_end(first);
             std::vector<Decoded> batch = decode_batch(first, last);
             for (std::size_t i = first; i < last; ++i) KALEMO_TRY_VOID(draw_position(i, std::move(batch[i - first])));
             first = last;
         }
+        m_background_drawing.finish();
+        m_front_drawing.finish();
+        m_back_drawing.finish();
         add_jpeg(m_id + ".bg.jpg", std::move(m_background));
         if (m_front_used) add_plate(std::move(m_front), "text-fg");
         if (m_back_used) add_plate(std::move(m_back), "text-bg");
@@ -225,15 +222,15 @@ private:
     bool below_photos(const RoleItem& item) const { return item.key < m_photo_floor; }
 
     void place_items() {
-        m_owner.assign(m_entries.size(), std::nullopt);
+        m_owner.assign(m_plan.entries.size(), std::nullopt);
         m_last.assign(m_items.size(), 0);
         m_boxes.assign(m_items.size(), {});
         for (std::size_t k = 0; k < m_items.size(); ++k) {
             for (const std::uint64_t p : m_items[k].members) {
-                if (p >= m_entries.size()) continue;
+                if (p >= m_plan.entries.size()) continue;
                 m_owner[p] = k;
                 m_last[k] = std::max(m_last[k], p);
-                add_to_box(m_boxes[k], m_doc.layers[m_entries[p].layer_index]);
+                add_to_box(m_boxes[k], m_doc.layers[m_plan.entries[p].layer_index]);
             }
         }
     }
@@ -260,7 +257,7 @@ private:
     using Decoded = std::optional<std::expected<std::optional<LayerPixels>, std::string>>;
 
     bool keeps_clip_base(std::size_t i) const {
-        return i + 1 < m_entries.size() && m_doc.layers[m_entries[i + 1].layer_index].clipped;
+        return i + 1 < m_plan.entries.size() && m_doc.layers[m_plan.entries[i + 1].layer_index].clipped;
     }
 
     // A position without an item is not decoded and takes no part in clipping.
@@ -272,7 +269,7 @@ private:
 
     // The decoded size of a layer, as far as it lies on the canvas.
     std::uint64_t decoded_bytes(std::size_t i) const {
-        const PsdLayer& layer = m_doc.layers[m_entries[i].layer_index];
+        const PsdLayer& layer = m_doc.layers[m_plan.entries[i].layer_index];
         const double w =
             std::clamp<double>(layer.right, 0, m_doc.width) - std::clamp<double>(layer.left, 0, m_doc.width);
         const double h =
@@ -286,7 +283,7 @@ private:
         const std::uint64_t budget = std::max<std::uint64_t>(m_W * m_H * 2, 1);
         std::size_t last = first;
         std::uint64_t bytes = 0;
-        while (last < m_entries.size()) {
+        while (last < m_plan.entries.size()) {
             const std::uint64_t b = needs_pixels(last) ? decoded_bytes(last) : 0;
             if (last > first && bytes + b > budget) break;
             bytes += b;
@@ -298,7 +295,7 @@ private:
     std::vector<Decoded> decode_batch(std::size_t first, std::size_t last) const {
         std::vector<Decoded> batch(last - first);
         tbb::parallel_for(first, last, [&](std::size_t i) {
-            if (needs_pixels(i)) batch[i - first] = decode_layer_alone(m_doc, m_entries[i].layer_index, m_scale);
+            if (needs_pixels(i)) batch[i - first] = decode_layer_alone(m_doc, m_plan.entries[i].layer_index, m_scale);
         });
         return batch;
     }
@@ -309,14 +306,15 @@ private:
         if (decoded) {
             KALEMO_TRY(alone, std::move(*decoded));
             auto pixels =
-                finish_layer_pixels(m_decoder, m_entries[i].layer_index, keeps_clip_base(i), std::move(alone));
-            if (pixels) draw(k, *pixels, m_entries[i]);
+                finish_layer_pixels(m_decoder, m_plan.entries[i].layer_index, keeps_clip_base(i), std::move(alone));
+            if (pixels) draw(k, i, *pixels);
         }
         if (i == m_last[k]) return complete(k);
         return {};
     }
 
-    void draw(std::size_t k, LayerPixels& pixels, const FlatLayer& entry) {
+    // Draws position `i` of item `k` where its role puts it.
+    void draw(std::size_t k, std::size_t i, const LayerPixels& pixels) {
         const RoleItem& item = m_items[k];
         const bool below = below_photos(item);
         switch (item.role) {
@@ -324,31 +322,46 @@ private:
             case Role::none: return;
             case Role::plain:
                 if (below) {
-                    composite_layer(m_background, pixels, entry.opacity, entry.blend);
+                    m_background_drawing.draw_layer(i, pixels);
                     return;
                 }
                 break;
-            case Role::text: composite_layer(below ? m_back : m_front, pixels, entry.opacity, entry.blend); break;
+            case Role::text: (below ? m_back_drawing : m_front_drawing).draw_layer(i, pixels); break;
             case Role::element: break;
         }
         const Box& box = m_boxes[k];
         if (!box.present) return;
         auto [it, made] = m_canvases.try_emplace(k);
         if (made)
-            it->second = {RgbaImage::transparent(std::uint64_t(box.x1 - box.x0), std::uint64_t(box.y1 - box.y0)),
-                          box.x0, box.y0};
-        pixels.x -= it->second.x0;
-        pixels.y -= it->second.y0;
-        composite_layer(it->second.image, pixels, entry.opacity, entry.blend);
+            it->second =
+                std::make_unique<ItemCanvas>(m_doc, m_plan, m_scale, std::uint64_t(box.x1 - box.x0),
+                                             std::uint64_t(box.y1 - box.y0), box.x0, box.y0, item.key, m_last[k] + 1);
+        it->second->compositor.draw_layer(i, pixels);
     }
 
-    // The item's canvas cropped to its visible pixels, on the document canvas.
-    std::optional<LayerPixels> take_crop(std::size_t k) {
+    // The item's own picture on the document canvas, with the groups inside it.
+    std::optional<LayerPixels> take_picture(std::size_t k) {
         auto it = m_canvases.find(k);
         if (it == m_canvases.end()) return std::nullopt;
-        ItemCanvas canvas = std::move(it->second);
+        ItemCanvas& canvas = *it->second;
+        canvas.compositor.finish();
+        LayerPixels picture{std::move(canvas.image.rgba), canvas.x0, canvas.y0, canvas.image.w, canvas.image.h};
         m_canvases.erase(it);
-        return crop_to_alpha({std::move(canvas.image.rgba), canvas.x0, canvas.y0, canvas.image.w, canvas.image.h});
+        return picture;
+    }
+
+    // The item's picture as the document shows it: through the groups around it too.
+    LayerPixels with_enclosing_groups(std::size_t k, const LayerPixels& picture) const {
+        const std::size_t first = m_items[k].key, last = m_last[k] + 1;
+        const bool enclosed = std::ranges::any_of(m_plan.groups, [&](const BlendGroup& g) {
+            return g.first <= first && last <= g.last && (g.first < first || last < g.last);
+        });
+        if (!enclosed) return picture;
+        RgbaImage out = RgbaImage::transparent(picture.w, picture.h);
+        PlanCompositor compositor(m_doc, m_plan, m_scale, out, picture.x, picture.y);
+        compositor.draw_picture(first, last, picture, 1.0f, BLEND_NORMAL);
+        compositor.finish();
+        return {std::move(out.rgba), picture.x, picture.y, out.w, out.h};
     }
 
     // Large and nearly opaque: at least a fifth of the canvas, nine tenths of it solid.
@@ -406,11 +419,14 @@ private:
             return {};
         }
         if (item.role == Role::plain && below) return {};  // already in the background
-        auto crop = take_crop(k);
+        auto picture = take_picture(k);
+        if (!picture) return {};
+        auto crop = crop_to_alpha(with_enclosing_groups(k, *picture));
         if (!crop) return {};
         if (item.role == Role::text) return complete_text(item, std::move(*crop));
         if (item.role == Role::element && below && large_and_solid(*crop)) {
-            composite_layer(m_background, *crop, 1.0f, BLEND_NORMAL);
+            // Into the background as its layers would be drawn there: the groups around it apply.
+            m_background_drawing.draw_picture(item.key, m_last[k] + 1, *picture, 1.0f, BLEND_NORMAL);
             return {};
         }
         const std::string src = fmt::format("{}__e{}.png", m_id, m_elements.size());
@@ -429,7 +445,7 @@ private:
         add_png(fmt::format("{}.t{}.png", m_id, m_texts.size()), std::move(crop));
         text.erase("ratioWH");
         text["img"] = {{"x", text["x"]}, {"y", text["y"]}, {"w", text["w"]}, {"h", text["h"]}};
-        const LayerText values = m_doc.layers[m_entries[item.key].layer_index].text.value_or(LayerText{});
+        const LayerText values = m_doc.layers[m_plan.entries[item.key].layer_index].text.value_or(LayerText{});
         text["content"] = values.content;
         if (values.font) text["font"] = *values.font;
         text["color"] = values.color.value_or("#000000");
@@ -476,7 +492,7 @@ private:
     }
 
     const PsdDoc& m_doc;
-    std::vector<FlatLayer> m_entries;
+    DrawPlan m_plan;
     std::vector<RoleItem> m_items;
     std::uint64_t m_photo_floor;
     double m_scale, m_cw, m_ch;
@@ -486,11 +502,12 @@ private:
     fs::path m_out_dir;
     StagedFiles m_files;
     RgbaImage m_background, m_front, m_back;
+    PlanCompositor m_background_drawing, m_front_drawing, m_back_drawing;  // into the three above
     LayerDecoder m_decoder;
-    std::vector<std::optional<std::size_t>> m_owner;  // per draw position
-    std::vector<std::uint64_t> m_last;                // per item
-    std::vector<Box> m_boxes;                         // per item
-    std::map<std::size_t, ItemCanvas> m_canvases;     // by item, while the item is open
+    std::vector<std::optional<std::size_t>> m_owner;                // per draw position
+    std::vector<std::uint64_t> m_last;                              // per item
+    std::vector<Box> m_boxes;                                       // per item
+    std::map<std::size_t, std::unique_ptr<ItemCanvas>> m_canvases;  // by item, while the item is open
     std::vector<Json> m_slots, m_texts, m_elements;
     std::deque<std::expected<void, std::string>> m_images;  // one per queued image; never moved
     tbb::task_group m_encodes;
@@ -507,10 +524,9 @@ std::expected<std::uint64_t, std::string> build_layout_from_psd(const std::strin
     if (!file) return std::unexpected(fmt::format("Không đọc được PSD: {}", file.error()));
     KALEMO_TRY(doc, parse_psd(file->bytes()));
     const std::vector<LayerNode> tree = build_layer_tree(doc.layers);
-    std::vector<FlatLayer> entries;
-    flatten_layers(doc, tree, {}, 1.0f, entries);
+    DrawPlan plan = draw_plan(doc, tree);
     std::vector<RoleItem> items;
-    classify_groups(doc, tree, draw_positions(entries, doc.layers.size()), Role::none, items);
+    classify_groups(doc, tree, draw_positions(plan.entries, doc.layers.size()), Role::none, items);
     std::optional<std::uint64_t> photo_floor;
     for (const RoleItem& item : items)
         if (item.role == Role::photo) photo_floor = std::min(photo_floor.value_or(item.key), item.key);
@@ -519,7 +535,7 @@ std::expected<std::uint64_t, std::string> build_layout_from_psd(const std::strin
     std::error_code ec;
     fs::create_directories(out_dir, ec);
     if (ec) return std::unexpected(fmt::format("Không tạo được thư mục kho: {}", os_error_text(ec)));
-    TemplateBuild build(doc, std::move(entries), std::move(items), *photo_floor, psd, out_dir, id);
+    TemplateBuild build(doc, std::move(plan), std::move(items), *photo_floor, psd, out_dir, id);
     return build.run();
 }
 

@@ -11,6 +11,7 @@
 #include "lib/files.hpp"
 #include <nlohmann/json.hpp>
 #include "psd/commands.hpp"
+#include "psd/render.hpp"
 #include "psd/template_builder.hpp"
 #include "psd/test_dir.hpp"
 
@@ -193,6 +194,67 @@ TEST(TemplateBuilder, BelowThePhotosLargeSolidElementsJoinTheBackground) {
     EXPECT_FALSE(fs::exists(dir / "out" / "nen__e2.png"));
 }
 
+// An element comes out as the document draws it (its thumbnail, from the layers): groups
+// inside it and around it drawn on their own or passing through as their modes say.
+TEST(TemplateBuilder, AnElementIsDrawnAsTheDocumentDrawsIt) {
+    const Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    auto overlapping = [&](const char* mode, std::uint8_t opacity, const char* upper_blend = "norm") {
+        // Red over columns 0..5, blue over 4..9: they overlap in 4 and 5.
+        TestLayer upper = named(solid_layer(0, 4, 2, 10, blue), "b");
+        upper.blend = upper_blend;
+        std::vector<TestLayer> layers = group("G", {named(solid_layer(0, 0, 2, 6, red), "r"), upper});
+        layers.back().opacity = opacity;
+        layers.back().blend = mode;
+        return layers;
+    };
+    auto in_element_group = [](std::vector<TestLayer> members, const char* mode, std::uint8_t opacity) {
+        std::vector<TestLayer> layers = group("element", std::move(members));
+        layers.back().blend = mode;
+        layers.back().opacity = opacity;
+        return layers;
+    };
+    auto gimp_pass_through = [&] {
+        std::vector<TestLayer> layers = overlapping("norm", 153, "mul ");
+        layers.back().blocks = {section_block(1, "pass")};
+        return layers;
+    };
+    struct Case {
+        const char* what;
+        std::vector<TestLayer> element_group;
+    } cases[] = {
+        {"a 60 % group of overlapping members", in_element_group(overlapping("norm", 153), "pass", 255)},
+        {"the same group passing through", in_element_group(overlapping("pass", 153), "pass", 255)},
+        {"inside a half-opaque element group", in_element_group(overlapping("norm", 153), "norm", 128)},
+        {"a multiply member of a group passing through by its section block",
+         in_element_group(gimp_pass_through(), "pass", 255)},
+    };
+    for (const Case& c : cases) {
+        // The frame lies apart from the element, so the thumbnail's pixels there are the element's alone.
+        const TestDoc doc = document(
+            10, 4, {group("image", {named(solid_layer(3, 0, 4, 10, {9, 9, 9, 255}), "frame")}), c.element_group});
+        const fs::path dir = fresh_test_dir();
+        auto slots = build(doc, dir, "mau");
+        ASSERT_TRUE(slots) << c.what << ": " << slots.error();
+        const Json elements = read_json(dir / "out" / "mau.json")["elements"];
+        ASSERT_EQ(elements.size(), 1u) << c.what;
+        const DecodedPng element = decode_png_file(dir / "out" / "mau__e0.png");
+        const auto ex = std::lround(elements[0]["x"].get<double>() * 10);
+        const auto ey = std::lround(elements[0]["y"].get<double>() * 4);
+        ASSERT_EQ(element.w, 10u) << c.what;
+        ASSERT_EQ(element.h, 2u) << c.what;
+
+        auto p = parsed(doc);
+        auto thumbnail = render_psd(p->doc, 480);  // the test document has no merged image
+        ASSERT_TRUE(thumbnail) << c.what;
+        for (std::uint64_t y = 0; y < element.h; ++y)
+            for (std::uint64_t x = 0; x < element.w; ++x)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(element.rgba[(y * element.w + x) * 4 + k],
+                                thumbnail->rgba[((y + ey) * 10 + x + ex) * 4 + k], 1)
+                        << c.what << " at " << x << "," << y << " channel " << k;
+    }
+}
+
 TEST(TemplateBuilder, ALayerClippedToAFrameIsDrawnThroughTheFrameThatStaysUndrawn) {
     // The frame's left half is opaque; the clipped plain layer above covers everything.
     Buffer half(20 * 10 * 4, 0);
@@ -287,20 +349,38 @@ std::map<std::string, std::vector<unsigned char>> contents(const fs::path& dir) 
 TEST(TemplateBuilder, AFailedRebuildLeavesTheEarlierItemWhole) {
     const fs::path dir = fresh_test_dir();
     ASSERT_TRUE(build(layered(), dir, "mau"));
+    // The rebuild has other pixels and fails to put its element image into place, where a
+    // folder now stands, after its texts and plates were written: those are taken back.
+    fs::remove(dir / "out" / "mau__e0.png");
+    fs::create_directories(dir / "out" / "mau__e0.png");
     const auto before = contents(dir / "out");
-    // The rebuild has other pixels and fails at its element image, after its texts were written.
-    fs::create_directories(dir / "out" / "mau__e0.png.tmp");
     TestDoc changed = layered();
     changed.layers[0] = named(solid_layer(0, 0, 20, 40, {10, 200, 10, 255}), "paper");
     changed.layers[1] = text_layer(15, 1, 19, 9, u"khác");
     auto result = build(changed, dir, "mau");
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().starts_with("Ghi PNG lỗi: ")) << result.error();
+    EXPECT_TRUE(result.error().starts_with("Ghi layout lỗi: ")) << result.error();
     EXPECT_EQ(contents(dir / "out"), before);
     std::set<std::string> expected;
     for (const auto& [name, bytes] : before) expected.insert(name);
-    expected.insert("mau__e0.png.tmp");
+    expected.insert("mau__e0.png");
     EXPECT_EQ(names_in(dir / "out"), expected);
+}
+
+// Another build of the same id stages its files at the same time: neither touches the
+// other's temporary files.
+TEST(TemplateBuilder, TwoBuildsOfOneIdNeverShareATemporaryFile) {
+    const fs::path dir = fresh_test_dir();
+    const std::string others[] = {"mau.json.tmp", "mau.bg.jpg.tmp", "mau.thumb.jpg.tmp", "mau.t0.png.tmp",
+                                  "mau__e0.png.tmp"};
+    fs::create_directories(dir / "out");
+    for (const auto& name : others) write_file(dir / "out" / name, {7, 7});
+    ASSERT_TRUE(build(layered(), dir, "mau"));
+    for (const auto& name : others)
+        EXPECT_EQ(read_file_bytes(dir / "out" / name).value_or(std::vector<unsigned char>{}),
+                  (std::vector<unsigned char>{7, 7}))
+            << name;
+    EXPECT_TRUE(read_json(dir / "out" / "mau.json").is_object());
 }
 
 TEST(TemplateBuilder, ARebuildRemovesThePlatesAndNumberedImagesItNoLongerHas) {

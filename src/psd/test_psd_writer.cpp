@@ -229,6 +229,14 @@ TestBlock u32_block(std::string key, std::uint32_t value) {
     return {"8BIM", std::move(key), o.b, std::nullopt};
 }
 
+TestBlock section_block(std::uint32_t type, const std::string& blend_key) {
+    Out o;
+    o.u32(type);
+    o.text("8BIM");
+    o.text(blend_key);
+    return {"8BIM", "lsct", o.b, std::nullopt};
+}
+
 TestBlock byte_block(std::string key, std::uint8_t value) {
     return {"8BIM", std::move(key), Buffer{value, 0, 0, 0}, std::nullopt};
 }

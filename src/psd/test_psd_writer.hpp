@@ -81,6 +81,8 @@ TestLayer divider();
 
 TestBlock luni_block(const std::u16string& name, std::optional<std::uint32_t> count = std::nullopt);
 TestBlock u32_block(std::string key, std::uint32_t value);
+// A section divider block ("lsct") of 12 bytes: the type, then a blend mode of its own.
+TestBlock section_block(std::uint32_t type, const std::string& blend_key);
 TestBlock byte_block(std::string key, std::uint8_t value);
 
 // A "TySh" block: transform with the given yy, a "Txt TEXT" item, then the engine data text.

@@ -13,6 +13,8 @@
 #include "lib/shell_ops.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/main_queue.hpp"
+#include "shell/message_check.hpp"
+#include "shell/message_limits.hpp"
 #include "shell/page_args.hpp"
 #include "shell/page_request.hpp"
 #include "shell/shell_impl.hpp"
@@ -222,6 +224,13 @@ void Shell::Impl::create_view() {
     const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     g_signal_connect(content.get(), "script-message-with-reply-received::kf", G_CALLBACK(on_script_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "kf", nullptr);
+    // Before the bridge, which takes the handler's guarded postMessage.
+    const std::string guard = page_message_guard_script();
+    WebKitUserScript* guard_script =
+        webkit_user_script_new(guard.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), guard_script);
+    webkit_user_script_unref(guard_script);
     bridge_key = new_bridge_key();
     std::string source = bridge_script;
     constexpr std::string_view key_slot = "@BRIDGE_KEY@";
@@ -312,27 +321,23 @@ void Shell::Impl::page_process_ended(WebKitWebProcessTerminationReason reason) {
     webkit_web_view_load_uri(view, fmt::format("{}{}", page_prefix, config::main_window.url).c_str());
 }
 
+// Nothing of a message is copied or parsed before its frame, key, shape and size are known
+// (check_page_message); the JSON text of one that passes is read off the main thread.
 void Shell::Impl::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-    constexpr const char* refused = "Refused: the call did not come from the program's page";
     // Only the program's own page, shown in the top frame, may call.
     if (!starts_with(webkit_web_view_get_uri(view), page_prefix)) {
-        webkit_script_message_reply_return_error_message(reply, refused);
-        return;
-    }
-    char* text = jsc_value_to_json(value, 0);
-    auto message = read_page_request(text ? text : "null");
-    g_free(text);
-    if (!message) {
-        webkit_script_message_reply_return_error_message(reply, message.error().c_str());
+        webkit_script_message_reply_return_error_message(reply, refused_message_text);
         return;
     }
     // Every frame sees the handler; only the top frame's bridge has the key.
-    if (message->key != bridge_key) {
-        webkit_script_message_reply_return_error_message(reply, refused);
+    const MessageVerdict verdict = check_page_message(value, bridge_key);
+    if (verdict != MessageVerdict::accepted) {
+        webkit_script_message_reply_return_error_message(reply, verdict_text(verdict));
         return;
     }
-    std::string name = std::move(message->name);
-    Json args = std::move(message->args);
+    char* text = jsc_value_to_json(value, 0);
+    std::string json = text ? text : "null";
+    g_free(text);
 
     JSCContext* js = jsc_value_get_context(value);
     g_object_ref(js);
@@ -348,7 +353,21 @@ void Shell::Impl::handle_message(JSCValue* value, WebKitScriptMessageReply* repl
         webkit_script_message_reply_unref(reply);
         g_object_unref(js);
     });
+    if (!reader) reader = std::make_unique<MessageReader>(page_message_inline_bytes);
+    reader->read(std::move(json), [this, answer](MessageReader::Reading message) {
+        if (!message) {
+            answer->reject(message.error());
+            return;
+        }
+        if (message->key != bridge_key) {
+            answer->reject(refused_message_text);
+            return;
+        }
+        dispatch_message(std::move(message->name), std::move(message->args), answer);
+    });
+}
 
+void Shell::Impl::dispatch_message(std::string name, Json args, const ReplyPtr& answer) {
     if (name.starts_with("plugin:")) {
         run_operation(name, args, answer);
         return;

@@ -14,6 +14,7 @@
 #include "shell/close_watchdog.hpp"
 #include "shell/drop_paths.hpp"
 #include "shell/glib_ptr.hpp"
+#include "shell/message_reader.hpp"
 #include "shell/page_link.hpp"
 #include "shell/shell.hpp"
 
@@ -42,6 +43,7 @@ struct Shell::Impl {
     bool restart_pending = false;
     int restarts_of_this_load = 0;
 
+    std::unique_ptr<MessageReader> reader;  // the page's messages, read off the main thread
     std::unique_ptr<PageLink> link;
     std::unique_ptr<CloseWatchdog> watchdog;
     std::unordered_map<std::string, Operation> operations;
@@ -55,6 +57,7 @@ struct Shell::Impl {
     void connect_window_signals();
     void register_operations();
     void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    void dispatch_message(std::string name, Json args, const ReplyPtr& answer);
     void page_process_ended(WebKitWebProcessTerminationReason reason);
     void run_operation(const std::string& name, const Json& args, const ReplyPtr& reply);
     void window_gone();

@@ -19,6 +19,7 @@
 #include "shell/drop_paths.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/main_queue.hpp"
+#include "shell/message_reader.hpp"
 #include "shell/page_link.hpp"
 #include "shell/page_request.hpp"
 #include "shell/zoom_keys.hpp"
@@ -298,6 +299,37 @@ TEST(PageRequest, ArgumentsDeeperThanARecordAreRefusedWithAClearText) {
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->args, Json::object());
     EXPECT_EQ(bare->key, "");
+}
+
+// A large text is read off the calling thread; the readings come back in the order sent,
+// a small text that came after a large one waiting its turn.
+TEST(MessageReader, ReadsLargeTextsElsewhereAndAnswersInOrder) {
+    MessageReader reader(64);
+    const std::string large =
+        R"({"cmd":"save_project","key":"k","args":{"content":")" + std::string(1 << 20, 'x') + "\"}}";
+    struct Case {
+        std::string text;
+        std::string read;  // the command, or the failure
+        bool at_once;
+    };
+    const Case cases[] = {
+        {R"({"cmd":"a","key":"k"})", "a", true},  {large, "save_project", false},
+        {R"({"cmd":"b","key":"k"})", "b", false},  // small, but after a large one
+        {"[1,2", "Malformed request", false},     {large, "save_project", false},
+    };
+    std::vector<std::string> read;
+    for (const Case& c : cases) {
+        const std::size_t before = read.size();
+        reader.read(c.text, [&](MessageReader::Reading r) { read.push_back(r ? r->name : r.error()); });
+        EXPECT_EQ(read.size() > before, c.at_once) << c.read;
+    }
+    spin_until([&] { return read.size() == std::size(cases); });
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back(c.read);
+    EXPECT_EQ(read, expected);
+    // Once nothing waits, a small text is read at once again.
+    reader.read(R"({"cmd":"c","key":"k"})", [&](MessageReader::Reading r) { read.push_back(r->name); });
+    EXPECT_EQ(read.back(), "c");
 }
 
 TEST(PageRequest, BridgeKeysAreLongAndFresh) {

@@ -49,18 +49,24 @@ function fetchAssets(browser: WebdriverIO.Browser, files: string[]): Promise<Fet
 
 const REFUSED = "Refused: the call did not come from the program's page";
 
+// A frame of the page that may run scripts but is of no origin of its own.
+async function addSandboxedFrame(browser: WebdriverIO.Browser, id: string) {
+  await browser.execute((id: string) => {
+    const frame = document.createElement('iframe');
+    frame.id = id;
+    frame.setAttribute('sandbox', 'allow-scripts');
+    frame.srcdoc = '<p>framed</p>';
+    document.body.appendChild(frame);
+  }, id);
+  const frame = await browser.$(`#${id}`);
+  await frame.waitForExist({ timeout: 5000 });
+  return frame;
+}
+
 describe.sequential('hostile input', () => {
   it('answers commands from the top frame only', async () => {
     const { browser } = program;
-    await browser.execute(() => {
-      const frame = document.createElement('iframe');
-      frame.id = 'hostile-frame';
-      frame.setAttribute('sandbox', 'allow-scripts');
-      frame.srcdoc = '<p>framed</p>';
-      document.body.appendChild(frame);
-    });
-    const frame = await browser.$('#hostile-frame');
-    await frame.waitForExist({ timeout: 5000 });
+    const frame = await addSandboxedFrame(browser, 'hostile-frame');
     await browser.switchFrame(frame);
     const framed = await browser.executeAsync((done: (r: unknown) => void) => {
       const handlers = (window as unknown as { webkit?: { messageHandlers?: Record<string, { postMessage(m: unknown): Promise<unknown> }> } }).webkit
@@ -143,6 +149,72 @@ describe.sequential('hostile input', () => {
       );
     });
     expect(answer).toEqual({ ok: false, failure: 'Malformed request: recursion limit exceeded' });
+    expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
+  });
+
+  // The program's main thread is probed from outside the page (the driver asks the window for
+  // its size every 100 ms) while the messages are on their way and answered.
+  it('keeps answering within 250 ms while a 50 MB and a 100,000-deep message arrive', async () => {
+    const { browser } = program;
+    const TOO_LARGE = 'Malformed request: the message is too large';
+    const TOO_DEEP = 'Malformed request: recursion limit exceeded';
+    // Around the bridge the messages carry a made-up key. (A sandboxed frame's messages are
+    // refused by their missing key, but WebKit hands a 50 MB one over on the main thread
+    // before the program sees it, and its guard script does not reach such frames.)
+    const senders = [
+      { from: 'the top frame', bridge: true },
+      { from: 'the top frame around the bridge', bridge: false },
+    ];
+    for (const sender of senders) {
+      // Sent a moment after the script returns, while the window is being probed.
+      await browser.execute(
+        (bridge: boolean) => {
+          type Post = (m: unknown) => Promise<unknown>;
+          const w = window as unknown as {
+            __kf?: { invoke(cmd: string, args: unknown): Promise<unknown> };
+            webkit: { messageHandlers: Record<string, { postMessage: Post }> };
+            flood?: { answers: unknown[] };
+          };
+          let deep: unknown = [];
+          for (let i = 0; i < 100_000; i++) deep = [deep];
+          const handler = w.webkit.messageHandlers.kf!;
+          const send = (cmd: string, args: unknown) =>
+            bridge ? w.__kf!.invoke(cmd, args) : handler.postMessage({ cmd, args, key: 'f'.repeat(64) });
+          const flood: { answers: unknown[] } = { answers: [] };
+          w.flood = flood;
+          const messages: [string, unknown][] = [
+            ['open_project', { path: '/tmp/' + 'x'.repeat(50 * 1024 * 1024) }],
+            ['update_recent_menu', { recents: deep }],
+          ];
+          setTimeout(() => {
+            messages.forEach(([cmd, args], i) => {
+              let answer: Promise<unknown>;
+              try {
+                answer = send(cmd, args);
+              } catch (e) {
+                answer = Promise.reject(e as Error);
+              }
+              answer.then(
+                (value) => (flood.answers[i] = { ok: true, value }),
+                (e: Error) => (flood.answers[i] = { ok: false, failure: e.message }),
+              );
+            });
+          }, 300);
+        },
+        sender.bridge,
+      );
+      const delays: number[] = [];
+      const end = Date.now() + 3000;
+      while (Date.now() < end) {
+        const asked = performance.now();
+        await browser.getWindowRect();
+        delays.push(performance.now() - asked);
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      const answers = await browser.execute(() => (window as unknown as { flood: { answers: unknown[] } }).flood.answers);
+      expect(Math.max(...delays), `${sender.from}: ${delays.map(Math.round).join(' ')}`).toBeLessThan(250);
+      expect(answers, sender.from).toEqual([TOO_LARGE, TOO_DEEP].map((failure) => ({ ok: false, failure })));
+    }
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
   });
 

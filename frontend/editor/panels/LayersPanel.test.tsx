@@ -1,8 +1,9 @@
 import { act } from 'react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
 import { album, currentSpread, loadLayeredAlbum } from '../../album/testLayers';
 import { useAlbum } from '../../album/store';
+import { clearUndoHistory, installUndoHistory, undoAlbum } from '../../album/history';
 import { LayersPanel } from './LayersPanel';
 import { testRoot } from '../../shared/testRoot';
 
@@ -13,10 +14,14 @@ const row = (key: string) => view.container.querySelector<HTMLElement>(`.layer-r
 const click = (el: Element, init: MouseEventInit = {}) =>
   act(async () => void el.dispatchEvent(new MouseEvent('click', { bubbles: true, ...init })));
 
+let stopHistory: () => void = () => {};
 beforeEach(async () => {
   loadLayeredAlbum();
+  stopHistory = installUndoHistory();
+  clearUndoHistory();
   await view.render(<LayersPanel />);
 });
+afterEach(() => stopHistory());
 
 describe('the layers panel', () => {
   it('lists the layers of the current spread top first, with the count', () => {
@@ -43,8 +48,12 @@ describe('the layers panel', () => {
     await click(row('s3').querySelector('.layer-lock')!);
     expect(currentSpread().locks?.s3).toBeUndefined();
     // An extra frame is removed, not kept as an empty template frame.
+    const before = currentSpread().imageIds;
     await click(view.container.querySelector('[data-testid="layers-delete"]')!);
     expect(currentSpread().imageIds).toEqual(['p1', 'p2', '', 'p4']);
+    // The deletion is one step: a single undo brings the frame and its photo back.
+    expect(undoAlbum()).toBe(true);
+    expect(currentSpread().imageIds).toEqual(before);
   });
 
   it('shows "—" for a selection of mixed blend modes, and "Normal" clears both', async () => {

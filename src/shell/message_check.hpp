@@ -1,0 +1,37 @@
+#pragma once
+// The first look at a message from the page, taken on the main thread while it is still the
+// page's value: whose it is, what shape, how deep and how large, all before a byte of it is
+// copied. Only a message that passes is turned into JSON text.
+
+#include <jsc/jsc.h>
+
+#include <string>
+#include <string_view>
+
+namespace kalemo::shell {
+
+enum class MessageVerdict {
+    accepted,
+    refused,    // not an object carrying this page load's key
+    malformed,  // no command name, or a value JSON cannot carry (a function, a symbol)
+    too_deep,   // arrays and objects nested beyond page_message_depth_limit
+    too_large,  // beyond the command's page_message_char_limit or page_message_value_limit
+};
+
+inline constexpr const char* refused_message_text = "Refused: the call did not come from the program's page";
+
+// The page's text for a verdict other than accepted.
+const char* verdict_text(MessageVerdict verdict);
+
+// Walks the value without recursion and stops at the first bound passed, so its cost is
+// bounded by the limits, not by the message.
+MessageVerdict check_page_message(JSCValue* message, std::string_view key);
+
+// A script for every frame, run before any of the frame's own: WebKit copies a message in
+// the page's process before the program sees it, and a message nested some ten thousand
+// deep takes that process down there. In the top frame the handler then judges a message
+// as check_page_message does (its key aside) before it is copied; in any other frame it
+// refuses every message without copying it.
+std::string page_message_guard_script();
+
+}  // namespace kalemo::shell

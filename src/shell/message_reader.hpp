@@ -1,0 +1,50 @@
+#pragma once
+// Reads the JSON text of the page's messages without holding the main thread: a small text
+// at once, a larger one on a thread of its own, each reading handed back on the main thread
+// in the order the texts came, so commands still run in the order the page sent them.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "shell/page_request.hpp"
+
+namespace kalemo::shell {
+
+class MessageReader {
+public:
+    using Reading = std::expected<PageRequest, std::string>;
+    using Done = std::function<void(Reading)>;
+
+    // Texts up to `inline_bytes` are read on the calling thread when none waits before them.
+    explicit MessageReader(std::size_t inline_bytes);
+    ~MessageReader();
+    MessageReader(const MessageReader&) = delete;
+    MessageReader& operator=(const MessageReader&) = delete;
+
+    // From the main thread only; `done` runs there.
+    void read(std::string text, Done done);
+
+private:
+    struct Job {
+        std::string text;
+        Done done;
+    };
+    void work();
+
+    std::size_t inline_bytes_;
+    std::shared_ptr<std::size_t> waiting_ = std::make_shared<std::size_t>(0);  // main thread only
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace kalemo::shell
