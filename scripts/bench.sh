@@ -246,13 +246,13 @@ if [[ $only == all || $only == views ]]; then
 fi
 
 if [[ $only == all || $only == export ]]; then
-echo "== export in the real window: a 20-spread 30x30 album at 300 dpi as JPEG files and as one PDF; carrying the bytes; write_export against cp"
+echo "== export in the real window: one spread of 12 photos of 24 MP against a libvips floor (JPEG, PDF); 20 spreads with sampled memory; writing a 60 MB result against cp"
 if [[ ! -d $root/frontend/node_modules/vitest ]]; then
   did_not_run "the page's packages are missing (npm ci in frontend/): left out"
 else
   out=$(cd "$root/frontend" && KALEMO_BIN="$root/$build/kalemo-folio" \
     timeout 6000 "$root/scripts/with-display.sh" npx vitest run --config ../bench/export/vitest.config.ts 2>&1)
-  grep -ao "export \(JPEG\|PDF\|carrying\|write_export\).*" <<<"$out" || { did_not_run "the export benchmark did not run"; tail -20 <<<"$out"; }
+  grep -ao "export \(spread\|JPEG\|PDF\|write\)[ :].*" <<<"$out" || { did_not_run "the export benchmark did not run"; tail -20 <<<"$out"; }
 fi
 fi
 

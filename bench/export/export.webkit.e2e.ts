@@ -1,12 +1,14 @@
-// The export in the real window: a 20-spread 30 × 30 cm album at 300 dpi
-// through the export dialog, once as JPEG files and once as one PDF, each in a
-// fresh program so the peak memory of both processes belongs to that run. Then
-// what carrying a file costs: one spread's JPEG handed to `write_export` as
-// base64 (the page's encoding, the command, and the decode and write behind
-// it), and `write_export` of 10, 30 and 60 MB against `cp` of the same bytes.
+// The export in the real window against a libvips floor measured in the same run.
+// 1. One 30 × 30 cm spread at 300 dpi (7157 × 3613 with 3 mm bleed) holding 12 photos of
+//    24 MP, exported through the export dialog as JPEG and as PDF, in rounds that alternate
+//    with the floor program (bench_export_floor: decode each photo, scale it into its frame,
+//    compose, encode, write, all cores; once with shrink-on-load, once with full decodes).
+// 2. A 20-spread export as JPEG files and as one PDF, each in a fresh program, the resident
+//    memory of both processes sampled from outside while it runs.
+// 3. Writing a 60 MB result: the PDF assembled from 60 MB of spread JPEGs against `cp` of them.
 // It prints figures and asserts only that the files were written.
 import { execFile } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { promisify } from "node:util";
 import { afterAll, expect, it } from "vitest";
@@ -14,30 +16,43 @@ import { answerFolderDialog, closeResourceHub, invokeInPage, programPids, startP
 
 const run = promisify(execFile);
 const SPREADS = Number(process.env.BENCH_SPREADS ?? 20);
-const PHOTOS = 40;
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
+const PHOTOS = 12;
+const COLS = 4;
+const ROWS = 3;
+const SPREAD_W = 7157;
+const SPREAD_H = 3613;
+// The dialog's default quality, which the floor encodes at too.
+const QUALITY = 100;
+const floorProgram = path.resolve(process.env.KALEMO_BIN ?? "", "../bench/bench_export_floor");
 const programs: Program[] = [];
 
 afterAll(async () => {
   for (const p of programs) await p.stop();
 });
 
-const FRAMES = {
-  0: { x: 0.03, y: 0.05, w: 0.44, h: 0.9 },
-  1: { x: 0.53, y: 0.05, w: 0.2, h: 0.42 },
-  2: { x: 0.77, y: 0.05, w: 0.2, h: 0.42 },
-  3: { x: 0.53, y: 0.53, w: 0.44, h: 0.42 },
-};
+// A 4 × 3 grid of frames with a gap of a hundredth of the width, as the floor program lays them out.
+const FRAMES = Object.fromEntries(
+  Array.from({ length: PHOTOS }, (_, i) => {
+    const gap = 0.01;
+    const w = (1 - gap * (COLS + 1)) / COLS;
+    const h = (1 - gap * (ROWS + 1) * (SPREAD_W / SPREAD_H)) / ROWS;
+    const c = i % COLS;
+    const r = Math.floor(i / COLS);
+    return [i, { x: gap + c * (w + gap), y: gap * (SPREAD_W / SPREAD_H) + r * (h + gap * (SPREAD_W / SPREAD_H)), w, h }];
+  }),
+);
 
 let photoDir = "";
 async function photos(): Promise<string[]> {
   if (!photoDir) {
     photoDir = mkdtempSync("/tmp/kalemo-export-bench-photos-");
-    // Smooth plasma scaled up: camera-like detail that compresses as photos do.
+    // Smooth plasma scaled up to 24 MP: camera-like detail that compresses as photos do.
     const names = Array.from({ length: PHOTOS }, (_, i) => path.join(photoDir, `IMG_${String(i).padStart(3, "0")}.jpg`));
-    for (let i = 0; i < names.length; i += 8)
+    for (let i = 0; i < names.length; i += 4)
       await Promise.all(
-        names.slice(i, i + 8).map((file, k) =>
-          run("convert-im6.q16", ["-seed", String(i + k), "-size", "400x267", "plasma:fractal", "-resize", "4000x2667!", "-quality", "92", file]),
+        names.slice(i, i + 4).map((file, k) =>
+          run("convert-im6.q16", ["-seed", String(i + k), "-size", "400x267", "plasma:fractal", "-resize", "6000x4000!", "-quality", "92", file]),
         ),
       );
   }
@@ -48,14 +63,25 @@ interface Peak {
   program: number;
   web: number;
 }
-const peakKb = (pid: number) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0);
-function peaks(marker: string): Peak {
-  const prog = programPids(marker).filter((p) => !readFileSync(`/proc/${p}/cmdline`, "latin1").includes("WebKit"));
-  const web = programPids(marker, "WebKitWebProcess");
-  return { program: Math.max(0, ...prog.map(peakKb)) / 1024, web: Math.max(0, ...web.map(peakKb)) / 1024 };
+const statusKb = (pid: number, field: string) => {
+  try {
+    return Number(new RegExp(`${field}:\\s+(\\d+)`).exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+};
+function pidsOf(marker: string) {
+  const program = programPids(marker).filter((p) => !readFileSync(`/proc/${p}/cmdline`, "latin1").includes("WebKit"));
+  return { program, web: programPids(marker, "WebKitWebProcess") };
+}
+// Resident memory now, in MB, of the program and of its web process.
+function resident(marker: string, field = "VmRSS"): Peak {
+  const { program, web } = pidsOf(marker);
+  const mbOf = (pids: number[]) => Math.max(0, ...pids.map((p) => statusKb(p, field))) / 1024;
+  return { program: mbOf(program), web: mbOf(web) };
 }
 
-async function openAlbum(): Promise<Program> {
+async function openAlbum(spreadCount: number): Promise<Program> {
   const program = await startProgram();
   programs.push(program);
   const { browser, dataHome } = program;
@@ -69,11 +95,11 @@ async function openAlbum(): Promise<Program> {
     expect(answer.ok, answer.failure).toBe(true);
     ids.push((answer.value as { id: string }).id);
   }
-  const spreads = Array.from({ length: SPREADS }, (_, i) => ({
+  const spreads = Array.from({ length: spreadCount }, (_, i) => ({
     id: `sp_${i}`,
     templateId: "no/such/template",
     margin: 0,
-    imageIds: [0, 1, 2, 3].map((k) => ids[(i * 2 + k) % ids.length]),
+    imageIds: ids.map((_, k) => ids[(i + k) % ids.length]),
     transforms: {},
     textEdits: {},
     addedTexts: [],
@@ -88,12 +114,12 @@ async function openAlbum(): Promise<Program> {
   await browser.waitUntil(
     async () =>
       ((await browser.execute(() => (window as unknown as { __kfAlbumView: () => { imageIds: string[] } }).__kfAlbumView().imageIds.length)) as number) === PHOTOS,
-    { timeout: 60_000, timeoutMsg: "the photos did not arrive" },
+    { timeout: 120_000, timeoutMsg: "the photos did not arrive" },
   );
   return program;
 }
 
-async function exportAlbum(program: Program, format: "jpg" | "pdf") {
+async function exportAlbum(program: Program, format: "jpg" | "pdf", spreadCount: number) {
   const { browser, dataHome } = program;
   const out = mkdtempSync(path.join(dataHome, "out-"));
   await browser.execute((f: string) => localStorage.setItem("folioforge2.exportFolder", f), out);
@@ -101,109 +127,93 @@ async function exportAlbum(program: Program, format: "jpg" | "pdf") {
   const $ = (id: string) => browser.$(`[data-testid="${id}"]`);
   await $("export-dialog").waitForExist({ timeout: 5_000 });
   await $("export-format").selectByAttribute("value", format);
+  const sampled: Peak = { program: 0, web: 0 };
   const t0 = performance.now();
   await $("export-run").click();
-  // Polled from outside: the driver waits while the page renders, so only the end is timed.
-  while (!(await $("export-done").isExisting()) && !(await $("export-failure").isExisting()))
-    await new Promise((r) => setTimeout(r, 200));
+  // Polled and sampled from outside: the driver waits while the page renders, so only the end is timed.
+  while (!(await $("export-done").isExisting()) && !(await $("export-failure").isExisting())) {
+    const now = resident(program.marker);
+    sampled.program = Math.max(sampled.program, now.program);
+    sampled.web = Math.max(sampled.web, now.web);
+    await new Promise((r) => setTimeout(r, 100));
+  }
   const total = performance.now() - t0;
   expect(await $("export-failure").isExisting()).toBe(false);
+  await browser.$('[data-testid="export-dialog"] .close').click();
   const dir = path.join(out, readdirSync(out)[0]!);
   const files = readdirSync(dir);
   const bytes = files.reduce((n, f) => n + statSync(path.join(dir, f)).size, 0);
-  return { total, perSpread: total / SPREADS, files, bytes, dir, peak: peaks(program.marker) };
+  return { total, perSpread: total / spreadCount, files, bytes, dir, sampled, hwm: resident(program.marker, "VmHWM") };
+}
+
+async function floor(mode: "shrink" | "full", out: string): Promise<number> {
+  const { stdout } = await run(floorProgram, [mode, out, String(SPREAD_W), String(SPREAD_H), String(QUALITY), String(COLS), String(ROWS), ...(await photos())]);
+  return Number(stdout.trim());
 }
 
 const mb = (b: number) => (b / 1e6).toFixed(1);
+const median = (v: number[]) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)]!;
 
-it("exports the album as JPEG files and measures carrying the bytes", async () => {
-  const jpegProgram = await openAlbum();
-  const jpg = await exportAlbum(jpegProgram, "jpg");
-  expect(jpg.files).toHaveLength(SPREADS);
-  console.log(
-    `export JPEG: ${SPREADS} spreads 30x30 at 300 dpi, ${mb(jpg.bytes)} MB in ${jpg.files.length} files: total ${(jpg.total / 1000).toFixed(1)} s, ` +
-      `${jpg.perSpread.toFixed(0)} ms per spread; peak memory program ${jpg.peak.program.toFixed(0)} MB, web process ${jpg.peak.web.toFixed(0)} MB`,
-  );
-
-  // One spread's JPEG carried as the pipeline carries it.
-  const sample = path.join(jpg.dir, jpg.files.sort()[1]!);
-  const carry = (await jpegProgram.browser.executeAsync(
-    (file: string, out: string, done: (r: unknown) => void) => {
-      const kf = window.__kf!;
-      const asset = "asset://localhost" + file.split("/").map(encodeURIComponent).join("/");
-      (async () => {
-        const bytes = new Uint8Array(await (await fetch(asset)).arrayBuffer());
-        const runs = 5;
-        const enc: number[] = [];
-        const cmd: number[] = [];
-        for (let i = 0; i < runs; i++) {
-          let t = performance.now();
-          const pieces: string[] = [];
-          for (let k = 0; k < bytes.length; k += 32768) pieces.push(String.fromCharCode(...bytes.subarray(k, k + 32768)));
-          const b64 = btoa(pieces.join(""));
-          enc.push(performance.now() - t);
-          t = performance.now();
-          await kf.invoke("write_export", { dir: out, files: [{ name: `carry_${i}.jpg`, b64 }] });
-          cmd.push(performance.now() - t);
-        }
-        const med = (v: number[]) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
-        return { bytes: bytes.length, enc: med(enc), cmd: med(cmd) };
-      })().then(done, (e: unknown) => done({ failure: String(e) }));
-    },
-    sample,
-    path.join(jpegProgram.dataHome, "carry"),
-  )) as { bytes: number; enc: number; cmd: number; failure?: string };
-  expect(carry.failure).toBeUndefined();
-  const cpStart = performance.now();
-  await run("cp", [sample, path.join(jpegProgram.dataHome, "carry-cp.jpg")]);
-  const cpMs = performance.now() - cpStart;
-  console.log(
-    `export carrying one spread's JPEG (${mb(carry.bytes)} MB) as base64: page encoding ${carry.enc.toFixed(0)} ms (the pipeline gets it free from the data URL), ` +
-      `write_export command ${carry.cmd.toFixed(0)} ms (JSON through the bridge, decode, write, rename); cp of the file ${cpMs.toFixed(0)} ms; ` +
-      `command / whole export of a spread ${(carry.cmd / jpg.perSpread).toFixed(3)}, with encoding ${((carry.cmd + carry.enc) / jpg.perSpread).toFixed(3)}`,
-  );
-
-  // Raw sizes: random bytes (incompressible, like JPEG data) written by the command and copied by cp.
-  const sizes = [10, 30, 60];
-  for (const size of sizes) {
-    const src = path.join(jpegProgram.dataHome, `raw-${size}.bin`);
-    const bytesMade = (await jpegProgram.browser.executeAsync(
-      (size: number, out: string, done: (r: unknown) => void) => {
-        const kf = window.__kf!;
-        const bytes = new Uint8Array(size * 1_000_000);
-        for (let k = 0; k < bytes.length; k += 65536) crypto.getRandomValues(bytes.subarray(k, k + 65536));
-        (async () => {
-          let t = performance.now();
-          const pieces: string[] = [];
-          for (let k = 0; k < bytes.length; k += 32768) pieces.push(String.fromCharCode(...bytes.subarray(k, k + 32768)));
-          const b64 = btoa(pieces.join(""));
-          const enc = performance.now() - t;
-          t = performance.now();
-          await kf.invoke("write_export", { dir: out, files: [{ name: `raw-${size}.bin`, b64 }] });
-          return { enc, cmd: performance.now() - t };
-        })().then(done, (e: unknown) => done({ failure: String(e) }));
-      },
-      size,
-      jpegProgram.dataHome,
-    )) as { enc: number; cmd: number; failure?: string };
-    expect(bytesMade.failure).toBeUndefined();
-    const t = performance.now();
-    await run("cp", [src, `${src}.cp`]);
-    const cp = performance.now() - t;
-    console.log(
-      `export write_export ${size} MB: command ${bytesMade.cmd.toFixed(0)} ms (+ page encoding ${bytesMade.enc.toFixed(0)} ms); cp of the same bytes ${cp.toFixed(0)} ms (anchor); command / cp ${(bytesMade.cmd / cp).toFixed(1)}`,
-    );
+it("exports one spread of 12 photos of 24 MP against the libvips floor, JPEG and PDF", async () => {
+  const program = await openAlbum(1);
+  const tmp = mkdtempSync(path.join(program.dataHome, "floor-"));
+  const times = { shrink: [] as number[], full: [] as number[], jpg: [] as number[], pdf: [] as number[] };
+  for (let r = 0; r < ROUNDS; r++) {
+    times.shrink.push(await floor("shrink", path.join(tmp, "floor.jpg")));
+    times.jpg.push((await exportAlbum(program, "jpg", 1)).total);
+    times.full.push(await floor("full", path.join(tmp, "floor.jpg")));
+    times.pdf.push((await exportAlbum(program, "pdf", 1)).total);
   }
-  await jpegProgram.stop();
+  const [s, f, j, p] = [median(times.shrink), median(times.full), median(times.jpg), median(times.pdf)];
+  console.log(
+    `export spread: 12 photos of 24 MP, ${SPREAD_W}x${SPREAD_H} at 300 dpi, Q${QUALITY}, median of ${ROUNDS} alternating rounds: ` +
+      `JPEG ${(j / 1000).toFixed(2)} s, PDF ${(p / 1000).toFixed(2)} s; libvips floor shrink-on-load ${(s / 1000).toFixed(2)} s, full decode ${(f / 1000).toFixed(2)} s; ` +
+      `JPEG / floor ${(j / s).toFixed(2)} (shrink) ${(j / f).toFixed(2)} (full), PDF / floor ${(p / s).toFixed(2)} (shrink) ${(p / f).toFixed(2)} (full)`,
+  );
+  await program.stop();
   programs.length = 0;
 });
 
-it("exports the album as one PDF", async () => {
-  const pdfProgram = await openAlbum();
-  const pdf = await exportAlbum(pdfProgram, "pdf");
-  expect(pdf.files).toEqual(["Spread_album.pdf"]);
-  console.log(
-    `export PDF: ${SPREADS} spreads 30x30 at 300 dpi, one file of ${mb(pdf.bytes)} MB: total ${(pdf.total / 1000).toFixed(1)} s, ` +
-      `${pdf.perSpread.toFixed(0)} ms per spread; peak memory program ${pdf.peak.program.toFixed(0)} MB, web process ${pdf.peak.web.toFixed(0)} MB`,
-  );
+it("exports 20 spreads as JPEG files, then as one PDF, within the memory bounds", async () => {
+  for (const format of ["jpg", "pdf"] as const) {
+    const program = await openAlbum(SPREADS);
+    const res = await exportAlbum(program, format, SPREADS);
+    expect(res.files).toHaveLength(format === "jpg" ? SPREADS : 1);
+    console.log(
+      `export ${format === "jpg" ? "JPEG" : "PDF"}: ${SPREADS} spreads 30x30 at 300 dpi, ${mb(res.bytes)} MB in ${res.files.length} files: total ${(res.total / 1000).toFixed(1)} s, ` +
+        `${res.perSpread.toFixed(0)} ms per spread; resident memory sampled every 100 ms: program ${res.sampled.program.toFixed(0)} MB, web process ${res.sampled.web.toFixed(0)} MB ` +
+        `(peaks by VmHWM: ${res.hwm.program.toFixed(0)} MB, ${res.hwm.web.toFixed(0)} MB; bounds 1024 and 1536 MB)`,
+    );
+    if (format === "jpg") await writeAgainstCp(program, res.dir, res.files);
+    await program.stop();
+    programs.length = 0;
+  }
 });
+
+// A 60 MB result: the PDF made from spread JPEGs totalling 60 MB, against cp of those files.
+async function writeAgainstCp(program: Program, dir: string, files: string[]) {
+  const sorted = files.sort();
+  const pages: string[] = [];
+  let total = 0;
+  for (let i = 0; total < 60e6; i++) {
+    const name = `.bench.${i}.jpg`;
+    copyFileSync(path.join(dir, sorted[i % sorted.length]!), path.join(dir, name));
+    pages.push(name);
+    total += statSync(path.join(dir, name)).size;
+  }
+  const cmd: number[] = [];
+  const cp: number[] = [];
+  for (let r = 0; r < ROUNDS; r++) {
+    let t = performance.now();
+    const answer = await invokeInPage(program.browser, "write_export_pdf", { dir, name: "bench.pdf", pages, dpi: 300, bleedPx: 35 });
+    expect(answer.ok, answer.failure).toBe(true);
+    cmd.push(performance.now() - t);
+    t = performance.now();
+    await run("cp", [...pages.map((p) => path.join(dir, p)), mkdtempSync(path.join(program.dataHome, "cp-"))]);
+    cp.push(performance.now() - t);
+  }
+  const [c, k] = [median(cmd), median(cp)];
+  console.log(
+    `export write ${mb(total)} MB: the PDF from ${pages.length} JPEG files through write_export_pdf ${c.toFixed(0)} ms, cp of the same files ${k.toFixed(0)} ms (anchor); write / cp ${(c / k).toFixed(2)} (median of ${ROUNDS} alternating rounds)`,
+  );
+}

@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../album/catalog', () => import('../album/testCatalog'));
 import { peekClipboard, setClipboardData } from '../album/clipboard';
-import { album, currentSpread, loadLayeredAlbum } from '../album/testLayers';
+import { album, currentSpread, loadLayeredAlbum } from '../album/testSpreads';
 import { setCanvasKeyStage } from '../editor/tools/canvasCommands';
 import { spreadMenu, slotMenu, viewMenu, type MenuEntry, type MenuItem } from '../editor/workspace/canvasMenuEntries';
 import { dispatchKey } from '../shared/actions/dispatch';

@@ -44,6 +44,11 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
   }
 }
 
+/** Hands the program a large binary body; answers the id a command then takes it by. */
+export function upload(bytes: Uint8Array<ArrayBuffer> | Uint8ClampedArray<ArrayBuffer>): Promise<string> {
+  return transport().upload(bytes);
+}
+
 export interface HostEvent<T> {
   event: string;
   payload: T;

@@ -14,6 +14,8 @@ export interface MemoryHost {
   // eslint-disable-next-line @typescript-eslint/no-explicit-any -- a channel of any message type
   send(channel: Channel<any>, message: unknown): void;
   dialogAnswers: unknown[];
+  /** Bytes posted with `upload`, under the ids handed back ("upload-1", ...). */
+  uploads: Map<string, Uint8Array>;
   reset(): void;
 }
 
@@ -28,6 +30,7 @@ export function installMemoryHost(): MemoryHost {
   const host: MemoryHost = {
     calls: [],
     dialogAnswers: [],
+    uploads: new Map(),
     handle(cmd, fn) {
       handlers.set(cmd, fn);
     },
@@ -43,6 +46,7 @@ export function installMemoryHost(): MemoryHost {
       channels.clear();
       host.calls.length = 0;
       host.dialogAnswers.length = 0;
+      host.uploads.clear();
     },
   };
 
@@ -68,6 +72,11 @@ export function installMemoryHost(): MemoryHost {
     },
     closeChannel(id) {
       channels.delete(id);
+    },
+    async upload(bytes) {
+      const id = `upload-${host.uploads.size + 1}`;
+      host.uploads.set(id, new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength).slice());
+      return id;
     },
   };
   setTransport(memory);

@@ -9,6 +9,20 @@ export interface Transport {
   // Opens a per-call channel; its id is what the program sees as the argument.
   openChannel(onMessage: (message: unknown) => void): number;
   closeChannel(id: number): void;
+  // Hands the program a large binary body (a spread's pixels); answers the id a command takes it by.
+  upload(bytes: Uint8Array<ArrayBuffer> | Uint8ClampedArray<ArrayBuffer>): Promise<string>;
+}
+
+/** Posts the bytes on the page's own scheme: binary, never base64 through the bridge. */
+async function postUpload(bytes: Uint8Array<ArrayBuffer> | Uint8ClampedArray<ArrayBuffer>): Promise<string> {
+  const response = await fetch('/upload', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/octet-stream' },
+    body: bytes,
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`upload failed (${response.status}): ${text}`);
+  return text;
 }
 
 interface Bridge {
@@ -35,6 +49,7 @@ function bridgeTransport(): Transport {
     listen: (event, handler) => bridge().listen(event, handler),
     openChannel: (onMessage) => bridge().channel(onMessage),
     closeChannel: (id) => bridge().closeChannel(id),
+    upload: postUpload,
   };
 }
 

@@ -1,6 +1,7 @@
 // What a canvas of the web view can hold. Past its limit WebKitGTK does not
 // fail loudly: the canvas gets no backing store, draws nothing and encodes as
 // an empty picture, so an oversized spread would export as a blank file.
+import type Konva from 'konva';
 import { translate } from '../shared/translate';
 
 // Measured in WebKitGTK 4.1 (the browser test project) by halving the sizes
@@ -17,6 +18,33 @@ export function canvasSizeProblem(w: number, h: number): string | null {
     'The spread is too large to draw: {w} × {h} pixels, more than the {max} million pixels a canvas can hold. Lower the resolution or the bleed.',
     { w: Math.round(w), h: Math.round(h), max: Math.floor(MAX_CANVAS_AREA / 1e6) },
   );
+}
+
+type NativeOf = { _canvas?: HTMLCanvasElement } | null | undefined;
+// Konva keeps a cached node's canvases here (its own `_getCanvasCache`).
+interface CachedCanvases {
+  _getCanvasCache?: () => { scene?: NativeOf; filter?: NativeOf } | null;
+}
+
+/**
+ * Throws the reason when a node cached below `root` (or `root` itself) draws through a canvas
+ * that cannot be drawn: such a cache stays empty, and its node vanishes from the picture.
+ */
+export function assertCachedCanvases(root: Konva.Container): void {
+  const nodes: Konva.Node[] = [root, ...root.find((n: Konva.Node) => n.isCached())];
+  for (const node of nodes) {
+    const cache = (node as unknown as CachedCanvases)._getCanvasCache?.();
+    for (const canvas of [cache?.scene?._canvas, cache?.filter?._canvas]) {
+      // An empty cache draws nothing either way.
+      if (!canvas?.width || !canvas.height || canvasSizeProblem(canvas.width, canvas.height) === null) continue;
+      throw new Error(
+        translate(
+          'A layer of the spread is too large to draw: {w} × {h} pixels, more than the {max} million pixels a canvas can hold. Lower the resolution or the layer’s zoom.',
+          { w: canvas.width, h: canvas.height, max: Math.floor(MAX_CANVAS_AREA / 1e6) },
+        ),
+      );
+    }
+  }
 }
 
 /** Throws the reason when a canvas of w x h pixels cannot be drawn. */

@@ -18,7 +18,8 @@ export const photoLoadFailure = (path: string) => translate('Photo could not be 
 
 export interface PhotoLoaderOptions {
   source?: ImageSource;
-  maxPx: number;
+  /** The longest side to ask each photo at: one size for all, or per path. */
+  maxPx: number | ((path: string) => number);
   /** Print: a failure rejects the rendering. Otherwise the frame stays empty. */
   strict: boolean;
   /** Told the path of every photo that could not be loaded. */
@@ -36,7 +37,8 @@ export function startPhotoLoads(paths: Iterable<string>, options: PhotoLoaderOpt
   const loads = new Map<string, Promise<HTMLImageElement | null>>();
   const start = (path: string) => {
     // Asked at once (not on a later tick), so every request is on its way before the first frame waits.
-    const load = new Promise<string>((resolve) => resolve(source(path, maxPx)))
+    const size = typeof maxPx === 'function' ? maxPx(path) : maxPx;
+    const load = new Promise<string>((resolve) => resolve(source(path, size)))
       .then((url) => {
         if (!url) throw new Error('empty image');
         return decode(url);

@@ -1,11 +1,12 @@
-import { describe, expect, it } from 'vitest';
+import Konva from 'konva';
+import { describe, expect, it, vi } from 'vitest';
 import type { Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
 import { blankSpread } from '../album/spreads';
 import { useTypos } from '../library/libraryItems';
 import { BLANK_TEMPLATE, type Template } from '../templates';
 import { canvasSizeProblem } from './canvasLimits';
-import { renderSpread, type RenderSpreadInput } from './renderSpread';
+import { renderSpread, renderSpreadPixels, type RenderSpreadInput } from './renderSpread';
 import { registerLibraryTemplate } from '../templates/registry';
 import { renderSpreadImage, renderThumbnail } from './spreadImage';
 
@@ -356,5 +357,129 @@ describe('renderSpreadImage', () => {
     });
     expect([small.w, small.h]).toEqual([1000, 500]);
     expect(small.dataUrl.startsWith('data:image/jpeg;base64,')).toBe(true);
+  });
+});
+
+describe('renderSpreadPixels', () => {
+  const base = (input: Partial<RenderSpreadInput>): RenderSpreadInput => ({
+    spread: spreadWith({}),
+    template: template({}),
+    images: [],
+    bgColor: '#ffffff',
+    dpi: DPI,
+    quality: 95,
+    size: SIZE,
+    imageSource: redPhotos,
+    strict: true,
+    ...input,
+  });
+  const big = (id: string, path: string, width: number, height: number): ImageMeta => ({
+    ...photo(id, path),
+    width,
+    height,
+  });
+  const twoFrames = template({
+    slots: [
+      { x: 0, y: 0, w: 0.5, h: 1, ratioWH: 1 },
+      { x: 0.5, y: 0, w: 0.5, h: 1, ratioWH: 1 },
+    ],
+  });
+
+  it('gives the pixels the JPEG is encoded from, with the bleed per side', async () => {
+    const input = base({
+      spread: spreadWith({ imageIds: ['p'], transforms: { 0: { fit: 'contain' } } }),
+      template: template({ slots: [FULL_FRAME] }),
+      images: [photo('p', 'a.jpg')],
+      bleedCm: 0.254,
+    });
+    const out = await renderSpreadPixels(input);
+    // 0.1 inch of bleed at 25.4 dpi is 3 pixels a side (rounded from 2.54).
+    expect([out.w, out.h, out.bleedPx]).toEqual([206, 106, 3]);
+    expect(out.rgba.length).toBe(206 * 106 * 4);
+    const pixel = (x: number, y: number) => Array.from(out.rgba.slice((y * out.w + x) * 4, (y * out.w + x) * 4 + 3));
+    const jpeg = await render(input);
+    for (const x of [25, 60, 103, 140, 180]) expect(near(pixel(x, 53), jpeg.pixel(x, 53))).toBe(true);
+    expect(near(pixel(103, 53), RED)).toBe(true);
+  });
+
+  it('asks each photo at its drawn size, never above its own pixels, once per path', async () => {
+    const asked: string[] = [];
+    const source = async (path: string, maxPx: number) => {
+      asked.push(`${path} ${maxPx}`);
+      return solid(40, 30, '#ff0000');
+    };
+    await renderSpreadPixels(
+      base({
+        spread: spreadWith({ imageIds: ['a', 'b'], transforms: { 1: { zoom: 2 } } }),
+        template: twoFrames,
+        // Frames of 100 x 100 pixels: a 4:3 photo covers one at 133 x 100, zoomed twice at 267 x 200.
+        images: [big('a', 'a.jpg', 4000, 3000), big('b', 'b.jpg', 4000, 3000)],
+        imageSource: source,
+      }),
+    );
+    await renderSpreadPixels(
+      base({
+        spread: spreadWith({ imageIds: ['s', 's'] }),
+        template: twoFrames,
+        images: [big('s', 'small.jpg', 80, 60)],
+        imageSource: source,
+      }),
+    );
+    expect(asked).toEqual(['a.jpg 134', 'b.jpg 267', 'small.jpg 80']);
+  });
+
+  it('draws the spread once, however the photos arrive', async () => {
+    // Draws of a layer with something on it, and requests for one on the next animation frame
+    // (which a hidden test page may never give): an empty layer costs nothing.
+    const drawn: string[] = [];
+    const drawScene = Konva.Layer.prototype.drawScene;
+    const batchDraw = Konva.Layer.prototype.batchDraw;
+    const spies = [
+      vi.spyOn(Konva.Layer.prototype, 'drawScene').mockImplementation(function (
+        this: Konva.Layer,
+        ...args: Parameters<Konva.Layer['drawScene']>
+      ) {
+        if (this.getChildren().length) drawn.push('draw');
+        return drawScene.apply(this, args);
+      }),
+      vi.spyOn(Konva.Layer.prototype, 'batchDraw').mockImplementation(function (this: Konva.Layer) {
+        if (this.getChildren().length) drawn.push('request');
+        return batchDraw.apply(this);
+      }),
+    ];
+    try {
+      let n = 0;
+      const slow = async () => {
+        await new Promise((r) => setTimeout(r, 60 * ++n));
+        return solid(50, 50, '#ff0000');
+      };
+      const input = base({
+        spread: spreadWith({ imageIds: ['a', 'b', 'c'] }),
+        template: template({ slots: [...twoFrames.slots, { x: 0.25, y: 0.25, w: 0.5, h: 0.5, ratioWH: 2 }] }),
+        images: [photo('a', 'a.jpg'), photo('b', 'b.jpg'), photo('c', 'c.jpg')],
+        imageSource: slow,
+      });
+      for (const draw of [renderSpreadPixels, renderSpread]) {
+        drawn.length = 0;
+        n = 0;
+        await draw(input);
+        // A draw still waiting for an animation frame would come in this time.
+        await new Promise((r) => setTimeout(r, 100));
+        expect(drawn).toEqual(['draw']);
+      }
+    } finally {
+      for (const spy of spies) spy.mockRestore();
+    }
+  });
+
+  it('refuses a spread whose cached layer is past the canvas limit, naming its size', async () => {
+    // A black-and-white photo is drawn through a cache at its zoomed size: 800 x 800 pixels
+    // zoomed 400 times is far past what a canvas holds, and would vanish from the print.
+    const input = base({
+      spread: spreadWith({ imageIds: ['p'], transforms: { 0: { zoom: 400, bw: { on: true } } } }),
+      template: template({ slots: [FULL_FRAME] }),
+      images: [photo('p', 'a.jpg')],
+    });
+    await expect(renderSpreadPixels(input)).rejects.toThrow(/^Một lớp của spread quá lớn để vẽ: \d+ × \d+ điểm ảnh/);
   });
 });

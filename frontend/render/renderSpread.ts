@@ -15,6 +15,8 @@ import { paintSceneOf } from './paintScene';
 import { composePlate, loadPlateImage, platesFor } from './plates';
 import { exportImageSource, startPhotoLoads, type ImageSource, type PhotoLoader } from './printPhotos';
 import { sampleImageColor } from './sampleColor';
+import { assertCachedCanvases } from './canvasLimits';
+import { placePhotoInSlot } from './slotPlacement';
 import { slotNode } from './slotNodes';
 import { stageGeometry, type StageGeometry } from './stageGeometry';
 import { elementNode } from './elementNodes';
@@ -61,6 +63,14 @@ export interface RenderedSpread {
   dataUrl: string;
   w: number;
   h: number;
+}
+
+/** A spread drawn for print: its RGBA pixels row after row, bleed included, and the bleed per side. */
+export interface RenderedPixels {
+  rgba: Uint8ClampedArray<ArrayBuffer>;
+  w: number;
+  h: number;
+  bleedPx: number;
 }
 
 const DEFAULT_BORDER_COLOR = '#ffffff';
@@ -270,7 +280,66 @@ async function shownTemplate(input: RenderSpreadInput, W: number, H: number) {
   return { shown: { ...shown, bg: composed ?? hiresBg }, composed };
 }
 
+// The longest side each photo is drawn at on the stage: its frame's pixels times the crop zoom
+// (the whole page for the background photo), never more than the photo's own pixels. A photo in
+// several frames is asked once, at the largest.
+function drawnPhotoSizes(input: RenderSpreadInput, shown: Template, g: StageGeometry, photoOf: PhotoOf) {
+  const { spread } = input;
+  const sizes = new Map<string, number>();
+  const note = (meta: ImageMeta, drawnLong: number) => {
+    const own = Math.max(meta.width, meta.height);
+    const want = Number.isFinite(drawnLong) && drawnLong > 0 ? Math.ceil(drawnLong * g.s) : g.photoMaxPx;
+    const capped = own > 0 ? Math.min(want, own) : want;
+    sizes.set(meta.path, Math.max(sizes.get(meta.path) ?? 1, capped));
+  };
+  const bg = photoOf(spread.bgImageId);
+  if (bg) {
+    const placed = placeBackgroundPhoto(bg.width, bg.height, g.W, g.H, spread.bgTransform);
+    note(bg, placed ? Math.max(placed.w, placed.h) : NaN);
+  }
+  const geometry = spreadGeometry(spread, shown, input.size, { W: g.W, H: g.H }, input.borderPt ?? 0);
+  spread.imageIds.forEach((id, index) => {
+    const meta = photoOf(id);
+    const frame = geometry.slots[index];
+    if (!meta) return;
+    if (!frame) return note(meta, NaN);
+    const px = slotPx(geometry, frame, geometry.hero === index);
+    const placement = placePhotoInSlot(meta.width, meta.height, px, spread.transforms[index] ?? {});
+    note(meta, placement ? Math.max(meta.width, meta.height) * placement.scale : NaN);
+  });
+  return (path: string) => sizes.get(path) ?? g.photoMaxPx;
+}
+
 export async function renderSpread(input: RenderSpreadInput): Promise<RenderedSpread> {
+  return withPrintStage(input, (layer, g) => {
+    // Encoding draws the layer once, into the encoder's canvas.
+    const ratio = input.maxOutputW ? Math.min(1, input.maxOutputW / g.stageW) : 1;
+    const dataUrl = layer.toDataURL({
+      ...stageBox(g),
+      mimeType: 'image/jpeg',
+      quality: input.quality / 100,
+      pixelRatio: ratio,
+    });
+    return { dataUrl, w: Math.round(g.stageW * ratio), h: Math.round(g.stageH * ratio) };
+  });
+}
+
+/** The spread drawn once at print resolution, as pixels for the program to encode. */
+export async function renderSpreadPixels(input: RenderSpreadInput): Promise<RenderedPixels> {
+  return withPrintStage(input, (layer, g) => {
+    // One canvas of the stage's own pixels, whatever the screen's ratio, freed once read.
+    const canvas = layer.toCanvas({ ...stageBox(g), pixelRatio: 1 });
+    const { data } = canvas.getContext('2d')!.getImageData(0, 0, g.stageW, g.stageH);
+    canvas.width = canvas.height = 0;
+    return { rgba: data, w: g.stageW, h: g.stageH, bleedPx: g.B };
+  });
+}
+
+const stageBox = (g: StageGeometry) => ({ x: 0, y: 0, width: g.stageW, height: g.stageH });
+
+type Finish<T> = (layer: Konva.Layer, g: StageGeometry) => T;
+
+async function withPrintStage<T>(input: RenderSpreadInput, finish: Finish<T>): Promise<T> {
   const { spread, dpi } = input;
   const geometry = stageGeometry({
     spread,
@@ -283,22 +352,29 @@ export async function renderSpread(input: RenderSpreadInput): Promise<RenderedSp
   const { W, H } = geometry;
   const { shown, composed } = await shownTemplate(input, W, H);
   try {
-    return await paintStage(input, geometry, shown);
+    return await paintStage(input, geometry, shown, finish);
   } finally {
     if (composed) URL.revokeObjectURL(composed);
   }
 }
 
-async function paintStage(input: RenderSpreadInput, geometry: StageGeometry, shown: Template): Promise<RenderedSpread> {
+type PhotoOf = (id: string | null | undefined) => ImageMeta | undefined;
+
+async function paintStage<T>(
+  input: RenderSpreadInput,
+  geometry: StageGeometry,
+  shown: Template,
+  finish: Finish<T>,
+): Promise<T> {
   const { spread, dpi } = input;
   const { W, H } = geometry;
   await document.fonts?.ready;
   const byId = new Map(input.images.map((m) => [m.id, m]));
-  const photoOf = (id: string | null | undefined) => (id ? byId.get(id) : undefined);
+  const photoOf: PhotoOf = (id) => (id ? byId.get(id) : undefined);
   const paths = [spread.bgImageId, ...spread.imageIds].flatMap((id) => photoOf(id)?.path ?? []);
   const photos = startPhotoLoads(paths, {
     source: input.imageSource ?? exportImageSource,
-    maxPx: geometry.photoMaxPx,
+    maxPx: drawnPhotoSizes(input, shown, geometry, photoOf),
     strict: !!input.strict,
     onMissing: input.onMissing,
   });
@@ -325,34 +401,44 @@ async function paintStage(input: RenderSpreadInput, geometry: StageGeometry, sho
     picture: pictureLoader(),
   };
 
-  const holder = document.createElement('div');
-  holder.style.display = 'none';
-  document.body.appendChild(holder);
-  const stage = new Konva.Stage({ container: holder, width: geometry.stageW, height: geometry.stageH });
+  // On no stage: the layer keeps no canvas of its own, and only `finish` draws it.
+  const layer = withoutAutoDraw(() => new Konva.Layer({ listening: false }));
   try {
-    const layer = new Konva.Layer({ listening: false });
-    stage.add(layer);
+    // Built apart from the layer, so no node that arrives asks for a draw of what is there so far.
     const content = new Konva.Group({
       x: geometry.offsetX,
       y: geometry.offsetY,
       scaleX: geometry.s,
       scaleY: geometry.s,
     });
-    layer.add(content);
     const painter: Painter = { input, shown, W, H, photos, photoOf, texts };
     // Built one after the other, in paint order; photo requests are all on their way already.
     for (const it of plan) {
       const node = await itemNode(painter, it);
       if (node) content.add(node as Konva.Shape | Konva.Group);
     }
-    if (input.cropMarks && geometry.B > 0) layer.add(...cropMarkLines(geometry, dpi));
     await document.fonts?.ready;
-    // Encoding draws the stage afresh; drawing the layer first as well would paint every photo twice.
-    const ratio = input.maxOutputW ? Math.min(1, input.maxOutputW / geometry.stageW) : 1;
-    const dataUrl = stage.toDataURL({ mimeType: 'image/jpeg', quality: input.quality / 100, pixelRatio: ratio });
-    return { dataUrl, w: Math.round(geometry.stageW * ratio), h: Math.round(geometry.stageH * ratio) };
+    // Filters, masks, fades and plate holes draw through caches of their own, which vanish
+    // from the print without an error past the canvas limit.
+    assertCachedCanvases(content);
+    withoutAutoDraw(() => {
+      layer.add(content);
+      if (input.cropMarks && geometry.B > 0) layer.add(...cropMarkLines(geometry, dpi));
+    });
+    return finish(layer, geometry);
   } finally {
-    stage.destroy();
-    holder.remove();
+    withoutAutoDraw(() => layer.destroy());
+  }
+}
+
+// Konva draws a layer on the next animation frame after any change to it; the print layer is
+// drawn by its `finish` alone. Only synchronous work goes in here: the switch is global.
+function withoutAutoDraw<T>(work: () => T): T {
+  const autoDraw = Konva.autoDrawEnabled;
+  Konva.autoDrawEnabled = false;
+  try {
+    return work();
+  } finally {
+    Konva.autoDrawEnabled = autoDraw;
   }
 }

@@ -1029,4 +1029,6 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Photo could not be loaded: {path}': 'Không tải được ảnh: {path}',
   'The spread is too large to draw: {w} × {h} pixels, more than the {max} million pixels a canvas can hold. Lower the resolution or the bleed.':
     'Spread quá lớn để vẽ: {w} × {h} điểm ảnh, vượt {max} triệu điểm ảnh mà một canvas chứa được. Hãy giảm độ phân giải hoặc phần tràn lề.',
+  'A layer of the spread is too large to draw: {w} × {h} pixels, more than the {max} million pixels a canvas can hold. Lower the resolution or the layer’s zoom.':
+    'Một lớp của spread quá lớn để vẽ: {w} × {h} điểm ảnh, vượt {max} triệu điểm ảnh mà một canvas chứa được. Hãy giảm độ phân giải hoặc độ phóng của lớp đó.',
 };

@@ -1,19 +1,51 @@
 // Wrappers of the photo, export and PSD commands. Each answers the command's
 // promise unchanged: a failure reaches the caller with the command's text.
-import { invoke } from '../host';
+import { invoke, upload } from '../host';
 import type { ImageMeta, OutPsd } from './records';
 
-// One file of an export: its name in the output folder and its bytes in base64.
-export interface ExportFile {
-  name: string;
-  b64: string;
-}
 
 export const pathIds = (paths: readonly string[]) => invoke<string[]>('path_ids', { paths });
 export const reloadImage = (path: string) => invoke<ImageMeta>('reload_image', { path });
 export const listImageFiles = (path: string) => invoke<string[]>('list_image_files', { path });
-export const writeExport = (dir: string, files: readonly ExportFile[]) =>
-  invoke<string>('write_export', { dir, files });
+
+/** A spread's pixels the program holds (`uploadPixels`), and their size. */
+export interface UploadedPixels {
+  id: string;
+  w: number;
+  h: number;
+}
+
+export interface SpreadJpegOptions {
+  dpi: number;
+  quality: number;
+}
+
+/** Hands the program RGBA pixels as a binary body; answers the id a write takes them by. */
+export const uploadPixels = (rgba: Uint8ClampedArray<ArrayBuffer>) => upload(rgba);
+
+/** Encodes uploaded pixels into `names`: one name for the whole spread, or two for its left and right page. */
+export const writeExportSpread = (
+  dir: string,
+  pixels: UploadedPixels,
+  names: readonly string[],
+  o: SpreadJpegOptions,
+) =>
+  invoke<string>('write_export_spread', {
+    dir,
+    pixels: pixels.id,
+    width: pixels.w,
+    height: pixels.h,
+    dpi: o.dpi,
+    quality: o.quality,
+    names,
+  });
+
+/** Writes a PDF with a page per JPEG file of `pages` (names in `dir`), trimmed by the bleed. */
+export const writeExportPdf = (dir: string, name: string, pages: readonly string[], dpi: number, bleedPx: number) =>
+  invoke<string>('write_export_pdf', { dir, name, pages, dpi, bleedPx });
+/** Removes JPEG files that were made only for the PDF. */
+export const discardExportParts = (dir: string, names: readonly string[]) =>
+  invoke<null>('discard_export_parts', { dir, names });
 export const writeUserElement = (dir: string, name: string, b64: string) =>
   invoke<string>('write_user_element', { dir, name, b64 });
 export const psdExtractLayers = (path: string, outDir: string) =>

@@ -10,7 +10,7 @@ const webkitDriverPort = Number(process.env.KALEMO_WD_PORT);
 export const WEBKIT_DRIVER_SETUP = new URL('./webkit-driver.ts', import.meta.url).pathname;
 
 // Dependencies bundled up front, so the optimizer does not reload the page mid-run.
-export const BROWSER_DEPENDENCIES = ['react', 'react-dom/client', 'konva', 'react-konva', 'pdf-lib', 'zustand'];
+export const BROWSER_DEPENDENCIES = ['react', 'react-dom/client', 'konva', 'react-konva', 'zustand'];
 
 export function webkitBrowser() {
   return {

@@ -232,7 +232,9 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"sync_pack", RunOn::task},
         {"update_recent_menu", RunOn::main},
         {"write_design_file", RunOn::task},
-        {"write_export", RunOn::task},
+        {"write_export_pdf", RunOn::blocking},
+        {"write_export_spread", RunOn::blocking},
+        {"discard_export_parts", RunOn::task},
         {"write_user_element", RunOn::task},
     };
     // Wrappers of commands whose back end is not built yet. A name here must not be
@@ -281,7 +283,8 @@ Json valid_value(ArgType type) {
         case ArgType::path_pairs:
         case ArgType::records: return Json::array();
         case ArgType::channel: return Json{{"__kfChannel", 1}};
-        case ArgType::u32: return 1;
+        case ArgType::u32:
+        case ArgType::number: return 1;
     }
     return nullptr;
 }
@@ -297,7 +300,8 @@ std::vector<Json> bad_values(const ArgKey& key, const std::string& big) {
                             key.type == ArgType::long_text) &&
                            v.get_ref<const std::string&>().size() <= key.max_bytes) ||
                           (v.is_number_unsigned() && key.type == ArgType::u32) ||
-                          (v.is_number_integer() && v.get<std::int64_t>() >= 0 && key.type == ArgType::u32);
+                          (v.is_number_integer() && v.get<std::int64_t>() >= 0 && key.type == ArgType::u32) ||
+                          (v.is_number() && key.type == ArgType::number);
         if (!fits) out.push_back(v);
     }
     const std::string nul("/a\0b", 4);

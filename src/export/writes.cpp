@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "export/folder.hpp"
 #include "lib/encoding.hpp"
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
@@ -38,16 +39,6 @@ std::expected<std::vector<unsigned char>, std::string> decode_named(const std::s
     return bytes;
 }
 
-// The folder the files go into, made if need be. What a write into it that was killed midway
-// left (a temporary file of a process that is gone) is removed first: nothing else would.
-std::expected<void, std::string> create_folder(const std::string& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return std::unexpected(fmt::format("Tạo thư mục lỗi: {}", os_error_text(ec)));
-    remove_leftover_temporaries(dir, {".tmp"}, false);
-    return {};
-}
-
 // The folder's final named component: a trailing "/" or "." is passed over, ".." names none.
 std::string last_folder_name(const std::string& dir) {
     fs::path path(dir);
@@ -66,11 +57,25 @@ bool is_element_request(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+// What a write into the folder that was killed midway left (a temporary file of a process that
+// is gone) is removed first: nothing else would.
+std::expected<void, std::string> create_folder(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return std::unexpected(fmt::format("Tạo thư mục lỗi: {}", os_error_text(ec)));
+    remove_leftover_temporaries(dir, {".tmp"}, false);
+    return {};
+}
+
+std::expected<void, std::string> check_file_name(const std::string& name) {
+    if (!is_safe_component(name)) return std::unexpected(fmt::format("Tên file không hợp lệ: {}", name));
+    return {};
+}
+
 std::expected<std::string, std::string> write_export(const std::string& dir, const std::vector<ExportFile>& files) {
     KALEMO_TRY_VOID(create_folder(dir));
     for (const ExportFile& file : files) {
-        // Only a plain name inside the folder: nothing the page sends may write elsewhere.
-        if (!is_safe_component(file.name)) return std::unexpected(fmt::format("Tên file không hợp lệ: {}", file.name));
+        KALEMO_TRY_VOID(check_file_name(file.name));
         KALEMO_TRY(bytes, decode_named(file.name, file.b64));
         auto written = atomic_write(fs::path(dir) / file.name, bytes);
         if (!written) return std::unexpected(file.name + ": " + written.error());

@@ -78,6 +78,9 @@ std::optional<std::string> value_failure(const ArgKey& key, const Json& value) {
                 return invalid_type(value, "a channel");
             return std::nullopt;
         }
+        case ArgType::number:
+            if (!value.is_number()) return invalid_type(value, "a number");
+            return std::nullopt;
         case ArgType::u32: {
             const bool fits = (value.is_number_unsigned() &&
                                value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) ||
@@ -189,6 +192,20 @@ std::expected<std::optional<std::uint32_t>, Args::Failure> Args::optional_u32(st
         return std::optional<std::uint32_t>{static_cast<std::uint32_t>(n)};
     }
     return std::unexpected(invalid(key, invalid_type(*value, "u32")));
+}
+
+std::expected<std::uint32_t, Args::Failure> Args::u32(std::string_view key) const {
+    KALEMO_TRY(value, optional_u32(key));
+    if (!value) return std::unexpected(missing(key));
+    return *value;
+}
+
+std::expected<double, Args::Failure> Args::number(std::string_view key) const {
+    if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
+    const Json* value = find(key);
+    if (!value) return std::unexpected(missing(key));
+    if (!value->is_number()) return std::unexpected(invalid(key, invalid_type(*value, "f64")));
+    return value->get<double>();
 }
 
 std::expected<std::vector<std::string>, Args::Failure> Args::strings(std::string_view key) const {

@@ -67,6 +67,9 @@ public:
     std::expected<std::string, Failure> string(std::string_view key) const;
     std::expected<std::optional<std::string>, Failure> optional_string(std::string_view key) const;
     std::expected<std::optional<std::uint32_t>, Failure> optional_u32(std::string_view key) const;
+    std::expected<std::uint32_t, Failure> u32(std::string_view key) const;
+    // Any finite JSON number.
+    std::expected<double, Failure> number(std::string_view key) const;
     std::expected<std::vector<std::string>, Failure> strings(std::string_view key) const;
     std::expected<std::vector<std::pair<std::string, std::string>>, Failure> string_pairs(std::string_view key) const;
     std::expected<ChannelPtr, Failure> channel(std::string_view key) const;

@@ -33,6 +33,12 @@ constexpr ArgKey design_file_args[] = {{"dir", T::path},
                                        {"json", T::long_text, false, read_limit::design},
                                        {"thumbB64", T::long_text, true, base64_length(read_limit::layout)}};
 constexpr ArgKey export_files_args[] = {{"dir", T::path}, {"files", T::records}};
+constexpr ArgKey export_spread_args[] = {{"dir", T::path},  {"pixels", T::text},   {"width", T::u32},
+                                         {"height", T::u32}, {"dpi", T::number},    {"quality", T::u32},
+                                         {"names", T::texts}};
+constexpr ArgKey export_pdf_args[] = {
+    {"dir", T::path}, {"name", T::name}, {"pages", T::texts}, {"dpi", T::number}, {"bleedPx", T::number}};
+constexpr ArgKey export_parts_args[] = {{"dir", T::path}, {"names", T::texts}};
 constexpr ArgKey user_element_args[] = {
     {"dir", T::path}, {"name", T::name}, {"b64", T::long_text, false, base64_length(read_limit::element)}};
 constexpr ArgKey export_image_args[] = {{"path", T::path}, {"maxPx", T::u32, true}};
@@ -64,6 +70,7 @@ constexpr auto rows = std::to_array<CommandSpec>({
     // Removes whole folders below the pack folder, so it runs where the caller waits for it.
     {"delete_pack_cache", main, paths, "[string]"},
     {"delete_pack_item", task, path, "u64"},
+    {"discard_export_parts", task, export_parts_args, "null"},
     {"file_mtime_ms", main, path, "f64"},
     {"get_display_image", task, path, "string"},
     {"get_export_image", task, export_image_args, "string"},
@@ -129,6 +136,9 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"update_recent_menu", main, recent_menu_args, "null"},
     {"write_design_file", task, design_file_args, "string"},
     {"write_export", task, export_files_args, "string"},
+    // Encodes a spread of up to a few hundred megapixels; assembles a PDF of many such files.
+    {"write_export_pdf", blocking, export_pdf_args, "string"},
+    {"write_export_spread", blocking, export_spread_args, "string"},
     {"write_user_element", task, user_element_args, "string"},
 });
 

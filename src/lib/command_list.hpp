@@ -29,6 +29,7 @@ enum class ArgType {
     path_pairs,  // a list of [path, path] (or [path, name]) pairs
     channel,     // the page's channel object
     u32,         // an unsigned 32-bit integer
+    number,      // any number (a resolution, a bleed in pixels)
     records,     // a list of records, each read by its own reader
 };
 

@@ -154,8 +154,8 @@ std::expected<std::string, std::string> read_file_text(const fs::path& path, std
     return std::string(bytes->begin(), bytes->end());
 }
 
-std::expected<void, std::string> atomic_write(const fs::path& requested, std::span<const unsigned char> data,
-                                              Replace replace, std::string_view tmp_tag, Durability durability) {
+std::expected<void, std::string> atomic_write_with(const fs::path& requested, const FileFill& fill, Replace replace,
+                                                   std::string_view tmp_tag, Durability durability) {
     std::error_code ec;
     const fs::path target = replace == Replace::existing ? final_target(requested) : requested;
     // A file that is replaced keeps its permission bits (a private album stays private).
@@ -182,7 +182,10 @@ std::expected<void, std::string> atomic_write(const fs::path& requested, std::sp
         return std::unexpected(os_error_text(error_number));
     };
     if (replacing && ::fchmod(fd.get(), mode) != 0) return fail(errno);
-    if (!write_all(fd.get(), data)) return fail(errno);
+    if (auto filled = fill(fd.get()); !filled) {
+        ::unlink(temp.c_str());
+        return filled;
+    }
     if (durability == Durability::synced) {
         if (::fsync(fd.get()) != 0) return fail(errno);
         ++synced_writes;
@@ -195,6 +198,15 @@ std::expected<void, std::string> atomic_write(const fs::path& requested, std::sp
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
     return {};
+}
+
+std::expected<void, std::string> atomic_write(const fs::path& target, std::span<const unsigned char> data,
+                                              Replace replace, std::string_view tmp_tag, Durability durability) {
+    auto fill = [data](int fd) -> std::expected<void, std::string> {
+        if (!write_all(fd, data)) return std::unexpected(last_os_error_text());
+        return {};
+    };
+    return atomic_write_with(target, fill, replace, tmp_tag, durability);
 }
 
 std::expected<void, std::string> atomic_write(const fs::path& target, std::string_view text, Replace replace,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,6 +81,14 @@ std::expected<void, std::string> atomic_write(const std::filesystem::path& targe
 std::expected<void, std::string> atomic_write(const std::filesystem::path& target, std::string_view text,
                                               Replace replace = Replace::existing, std::string_view tmp_tag = ".tmp",
                                               Durability durability = Durability::synced);
+
+// atomic_write for a file made by a writer instead of from bytes in memory: `fill` writes the
+// temporary file through its descriptor (it must not close it), and its failure fails the write.
+using FileFill = std::function<std::expected<void, std::string>(int fd)>;
+std::expected<void, std::string> atomic_write_with(const std::filesystem::path& target, const FileFill& fill,
+                                                   Replace replace = Replace::existing,
+                                                   std::string_view tmp_tag = ".tmp",
+                                                   Durability durability = Durability::synced);
 
 // The process id in `name` when it is exactly the temporary name atomic_write
 // gives a write of `target_name` with `tmp_tag`; nothing for any other name.

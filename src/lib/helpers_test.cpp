@@ -32,6 +32,7 @@
 #include "lib/os_error.hpp"
 #include "lib/paths.hpp"
 #include "lib/unicode.hpp"
+#include "lib/uploads.hpp"
 #include "support/fifo_rescue.hpp"
 #include "support/test_dir.hpp"
 
@@ -424,6 +425,27 @@ TEST(Unicode, LetterDigitAndNumberClasses) {
         EXPECT_EQ(is_decimal_digit(c.c), c.digit) << std::hex << std::uint32_t(c.c);
         EXPECT_EQ(is_number(c.c), c.number) << std::hex << std::uint32_t(c.c);
     }
+}
+
+}  // namespace
+}  // namespace kalemo
+
+namespace kalemo {
+namespace {
+
+TEST(Uploads, AreTakenOnceByTheirIdAndCountedWhileHeld) {
+    const std::uint64_t before = uploads::held_bytes();
+    const auto a = uploads::hold(uploads::Bytes{1, 2, 3});
+    const auto b = uploads::hold(uploads::Bytes(10, 7));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    EXPECT_EQ(uploads::held_bytes(), before + 13);
+    EXPECT_EQ(uploads::take(*a), std::optional(uploads::Bytes{1, 2, 3}));
+    EXPECT_FALSE(uploads::take(*a));
+    EXPECT_FALSE(uploads::take("no such id"));
+    EXPECT_EQ(uploads::held_bytes(), before + 10);
+    EXPECT_EQ(uploads::take(*b)->size(), 10u);
+    EXPECT_EQ(uploads::held_bytes(), before);
 }
 
 }  // namespace

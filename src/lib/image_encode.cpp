@@ -17,10 +17,42 @@ std::size_t bytes_per_pixel(PixelFormat format) { return format == PixelFormat::
 std::expected<void, std::string> check_size(const PixelRows& image) {
     if (image.width == 0 || image.height == 0) return std::unexpected(std::string("Cannot encode an empty image"));
     const std::uint64_t row = image.width * bytes_per_pixel(image.format);
-    if (image.width > INT_MAX / 4 || image.height > INT_MAX || image.bytes.size() / row != image.height ||
-        image.bytes.size() % row != 0)
+    if (image.width > INT_MAX / 4 || image.height > INT_MAX) return std::unexpected(std::string("Invalid image size"));
+    if (image.stride == 0) {
+        if (image.bytes.size() / row != image.height || image.bytes.size() % row != 0)
+            return std::unexpected(std::string("Invalid image size"));
+        return {};
+    }
+    // Rows with a gap: the last one needs only its own pixels.
+    if (image.stride < row || image.stride > INT_MAX || image.bytes.size() < row ||
+        (image.bytes.size() - row) / image.stride < image.height - 1)
         return std::unexpected(std::string("Invalid image size"));
     return {};
+}
+
+std::uint64_t row_stride(const PixelRows& image) {
+    return image.stride ? image.stride : image.width * bytes_per_pixel(image.format);
+}
+
+// JFIF APP0 as libjpeg writes it first: FF D8, FF E0, length, "JFIF\0", version (2 bytes),
+// unit, X density, Y density (2 bytes each, big-endian).
+constexpr std::size_t jfif_unit_at = 13;
+constexpr unsigned char jfif_start[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 'J', 'F', 'I', 'F', 0};
+
+bool has_jfif_header(std::span<const std::uint8_t> jpeg) {
+    if (jpeg.size() < jfif_unit_at + 5) return false;
+    for (std::size_t i = 0; i < sizeof jfif_start; ++i)
+        if (i != 4 && i != 5 && jpeg[i] != jfif_start[i]) return false;
+    return true;
+}
+
+void set_jfif_dpi(std::vector<std::uint8_t>& jpeg, std::uint16_t dpi) {
+    if (!has_jfif_header(jpeg)) return;
+    jpeg[jfif_unit_at] = 1;  // dots per inch
+    for (std::size_t at : {jfif_unit_at + 1, jfif_unit_at + 3}) {
+        jpeg[at] = static_cast<std::uint8_t>(dpi >> 8);
+        jpeg[at + 1] = static_cast<std::uint8_t>(dpi & 0xFF);
+    }
 }
 
 // One compressor a thread: creating it costs more than encoding a thumbnail.
@@ -82,14 +114,14 @@ bool png_encode(PngState& state, const PixelRows& image, const PngOptions& optio
         return false;
     }
     const auto w = static_cast<std::uint32_t>(image.width), h = static_cast<std::uint32_t>(image.height);
-    const std::size_t row = std::size_t(w) * bytes_per_pixel(image.format);
+    const std::size_t stride = row_stride(image);
     png_set_write_fn(png, &state, png_append, nullptr);
     png_set_compression_level(png, options.level);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, png_filter_flags(options.filter));
     png_set_IHDR(png, info, w, h, 8, image.format == PixelFormat::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (std::uint32_t r = 0; r < h; ++r) png_write_row(png, const_cast<png_bytep>(image.bytes.data() + r * row));
+    for (std::uint32_t r = 0; r < h; ++r) png_write_row(png, const_cast<png_bytep>(image.bytes.data() + r * stride));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -97,22 +129,29 @@ bool png_encode(PngState& state, const PixelRows& image, const PngOptions& optio
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRows& image, int quality) {
+std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRows& image, int quality,
+                                                                  std::uint16_t dpi) {
     KALEMO_TRY_VOID(check_size(image));
     thread_local TjCompressor tj;
     if (!tj.handle) return std::unexpected(std::string(tjGetErrorStr2(nullptr)));
     unsigned char* out = nullptr;
     unsigned long size = 0;
     const int pixel_format = image.format == PixelFormat::rgb ? TJPF_RGB : TJPF_RGBX;
-    if (tjCompress2(tj.handle, image.bytes.data(), static_cast<int>(image.width), 0, static_cast<int>(image.height),
-                    pixel_format, &out, &size, TJSAMP_420, quality, 0) != 0) {
+    if (tjCompress2(tj.handle, image.bytes.data(), static_cast<int>(image.width), static_cast<int>(row_stride(image)),
+                    static_cast<int>(image.height), pixel_format, &out, &size, TJSAMP_420, quality, 0) != 0) {
         std::string message = tjGetErrorStr2(tj.handle);
         tjFree(out);
         return std::unexpected(message);
     }
     std::vector<std::uint8_t> bytes(out, out + size);
     tjFree(out);
+    if (dpi) set_jfif_dpi(bytes, dpi);
     return bytes;
+}
+
+std::optional<std::uint16_t> jfif_dpi(std::span<const std::uint8_t> jpeg) {
+    if (!has_jfif_header(jpeg) || jpeg[jfif_unit_at] != 1) return std::nullopt;
+    return static_cast<std::uint16_t>(jpeg[jfif_unit_at + 1] << 8 | jpeg[jfif_unit_at + 2]);
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(const PixelRows& image, const PngOptions& options) {

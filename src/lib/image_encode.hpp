@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,15 +16,24 @@ enum class PixelFormat {
     rgba,  // 4 bytes a pixel, straight alpha
 };
 
-// Tightly packed 8-bit rows, top row first.
+// 8-bit rows, top row first, `stride` bytes from the start of one row to the next (0: packed
+// rows), so a column range of a wider picture is encoded without a copy.
 struct PixelRows {
     std::span<const std::uint8_t> bytes;
     std::uint64_t width = 0, height = 0;
     PixelFormat format = PixelFormat::rgb;
+    std::uint64_t stride = 0;
 };
 
 // A baseline JPEG, 4:2:0, of the colour channels (alpha dropped) at the given quality (1-100).
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRows& image, int quality);
+// With `dpi` its JFIF header gives that density in dots per inch (else it says no unit, 1:1),
+// so print tools open it at its print size.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRows& image, int quality,
+                                                                                std::uint16_t dpi = 0);
+
+// The density a JPEG's JFIF header gives, in dots per inch; nothing without a JFIF header or
+// when its unit is not inches.
+std::optional<std::uint16_t> jfif_dpi(std::span<const std::uint8_t> jpeg);
 
 // The row filter a PNG is written with: libpng's choice per row among all five, or one for
 // every row.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/app_config.hpp"
+#include "lib/uploads.hpp"
 #include "shell/asset_policy.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/mime.hpp"
@@ -49,14 +50,98 @@ std::string host_and_path(const char* uri, std::string& path) {
     return host;
 }
 
+std::vector<Header> page_headers() {
+    return {{"Content-Security-Policy", std::string(config::content_security_policy)},
+            {"X-Content-Type-Options", "nosniff"},
+            {"Cache-Control", "no-cache"}};
+}
+
+void respond_text(WebKitURISchemeRequest* request, int status, const std::string& text) {
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    respond(request, status, "text/plain; charset=utf-8", stream, static_cast<gint64>(text.size()), page_headers());
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// Large binary data from the page (a rendered spread's pixels) arrives as the body of a POST
+// to app://localhost/upload; the answer is the id under which a command then takes it.
+constexpr const char* upload_path = "/upload";
+
+struct UploadJob {
+    WebKitURISchemeRequest* request;  // one reference, given back on the main thread
+    GInputStream* body;               // owned
+};
+
+struct UploadAnswer {
+    int status = 200;
+    std::string text;
+};
+
+UploadAnswer read_upload(GInputStream* body) {
+    uploads::Bytes bytes;
+    constexpr gsize chunk = gsize{4} << 20;
+    for (;;) {
+        if (bytes.size() + chunk > uploads::max_held_bytes) return {413, "upload too large"};
+        const std::size_t at = bytes.size();
+        bytes.resize(at + chunk);
+        gsize got = 0;
+        GError* error = nullptr;
+        const gboolean ok = g_input_stream_read_all(body, bytes.data() + at, chunk, &got, nullptr, &error);
+        bytes.resize(at + got);
+        if (!ok) {
+            std::string message = error ? error->message : "read failed";
+            g_clear_error(&error);
+            return {400, message};
+        }
+        if (got < chunk) break;
+    }
+    bytes.shrink_to_fit();
+    auto id = uploads::hold(std::move(bytes));
+    if (!id) return {507, "too much held"};
+    return {200, *id};
+}
+
+// Reading the body copies up to hundreds of megabytes: that happens here, never in the window.
+void read_upload_job(gpointer data, gpointer) {
+    auto* job = static_cast<UploadJob*>(data);
+    auto answer = std::make_shared<UploadAnswer>(read_upload(job->body));
+    g_object_unref(job->body);
+    WebKitURISchemeRequest* request = job->request;
+    delete job;
+    post_to_main([request, answer] {
+        respond_text(request, answer->status, answer->text);
+        g_object_unref(request);
+    });
+}
+
+GThreadPool* upload_readers() {
+    static GThreadPool* pool = g_thread_pool_new(read_upload_job, nullptr, 2, FALSE, nullptr);
+    return pool;
+}
+
+void receive_upload(WebKitURISchemeRequest* request, const std::string& path) {
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    if (path != upload_path || !body) {
+        if (body) g_object_unref(body);
+        respond_empty(request, path != upload_path ? 405 : 400, page_headers());
+        return;
+    }
+    g_thread_pool_push(upload_readers(), new UploadJob{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), body},
+                       nullptr);
+}
+
 void serve_page(WebKitURISchemeRequest* request, gpointer data) {
     auto* impl = static_cast<Shell::Impl*>(data);
     std::string path;
-    std::vector<Header> headers{{"Content-Security-Policy", std::string(config::content_security_policy)},
-                                {"X-Content-Type-Options", "nosniff"},
-                                {"Cache-Control", "no-cache"}};
+    std::vector<Header> headers = page_headers();
     if (host_and_path(webkit_uri_scheme_request_get_uri(request), path) != "localhost") {
         respond_empty(request, 403, headers);
+        return;
+    }
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method && std::string_view(method) == "POST") {
+        receive_upload(request, path);
         return;
     }
     std::string asset_path = asset_path_for(path);

@@ -1,6 +1,6 @@
 // Exports an album from the real window through the export dialog and reads
-// the files back with tools of their own: vips decodes every JPEG in full,
-// pdfinfo reads the pages of the PDF.
+// the files back with tools of their own: vips decodes every JPEG in full and
+// ImageMagick reads its density, pdfinfo reads the pages of the PDF and their boxes.
 import { execFile } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -27,6 +27,7 @@ const spreadPx = (dpi: number) => {
   };
 };
 const SPREAD_PX = spreadPx(DPI);
+const BLEED_PX = Math.round((DPI * BLEED_MM) / 10 / CM_PER_INCH);
 
 function today(): string {
   const d = new Date();
@@ -132,7 +133,12 @@ describe.sequential('exporting from the window', () => {
     expect(await $('export-folder').getText()).toBe(dir);
     const names = readdirSync(dir).sort();
     expect(names).toEqual(['Spread_01.jpg', 'Spread_02.jpg', 'Spread_03.jpg']);
-    for (const name of names) expect(await decodedSize(path.join(dir, name))).toEqual(SPREAD_PX);
+    for (const name of names) {
+      expect(await decodedSize(path.join(dir, name))).toEqual(SPREAD_PX);
+      // The density the lab's tools open the file at: the export's own.
+      const { stdout } = await run('identify-im6.q16', ['-format', '%x %y %U', path.join(dir, name)]);
+      expect(stdout.trim()).toBe(`${DPI} ${DPI} PixelsPerInch`);
+    }
     await closeExportDialog();
   });
 
@@ -154,6 +160,26 @@ describe.sequential('exporting from the window', () => {
       expect(Math.abs(w - pt(2 * PAGE_CM))).toBeLessThan(1);
       expect(Math.abs(h - pt(PAGE_CM))).toBeLessThan(1);
     }
+    // Media and bleed box are the whole page; the trim box is the album's page inside the bleed.
+    const boxes = (await run('pdfinfo', ['-box', '-f', '1', '-l', '3', path.join(dir, 'P_album.pdf')])).stdout;
+    const box = (page: number, name: string) =>
+      new RegExp(`^Page\\s+${page} ${name}:\\s+([\\d.]+)\\s+([\\d.]+)\\s+([\\d.]+)\\s+([\\d.]+)$`, 'm')
+        .exec(boxes)
+        ?.slice(1)
+        .map(Number);
+    const page = [0, 0, (SPREAD_PX.w / DPI) * 72, (SPREAD_PX.h / DPI) * 72];
+    const b = (BLEED_PX / DPI) * 72;
+    const trim = [b, b, page[2]! - b, page[3]! - b];
+    for (const n of [1, 2, 3])
+      for (const [name, want] of [
+        ['MediaBox', page],
+        ['BleedBox', page],
+        ['TrimBox', trim],
+      ] as const) {
+        const got = box(n, name);
+        expect(got, `page ${n} ${name}`).toHaveLength(4);
+        got!.forEach((v, i) => expect(v).toBeCloseTo(want[i]!, 1));
+      }
     await closeExportDialog();
   });
 

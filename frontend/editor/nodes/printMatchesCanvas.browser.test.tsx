@@ -13,7 +13,7 @@ import { useTypos } from '../../library/libraryItems';
 import { paintPlan } from '../../render/paintPlan';
 import { paintSceneOf } from '../../render/paintScene';
 import { addedTextInput, liveTemplateTextInput, printTextInks, printTextModes } from '../../render/printTexts';
-import { renderSpread } from '../../render/renderSpread';
+import { renderSpreadPixels } from '../../render/renderSpread';
 import { slotPx, spreadGeometry } from '../../render/workspaceGeometry';
 import { clearDisplayImages } from '../../shared/imageCache';
 import { BLANK_TEMPLATE, type Template } from '../../templates';
@@ -148,8 +148,9 @@ function EditorSpread({ spread, tpl }: { spread: Spread; tpl: Template }) {
   return <PaintedSpread plan={paintPlan(scene)} W={W} H={H} layer={layer} />;
 }
 
+// The print path itself: the pixels the program encodes.
 async function printed(spread: Spread, tpl: Template): Promise<Uint8ClampedArray> {
-  const out = await renderSpread({
+  const out = await renderSpreadPixels({
     spread,
     template: tpl,
     images: IMAGES,
@@ -161,15 +162,7 @@ async function printed(spread: Spread, tpl: Template): Promise<Uint8ClampedArray
     strict: true,
   });
   expect([out.w, out.h]).toEqual([W, H]);
-  const image = new Image();
-  image.src = out.dataUrl;
-  await image.decode();
-  const canvas = document.createElement('canvas');
-  canvas.width = W;
-  canvas.height = H;
-  const ctx = canvas.getContext('2d')!;
-  ctx.drawImage(image, 0, 0);
-  return ctx.getImageData(0, 0, W, H).data;
+  return out.rgba;
 }
 
 const channelGap = (a: Uint8ClampedArray, i: number, b: Uint8ClampedArray, j: number) =>

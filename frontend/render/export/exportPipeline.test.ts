@@ -9,6 +9,7 @@ import { exportSpreads, type CancelFlag, type ExportOptions, type ExportServices
 function fakePage(over: Partial<ExportServices> & { failKho?: boolean; failWrite?: string } = {}) {
   const log: string[] = [];
   const writes: { dir: string; names: string[]; settle: () => void }[] = [];
+  const uploads: string[] = [];
   const services: ExportServices = {
     khoEnabled: () => true,
     ensureKhoItems: async (kind, ids) => {
@@ -25,25 +26,29 @@ function fakePage(over: Partial<ExportServices> & { failKho?: boolean; failWrite
     },
     render: async ({ spread }) => {
       log.push(`render ${spread.id}`);
-      return { dataUrl: `data:image/jpeg;base64,${btoa(spread.id)}`, w: 600, h: 300 };
+      return { rgba: new Uint8ClampedArray(600 * 300 * 4), w: 600, h: 300, bleedPx: 18 };
     },
-    writeExport: (dir, files) => {
-      const names = files.map((f) => f.name);
-      log.push(`write ${names.join(',')}`);
+    uploadPixels: async (rgba) => {
+      uploads.push(`upload-${uploads.length + 1} of ${rgba.length}`);
+      return `upload-${uploads.length}`;
+    },
+    writeSpread: (dir, pixels, names) => {
+      log.push(`write ${names.join(',')} from ${pixels.id} ${pixels.w}x${pixels.h}`);
       if (over.failWrite && names.includes(over.failWrite)) return Promise.reject(new Error('Lưu lỗi: read-only'));
-      return new Promise((resolve) => writes.push({ dir, names, settle: () => resolve(dir) }));
+      return new Promise((resolve) => writes.push({ dir, names: [...names], settle: () => resolve(dir) }));
     },
+    writePdf: async (dir, name, pages, dpi, bleedPx) => {
+      log.push(`pdf ${name} of ${pages.join(',')} at ${dpi} dpi, bleed ${bleedPx} px, ${writes.length} writes open`);
+      return dir;
+    },
+    discardParts: async (_dir, names) => log.push(`discard ${names.join(',')}`),
     releasePhotos: (paths) => log.push(`release ${paths.join(',')}`),
-    buildPdf: async (images) => {
-      log.push(`pdf of ${images.length}`);
-      return new Uint8Array([1, 2, 3]);
-    },
     now: () => new Date(2026, 0, 5),
     ...over,
   };
   // Writes answer as soon as they are made, unless a test holds them.
   const settleAll = () => writes.splice(0).forEach((w) => w.settle());
-  return { log, services, writes, settleAll };
+  return { log, services, writes, uploads, settleAll };
 }
 
 const options = (over: Partial<ExportOptions> = {}): ExportOptions => ({
@@ -95,17 +100,18 @@ describe('exportSpreads', () => {
       'prepare a',
       'render a',
       'release /ph/1.jpg',
-      'write S_Bia.jpg',
+      'write S_Bia.jpg from upload-1 600x300',
       'prepare b',
       'render b',
       'release /ph/1.jpg,/ph/2.jpg',
-      'write S_01.jpg',
+      'write S_01.jpg from upload-2 600x300',
       'prepare c',
       'render c',
       'release ',
-      'write S_02.jpg',
+      'write S_02.jpg from upload-3 600x300',
     ]);
     expect(progress).toEqual(['0/3', '1/3', '2/3', '3/3']);
+    expect(page.uploads).toEqual(['upload-1 of 720000', 'upload-2 of 720000', 'upload-3 of 720000']);
   });
 
   it('stops before rendering anything when a store item cannot be fetched', async () => {
@@ -120,25 +126,66 @@ describe('exportSpreads', () => {
     expect(page.log.filter((l) => l.startsWith('kho') || l === 'album fonts')).toEqual([]);
   });
 
-  it('writes the PDF once, after every JPEG write has finished', async () => {
+  it('makes the PDF once, from the written spread JPEGs, after every write has finished', async () => {
     const page = fakePage();
-    const pdfWrites: string[] = [];
-    page.services.writePdf = async (dir, name, bytes) => {
-      pdfWrites.push(`${name} ${bytes.length} with ${page.writes.length} writes open`);
-      return dir;
-    };
     await run(page, options({ format: 'both' }));
-    expect(pdfWrites).toEqual(['S_album.pdf 3 with 0 writes open']);
-    expect(page.log.filter((l) => l.startsWith('write')).length).toBe(3);
+    expect(page.log.filter((l) => l.startsWith('write') || l.startsWith('pdf') || l.startsWith('discard'))).toEqual([
+      'write S_01.jpg from upload-1 600x300',
+      'write S_02.jpg from upload-2 600x300',
+      'write S_03.jpg from upload-3 600x300',
+      'pdf S_album.pdf of S_01.jpg,S_02.jpg,S_03.jpg at 300 dpi, bleed 18 px, 0 writes open',
+    ]);
   });
 
-  it('writes only the PDF for the pdf format, as base64 through the write command', async () => {
+  it.each([
+    [
+      'the pdf format writes hidden page files for the PDF and removes them after it',
+      options({ format: 'pdf', prefix: '' }),
+      [
+        'write .album.pdf.1.jpg from upload-1 600x300',
+        'write .album.pdf.2.jpg from upload-2 600x300',
+        'write .album.pdf.3.jpg from upload-3 600x300',
+        'pdf album.pdf of .album.pdf.1.jpg,.album.pdf.2.jpg,.album.pdf.3.jpg at 300 dpi, bleed 18 px, 0 writes open',
+        'discard .album.pdf.1.jpg,.album.pdf.2.jpg,.album.pdf.3.jpg',
+      ],
+    ],
+    [
+      'both formats in page mode write the page halves, and whole spreads for the PDF',
+      options({ format: 'both', pageMode: 'page', names: ['Bia'] }),
+      [
+        'write S_Bia_1.jpg,S_Bia_2.jpg from upload-1 600x300',
+        'write .S_album.pdf.1.jpg from upload-2 600x300',
+        'write S_02_1.jpg,S_02_2.jpg from upload-3 600x300',
+        'write .S_album.pdf.2.jpg from upload-4 600x300',
+        'write S_03_1.jpg,S_03_2.jpg from upload-5 600x300',
+        'write .S_album.pdf.3.jpg from upload-6 600x300',
+        'pdf S_album.pdf of .S_album.pdf.1.jpg,.S_album.pdf.2.jpg,.S_album.pdf.3.jpg at 300 dpi, bleed 18 px, 0 writes open',
+        'discard .S_album.pdf.1.jpg,.S_album.pdf.2.jpg,.S_album.pdf.3.jpg',
+      ],
+    ],
+  ])('%s', async (_, o, want) => {
     const page = fakePage();
-    await run(page, options({ format: 'pdf', prefix: '' }));
-    expect(page.log.filter((l) => l.startsWith('write') || l.startsWith('pdf'))).toEqual([
-      'pdf of 3',
-      'write album.pdf',
+    await run(page, o);
+    expect(page.log.filter((l) => l.startsWith('write') || l.startsWith('pdf') || l.startsWith('discard'))).toEqual(
+      want,
+    );
+  });
+
+  it("removes the PDF's page files when the export is cancelled, once their writes have finished", async () => {
+    const cancel = { cancelled: false };
+    const page = fakePage();
+    const render = page.services.render;
+    page.services.render = async (input) => {
+      if (input.spread.id === 'b') cancel.cancelled = true;
+      return render(input);
+    };
+    await expect(run(page, options({ format: 'pdf' }), cancel)).rejects.toThrow('cancelled');
+    expect(page.log.filter((l) => l.startsWith('write') || l.startsWith('pdf') || l.startsWith('discard'))).toEqual([
+      'write .S_album.pdf.1.jpg from upload-1 600x300',
+      'write .S_album.pdf.2.jpg from upload-2 600x300',
+      'discard .S_album.pdf.1.jpg,.S_album.pdf.2.jpg',
     ]);
+    expect(page.writes).toEqual([]);
   });
 
   it('stops with "cancelled" before the next spread, after starting the current one\'s write', async () => {
@@ -151,7 +198,12 @@ describe('exportSpreads', () => {
     };
     await expect(run(page, options({ format: 'both' }), cancel)).rejects.toThrow('cancelled');
     const tail = page.log.filter((l) => l.startsWith('write') || l.startsWith('render') || l.startsWith('pdf'));
-    expect(tail).toEqual(['render a', 'write S_01.jpg', 'render b', 'write S_02.jpg']);
+    expect(tail).toEqual([
+      'render a',
+      'write S_01.jpg from upload-1 600x300',
+      'render b',
+      'write S_02.jpg from upload-2 600x300',
+    ]);
   });
 
   it("stops at the next spread once a write has failed, with the write's text, and writes no PDF", async () => {

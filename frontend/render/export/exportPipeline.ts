@@ -1,23 +1,15 @@
 // Turns chosen spreads into print files: store items first, then one spread at
-// a time rendered at print resolution, its JPEG write started while the next
-// spread renders, and one PDF at the end. The page renders; the program only
-// writes bytes, each file whole or not at all.
+// a time rendered at print resolution, its pixels handed to the program, whose
+// JPEG encode and write run while the next spread renders, and one PDF at the
+// end made by the program from the written JPEG files. The page renders; the
+// program encodes and writes, each file whole or not at all.
 import type { Spread } from '../../album/model';
 import type { ImageMeta } from '../../shared/records';
-import type { ExportFile } from '../../shared/photoCommands';
+import type { SpreadJpegOptions, UploadedPixels } from '../../shared/photoCommands';
 import { translate } from '../../shared/translate';
 import type { Template } from '../../templates';
-import {
-  buildPdf,
-  bytesToBase64,
-  exportFolderPath,
-  fileLabel,
-  pdfFileName,
-  spreadJpegFiles,
-  type HalfSplitter,
-  type RenderedImage,
-} from './exportFiles';
-import type { RenderSpreadInput } from '../renderSpread';
+import { exportFolderPath, fileLabel, pdfFileName, pdfPartName, spreadJpegNames } from './exportFiles';
+import type { RenderedPixels, RenderSpreadInput } from '../renderSpread';
 
 export type ExportFormat = 'jpg' | 'pdf' | 'both';
 
@@ -65,14 +57,17 @@ export interface ExportServices {
   ensureAlbumFonts(): Promise<void>;
   /** Loads the spread's library template, text pictures and fonts; never rejects. */
   prepareSpread(spread: Spread): Promise<PreparedSpread>;
-  render(input: RenderSpreadInput): Promise<RenderedImage>;
-  writeExport(dir: string, files: readonly ExportFile[]): Promise<string>;
+  render(input: RenderSpreadInput): Promise<RenderedPixels>;
+  /** Hands the program a spread's pixels; answers the id a write takes them by. */
+  uploadPixels(rgba: Uint8ClampedArray<ArrayBuffer>): Promise<string>;
+  /** Encodes the uploaded pixels into the named files: one whole spread, or its two pages. */
+  writeSpread(dir: string, pixels: UploadedPixels, names: readonly string[], o: SpreadJpegOptions): Promise<string>;
+  /** Makes the PDF from JPEG files in `dir`, a page each, trimmed by the bleed. */
+  writePdf(dir: string, name: string, pages: readonly string[], dpi: number, bleedPx: number): Promise<string>;
+  /** Removes the files that were written only for the PDF. */
+  discardParts(dir: string, names: readonly string[]): Promise<unknown>;
   /** Drops the page's copies of these photos once a spread is drawn. */
   releasePhotos(paths: readonly string[]): void;
-  split?: HalfSplitter;
-  buildPdf?: (images: readonly RenderedImage[], dpi: number) => Promise<Uint8Array>;
-  /** Writes the PDF bytes; by default as base64 through `writeExport`. */
-  writePdf?: (dir: string, name: string, bytes: Uint8Array) => Promise<string>;
   now?: () => Date;
 }
 
@@ -123,73 +118,93 @@ export async function exportSpreads(
   const wantPdf = options.format !== 'jpg';
   await ensureStoreItems(spreads, services);
   const dir = exportFolderPath(options.folder, (services.now ?? (() => new Date()))());
+  const pdfName = pdfFileName(options.prefix);
   const writes: Promise<string>[] = [];
   // The first failed write, seen as soon as it happens, so a folder that cannot
   // be written stops the export at the next spread instead of after all of them.
   let failedWrite: unknown = null;
-  const pdfImages: RenderedImage[] = [];
+  const pdfPages: string[] = [];
+  const parts: string[] = [];
+  let bleedPx = 0;
   const total = spreads.length;
+  const jpeg = { dpi: options.dpi, quality: options.quality };
 
-  for (let i = 0; i < total; i++) {
-    if (cancel.cancelled) throw new Error(CANCELLED);
-    if (failedWrite) throw failedWrite;
-    onProgress?.(i, total);
-    const { spread, template, hiresBg } = await services.prepareSpread(spreads[i]!);
-    if (failedWrite) throw failedWrite;
-    const paths = photoPaths(spread, images);
-    let image: RenderedImage;
-    try {
-      image = await services.render({
-        spread,
-        template,
-        images,
-        bgColor,
-        dpi: options.dpi,
-        quality: options.quality,
-        size: options.size,
-        hiresBg,
-        bleedCm: (options.bleedMm ?? 0) / 10,
-        cropMarks: options.cropMarks ?? false,
-        borderPt: options.borderPt ?? 0,
-        borderColor: options.borderColor ?? '#ffffff',
-        strict: false,
-        onMissing,
-        singlePage: options.singlePage,
-      });
-    } finally {
-      services.releasePhotos(paths);
-    }
-    if (wantJpeg) {
-      const files = await spreadJpegFiles(image, {
-        prefix: options.prefix,
-        label: fileLabel(i, options.names),
-        pageMode: options.pageMode,
-        singlePage: options.singlePage,
-        quality: options.quality,
-        split: services.split,
-      });
-      const write = services.writeExport(dir, files);
-      write.catch((error: unknown) => {
-        failedWrite ??= error;
-      });
-      writes.push(write);
-    }
-    if (wantPdf) pdfImages.push(image);
-  }
-  onProgress?.(total, total);
+  const startWrite = (pixels: UploadedPixels, names: readonly string[]) => {
+    const write = services.writeSpread(dir, pixels, names, jpeg);
+    write.catch((error: unknown) => {
+      failedWrite ??= error;
+    });
+    writes.push(write);
+  };
+  // Files made only for the PDF go once every write has settled, whatever the outcome.
+  const dropParts = async () => {
+    if (!parts.length) return;
+    await Promise.allSettled(writes);
+    await services.discardParts(dir, parts).catch(() => undefined);
+  };
 
-  const pdf = wantPdf ? (services.buildPdf ?? buildPdf)(pdfImages, options.dpi) : null;
-  // Every JPEG write settles before the answer; the first failure wins and no PDF is written then.
-  const settled = await Promise.allSettled(writes);
-  const firstFailure = settled.find((r) => r.status === 'rejected');
-  if (firstFailure) {
-    pdf?.catch(() => undefined);
-    throw firstFailure.reason;
+  try {
+    for (let i = 0; i < total; i++) {
+      if (cancel.cancelled) throw new Error(CANCELLED);
+      if (failedWrite) throw failedWrite;
+      onProgress?.(i, total);
+      const { spread, template, hiresBg } = await services.prepareSpread(spreads[i]!);
+      if (failedWrite) throw failedWrite;
+      const paths = photoPaths(spread, images);
+      let image: RenderedPixels | null;
+      try {
+        image = await services.render({
+          spread,
+          template,
+          images,
+          bgColor,
+          dpi: options.dpi,
+          quality: options.quality,
+          size: options.size,
+          hiresBg,
+          bleedCm: (options.bleedMm ?? 0) / 10,
+          cropMarks: options.cropMarks ?? false,
+          borderPt: options.borderPt ?? 0,
+          borderColor: options.borderColor ?? '#ffffff',
+          strict: false,
+          onMissing,
+          singlePage: options.singlePage,
+        });
+      } finally {
+        services.releasePhotos(paths);
+      }
+      const jpegNames = wantJpeg
+        ? spreadJpegNames(image, {
+            prefix: options.prefix,
+            label: fileLabel(i, options.names),
+            pageMode: options.pageMode,
+            singlePage: options.singlePage,
+          })
+        : [];
+      // A PDF page is the spread's own JPEG file when it is written whole, else a file of its own.
+      const pdfPage = !wantPdf ? null : jpegNames.length === 1 ? jpegNames[0]! : pdfPartName(pdfName, i);
+      const groups = [jpegNames, pdfPage && !jpegNames.includes(pdfPage) ? [pdfPage] : []].filter((g) => g.length);
+      const { w, h } = image;
+      const ids: string[] = [];
+      for (let k = 0; k < groups.length; k++) ids.push(await services.uploadPixels(image.rgba));
+      // The program holds the pixels now: the page's copy goes before the next spread is drawn.
+      bleedPx = image.bleedPx;
+      image = null;
+      groups.forEach((names, k) => startWrite({ id: ids[k]!, w, h }, names));
+      if (pdfPage) {
+        pdfPages.push(pdfPage);
+        if (!jpegNames.includes(pdfPage)) parts.push(pdfPage);
+      }
+    }
+    onProgress?.(total, total);
+
+    // Every JPEG write settles before the answer; the first failure wins and no PDF is written then.
+    const settled = await Promise.allSettled(writes);
+    const firstFailure = settled.find((r) => r.status === 'rejected');
+    if (firstFailure) throw firstFailure.reason;
+    if (!wantPdf) return dir;
+    return await services.writePdf(dir, pdfName, pdfPages, options.dpi, bleedPx);
+  } finally {
+    await dropParts();
   }
-  if (!pdf) return dir;
-  const bytes = await pdf;
-  pdfImages.length = 0;
-  const name = pdfFileName(options.prefix);
-  if (services.writePdf) return services.writePdf(dir, name, bytes);
-  return services.writeExport(dir, [{ name, b64: bytesToBase64(bytes) }]);
 }

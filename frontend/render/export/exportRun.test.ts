@@ -22,9 +22,12 @@ function services(over: Partial<ExportServices> = {}): ExportServices {
     prepareSpread: async (spread) => ({ spread, template: BLANK_TEMPLATE, hiresBg: null }),
     render: async ({ onMissing }) => {
       onMissing?.('/gone/a.jpg');
-      return { dataUrl: 'data:image/jpeg;base64,QUJD', w: 20, h: 10 };
+      return { rgba: new Uint8ClampedArray(20 * 10 * 4), w: 20, h: 10, bleedPx: 0 };
     },
-    writeExport: async (dir) => dir,
+    uploadPixels: async () => 'upload-1',
+    writeSpread: async (dir) => dir,
+    writePdf: async (dir) => dir,
+    discardParts: async () => null,
     releasePhotos: () => {},
     ...over,
   };
@@ -73,10 +76,10 @@ describe('runExport', () => {
 
   it('asks about photos that cannot be found before anything is written; declining leaves all as it was', async () => {
     const u = ui(false);
-    const writeExport = vi.fn();
-    expect(await runExport(list, choices, { cancelled: false }, u, services({ writeExport }))).toBeNull();
+    const writeSpread = vi.fn();
+    expect(await runExport(list, choices, { cancelled: false }, u, services({ writeSpread }))).toBeNull();
     expect(u.said).toEqual([expect.stringMatching(/^confirm 1 /)]);
-    expect(writeExport).not.toHaveBeenCalled();
+    expect(writeSpread).not.toHaveBeenCalled();
     expect(published).toEqual([]);
   });
 

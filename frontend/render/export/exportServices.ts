@@ -5,13 +5,13 @@ import { khoEnabled, ensureKhoItems, khoErrorText } from '../../library/khoClien
 import { ensureAlbumFonts } from '../../library/fonts';
 import { completeLibraryLayout, ensureTemplateTextParts } from '../../library/templateLoader';
 import { dropExportImages } from '../../shared/imageCache';
-import { writeExport } from '../../shared/photoCommands';
+import { discardExportParts, uploadPixels, writeExportPdf, writeExportSpread } from '../../shared/photoCommands';
 import { translate } from '../../shared/translate';
 import { BLANK_TEMPLATE, getTemplate, type Template } from '../../templates';
 import { ProgramFailure } from './exportChecks';
 import type { ExportServices, PreparedSpread } from './exportPipeline';
 import { resolveHiresBg } from '../hiresBackground';
-import { renderSpread } from '../renderSpread';
+import { renderSpreadPixels } from '../renderSpread';
 import { ensureSpreadFonts } from '../spreadFonts';
 
 const EXPORT_LABEL = 'Downloading templates for export';
@@ -39,16 +39,22 @@ export async function prepareSpread(spread: Spread): Promise<PreparedSpread> {
   return { spread: current, template, hiresBg };
 }
 
+// The program's failure text, marked as the program's so the dialog words it as a write failure.
+const programFailure = <T>(call: Promise<T>): Promise<T> =>
+  call.catch((error: unknown) => {
+    throw new ProgramFailure(error instanceof Error ? error.message : String(error));
+  });
+
 export const pageExportServices: ExportServices = {
   khoEnabled,
   ensureKhoItems: (kind, ids) => ensureKhoItems(kind, ids, { label: translate(EXPORT_LABEL), quiet: true }),
   khoErrorText,
   ensureAlbumFonts,
   prepareSpread,
-  render: renderSpread,
-  writeExport: (dir, files) =>
-    writeExport(dir, files).catch((error: unknown) => {
-      throw new ProgramFailure(error instanceof Error ? error.message : String(error));
-    }),
+  render: renderSpreadPixels,
+  uploadPixels: (rgba) => programFailure(uploadPixels(rgba)),
+  writeSpread: (dir, pixels, names, o) => programFailure(writeExportSpread(dir, pixels, names, o)),
+  writePdf: (dir, name, pages, dpi, bleedPx) => programFailure(writeExportPdf(dir, name, pages, dpi, bleedPx)),
+  discardParts: discardExportParts,
   releasePhotos: dropExportImages,
 };
