@@ -3,7 +3,6 @@
 import { invoke, upload } from '../host';
 import type { ImageMeta, OutPsd } from './records';
 
-
 export const pathIds = (paths: readonly string[]) => invoke<string[]>('path_ids', { paths });
 export const reloadImage = (path: string) => invoke<ImageMeta>('reload_image', { path });
 export const listImageFiles = (path: string) => invoke<string[]>('list_image_files', { path });
