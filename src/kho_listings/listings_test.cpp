@@ -5,6 +5,7 @@
 #include "kho_listings/listings.hpp"
 #include "kho/test_support.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/encoding.hpp"
 #include "lib/runtime.hpp"
 #include "typos/scan.hpp"
 #include "elements/scan.hpp"
@@ -45,6 +46,13 @@ std::string png_header(std::uint32_t w, std::uint32_t h) {
         return std::string{char(v >> 24), char(v >> 16 & 0xff), char(v >> 8 & 0xff), char(v & 0xff)};
     };
     return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(w) + be32(h) + std::string(5, '\0');
+}
+
+// A file the readers take for a PNG: the signature, then the test's own bytes.
+std::string png_bytes(std::string_view rest) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(rest); }
+
+std::string base64_of(const std::string& bytes) {
+    return base64_encode({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
 }
 
 struct Listings : ::testing::Test {
@@ -145,7 +153,7 @@ TEST_F(Listings, TyposCountListedFilesAndTheirImagesAreFetchedWhenRead) {
                  .id = "wed",
                  .obj = "o-wed",
                  .ph = "p1",
-                 .files = {{"cards/wed.deco.png", "DECO"}, {"cards/wed.e0.png", "E0"}}};
+                 .files = {{"cards/wed.deco.png", png_bytes("DECO")}, {"cards/wed.e0.png", png_bytes("E0")}}};
     publish(
         server, "typo", "v1", {wed},
         {{"cards/typos.json", R"([{"id":"wed","deco":true,"parts":true,"elements":[{},{}],"source":"/etc/hostname"},)"
@@ -162,7 +170,8 @@ TEST_F(Listings, TyposCountListedFilesAndTheirImagesAreFetchedWhenRead) {
     EXPECT_EQ(server.count("/v3/kho/item"), 0u);
 
     // The artwork lies in the item's payload: the first read fetches it.
-    EXPECT_EQ(typos::read_typo_deco(store.get(), idx("typo", "cards/wed.deco.png")), "data:image/png;base64,REVDTw==");
+    EXPECT_EQ(typos::read_typo_deco(store.get(), idx("typo", "cards/wed.deco.png")),
+              "data:image/png;base64," + base64_of(png_bytes("DECO")));
     EXPECT_EQ(typos::read_typo_deco(store.get(), idx("typo", "cards/none.deco.png")), std::nullopt);
     EXPECT_EQ(server.count("/v3/kho/item", "obj", "o-wed"), 1u);
 }
@@ -176,7 +185,7 @@ TEST_F(Listings, ElementsFollowTheCatalogueAndRefuseUnsafeNames) {
                         .files = std::move(files)};
     };
     std::vector<TestItem> items = {
-        item("flowers", "rose", {{"flowers/rose.png", "ROSE"}}),
+        item("flowers", "rose", {{"flowers/rose.png", png_bytes("ROSE")}}),
         item("", "leaf", {{"leaf.png", "LEAF"}}),
         item("flowers", "escape", {{"../a.png", "A"}}),
         item("flowers", "rooted", {{"/etc/a.png", "A"}}),
@@ -205,7 +214,7 @@ TEST_F(Listings, ElementsFollowTheCatalogueAndRefuseUnsafeNames) {
 
     auto image = elements::read_element_image(store.get(), elements[0]["path"].get<std::string>());
     ASSERT_TRUE(image) << image.error();
-    EXPECT_EQ(*image, "data:image/png;base64,Uk9TRQ==");
+    EXPECT_EQ(*image, "data:image/png;base64," + base64_of(png_bytes("ROSE")));
 }
 
 TEST_F(Listings, ManyScansAnswerWhileEveryEnsureWaitsOnStalledDownloads) {
