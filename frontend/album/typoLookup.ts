@@ -2,15 +2,13 @@
 // sits above the album on the ladder, so it hands its lookup in here once its
 // stores are loaded; until then no typo is known.
 import type { Typo } from './typoParts';
-import { declareProviderHook } from '../shared/providers';
 
 type TypoLookup = (id: string) => Typo | undefined;
 
-let lookup: TypoLookup | null = null;
+let lookup: TypoLookup = () => undefined;
 
 export function setTypoLookup(next: TypoLookup | null): void {
-  lookup = next;
+  lookup = next ?? (() => undefined);
 }
-declareProviderHook('typoLookup', () => lookup !== null);
 
-export const typoById = (id: string): Typo | undefined => (id ? lookup?.(id) : undefined);
+export const typoById = (id: string): Typo | undefined => (id ? lookup(id) : undefined);

@@ -16,7 +16,6 @@ import { AllSpreadsGrid } from '../editor/pages/AllSpreadsGrid';
 import { AutoDesignDialog } from '../editor/design/AutoDesignDialog';
 import { ExportDialog } from '../render/export/ExportDialog';
 import { ExportToasts } from '../render/export/ExportToasts';
-import { NoticeToasts } from './NoticeToasts';
 import { ColorButton } from '../editor/panels/ColorPicker';
 import { useDesignList } from '../editor/design/designLibrary';
 import { LayersPanel } from '../editor/panels/LayersPanel';
@@ -26,14 +25,13 @@ import { SaveTemplateDialog } from '../editor/design/SaveTemplateDialog';
 import { SaveToMineDialog } from '../editor/design/SaveToMineDialog';
 import { SlideShow } from '../editor/pages/SlideShow';
 import { LockNote, PropsTabBar } from '../editor/panels/PropertiesPanel';
-import { SpreadWorkspace } from '../editor/workspace/SpreadWorkspace';
+import { EDIT_TAB_EVENT, SpreadWorkspace } from '../editor/workspace/SpreadWorkspace';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 import { LibraryPanel } from '../library/LibraryPanel';
 import { libraryLinks } from './libraryLinks';
 import { isDialogAvailable, useFrame } from './frameStore';
-import { keyHint, useActionKeys } from '../shared/actions/keymap';
-import { runAction } from '../shared/actions/registry';
+import { formatCombo, KEYMAP_EVENT, loadKeymap, type Keymap } from './keymap';
 import { dragEditorWidth, dragLibraryWidth } from './panelPrefs';
 import { InterfaceSettings, ShortcutEditor } from './ShortcutEditor';
 import { Splitter } from './Splitter';
@@ -43,7 +41,16 @@ import { TitleBar } from './TitleBar';
 import { Tooltips } from './Tooltips';
 import { translate } from '../shared/translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
-import { EDIT_TAB_EVENT } from '../shared/events';
+
+function useKeymap(): Keymap {
+  const [map, setMap] = useState(loadKeymap);
+  useEffect(() => {
+    const reload = () => setMap(loadKeymap());
+    window.addEventListener(KEYMAP_EVENT, reload);
+    return () => window.removeEventListener(KEYMAP_EVENT, reload);
+  }, []);
+  return map;
+}
 
 // The editor asks for its panel: open it on the layers tab, or on the properties.
 function useEditTabRequests() {
@@ -69,9 +76,9 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
   const dockOpen = useAlbum((s) => s.layoutDockOpen);
   const designs = useDesignList((s) => s.designs);
   const path = useProject((s) => s.path);
-  useActionKeys();
+  const keys = useKeymap();
   const open = isAlbumOpen(path, size);
-  const key = keyHint;
+  const key = (id: keyof Keymap) => formatCombo(keys[id]);
   const used = new Set(spreads.flatMap((s) => s.imageIds).filter(Boolean)).size;
   const pages = albumPageCount(spreads, size);
 
@@ -165,7 +172,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
                 type="button"
                 className="btn icon-btn"
                 title={translate('Undo ({key})', { key: key('undo') })}
-                onClick={() => runAction('undo')}
+                onClick={() => runMenuCommand('app_undo')}
               >
                 ↶
               </button>
@@ -173,7 +180,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
                 type="button"
                 className="btn icon-btn"
                 title={translate('Redo ({key})', { key: key('redo') })}
-                onClick={() => runAction('redo')}
+                onClick={() => runMenuCommand('app_redo')}
               >
                 ↷
               </button>
@@ -188,7 +195,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
                   ? translate('Importing photos — wait to finish before Auto Design')
                   : translate('Auto-build the album ({key})', { key: key('autoDesign') })
               }
-              onClick={() => runAction('autoDesign')}
+              onClick={() => frame.open('autoDesign')}
             >
               {importing ? translate('Importing photos…') : translate('Auto Design')}
             </button>
@@ -331,7 +338,6 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       {frame.dialogs.hub && <ResourceHub onClose={() => frame.close('hub')} />}
       <Toasts />
       <ExportToasts />
-      <NoticeToasts />
       <ResizeEdges />
       <Tooltips />
       <AlbumTabBar />
@@ -399,16 +405,10 @@ export function fitAspect(boxW: number, boxH: number, aspect: number): { w: numb
 // The open album's workspace, with the view tools under it.
 function CanvasArea() {
   const tool = useAlbum((s) => s.tool);
-  useActionKeys();
-  const tools: { id: typeof tool; glyph: string; title: string; action: string }[] = [
-    { id: 'select', glyph: '➤', title: 'Select ({key})', action: 'toolSelect' },
-    { id: 'hand', glyph: '☚', title: 'Hand — drag to pan the view ({key})', action: 'toolHand' },
-    {
-      id: 'loupe',
-      glyph: '⚲',
-      title: 'Loupe — hold the mouse to magnify ({key}) · click ▾ for options',
-      action: 'toolLoupe',
-    },
+  const tools: { id: typeof tool; glyph: string; title: string }[] = [
+    { id: 'select', glyph: '➤', title: 'Select (V)' },
+    { id: 'hand', glyph: '☚', title: 'Hand — drag to pan the view (H)' },
+    { id: 'loupe', glyph: '⚲', title: 'Loupe — hold the mouse to magnify (P) · click ▾ for options' },
   ];
   return (
     <div className="canvas-area">
@@ -419,8 +419,8 @@ function CanvasArea() {
             key={t.id}
             type="button"
             className={tool === t.id ? 'active' : ''}
-            title={translate(t.title, { key: keyHint(t.action) })}
-            onClick={() => runAction(t.action) || useAlbum.getState().setTool(t.id)}
+            title={translate(t.title)}
+            onClick={() => useAlbum.getState().setTool(t.id)}
           >
             {t.glyph}
           </button>

@@ -3,17 +3,16 @@ import {
   actionLabel,
   comboConflict,
   comboOf,
-  currentKeymap,
   defaultKeymap,
   formatCombo,
+  loadKeymap,
   saveKeymap,
-  shortcutActions,
-  useActionKeys,
+  SHORTCUT_ACTIONS,
   type Keymap,
-} from '../shared/actions/keymap';
-import { readSwapSides, toggleSwapSides } from './panelPrefs';
+  type ShortcutAction,
+} from './keymap';
+import { readSwapSides, toggleSwapSides, UI_EVENT } from './panelPrefs';
 import { translate } from '../shared/translate';
-import { UI_EVENT } from '../shared/events';
 
 export function InterfaceSettings() {
   const [swapped, setSwapped] = useState(readSwapSides);
@@ -34,9 +33,8 @@ export function InterfaceSettings() {
 }
 
 export function ShortcutEditor() {
-  useActionKeys();
-  const map: Keymap = currentKeymap();
-  const [capturing, setCapturing] = useState<string | null>(null);
+  const [map, setMap] = useState<Keymap>(loadKeymap);
+  const [capturing, setCapturing] = useState<ShortcutAction | null>(null);
   const [message, setMessage] = useState('');
 
   useEffect(() => {
@@ -50,26 +48,27 @@ export function ShortcutEditor() {
       }
       const combo = comboOf(e);
       if (!combo) return;
-      const map = currentKeymap();
       const conflict = map[capturing] === combo ? null : comboConflict(map, capturing, combo);
       if (conflict) {
         setMessage(conflict);
         return;
       }
-      saveKeymap({ ...map, [capturing]: combo });
+      const next = { ...map, [capturing]: combo };
+      setMap(next);
+      saveKeymap(next);
       setCapturing(null);
       setMessage('');
     };
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);
-  }, [capturing]);
+  }, [capturing, map]);
 
   return (
     <section className="settings-section shortcut-editor">
       <h3>{translate('Keyboard shortcuts')}</h3>
       <p className="hint">{translate('Click a shortcut, then press the new key combination. Press Esc to cancel.')}</p>
       <div className="shortcut-rows">
-        {shortcutActions().map((a) => (
+        {SHORTCUT_ACTIONS.map((a) => (
           <div className="shortcut-row" key={a.id}>
             <span>{actionLabel(a.id)}</span>
             <button
@@ -93,7 +92,9 @@ export function ShortcutEditor() {
         type="button"
         className="btn"
         onClick={() => {
-          saveKeymap(defaultKeymap());
+          const next = defaultKeymap();
+          setMap(next);
+          saveKeymap(next);
           setCapturing(null);
           setMessage('');
         }}

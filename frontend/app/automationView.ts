@@ -1,9 +1,7 @@
 // A read-only view of the album for the end-to-end tests that drive the real
 // window: only while the page is under WebDriver control, and only plain
-// copies of ids (and the names of provider hooks nothing set), so a test can
-// check the page without changing it.
+// copies of ids, so a test can check the document without changing it.
 import { useAlbum } from '../album/store';
-import { unsetProviderHooks } from '../shared/providers';
 
 export interface AlbumView {
   imageIds: string[];
@@ -27,7 +25,5 @@ export function albumView(): AlbumView {
 
 export function exposeAlbumViewUnderAutomation(): void {
   if (typeof navigator === 'undefined' || !navigator.webdriver) return;
-  const page = window as Window & { __kfAlbumView?: () => AlbumView; __kfUnsetProviders?: () => string[] };
-  page.__kfAlbumView = albumView;
-  page.__kfUnsetProviders = unsetProviderHooks;
+  (window as Window & { __kfAlbumView?: () => AlbumView }).__kfAlbumView = albumView;
 }

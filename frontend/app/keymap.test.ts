@@ -1,19 +1,18 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
-  applyStoredKeymap,
+  actionForCombo,
   comboConflict,
   comboOf,
   defaultKeymap,
   formatCombo,
+  KEYMAP_EVENT,
   KEYMAP_STORAGE_KEY,
   loadKeymap,
+  RESERVED_COMBOS,
   saveKeymap,
-  shortcutActions,
-} from '../shared/actions/keymap';
-import { actionForKey, allActions, setReboundKeys } from '../shared/actions/registry';
+  SHORTCUT_ACTIONS,
+} from './keymap';
 import { MESSAGES_VI } from '../shared/messages.vi';
-import { KEYMAP_EVENT } from '../shared/events';
-import { registerProgramActions } from './programActions';
 
 const key = (key: string, mods: Partial<Record<'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey', boolean>> = {}) => ({
   key,
@@ -24,22 +23,16 @@ const key = (key: string, mods: Partial<Record<'ctrlKey' | 'metaKey' | 'altKey' 
   ...mods,
 });
 
-let unregister = () => {};
-beforeAll(() => (unregister = registerProgramActions(() => {})));
-afterAll(() => unregister());
-afterEach(() => {
-  localStorage.clear();
-  setReboundKeys({});
-});
+afterEach(() => localStorage.clear());
 
 describe('shortcut map', () => {
   it('has seventeen actions whose defaults are all distinct and all free', () => {
     const map = defaultKeymap();
-    expect(shortcutActions()).toHaveLength(17);
+    expect(SHORTCUT_ACTIONS).toHaveLength(17);
     expect(new Set(Object.values(map)).size).toBe(17);
-    for (const a of shortcutActions()) expect(comboConflict(map, a.id, a.keys[0])).toBeNull();
-    expect(actionForKey('ctrl+shift+s')?.id).toBe('saveAs');
-    expect(actionForKey('')).toBeUndefined();
+    for (const a of SHORTCUT_ACTIONS) expect(comboConflict(map, a.id, a.combo)).toBeNull();
+    expect(actionForCombo(map, 'ctrl+shift+s')).toBe('saveAs');
+    expect(actionForCombo(map, '')).toBeUndefined();
   });
 
   it.each([
@@ -67,9 +60,7 @@ describe('shortcut map', () => {
     expect(map).not.toHaveProperty('bogus');
     // An empty combo leaves the action without a key.
     expect(map.slideShow).toBe('');
-    applyStoredKeymap();
-    expect(actionForKey('q')).toBeUndefined();
-    expect(actionForKey('ctrl+k')?.id).toBe('save');
+    expect(actionForCombo(map, 'q')).toBeUndefined();
     expect(formatCombo(map.slideShow)).toBe('—');
   });
 
@@ -120,12 +111,8 @@ describe('shortcut map', () => {
     expect(loadKeymap().export).toBe('ctrl+e');
   });
 
-  it('names every action in words the table has', () => {
-    expect(
-      allActions()
-        .filter((a) => !(a.label in MESSAGES_VI))
-        .map((a) => a.label),
-    ).toEqual([]);
+  it('names every fixed key in words the table has', () => {
+    expect(Object.values(RESERVED_COMBOS).filter((what) => !(what in MESSAGES_VI))).toEqual([]);
   });
 
   it('saves the whole map and tells every holder', () => {

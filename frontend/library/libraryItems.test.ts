@@ -1,6 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { setTypoLookup, typoById as albumTypoById } from '../album/typoLookup';
-import type { Typo } from '../album/typoParts';
+import { typoById as albumTypoById } from '../album/typoLookup';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import { clearElementImageCache } from '../shared/commands';
 import type { ElementEntry, TypoEntry } from '../shared/records';
@@ -19,7 +18,6 @@ import {
   rescanKhoKind,
   toElementRecord,
   typoFontNames,
-  typoById,
   typoImagesFor,
   useElements,
   useTypos,
@@ -176,8 +174,6 @@ describe('typos', () => {
     expect(record.preview).toContain('preview.png');
     expect(record).not.toHaveProperty('textPath');
     expect(record).not.toHaveProperty('sourcePath');
-    // The lookup the frame hands the document at start-up.
-    setTypoLookup((id) => typoById(id) as Typo | undefined);
     expect(albumTypoById('Cards/wed')?.ratioWH).toBe(1.5);
     expect(typoFontNames()).toEqual(['Lora', 'Inter']);
   });

@@ -4,7 +4,6 @@
 // a plain message rather than reaching upwards.
 import type { Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
-import { declareProviderHook } from '../shared/providers';
 
 export interface MinePageSave {
   name: string;
@@ -37,7 +36,6 @@ let services: MineServices | null = null;
 export function setMineServices(next: MineServices | null): void {
   services = next;
 }
-declareProviderHook('mineServices', () => services !== null);
 
 export function mineServices(): MineServices {
   if (!services) throw new Error('Saving into Mine is not available yet.');

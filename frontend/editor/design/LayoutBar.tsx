@@ -4,7 +4,8 @@
 import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { translate } from '../../shared/translate';
-import { SAVE_TO_MINE_EVENT } from '../../shared/events';
+
+export const SAVE_TO_MINE_EVENT = 'folioforge:save-to-mine';
 
 export function LayoutBar({ top }: { top: number }) {
   const spreads = useAlbum((s) => s.spreads);

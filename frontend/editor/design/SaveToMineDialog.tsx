@@ -4,7 +4,8 @@
 // save event, and from the library panel bound to one target.
 import { useEffect, useRef, useState } from 'react';
 import { prettySub } from '../../library/mineNames';
-import { useSaveToMineDialog, type SaveToMineQuick } from '../../library/saveToMineDialogStore';
+import { setMineServices } from '../../library/mineServices';
+import { LIBRARY_TAB_EVENT, useSaveToMineDialog, type SaveToMineQuick } from '../../library/saveToMineDialogStore';
 import {
   chooseUserRoot,
   defaultLayoutSub,
@@ -15,11 +16,16 @@ import {
   saveToMine,
   userRoot,
 } from '../../library/userLibrary';
+import { renderSpreadImage } from '../../render/spreadImage';
 import { errorText } from '../../shared/errorText';
 import { translate } from '../../shared/translate';
+import { saveDesign } from './designLibrary';
 import { SaveDialogFoot, SaveErrorLine, SaveFolderRow } from './saveDialogParts';
+import { SAVE_TO_MINE_EVENT } from './LayoutBar';
 import './designLibrary.css';
-import { LIBRARY_TAB_EVENT, SAVE_TO_MINE_EVENT } from '../../shared/events';
+
+// Mine saves pages through the design library and draws layers with the renderer.
+setMineServices({ saveDesign, renderSpreadImage });
 
 type MineKind = 'layout' | 'typo' | 'element';
 type Scope = 'page' | 'all';

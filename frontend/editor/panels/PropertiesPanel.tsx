@@ -22,7 +22,6 @@ import { PhotoProperties } from './PhotoProperties';
 import { TextToolbar, type TextPatch, type TextValues } from './TextToolbar';
 import { ColorButton } from './ColorPicker';
 import './props.css';
-import { BG_EDIT_EVENT } from '../../shared/events';
 
 export type PropsTab = 'photos' | 'layers' | 'layout';
 
@@ -605,7 +604,7 @@ function LayoutSection() {
           type="button"
           className="btn small ps-wide"
           title={translate('Or double-click the background photo')}
-          onClick={() => window.dispatchEvent(new CustomEvent(BG_EDIT_EVENT))}
+          onClick={() => window.dispatchEvent(new CustomEvent('folioforge:bg-edit'))}
         >
           {'✥ ' + translate('Adjust background photo (move / zoom)')}
         </button>

@@ -3,7 +3,8 @@
 // while the spread has a background photo, closed by the overlay itself. It
 // belongs to one spread: showing another spread closes it.
 import { useEffect, useState } from 'react';
-import { BG_EDIT_EVENT } from '../../shared/events';
+
+export const BG_EDIT_EVENT = 'folioforge:bg-edit';
 
 export function useBackgroundEdit(spreadId: string | undefined, hasPhoto: boolean) {
   const [openFor, setOpenFor] = useState<string | null>(null);

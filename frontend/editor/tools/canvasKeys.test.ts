@@ -4,9 +4,7 @@ import { clearFixtureTemplates, registerFixtureTemplate } from '../../album/test
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
 import { testSpread } from '../../album/testSpreads';
 import { canvasKeyCommand, type CanvasKeyState, type KeyPress } from './canvasKeys';
-import { dispatchKey } from '../../shared/actions/dispatch';
-import { registerActions } from '../../shared/actions/registry';
-import { CANVAS_ACTIONS, deleteSelection, setCanvasKeyStage } from './canvasCommands';
+import { deleteSelection, handleCanvasKey, setCanvasKeyStage } from './canvasCommands';
 import { deleteLayers } from './deleteLayers';
 
 const state = (over: Partial<CanvasKeyState> = {}): CanvasKeyState => ({
@@ -162,18 +160,13 @@ describe('deleting layers', () => {
 
 const first = () => useAlbum.getState().spreads[0];
 
-describe('the canvas keys through the window key handler', () => {
-  let unregister = () => {};
+describe('the canvas key listener', () => {
   beforeEach(() => {
     clearFixtureTemplates();
     registerFixtureTemplate(TEMPLATE);
     loadSpread();
-    unregister = registerActions(CANVAS_ACTIONS);
   });
-  afterEach(() => {
-    setCanvasKeyStage(null);
-    unregister();
-  });
+  afterEach(() => setCanvasKeyStage(null));
 
   const keydown = (key: string, init: KeyboardEventInit = {}) => {
     const event = new KeyboardEvent('keydown', { key, cancelable: true, ...init });
@@ -181,9 +174,9 @@ describe('the canvas keys through the window key handler', () => {
   };
 
   it('does nothing while no workspace is mounted', () => {
-    dispatchKey(keydown('v'));
+    handleCanvasKey(keydown('v'));
     useAlbum.getState().setTool('hand');
-    dispatchKey(keydown('v'));
+    handleCanvasKey(keydown('v'));
     expect(useAlbum.getState().tool).toBe('hand');
   });
 
@@ -192,16 +185,16 @@ describe('the canvas keys through the window key handler', () => {
     useAlbum.getState().setTool('hand');
     const taken = keydown('v');
     taken.preventDefault();
-    dispatchKey(taken);
+    handleCanvasKey(taken);
     expect(useAlbum.getState().tool).toBe('hand');
     const input = document.createElement('input');
     document.body.append(input);
     input.focus();
-    dispatchKey(keydown('v'));
+    handleCanvasKey(keydown('v'));
     expect(useAlbum.getState().tool).toBe('hand');
     input.remove();
     const free = keydown('v');
-    dispatchKey(free);
+    handleCanvasKey(free);
     expect(useAlbum.getState().tool).toBe('select');
   });
 
@@ -209,7 +202,7 @@ describe('the canvas keys through the window key handler', () => {
     setCanvasKeyStage(() => ({ W: 1000, H: 500, pad: 0 }));
     useAlbum.setState({ selectedSlot: 0 });
     const event = keydown('ArrowRight');
-    dispatchKey(event);
+    handleCanvasKey(event);
     expect(event.defaultPrevented).toBe(true);
     expect(first().slotRects?.[0]?.x).toBeCloseTo(1 / 1000, 9);
   });

@@ -7,7 +7,8 @@ import { useAlbum } from '../../album/store';
 import { prefetchDisplayImages } from '../../shared/imageCache';
 import { wheelStepper, wheelZoom } from '../rules/canvasGestures';
 import { useLatest } from '../nodes/useLatest';
-import { ZOOM100_EVENT } from '../../shared/events';
+
+export const ZOOM100_EVENT = 'folioforge:zoom100';
 
 // The content box of the root (client size less its padding), measured on
 // resize and whenever one of the given values changes (mode switches move the padding).

@@ -1,12 +1,8 @@
 // The "?" button of the canvas and the line of gestures it shows.
 import { useState } from 'react';
-import { keyHint, useActionKeys } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 
-// A word of the tip: a text to translate, or the key of an action.
-type Word = [text: string, bold: boolean] | [text: null, bold: boolean, action: string];
-
-const WORDS: Word[] = [
+const WORDS: [key: string, bold: boolean][] = [
   ['Click', true],
   ['to select ·', false],
   ['drag', true],
@@ -15,13 +11,12 @@ const WORDS: Word[] = [
   ['to crop ·', false],
   ['SPACE', true],
   ['to change layout ·', false],
-  [null, true, 'toggleBleed'],
+  ['H', true],
   ['bleed/gutter', false],
 ];
 
 export function CanvasTip() {
   const [open, setOpen] = useState(false);
-  useActionKeys();
   return (
     <>
       <button
@@ -34,9 +29,9 @@ export function CanvasTip() {
       </button>
       {open && (
         <div className="canvas-tip" onClick={() => setOpen(false)}>
-          {WORDS.map(([word, bold, action], i) => {
+          {WORDS.map(([key, bold], i) => {
             // The key names are not words of a language.
-            const text = word === null ? keyHint(action ?? '') : word === 'SPACE' ? word : translate(word);
+            const text = key === 'SPACE' || key === 'H' ? key : translate(key);
             return bold ? <b key={i}>{text} </b> : <span key={i}>{text} </span>;
           })}
         </div>
