@@ -26,9 +26,16 @@ if [[ -z ${KALEMO_TIDY_ALL:-} ]] && base=$(git merge-base HEAD main 2>/dev/null)
   mapfile -t units < <({ git diff --name-only "$base"; git ls-files -o --exclude-standard; } |
     grep -E '^(src|bench|fuzz)/.*\.cpp$' | sort -u | while read -r f; do [[ -f $f ]] && echo "$root/$f"; done)
 fi
-if ((${#units[@]} == 0)); then units=("$root/(src|bench|fuzz)/.*\.cpp$"); fi
+if ((${#units[@]} == 0)); then
+  mapfile -t units < <(git ls-files -co --exclude-standard 'src/**' 'bench/**' 'fuzz/**' | grep -E '\.cpp$' |
+    while read -r f; do [[ -f $f ]] && echo "$root/$f"; done)
+fi
+# qpdf's headers hold a std::vector of a type they declare later, which libstdc++ 12 allows GCC
+# but clang refuses as an error of its own: the files that include them are left to GCC's warnings.
+mapfile -t units < <(for f in "${units[@]}"; do grep -q '#include <qpdf/' "$f" || echo "$f"; done)
 # Clang parses the GCC build's flags: C++23 under its own name, and the concepts level that
 # libstdc++'s <expected> asks for (as the fuzz build does).
+if ((${#units[@]} == 0)); then exit $status; fi
 if ! run-clang-tidy-16 -quiet -clang-tidy-binary=clang-tidy-16 -clang-apply-replacements-binary=clang-apply-replacements-16 -p "$build" -j "${JOBS:-$(nproc)}" \
     -extra-arg=-std=c++2b -extra-arg=-D__cpp_concepts=202002L -extra-arg=-Wno-macro-redefined -extra-arg=-Wno-unknown-warning-option \
     "${units[@]}" > "$build/clang-tidy.log" 2>&1; then
