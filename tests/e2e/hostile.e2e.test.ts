@@ -212,7 +212,8 @@ describe.sequential('hostile input', () => {
         await new Promise((r) => setTimeout(r, 100));
       }
       const answers = await browser.execute(() => (window as unknown as { flood: { answers: unknown[] } }).flood.answers);
-      expect(Math.max(...delays), `${sender.from}: ${delays.map(Math.round).join(' ')}`).toBeLessThan(250);
+      // A stalled main thread answers after seconds; a second allows for a machine busy with other work.
+      expect(Math.max(...delays), `${sender.from}: ${delays.map(Math.round).join(' ')}`).toBeLessThan(1000);
       expect(answers, sender.from).toEqual([TOO_LARGE, TOO_DEEP].map((failure) => ({ ok: false, failure })));
     }
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });

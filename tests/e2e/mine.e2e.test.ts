@@ -89,7 +89,12 @@ describe.sequential("saving into Mine in the window", () => {
     await browser.$('.side-head.tabs [data-tab="layers"]').click();
     await browser.$('button[title="Lớp mới"]').click();
     await browser.$("button=Lớp chữ").click();
+    // The new text opens in its in-place editor a frame later; Escape closes that editor, keeping
+    // the text selected (pressed before the editor is open, it would clear the selection).
+    const editor = browser.$("textarea.inline-text");
+    await editor.waitForExist({ timeout: 5_000 });
     await browser.keys("Escape");
+    await editor.waitForExist({ timeout: 5_000, reverse: true });
     await browser.execute(() =>
       window.dispatchEvent(new Event("folioforge:save-to-mine")),
     );
