@@ -2,6 +2,7 @@
 import type { AddedText, ElementRef, SlotRect, SlotTransform, Spread, TextEdit, TypoRef } from './model';
 import type { ImageMeta } from '../shared/records';
 import type { TemplateGeometry } from './templateTypes';
+import { declareProviderHook } from '../shared/providers';
 
 export type ClipboardItem =
   | { kind: 'slot'; rect: SlotRect; imageId: string; transform?: SlotTransform }
@@ -80,3 +81,4 @@ export function setTextSnapshotMaker(maker: TextSnapshotMaker | null): void {
 }
 
 export const textSnapshotMaker = (): TextSnapshotMaker | null => snapshotMaker;
+declareProviderHook('textSnapshotMaker', () => snapshotMaker !== null);

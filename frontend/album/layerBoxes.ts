@@ -7,6 +7,7 @@ import { normalizeLineEnds } from './typoParts';
 import type { ElementRef, Rect, Spread, TypoRef } from './model';
 import { effectiveSlotRects } from './slotRects';
 import { innerAspectOf, stageAspectOf, tplGeomOf } from './spreads';
+import { declareProviderHook } from '../shared/providers';
 
 const finiteRect = (r: Partial<Rect> | undefined): r is Rect =>
   !!r && [r.x, r.y, r.w, r.h].every((v) => typeof v === 'number' && Number.isFinite(v));
@@ -51,6 +52,7 @@ let libraryRatios: LibraryRatios | null = null;
 export function setLibraryRatios(ratios: LibraryRatios | null): void {
   libraryRatios = ratios;
 }
+declareProviderHook('libraryRatios', () => libraryRatios !== null);
 
 const positive = (...values: (number | undefined)[]) => values.find((v) => typeof v === 'number' && v > 0) ?? 1;
 

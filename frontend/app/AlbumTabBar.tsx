@@ -2,6 +2,7 @@ import { useProject } from '../album/project';
 import { translate } from '../shared/translate';
 import { activateTab, closeTab, tabTitle } from './albumTabs';
 import { useAlbumTabs } from './tabStore';
+import { NEW_PROJECT_EVENT } from '../shared/events';
 
 // The open albums, one tab each, along the bottom of the window.
 export function AlbumTabBar() {
@@ -48,7 +49,7 @@ export function AlbumTabBar() {
         type="button"
         className="ptab-add"
         title={translate('Create a new project')}
-        onClick={() => window.dispatchEvent(new CustomEvent('folioforge:new-project'))}
+        onClick={() => window.dispatchEvent(new CustomEvent(NEW_PROJECT_EVENT))}
       >
         +
       </button>

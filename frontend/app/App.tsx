@@ -1,6 +1,5 @@
-import { useEffect, useMemo, useRef } from 'react';
-import { startFonts, loadAlbumFonts } from './fontStartup';
-import { setOpenExtras } from './openAlbum';
+import { useEffect, useMemo } from 'react';
+import { startFonts } from './fontStartup';
 import { openProjectInTab, parkActive } from './albumTabs';
 import { useAlbum } from '../album/store';
 import { refreshKhoFonts } from '../library/khoFonts';
@@ -8,23 +7,20 @@ import { loadLibraries, resumeKhoSync } from '../library/startupLibraries';
 import { LIB_FILE_DROP, loadUserLibrary } from '../library/userLibrary';
 import { listen } from '../host';
 import { importDroppedPhotos, isFileDrag } from '../photos/dropImport';
-import { adoptDroppedImports, autoRelinkMissing } from '../photos/relink';
-import { useProject } from '../album/project';
 import { startupFile } from '../shared/commands';
 import { installProjectFiles, projectMenuEffects, reportOpenFailure } from './projectCommands';
 import { hubShownOnStartup } from './ResourceHub';
 import { useFrame } from './frameStore';
-import { blockReloadKey, handleFrameKey } from './keyboard';
-import { handleCanvasKey } from '../editor/tools/canvasCommands';
+import { dispatchKey, notePointerContext } from '../shared/actions/dispatch';
+import { applyStoredKeymap } from '../shared/actions/keymap';
+import { registerProgramActions } from './programActions';
+import { runZoomCommand } from './viewActions';
 import { loadDesignLibrary } from '../editor/design/designLibrary';
-import { setNewFromTemplate } from '../editor/design/templateFiles';
-import { newFromAlbumTemplate } from './newFromTemplate';
-import { KEYMAP_EVENT, loadKeymap, type ShortcutAction } from './keymap';
-import { applyZoomCommand, createMenuRunner } from './menuRunner';
+import { createMenuRunner } from './menuRunner';
 import { MainScreen } from './MainScreen';
-import { toggleSwapSides, UI_EVENT } from './panelPrefs';
 import { rememberOpenAlbum, startupAlbum } from './pageRestart';
 import { runStartup } from './startup';
+import { KEYMAP_EVENT, NEW_PROJECT_EVENT, UI_EVENT } from '../shared/events';
 
 // The open album is saved and parked in its tab before the wizard makes another.
 async function startNewAlbum(): Promise<void> {
@@ -42,15 +38,8 @@ export function App() {
       }),
     [],
   );
-  const keymap = useRef(loadKeymap());
 
   useEffect(() => {
-    setOpenExtras({
-      loadAlbumFonts: () => void loadAlbumFonts(),
-      relinkMissing: async (projectPath) => (await autoRelinkMissing(projectPath)) > 0,
-      adoptDroppedImports: async () => (await adoptDroppedImports(useProject.getState().path)) > 0,
-    });
-    setNewFromTemplate(newFromAlbumTemplate);
     const stopRemembering = rememberOpenAlbum();
     void runStartup({
       loadLibraries: () => loadLibraries({ loadDesignLibrary, loadUserLibrary }),
@@ -76,35 +65,22 @@ export function App() {
         () => {},
       );
     hold(listen<string>('menu-cmd', (e) => runMenuCommand(e.payload)));
-    hold(listen<string>('zoom-cmd', (e) => applyZoomCommand(e.payload)));
+    hold(listen<string>('zoom-cmd', (e) => runZoomCommand(e.payload)));
+    cleanups.push(registerProgramActions(runMenuCommand));
 
     const on = <K extends keyof WindowEventMap>(type: K, fn: (e: WindowEventMap[K]) => void, capture = false) => {
       window.addEventListener(type, fn, capture);
       cleanups.push(() => window.removeEventListener(type, fn, capture));
     };
-    on(KEYMAP_EVENT as keyof WindowEventMap, () => (keymap.current = loadKeymap()));
+    // The stored keys changed: the actions read them again.
+    on(KEYMAP_EVENT as keyof WindowEventMap, applyStoredKeymap);
     on(UI_EVENT as keyof WindowEventMap, () => useFrame.getState().rereadSwap());
-    on('folioforge:new-project' as keyof WindowEventMap, () => void startNewAlbum());
-    on('keydown', blockReloadKey);
-    // Kinds the store could not list at start are synced when the network comes back.
+    on(NEW_PROJECT_EVENT as keyof WindowEventMap, () => void startNewAlbum());
+    on('keydown', blockBrowserKeys);
+    // Online again: the kinds the store could not list at start are synced.
     on('online', () => void resumeKhoSync());
-    on('keydown', (e) => {
-      handleFrameKey(e, {
-        keymap: () => keymap.current,
-        runAction: (id, event, editable) => runAction(id, event, editable, runMenuCommand),
-        runMenu: runMenuCommand,
-        dockOpen: () => useAlbum.getState().layoutDockOpen,
-        closeDock: () => useAlbum.getState().setLayoutDock(false),
-        viewZoom: () => useAlbum.getState().viewZoom,
-        setViewZoom: (z) => useAlbum.getState().setViewZoom(z),
-        fixed: {
-          toggleBleed: () => useAlbum.getState().toggleBleed(),
-          toggleRuler: () => useAlbum.getState().toggleRuler(),
-        },
-      });
-      // The canvas's keys come after the frame's, so a key the frame took never acts twice.
-      handleCanvasKey(e);
-    });
+    on('pointerdown', notePointerContext, true);
+    on('keydown', (e) => void dispatchKey(e));
     on('contextmenu', (e) => {
       const t = e.target as HTMLElement | null;
       if (e.shiftKey || t?.tagName === 'INPUT' || t?.tagName === 'TEXTAREA' || t?.isContentEditable) return;
@@ -145,60 +121,8 @@ function clearPhotoDrag() {
   if (s.dragOverCell) s.setDragOverCell(null);
 }
 
-// The configurable actions this program has owners for; the others let the key go on.
-function runAction(
-  id: ShortcutAction,
-  _event: KeyboardEvent,
-  editable: boolean,
-  runMenu: (id: string) => void,
-): boolean {
-  const frame = useFrame.getState();
-  const album = useAlbum.getState();
-  switch (id) {
-    case 'undo':
-    case 'redo':
-      if (editable) return false;
-      runMenu(id === 'undo' ? 'app_undo' : 'app_redo');
-      return true;
-    case 'save':
-    case 'saveAs':
-      runMenu(id === 'save' ? 'file_save' : 'file_save_as');
-      return true;
-    case 'toggleStrip':
-      if (editable) return false;
-      frame.setPref('strip', !frame.strip);
-      return true;
-    case 'toggleLibrary':
-      frame.setPref('leftOpen', !frame.leftOpen);
-      return true;
-    case 'toggleProps':
-      frame.setPref('propsMin', !frame.propsMin);
-      return true;
-    case 'swapSides':
-      toggleSwapSides();
-      return true;
-    case 'slideShow':
-    case 'fullView':
-    case 'gridView':
-      if (editable || album.spreads.length === 0) return false;
-      frame.open(id);
-      return true;
-    case 'addSpread':
-      if (editable || !album.size) return false;
-      album.addSpread();
-      return true;
-    case 'redesign':
-      album.redesignSpread();
-      return true;
-    case 'export':
-      if (!album.size) return false;
-      frame.open('export');
-      return true;
-    case 'autoDesign':
-      // Not while photos are still arriving: the design would miss them.
-      if (!album.importing) frame.open('autoDesign');
-      return true;
-    default:
-      return false;
-  }
+// The page is never reloaded or printed by the web view from the keyboard.
+function blockBrowserKeys(event: KeyboardEvent): void {
+  const key = event.key.toLowerCase();
+  if ((event.ctrlKey || event.metaKey) && (key === 'r' || key === 'p')) event.preventDefault();
 }

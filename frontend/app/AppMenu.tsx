@@ -1,5 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { loadRecents, recentDisplayName, removeRecent, type RecentEntry } from '../album/recents';
+import { bindingOf } from '../shared/actions/registry';
+import { formatCombo, useActionKeys } from '../shared/actions/keymap';
 import { translate } from '../shared/translate';
 
 export type MenuHandler = (id: string) => void;
@@ -7,17 +9,18 @@ export type MenuHandler = (id: string) => void;
 interface Item {
   label: string;
   id: string;
-  keys?: string;
+  // The action whose keys the item shows.
+  action?: string;
 }
 
 const FILE_ITEMS: (Item | 'recent' | 'sep')[] = [
-  { label: 'New Project…', id: 'file_new', keys: 'Ctrl+N' },
-  { label: 'Open Project…', id: 'file_open', keys: 'Ctrl+O' },
+  { label: 'New Project…', id: 'file_new', action: 'newAlbum' },
+  { label: 'Open Project…', id: 'file_open', action: 'openAlbum' },
   'sep',
   'recent',
   'sep',
-  { label: 'Save', id: 'file_save', keys: 'Ctrl+S' },
-  { label: 'Save as Copy…', id: 'file_save_as', keys: 'Ctrl+Shift+S' },
+  { label: 'Save', id: 'file_save', action: 'save' },
+  { label: 'Save as Copy…', id: 'file_save_as', action: 'saveAs' },
   'sep',
   { label: 'Package project (gather photos)…', id: 'file_package' },
 ];
@@ -30,6 +33,7 @@ export function AppMenu({ onMenu }: { onMenu: MenuHandler }) {
   const [recentOpen, setRecentOpen] = useState(false);
   const [recents, setRecents] = useState<RecentEntry[]>([]);
   const root = useRef<HTMLDivElement>(null);
+  useActionKeys();
 
   useEffect(() => {
     if (!open) return;
@@ -113,7 +117,9 @@ export function AppMenu({ onMenu }: { onMenu: MenuHandler }) {
                   onClick={() => choose(item.id)}
                 >
                   <span>{translate(item.label)}</span>
-                  {item.keys && <span className="cmenu-keys">{item.keys}</span>}
+                  {item.action && bindingOf(item.action) && (
+                    <span className="cmenu-keys">{formatCombo(bindingOf(item.action))}</span>
+                  )}
                 </div>
               );
             })}

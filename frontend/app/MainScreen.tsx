@@ -16,6 +16,7 @@ import { AllSpreadsGrid } from '../editor/pages/AllSpreadsGrid';
 import { AutoDesignDialog } from '../editor/design/AutoDesignDialog';
 import { ExportDialog } from '../render/export/ExportDialog';
 import { ExportToasts } from '../render/export/ExportToasts';
+import { NoticeToasts } from './NoticeToasts';
 import { ColorButton } from '../editor/panels/ColorPicker';
 import { useDesignList } from '../editor/design/designLibrary';
 import { LayersPanel } from '../editor/panels/LayersPanel';
@@ -25,13 +26,14 @@ import { SaveTemplateDialog } from '../editor/design/SaveTemplateDialog';
 import { SaveToMineDialog } from '../editor/design/SaveToMineDialog';
 import { SlideShow } from '../editor/pages/SlideShow';
 import { LockNote, PropsTabBar } from '../editor/panels/PropertiesPanel';
-import { EDIT_TAB_EVENT, SpreadWorkspace } from '../editor/workspace/SpreadWorkspace';
+import { SpreadWorkspace } from '../editor/workspace/SpreadWorkspace';
 import { cancelImport } from '../photos/importRunner';
 import { PhotoTray } from '../photos/PhotoTray';
 import { LibraryPanel } from '../library/LibraryPanel';
 import { libraryLinks } from './libraryLinks';
 import { isDialogAvailable, useFrame } from './frameStore';
-import { formatCombo, KEYMAP_EVENT, loadKeymap, type Keymap } from './keymap';
+import { keyHint, useActionKeys } from '../shared/actions/keymap';
+import { runAction } from '../shared/actions/registry';
 import { dragEditorWidth, dragLibraryWidth } from './panelPrefs';
 import { InterfaceSettings, ShortcutEditor } from './ShortcutEditor';
 import { Splitter } from './Splitter';
@@ -41,16 +43,7 @@ import { TitleBar } from './TitleBar';
 import { Tooltips } from './Tooltips';
 import { translate } from '../shared/translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
-
-function useKeymap(): Keymap {
-  const [map, setMap] = useState(loadKeymap);
-  useEffect(() => {
-    const reload = () => setMap(loadKeymap());
-    window.addEventListener(KEYMAP_EVENT, reload);
-    return () => window.removeEventListener(KEYMAP_EVENT, reload);
-  }, []);
-  return map;
-}
+import { EDIT_TAB_EVENT } from '../shared/events';
 
 // The editor asks for its panel: open it on the layers tab, or on the properties.
 function useEditTabRequests() {
@@ -76,9 +69,9 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
   const dockOpen = useAlbum((s) => s.layoutDockOpen);
   const designs = useDesignList((s) => s.designs);
   const path = useProject((s) => s.path);
-  const keys = useKeymap();
+  useActionKeys();
   const open = isAlbumOpen(path, size);
-  const key = (id: keyof Keymap) => formatCombo(keys[id]);
+  const key = keyHint;
   const used = new Set(spreads.flatMap((s) => s.imageIds).filter(Boolean)).size;
   const pages = albumPageCount(spreads, size);
 
@@ -172,7 +165,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
                 type="button"
                 className="btn icon-btn"
                 title={translate('Undo ({key})', { key: key('undo') })}
-                onClick={() => runMenuCommand('app_undo')}
+                onClick={() => runAction('undo')}
               >
                 ↶
               </button>
@@ -180,7 +173,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
                 type="button"
                 className="btn icon-btn"
                 title={translate('Redo ({key})', { key: key('redo') })}
-                onClick={() => runMenuCommand('app_redo')}
+                onClick={() => runAction('redo')}
               >
                 ↷
               </button>
@@ -195,7 +188,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
                   ? translate('Importing photos — wait to finish before Auto Design')
                   : translate('Auto-build the album ({key})', { key: key('autoDesign') })
               }
-              onClick={() => frame.open('autoDesign')}
+              onClick={() => runAction('autoDesign')}
             >
               {importing ? translate('Importing photos…') : translate('Auto Design')}
             </button>
@@ -338,6 +331,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       {frame.dialogs.hub && <ResourceHub onClose={() => frame.close('hub')} />}
       <Toasts />
       <ExportToasts />
+      <NoticeToasts />
       <ResizeEdges />
       <Tooltips />
       <AlbumTabBar />
@@ -405,10 +399,16 @@ export function fitAspect(boxW: number, boxH: number, aspect: number): { w: numb
 // The open album's workspace, with the view tools under it.
 function CanvasArea() {
   const tool = useAlbum((s) => s.tool);
-  const tools: { id: typeof tool; glyph: string; title: string }[] = [
-    { id: 'select', glyph: '➤', title: 'Select (V)' },
-    { id: 'hand', glyph: '☚', title: 'Hand — drag to pan the view (H)' },
-    { id: 'loupe', glyph: '⚲', title: 'Loupe — hold the mouse to magnify (P) · click ▾ for options' },
+  useActionKeys();
+  const tools: { id: typeof tool; glyph: string; title: string; action: string }[] = [
+    { id: 'select', glyph: '➤', title: 'Select ({key})', action: 'toolSelect' },
+    { id: 'hand', glyph: '☚', title: 'Hand — drag to pan the view ({key})', action: 'toolHand' },
+    {
+      id: 'loupe',
+      glyph: '⚲',
+      title: 'Loupe — hold the mouse to magnify ({key}) · click ▾ for options',
+      action: 'toolLoupe',
+    },
   ];
   return (
     <div className="canvas-area">
@@ -419,8 +419,8 @@ function CanvasArea() {
             key={t.id}
             type="button"
             className={tool === t.id ? 'active' : ''}
-            title={translate(t.title)}
-            onClick={() => useAlbum.getState().setTool(t.id)}
+            title={translate(t.title, { key: keyHint(t.action) })}
+            onClick={() => runAction(t.action) || useAlbum.getState().setTool(t.id)}
           >
             {t.glyph}
           </button>

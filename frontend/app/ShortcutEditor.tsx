@@ -3,16 +3,17 @@ import {
   actionLabel,
   comboConflict,
   comboOf,
+  currentKeymap,
   defaultKeymap,
   formatCombo,
-  loadKeymap,
   saveKeymap,
-  SHORTCUT_ACTIONS,
+  shortcutActions,
+  useActionKeys,
   type Keymap,
-  type ShortcutAction,
-} from './keymap';
-import { readSwapSides, toggleSwapSides, UI_EVENT } from './panelPrefs';
+} from '../shared/actions/keymap';
+import { readSwapSides, toggleSwapSides } from './panelPrefs';
 import { translate } from '../shared/translate';
+import { UI_EVENT } from '../shared/events';
 
 export function InterfaceSettings() {
   const [swapped, setSwapped] = useState(readSwapSides);
@@ -33,8 +34,9 @@ export function InterfaceSettings() {
 }
 
 export function ShortcutEditor() {
-  const [map, setMap] = useState<Keymap>(loadKeymap);
-  const [capturing, setCapturing] = useState<ShortcutAction | null>(null);
+  useActionKeys();
+  const map: Keymap = currentKeymap();
+  const [capturing, setCapturing] = useState<string | null>(null);
   const [message, setMessage] = useState('');
 
   useEffect(() => {
@@ -48,27 +50,26 @@ export function ShortcutEditor() {
       }
       const combo = comboOf(e);
       if (!combo) return;
+      const map = currentKeymap();
       const conflict = map[capturing] === combo ? null : comboConflict(map, capturing, combo);
       if (conflict) {
         setMessage(conflict);
         return;
       }
-      const next = { ...map, [capturing]: combo };
-      setMap(next);
-      saveKeymap(next);
+      saveKeymap({ ...map, [capturing]: combo });
       setCapturing(null);
       setMessage('');
     };
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);
-  }, [capturing, map]);
+  }, [capturing]);
 
   return (
     <section className="settings-section shortcut-editor">
       <h3>{translate('Keyboard shortcuts')}</h3>
       <p className="hint">{translate('Click a shortcut, then press the new key combination. Press Esc to cancel.')}</p>
       <div className="shortcut-rows">
-        {SHORTCUT_ACTIONS.map((a) => (
+        {shortcutActions().map((a) => (
           <div className="shortcut-row" key={a.id}>
             <span>{actionLabel(a.id)}</span>
             <button
@@ -92,9 +93,7 @@ export function ShortcutEditor() {
         type="button"
         className="btn"
         onClick={() => {
-          const next = defaultKeymap();
-          setMap(next);
-          saveKeymap(next);
+          saveKeymap(defaultKeymap());
           setCapturing(null);
           setMessage('');
         }}

@@ -5,6 +5,7 @@ import { useProject } from '../album/project';
 import { testRoot } from '../shared/testRoot';
 import { AlbumTabBar } from './AlbumTabBar';
 import { resetAlbumTabs, useAlbumTabs } from './tabStore';
+import { NEW_PROJECT_EVENT } from '../shared/events';
 
 installMemoryHost();
 const view = testRoot();
@@ -38,10 +39,10 @@ describe('the album tab bar', () => {
   it('asks the frame for a new project from its "+"', async () => {
     useAlbumTabs.getState().add({ id: 'a', path: '/a.album', name: 'A', size: null, parked: null });
     const heard = vi.fn();
-    window.addEventListener('folioforge:new-project', heard);
+    window.addEventListener(NEW_PROJECT_EVENT, heard);
     await view.render(<AlbumTabBar />);
     await act(async () => view.container.querySelector<HTMLButtonElement>('.ptab-add')!.click());
     expect(heard).toHaveBeenCalledTimes(1);
-    window.removeEventListener('folioforge:new-project', heard);
+    window.removeEventListener(NEW_PROJECT_EVENT, heard);
   });
 });

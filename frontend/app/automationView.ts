@@ -1,7 +1,9 @@
 // A read-only view of the album for the end-to-end tests that drive the real
 // window: only while the page is under WebDriver control, and only plain
-// copies of ids, so a test can check the document without changing it.
+// copies of ids (and the names of provider hooks nothing set), so a test can
+// check the page without changing it.
 import { useAlbum } from '../album/store';
+import { unsetProviderHooks } from '../shared/providers';
 
 export interface AlbumView {
   imageIds: string[];
@@ -25,5 +27,7 @@ export function albumView(): AlbumView {
 
 export function exposeAlbumViewUnderAutomation(): void {
   if (typeof navigator === 'undefined' || !navigator.webdriver) return;
-  (window as Window & { __kfAlbumView?: () => AlbumView }).__kfAlbumView = albumView;
+  const page = window as Window & { __kfAlbumView?: () => AlbumView; __kfUnsetProviders?: () => string[] };
+  page.__kfAlbumView = albumView;
+  page.__kfUnsetProviders = unsetProviderHooks;
 }

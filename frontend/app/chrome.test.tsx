@@ -1,5 +1,5 @@
 import { act } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { addRecent } from '../album/recents';
 import { useAlbum } from '../album/store';
 import { PhotoTray } from '../photos/PhotoTray';
@@ -7,6 +7,9 @@ import { installMemoryHost } from '../host/memory';
 import { testRoot } from '../shared/testRoot';
 import { stubResizeObserver } from './testTray';
 import { AppMenu } from './AppMenu';
+import { registerProgramActions } from './programActions';
+import { currentKeymap, saveKeymap } from '../shared/actions/keymap';
+import { setReboundKeys } from '../shared/actions/registry';
 import { hubShownOnStartup, HUB_CARDS, ResourceHub } from './ResourceHub';
 import { TitleBar } from './TitleBar';
 import { installTooltips, keepTipInside, placeTip, type Tip } from './tooltips';
@@ -55,6 +58,8 @@ describe('the File menu', () => {
 
   it('lists its items and sends their ids, closing itself', async () => {
     const onMenu = vi.fn();
+    // The keys it prints are those of the program's actions.
+    onTestFinished(registerProgramActions(() => {}));
     await render(<AppMenu onMenu={onMenu} />);
     await click(byText(translate('File')));
     const labels = [...view.container.querySelectorAll('.cmenu-drop > .cmenu-item')].map((e) => e.textContent);
@@ -66,6 +71,10 @@ describe('the File menu', () => {
       `${translate('Save as Copy…')}Ctrl+Shift+S`,
       translate('Package project (gather photos)…'),
     ]);
+    // A key rebound in the shortcut editor is the key the menu prints.
+    await act(async () => saveKeymap({ ...currentKeymap(), save: 'ctrl+k' }));
+    onTestFinished(() => setReboundKeys({}));
+    expect(byText(translate('Save')).nextSibling?.textContent).toBe('Ctrl+K');
     await click(byText(translate('Save as Copy…')));
     expect(onMenu).toHaveBeenCalledWith('file_save_as');
     expect(q('.cmenu-drop')).toBeNull();

@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { applyZoomCommand, createMenuRunner } from './menuRunner';
+import { createMenuRunner } from './menuRunner';
+import { registerActions } from '../shared/actions/registry';
+import { runZoomCommand, VIEW_ACTIONS } from './viewActions';
 import { dragEditorWidth, dragLibraryWidth, loadPanelPrefs, noticeBottom, PANEL_KEYS } from './panelPrefs';
 import { runStartup } from './startup';
 import { useAlbum } from '../album/store';
@@ -97,8 +99,10 @@ describe('menu commands', () => {
     ['zoom_out', 1.1, 1],
     ['zoom_fit', 2.5, 1],
   ])('%s from %d gives %d', (id, from, to) => {
+    const unregister = registerActions(VIEW_ACTIONS);
     useAlbum.getState().setViewZoom(from);
-    applyZoomCommand(id);
+    runZoomCommand(id);
+    unregister();
     expect(useAlbum.getState().viewZoom).toBeCloseTo(to);
   });
 });

@@ -1,18 +1,19 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import {
-  actionForCombo,
+  applyStoredKeymap,
   comboConflict,
   comboOf,
   defaultKeymap,
   formatCombo,
-  KEYMAP_EVENT,
   KEYMAP_STORAGE_KEY,
   loadKeymap,
-  RESERVED_COMBOS,
   saveKeymap,
-  SHORTCUT_ACTIONS,
-} from './keymap';
+  shortcutActions,
+} from '../shared/actions/keymap';
+import { actionForKey, allActions, setReboundKeys } from '../shared/actions/registry';
 import { MESSAGES_VI } from '../shared/messages.vi';
+import { KEYMAP_EVENT } from '../shared/events';
+import { registerProgramActions } from './programActions';
 
 const key = (key: string, mods: Partial<Record<'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey', boolean>> = {}) => ({
   key,
@@ -23,16 +24,22 @@ const key = (key: string, mods: Partial<Record<'ctrlKey' | 'metaKey' | 'altKey' 
   ...mods,
 });
 
-afterEach(() => localStorage.clear());
+let unregister = () => {};
+beforeAll(() => (unregister = registerProgramActions(() => {})));
+afterAll(() => unregister());
+afterEach(() => {
+  localStorage.clear();
+  setReboundKeys({});
+});
 
 describe('shortcut map', () => {
   it('has seventeen actions whose defaults are all distinct and all free', () => {
     const map = defaultKeymap();
-    expect(SHORTCUT_ACTIONS).toHaveLength(17);
+    expect(shortcutActions()).toHaveLength(17);
     expect(new Set(Object.values(map)).size).toBe(17);
-    for (const a of SHORTCUT_ACTIONS) expect(comboConflict(map, a.id, a.combo)).toBeNull();
-    expect(actionForCombo(map, 'ctrl+shift+s')).toBe('saveAs');
-    expect(actionForCombo(map, '')).toBeUndefined();
+    for (const a of shortcutActions()) expect(comboConflict(map, a.id, a.keys[0])).toBeNull();
+    expect(actionForKey('ctrl+shift+s')?.id).toBe('saveAs');
+    expect(actionForKey('')).toBeUndefined();
   });
 
   it.each([
@@ -60,7 +67,9 @@ describe('shortcut map', () => {
     expect(map).not.toHaveProperty('bogus');
     // An empty combo leaves the action without a key.
     expect(map.slideShow).toBe('');
-    expect(actionForCombo(map, 'q')).toBeUndefined();
+    applyStoredKeymap();
+    expect(actionForKey('q')).toBeUndefined();
+    expect(actionForKey('ctrl+k')?.id).toBe('save');
     expect(formatCombo(map.slideShow)).toBe('—');
   });
 
@@ -111,8 +120,12 @@ describe('shortcut map', () => {
     expect(loadKeymap().export).toBe('ctrl+e');
   });
 
-  it('names every fixed key in words the table has', () => {
-    expect(Object.values(RESERVED_COMBOS).filter((what) => !(what in MESSAGES_VI))).toEqual([]);
+  it('names every action in words the table has', () => {
+    expect(
+      allActions()
+        .filter((a) => !(a.label in MESSAGES_VI))
+        .map((a) => a.label),
+    ).toEqual([]);
   });
 
   it('saves the whole map and tells every holder', () => {

@@ -7,7 +7,6 @@ import { testRoot } from '../shared/testRoot';
 import { installMemoryHost } from '../host/memory';
 import { useFavorites } from '../library/favorites';
 import { LibraryPanel, type LibraryLinks } from '../library/LibraryPanel';
-import { LIBRARY_TAB_EVENT } from '../library/saveToMineDialogStore';
 import { LIB_FILE_DROP } from '../library/userLibrary';
 import { useTypos } from '../library/libraryItems';
 import { useLibrary } from '../library/libraryStore';
@@ -16,6 +15,7 @@ import type { LayoutEntry } from '../shared/layoutCommands';
 import type { DesignEntry } from '../shared/records';
 import { translate } from '../shared/translate';
 import { clearLibraryTemplates, libraryTemplate, registerLibraryTemplate } from '../templates';
+import { LIBRARY_TAB_EVENT } from '../shared/events';
 
 // The loader completes what is registered; the tests register their layouts.
 // Mine's import of dropped files: PNG files are taken, the others named as skipped.

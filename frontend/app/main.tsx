@@ -1,13 +1,14 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { markReady } from '../host';
-import { bindSpreadThumbs } from '../render/spreadImage';
 import { exposeAlbumViewUnderAutomation } from './automationView';
 import { Root } from './Root';
+import { wireProviders } from './wiring';
 import './base.css';
 import './frame.css';
 import './chrome.css';
 
+wireProviders();
 const container = document.getElementById('root');
 if (container) {
   createRoot(container).render(
@@ -16,6 +17,5 @@ if (container) {
     </StrictMode>,
   );
 }
-bindSpreadThumbs();
 exposeAlbumViewUnderAutomation();
 void markReady();

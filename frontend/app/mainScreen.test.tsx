@@ -12,6 +12,7 @@ import { fitAspect, MainScreen } from './MainScreen';
 import { createMenuRunner } from './menuRunner';
 import { projectMenuEffects } from './projectCommands';
 import { translate } from '../shared/translate';
+import { EDIT_TAB_EVENT } from '../shared/events';
 
 const host = installMemoryHost();
 
@@ -140,7 +141,7 @@ describe('the editor panel', () => {
   ])('opens on the tab the editor asks for (%j → %s), un-collapsing the panel', async (detail, tab) => {
     useFrame.setState({ propsMin: true, propsTab: 'photos' });
     await render();
-    await act(async () => void window.dispatchEvent(new CustomEvent('folioforge:edit-tab', { detail })));
+    await act(async () => void window.dispatchEvent(new CustomEvent(EDIT_TAB_EVENT, { detail })));
     expect(useFrame.getState().propsMin).toBe(false);
     expect(useFrame.getState().propsTab).toBe(tab);
     expect(view.container.querySelector('.props-tab.active')?.getAttribute('data-tab')).toBe(tab);

@@ -1,6 +1,5 @@
-// Menu commands and zoom commands: the same id may arrive from a key, the menu
-// and a program event at once, and runs once.
-import { useAlbum } from '../album/store';
+// Menu commands: the same id may arrive from a key, the menu and a program
+// event at once, and runs once. The zoom steps.
 
 export const MENU_REPEAT_MS = 350;
 export const UNDO_REPEAT_MS = 80;
@@ -29,15 +28,6 @@ export function createMenuRunner(effects: MenuEffects, now: () => number = () =>
 export const ZOOM_MAX = 4;
 export const ZOOM_MIN = 1;
 export const ZOOM_STEP = 1.25;
-export const ZOOM100_EVENT = 'folioforge:zoom100';
 
 export const zoomedIn = (zoom: number) => Math.min(ZOOM_MAX, zoom * ZOOM_STEP);
 export const zoomedOut = (zoom: number) => Math.max(ZOOM_MIN, zoom / ZOOM_STEP);
-
-export function applyZoomCommand(id: string): void {
-  const { viewZoom, setViewZoom } = useAlbum.getState();
-  if (id === 'zoom_in') setViewZoom(zoomedIn(viewZoom));
-  else if (id === 'zoom_out') setViewZoom(zoomedOut(viewZoom));
-  else if (id === 'zoom_fit') setViewZoom(1);
-  else if (id === 'zoom_100') window.dispatchEvent(new Event(ZOOM100_EVENT));
-}

@@ -1,5 +1,6 @@
 // The main screen's panel preferences: widths and flags that persist across runs.
 import { pageStorage, readStoredText, writeStoredText } from '../shared/pageStorage';
+import { UI_EVENT } from '../shared/events';
 
 export const PANEL_KEYS = {
   leftW: 'folioforge2.ui.leftW',
@@ -9,8 +10,6 @@ export const PANEL_KEYS = {
   swapSides: 'folioforge2.ui.swapSides',
   strip: 'folioforge2.ui.strip',
 } as const;
-
-export const UI_EVENT = 'folioforge:ui';
 
 export const LIBRARY_WIDTH = { initial: 300, min: 220, max: 900 } as const;
 export const EDITOR_WIDTH = { initial: 240, min: 200, max: 460 } as const;

@@ -12,7 +12,6 @@ import { dialog } from '../host';
 import { getDesignLibraryFolder } from '../shared/designLibraryFolder';
 import { pickFolder } from '../shared/folderPicker';
 import { setElementFolder } from '../shared/legacyLibraryFolders';
-import { DROP_LAYOUT_EVENT } from '../shared/dragTypes';
 import type { LayoutEntry } from '../shared/layoutCommands';
 import type { DesignEntry } from '../shared/records';
 import { translate } from '../shared/translate';
@@ -48,7 +47,7 @@ import {
   type LibraryTabId,
 } from './libraryTabs';
 import { MasonryGrid, type MasonryItem } from './MasonryGrid';
-import { LIBRARY_TAB_EVENT, useSaveToMineDialog } from './saveToMineDialogStore';
+import { useSaveToMineDialog } from './saveToMineDialogStore';
 import { gridColumns, readThumbSize, storeThumbSize, THUMB_SIZE_MAX, THUMB_SIZE_MIN } from './thumbSize';
 import {
   deleteUserFile,
@@ -64,6 +63,7 @@ import {
   useUserTypos,
 } from './userLibrary';
 import './libraryPanel.css';
+import { DROP_LAYOUT_EVENT, LIBRARY_TAB_EVENT } from '../shared/events';
 
 /** What the panel does through the screens above the library. */
 export interface LibraryLinks {

@@ -15,6 +15,7 @@ import { fontKey } from '../shared/fontKeys';
 import { useFonts, userFontFolders } from '../shared/fontStore';
 import { findSubstitute, fontLookup, keyLookup, styleLabel, type FontLookup } from './fontSubstitutes';
 import { typoFontNames } from './libraryItems';
+import { declareProviderHook } from '../shared/providers';
 
 /** Anything that carries a font and rich-text runs with fonts of their own. */
 interface FontedText {
@@ -131,10 +132,11 @@ export async function systemFontDirs(): Promise<string[]> {
 type KhoFontProvider = (names: string[]) => Promise<unknown>;
 let khoProvider: KhoFontProvider | null = null;
 
-/** Set once by the store-font part when it loads. */
+/** Set at start-up to the store-font part. */
 export function setKhoFontProvider(provider: KhoFontProvider | null): void {
   khoProvider = provider;
 }
+declareProviderHook('khoFontProvider', () => khoProvider !== null);
 
 async function askStore(names: Iterable<string>, foundLocally: (name: string) => boolean): Promise<void> {
   if (!khoProvider) return;

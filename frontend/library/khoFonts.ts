@@ -8,7 +8,7 @@ import { registerKhoFont } from '../shared/fontFaces';
 import { fontKey } from '../shared/fontKeys';
 import { useFonts } from '../shared/fontStore';
 import { translate } from '../shared/translate';
-import { ensureAlbumFonts, setKhoFontProvider } from './fonts';
+import { ensureAlbumFonts } from './fonts';
 import { khoEnabled, khoNotice } from './khoClient';
 import { khoFontCatalog, khoFontData, khoSync, type KhoFontCatalog } from './khoCommands';
 
@@ -161,5 +161,3 @@ export async function refreshKhoFonts(): Promise<void> {
     // What could not be loaded draws in the fallback fonts.
   }
 }
-
-setKhoFontProvider(khoFontProvider);

@@ -9,6 +9,7 @@ import { toTypoRecord, useElements, useTypos } from './libraryItems';
 import { useLibrary } from './libraryStore';
 
 const host = installMemoryHost();
+const alerts = () => host.calls.filter((c) => c.cmd === 'plugin:dialog|message').map((c) => c.args.message);
 const notices: string[] = [];
 
 const layout: LayoutEntry = {
@@ -98,7 +99,8 @@ describe('deleting library items', () => {
     host.dialogAnswers.push(true);
     host.handle('delete_pack_item', answer);
     expect(await deleteLibraryElement(element.id, element.path, element.name)).toBe(false);
-    expect(notices).toEqual([notice]);
+    // A failed deletion is a message box the user must close.
+    expect(alerts()).toEqual([notice]);
     expect(useElements.getState().elements).toEqual([element]);
   });
 

@@ -1,7 +1,7 @@
 // Deleting pack and Mine items from the library panel. Each asks first; on yes the
 // item's own files go, and only then does the item leave its list. A deletion that
 // fails, or that finds no file to remove, is told and the item stays listed.
-import { albumNotice } from '../album/notices';
+import { albumAlert } from '../album/notices';
 import { dialog } from '../host';
 import { errorText } from '../shared/errorText';
 import { deletePackItem, type LayoutEntry } from '../shared/layoutCommands';
@@ -26,7 +26,7 @@ async function deleteFiles(path: string, what: string): Promise<boolean> {
   } catch (error) {
     failure = errorText(error);
   }
-  albumNotice(translate("Couldn't delete {what}.", { what }) + (failure ? ` ${failure}` : ''));
+  albumAlert(translate("Couldn't delete {what}.", { what }) + (failure ? ` ${failure}` : ''));
   return false;
 }
 

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { typoById as albumTypoById } from '../album/typoLookup';
+import { setTypoLookup, typoById as albumTypoById } from '../album/typoLookup';
+import type { Typo } from '../album/typoParts';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import { clearElementImageCache } from '../shared/commands';
 import type { ElementEntry, TypoEntry } from '../shared/records';
@@ -18,6 +19,7 @@ import {
   rescanKhoKind,
   toElementRecord,
   typoFontNames,
+  typoById,
   typoImagesFor,
   useElements,
   useTypos,
@@ -174,6 +176,8 @@ describe('typos', () => {
     expect(record.preview).toContain('preview.png');
     expect(record).not.toHaveProperty('textPath');
     expect(record).not.toHaveProperty('sourcePath');
+    // The lookup the frame hands the document at start-up.
+    setTypoLookup((id) => typoById(id) as Typo | undefined);
     expect(albumTypoById('Cards/wed')?.ratioWH).toBe(1.5);
     expect(typoFontNames()).toEqual(['Lora', 'Inter']);
   });

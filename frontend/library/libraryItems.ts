@@ -1,6 +1,4 @@
 import { create } from 'zustand';
-import { setTypoLookup } from '../album/typoLookup';
-import type { Typo } from '../album/typoParts';
 import { convertFileSrc } from '../host';
 import {
   readElementImage,
@@ -175,7 +173,6 @@ export function elementById(id: string): LibraryElement | undefined {
 export const typoById = (id: string): LibraryTypo | undefined => useTypos.getState().typos.find((t) => t.id === id);
 
 // The document's actions look typos up through the album's door.
-setTypoLookup((id) => typoById(id) as Typo | undefined);
 
 /** The fonts that the texts of every typo name, each once. */
 export function typoFontNames(): string[] {

@@ -4,6 +4,7 @@
 // a plain message rather than reaching upwards.
 import type { Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
+import { declareProviderHook } from '../shared/providers';
 
 export interface MinePageSave {
   name: string;
@@ -36,6 +37,7 @@ let services: MineServices | null = null;
 export function setMineServices(next: MineServices | null): void {
   services = next;
 }
+declareProviderHook('mineServices', () => services !== null);
 
 export function mineServices(): MineServices {
   if (!services) throw new Error('Saving into Mine is not available yet.');

@@ -5,9 +5,6 @@ import { create } from 'zustand';
 // dialog itself belongs to the editor; this store sits low enough that the
 // panel, the canvas and the layout bar can all open it.
 
-/** Sent by the dialog after a save, with {kind: "mine", cat}, so the library panel shows where the item went. */
-export const LIBRARY_TAB_EVENT = 'folioforge:library-tab';
-
 export type SaveToMineQuick = { kind: 'typo' } | { kind: 'layout'; sub: string };
 
 interface SaveToMineDialogState {

@@ -2,6 +2,8 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { MIME_IMAGE_ID, joinImageIds } from '../shared/dragTypes';
 import { isKeyForFocusedControl, isModalOpen } from '../shared/focus';
+import { KEY_CONTEXT_ATTRIBUTE } from '../shared/actions/dispatch';
+import { registerActions } from '../shared/actions/registry';
 import { translate } from '../shared/translate';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
@@ -124,6 +126,22 @@ export function PhotoTray() {
   // The key handler below reads the list of this render.
   // eslint-disable-next-line react-hooks/refs
   visibleRef.current = visible;
+  // Ctrl+A in the tray selects the photos it shows.
+  useEffect(
+    () =>
+      registerActions([
+        {
+          id: 'selectAllPhotos',
+          label: 'Select all',
+          keys: ['ctrl+a'],
+          context: 'tray',
+          inFields: false,
+          enabled: () => visibleRef.current.length > 0,
+          run: () => useAlbum.getState().setSelectedPhotos(visibleRef.current.map((p) => p.id)),
+        },
+      ]),
+    [],
+  );
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (isKeyForFocusedControl(document.activeElement, e.key) || isModalOpen()) return;
@@ -131,12 +149,6 @@ export function PhotoTray() {
       const sel = store.selectedPhotos;
       const action = trayKeyAction(e, sel.length);
       if (!action) return;
-      if (action.kind === 'selectAll') {
-        if (visibleRef.current.length === 0) return;
-        e.preventDefault();
-        store.setSelectedPhotos(visibleRef.current.map((p) => p.id));
-        return;
-      }
       if (action.kind === 'remove') {
         const editorSelection =
           store.selectedSlot !== null ||
@@ -212,7 +224,7 @@ export function PhotoTray() {
   const menuPhoto = menu ? images.find((i) => i.id === menu.id) : undefined;
 
   return (
-    <div className="photo-tray" data-testid="photo-tray">
+    <div className="photo-tray" data-testid="photo-tray" {...{ [KEY_CONTEXT_ATTRIBUTE]: 'tray' }}>
       <div className="tray-actions">
         <button type="button" className="btn primary grow" disabled={importing} onClick={() => void pickFiles()}>
           <span className="icon" aria-hidden>

@@ -109,7 +109,8 @@ describe('photo tray', () => {
     [{ key: 'E' }, 2, { kind: 'compare' }],
     [{ key: 'Enter' }, 1, { kind: 'addToSpread' }],
     [{ key: 'Backspace' }, 1, { kind: 'remove' }],
-    [{ key: 'a', ctrlKey: true }, 0, { kind: 'selectAll' }],
+    // Ctrl+A is the tray's select-all action, not one of its own keys.
+    [{ key: 'a', ctrlKey: true }, 1, null],
     [{ key: 'a', metaKey: true, altKey: true }, 1, null],
     [{ key: '3' }, 0, null],
     [{ key: '3', ctrlKey: true }, 1, null],

@@ -100,7 +100,6 @@ export function clickSelection(
 }
 
 export type TrayKeyAction =
-  | { kind: 'selectAll' }
   | { kind: 'view' }
   | { kind: 'compare' }
   | { kind: 'rate'; rating: number }
@@ -115,7 +114,6 @@ export function trayKeyAction(
   selectedCount: number,
 ): TrayKeyAction | null {
   const key = event.key;
-  if ((event.ctrlKey || event.metaKey) && !event.altKey && key.toLowerCase() === 'a') return { kind: 'selectAll' };
   if (event.ctrlKey || event.metaKey || event.altKey || selectedCount === 0) return null;
   if (key === 'e' || key === 'E') return selectedCount >= 2 ? { kind: 'compare' } : { kind: 'view' };
   if (/^[0-5]$/.test(key)) return { kind: 'rate', rating: Number(key) };

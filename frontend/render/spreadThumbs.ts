@@ -9,6 +9,7 @@ import { useAlbum } from '../album/store';
 import { useFonts } from '../shared/fontStore';
 import { getTemplate, type Template } from '../templates';
 import { createThumbQueue } from './thumbQueue';
+import { declareProviderHook } from '../shared/providers';
 
 export const THUMB_WIDTH = 480;
 export const THUMB_DEBOUNCE_MS = 500;
@@ -27,10 +28,13 @@ export interface ThumbInputs {
 export type ThumbRenderer = (spread: Spread, inputs: ThumbInputs) => Promise<string>;
 
 let renderThumb: ThumbRenderer = () => Promise.reject(new Error('no thumbnail renderer'));
+let bound = false;
 
 export function setThumbRenderer(render: ThumbRenderer): void {
   renderThumb = render;
+  bound = true;
 }
+declareProviderHook('thumbRenderer', () => bound);
 
 export const spreadThumbCache = new Map<string, { key: string; url: string }>();
 const queue = createThumbQueue();

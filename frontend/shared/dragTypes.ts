@@ -2,6 +2,7 @@
 
 // One or more photo ids joined by ",".
 export const MIME_IMAGE_ID = 'application/x-image-id';
+import { DROP_LAYOUT_EVENT } from './events';
 export const MIME_TYPO_ID = 'application/x-typo-id';
 // The path of a saved page-template file.
 export const MIME_PAGE_TEMPLATE = 'application/x-page-template';
@@ -11,7 +12,6 @@ export const MIME_ELEMENT_ID = 'application/x-element-id';
 export const MIME_STRIP_SLOT = 'application/x-strip-slot';
 
 // A layout id dropped on the canvas, re-sent for the library panel to apply.
-export const DROP_LAYOUT_EVENT = 'folioforge:drop-layout';
 
 export function dispatchDropLayout(layoutId: string, target: EventTarget = window): void {
   target.dispatchEvent(new CustomEvent<string>(DROP_LAYOUT_EVENT, { detail: layoutId }));

@@ -17,8 +17,10 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Export album': 'Xuất album',
   'Keyboard shortcuts': 'Phím tắt',
   Interface: 'Giao diện',
-  'Select (V)': 'Chọn (V)',
-  'Hand — drag to pan the view (H)': 'Bàn tay — kéo để di chuyển khung nhìn (H)',
+  'Select ({key})': 'Chọn ({key})',
+  Select: 'Chọn',
+  'Hand — drag to pan the view ({key})': 'Bàn tay — kéo để di chuyển khung nhìn ({key})',
+  Hand: 'Bàn tay',
   'Rate 1–5 (0 clears)': 'Chấm 1–5 sao (0 để xoá)',
   'Reject / un-reject (X)': 'Loại / bỏ loại (X)',
   'Add to current spread (Enter)': 'Thêm vào spread đang mở (Enter)',
@@ -42,8 +44,8 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Swap side panels (library on the right, editor on the left)':
     'Đổi bên hai panel (thư viện bên phải, chỉnh sửa bên trái)',
   'Swap library & editor panels': 'Đổi bên panel thư viện & chỉnh sửa',
-  'Loupe — hold the mouse to magnify (P) · click ▾ for options':
-    'Kính lúp — giữ chuột để phóng to (P) · bấm ▾ để xem tuỳ chọn',
+  'Loupe — hold the mouse to magnify ({key}) · click ▾ for options':
+    'Kính lúp — giữ chuột để phóng to ({key}) · bấm ▾ để xem tuỳ chọn',
   'Loupe options': 'Tuỳ chọn kính lúp',
   Loupe: 'Kính lúp',
   'Zoom-in': 'Phóng to',
@@ -239,8 +241,8 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Effective PPI': 'PPI thực tế',
   'Original size': 'Kích thước gốc',
   Used: 'Đã dùng',
-  'Key S — then click the target frame to swap two photos (or drag a photo onto another frame)':
-    'Phím S — rồi bấm khung đích để đổi chỗ hai ảnh (hoặc kéo ảnh thả vào khung khác)',
+  'Key {key} — then click the target frame to swap two photos (or drag a photo onto another frame)':
+    'Phím {key} — rồi bấm khung đích để đổi chỗ hai ảnh (hoặc kéo ảnh thả vào khung khác)',
   'Photos:': 'Ảnh:',
   'Texts:': 'Chữ:',
   'Typos:': 'Typo:',
@@ -607,7 +609,7 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Photos to use': 'Ảnh được dùng',
   'JPG file type': 'Loại file JPG',
   DPI: 'DPI',
-  'Swap photo… (S)': 'Đổi ảnh… (S)',
+  'Swap photo…': 'Đổi ảnh…',
   'Remove photo from frame': 'Gỡ ảnh khỏi khung',
   'Delete element': 'Xoá element',
   'Restore original text': 'Khôi phục chữ gốc',
@@ -709,8 +711,8 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Library unlinked. Load your resource folders above.':
     'Đã bỏ liên kết thư viện. Hãy nạp lại các thư mục tài nguyên ở trên.',
   'Reset…': 'Reset…',
-  'Replace the design of every page with this template? Your photos are kept and re-placed. (Ctrl+Z to undo)':
-    'Thay thiết kế của mọi trang bằng mẫu này? Ảnh của bạn được giữ và xếp lại. (Ctrl+Z để hoàn tác)',
+  'Replace the design of every page with this template? Your photos are kept and re-placed. ({key} to undo)':
+    'Thay thiết kế của mọi trang bằng mẫu này? Ảnh của bạn được giữ và xếp lại. ({key} để hoàn tác)',
   'No layout template fits this album size, so nothing was designed.':
     'Không có mẫu layout nào hợp với khổ album này nên chưa dàn được trang nào.',
   "{n} photos didn't fit the spreads and stay in the photo tray.":
@@ -864,10 +866,10 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Photo path': 'Đường dẫn ảnh',
   'Layers here': 'Các lớp ở đây',
   'No layer here': 'Không có lớp nào ở đây',
-  'Delete this spread? Its photos stay in the photo tray. (Ctrl+Z to undo)':
-    'Xoá spread này? Ảnh của spread vẫn nằm trong khay ảnh. (Ctrl+Z để hoàn tác)',
-  'Delete {n} spreads? Their photos stay in the photo tray. (Ctrl+Z to undo)':
-    'Xoá {n} trang? Ảnh của các trang vẫn nằm trong khay ảnh. (Ctrl+Z để hoàn tác)',
+  'Delete this spread? Its photos stay in the photo tray. ({key} to undo)':
+    'Xoá spread này? Ảnh của spread vẫn nằm trong khay ảnh. ({key} để hoàn tác)',
+  'Delete {n} spreads? Their photos stay in the photo tray. ({key} to undo)':
+    'Xoá {n} trang? Ảnh của các trang vẫn nằm trong khay ảnh. ({key} để hoàn tác)',
   Upload: 'Tải lên',
   'Save layout': 'Lưu layout',
   'Delete this template': 'Xoá mẫu này',

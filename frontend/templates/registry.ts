@@ -3,6 +3,7 @@
 
 import { readStoredJson, writeStoredJson } from '../shared/pageStorage';
 import type { Template, TemplateElement, TemplateKind, TemplateSlot, TemplateText } from './model';
+import { declareProviderHook } from '../shared/providers';
 
 // ---- Library registry (insertion order) ----
 
@@ -117,7 +118,10 @@ let reportStoreFailure: (error: string) => void = (error) =>
 /** Who tells the user that the custom layouts could not be stored (the app shows it, translated). */
 export function setCustomLayoutsFailureHandler(handler: (error: string) => void): void {
   reportStoreFailure = handler;
+  failureHandled = true;
 }
+let failureHandled = false;
+declareProviderHook('customLayoutsFailureHandler', () => failureHandled);
 
 /**
  * A custom layout as it may be kept: a text id and slots with finite

@@ -4,8 +4,7 @@
 import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { translate } from '../../shared/translate';
-
-export const SAVE_TO_MINE_EVENT = 'folioforge:save-to-mine';
+import { SAVE_TO_MINE_EVENT } from '../../shared/events';
 
 export function LayoutBar({ top }: { top: number }) {
   const spreads = useAlbum((s) => s.spreads);

@@ -4,8 +4,7 @@
 // save event, and from the library panel bound to one target.
 import { useEffect, useRef, useState } from 'react';
 import { prettySub } from '../../library/mineNames';
-import { setMineServices } from '../../library/mineServices';
-import { LIBRARY_TAB_EVENT, useSaveToMineDialog, type SaveToMineQuick } from '../../library/saveToMineDialogStore';
+import { useSaveToMineDialog, type SaveToMineQuick } from '../../library/saveToMineDialogStore';
 import {
   chooseUserRoot,
   defaultLayoutSub,
@@ -16,16 +15,11 @@ import {
   saveToMine,
   userRoot,
 } from '../../library/userLibrary';
-import { renderSpreadImage } from '../../render/spreadImage';
 import { errorText } from '../../shared/errorText';
 import { translate } from '../../shared/translate';
-import { saveDesign } from './designLibrary';
 import { SaveDialogFoot, SaveErrorLine, SaveFolderRow } from './saveDialogParts';
-import { SAVE_TO_MINE_EVENT } from './LayoutBar';
 import './designLibrary.css';
-
-// Mine saves pages through the design library and draws layers with the renderer.
-setMineServices({ saveDesign, renderSpreadImage });
+import { LIBRARY_TAB_EVENT, SAVE_TO_MINE_EVENT } from '../../shared/events';
 
 type MineKind = 'layout' | 'typo' | 'element';
 type Scope = 'page' | 'all';

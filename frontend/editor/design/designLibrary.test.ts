@@ -40,6 +40,7 @@ const entry = (name: string): DesignEntry => ({
 
 let host: MemoryHost;
 let notices: string[];
+const alerts = () => host.calls.filter((c) => c.cmd === 'plugin:dialog|message').map((c) => c.args.message);
 const written = () => host.calls.filter((c) => c.cmd === 'write_design_file').map((c) => c.args);
 const savedJson = () => JSON.parse(written()[0].json as string) as Record<string, unknown>;
 
@@ -173,7 +174,8 @@ describe('the design list', () => {
     host.handle('delete_pack_item', answer);
     host.dialogAnswers.push(true);
     expect(await deleteDesign(entry('Cưới'))).toBe(false);
-    expect(notices).toEqual([notice]);
+    // A failed deletion is a message box the user must close.
+    expect(alerts()).toEqual([notice]);
     expect(useDesignList.getState().designs.map((d) => d.name)).toEqual(['Cưới']);
   });
 

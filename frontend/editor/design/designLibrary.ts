@@ -4,7 +4,7 @@
 import { errorText } from '../../shared/errorText';
 import { create } from 'zustand';
 import type { Spread } from '../../album/model';
-import { albumNotice } from '../../album/notices';
+import { albumAlert, albumNotice } from '../../album/notices';
 import {
   ALBUM_TEMPLATE_KIND,
   assetsFolderName,
@@ -83,7 +83,7 @@ export async function deleteDesign(entry: DesignEntry): Promise<boolean> {
   }
   if (failure !== null) {
     const what = `“${entry.name}”`;
-    albumNotice(`${translate("Couldn't delete {what}.", { what })}${failure ? ` ${failure}` : ''}`);
+    albumAlert(`${translate("Couldn't delete {what}.", { what })}${failure ? ` ${failure}` : ''}`);
   }
   await loadDesignLibrary();
   return failure === null;

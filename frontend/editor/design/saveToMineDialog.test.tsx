@@ -5,11 +5,17 @@ import { setAlbumNotifier } from '../../album/notices';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
 import { elementRef, testSpread } from '../../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
-import { LIBRARY_TAB_EVENT, useSaveToMineDialog } from '../../library/saveToMineDialogStore';
+import { useSaveToMineDialog } from '../../library/saveToMineDialogStore';
 import { translate } from '../../shared/translate';
-import { SAVE_TO_MINE_EVENT } from './LayoutBar';
 import { SaveToMineDialog } from './SaveToMineDialog';
 import { testRoot } from '../../shared/testRoot';
+import { LIBRARY_TAB_EVENT, SAVE_TO_MINE_EVENT } from '../../shared/events';
+import { setMineServices } from '../../library/mineServices';
+import { renderSpreadImage } from '../../render/spreadImage';
+import { saveDesign } from './designLibrary';
+
+// The services the frame hands Mine at start-up.
+setMineServices({ saveDesign, renderSpreadImage });
 
 vi.mock('../../render/spreadImage', () => ({
   renderSpreadImage: async () => ({ dataUrl: 'data:image/jpeg;base64,QUJD', w: 900, h: 450 }),

@@ -19,8 +19,10 @@ import { dialog } from '../../host';
 import { libraryRoots } from '../../library/libraryRoots';
 import { useLibrary } from '../../library/libraryStore';
 import { readDesignFile } from '../../shared/commands';
+import { keyHint } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 import { getTemplate, loadAlbumDesign, loadDesignFit } from '../../templates';
+import { declareProviderHook } from '../../shared/providers';
 
 export const TEMPLATE_LEFT_OVER_NOTICE = "{n} photos didn't fit the template and stay in the photo tray.";
 
@@ -107,6 +109,7 @@ let newFromTemplate: NewFromTemplate | null = null;
 export function setNewFromTemplate(fn: NewFromTemplate): void {
   newFromTemplate = fn;
 }
+declareProviderHook('newFromTemplate', () => newFromTemplate !== null);
 
 /** Replaces every page's design with the album template, the album's photos poured in page order. */
 export async function applyAlbumTemplateFile(path: string): Promise<boolean> {
@@ -116,7 +119,8 @@ export async function applyAlbumTemplateFile(path: string): Promise<boolean> {
   if (useAlbum.getState().spreads.length === 0) return newFromTemplate ? newFromTemplate(path) : false;
   const yes = await dialog.ask(
     translate(
-      'Replace the design of every page with this template? Your photos are kept and re-placed. (Ctrl+Z to undo)',
+      'Replace the design of every page with this template? Your photos are kept and re-placed. ({key} to undo)',
+      { key: keyHint('undo') },
     ),
     { kind: 'warning' },
   );

@@ -9,6 +9,7 @@ import type { SlotTransform } from '../../album/model';
 import type { ImageMeta } from '../../shared/records';
 import { PhotoSlotNode, type PhotoSlotNodeProps } from './PhotoSlotNode';
 import { solidUri, testStage } from './testStage';
+import { EDIT_TAB_EVENT } from '../../shared/events';
 
 const view = testStage(200, 120);
 let host: MemoryHost;
@@ -123,10 +124,10 @@ describe('gestures on a photo frame', () => {
   it('enters crop mode on a double click and opens the layout tab', async () => {
     const tabs: unknown[] = [];
     const listen = (e: Event) => tabs.push((e as CustomEvent).detail);
-    window.addEventListener('folioforge:edit-tab', listen);
+    window.addEventListener(EDIT_TAB_EVENT, listen);
     const s = await slot({});
     await doubleClick(100, 60);
-    window.removeEventListener('folioforge:edit-tab', listen);
+    window.removeEventListener(EDIT_TAB_EVENT, listen);
     expect(s.onEnterCrop).toHaveBeenCalledTimes(1);
     expect(tabs).toEqual(['layout']);
   });

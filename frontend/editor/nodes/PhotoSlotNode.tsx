@@ -26,6 +26,7 @@ import {
   zoomAfterWheel,
   type PhotoEffect,
 } from '../../render/slotPlacement';
+import { EDIT_TAB_EVENT } from '../../shared/events';
 
 export interface LayerLockFlags {
   pos: boolean;
@@ -195,7 +196,7 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
     e.cancelBubble = true;
     props.onSelect?.();
     props.onEnterCrop?.();
-    window.dispatchEvent(new CustomEvent('folioforge:edit-tab', { detail: 'layout' }));
+    window.dispatchEvent(new CustomEvent(EDIT_TAB_EVENT, { detail: 'layout' }));
   };
   const onContextMenu = (e: Konva.KonvaEventObject<PointerEvent>) => {
     e.evt.preventDefault();

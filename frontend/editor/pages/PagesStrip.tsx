@@ -10,6 +10,9 @@ import { pagesOf, spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { useSpreadThumb } from '../../render/spreadThumbs';
 import { MIME_IMAGE_ID, splitImageIds } from '../../shared/dragTypes';
+import { KEY_CONTEXT_ATTRIBUTE } from '../../shared/actions/dispatch';
+import { registerActions } from '../../shared/actions/registry';
+import { withKeyHint } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 import { getTemplate, parseSizeCm } from '../../templates';
 import { installPageDragTracking, pageDragRunning } from './pageDrag';
@@ -164,14 +167,27 @@ export function PagesStrip() {
     useAlbum.getState().setCurrent(index);
   };
 
+  // Ctrl+A in the strip selects its spreads.
+  useEffect(
+    () =>
+      registerActions([
+        {
+          id: 'selectAllSpreads',
+          label: 'Select all',
+          keys: ['ctrl+a'],
+          context: 'strip',
+          run: () =>
+            setSelection((sel) => ({
+              ...sel,
+              multi: allSpreadsSelection(useAlbum.getState().spreads.length, hasCover),
+            })),
+        },
+      ]),
+    [hasCover],
+  );
+
   const onKeyDown = (e: React.KeyboardEvent) => {
     const store = useAlbum.getState();
-    if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'a') {
-      e.preventDefault();
-      e.stopPropagation();
-      setSelection((sel) => ({ ...sel, multi: allSpreadsSelection(store.spreads.length, hasCover) }));
-      return;
-    }
     if ((e.key === 'Delete' || e.key === 'Backspace') && selection.multi.size > 0) {
       const layerSelected =
         store.selectedSlot !== null ||
@@ -228,6 +244,7 @@ export function PagesStrip() {
         ref={trackRef}
         className={`fs2-track${lifted !== null ? ' reordering' : ''}`}
         tabIndex={0}
+        {...{ [KEY_CONTEXT_ATTRIBUTE]: 'strip' }}
         style={{ paddingLeft: pad, paddingRight: pad }}
         onKeyDown={onKeyDown}
         onWheel={onWheel}
@@ -314,7 +331,10 @@ export function PagesStrip() {
         <div
           className={`fs2-card fs2-add${dropOver ? ' over' : ''}`}
           data-testid="strip-add"
-          title={translate('Add a new spread — drop photos here to create a spread with them') + ' (Ctrl+Shift+P)'}
+          title={withKeyHint(
+            translate('Add a new spread — drop photos here to create a spread with them'),
+            'addSpread',
+          )}
           onClick={() => useAlbum.getState().addSpread()}
           onDragOver={(e) => {
             if (!ownPhotoDrag(e)) return;

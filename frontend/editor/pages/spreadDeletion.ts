@@ -4,6 +4,7 @@
 // is already gone takes nothing else with it.
 import type { Spread } from '../../album/model';
 import { useAlbum } from '../../album/store';
+import { keyHint } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 
 // A spread whose loss the user would notice: a placed photo, a background
@@ -23,8 +24,11 @@ export function deleteQuestion(spreads: readonly Spread[], indices: readonly num
   const listed = indices.map((i) => spreads[i]).filter((s): s is Spread => !!s);
   if (!listed.some(spreadHasContent)) return null;
   return indices.length === 1
-    ? translate('Delete this spread? Its photos stay in the photo tray. (Ctrl+Z to undo)')
-    : translate('Delete {n} spreads? Their photos stay in the photo tray. (Ctrl+Z to undo)', { n: indices.length });
+    ? translate('Delete this spread? Its photos stay in the photo tray. ({key} to undo)', { key: keyHint('undo') })
+    : translate('Delete {n} spreads? Their photos stay in the photo tray. ({key} to undo)', {
+        n: indices.length,
+        key: keyHint('undo'),
+      });
 }
 
 export type Ask = (text: string) => boolean | Promise<boolean>;

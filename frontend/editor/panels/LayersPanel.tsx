@@ -10,6 +10,7 @@ import { resolveSpreadBg } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { missingAmong } from '../../library/fonts';
 import { useFonts } from '../../shared/fontStore';
+import { keyHint, useActionKeys } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 import { BackgroundPanel } from './BackgroundPanel';
 import { ColorButton } from './ColorPicker';
@@ -28,7 +29,6 @@ import {
   rowShift,
   selectedKeys,
   sharedBlend,
-  shortcutLabel,
   shownName,
   soloHidden,
   typedPercent,
@@ -87,6 +87,7 @@ function setLayerOpacity(spread: Spread, key: string, value: number): void {
 }
 
 function LayersOf({ spread }: { spread: Spread }) {
+  useActionKeys();
   const size = useAlbum((s) => s.size);
   const images = useAlbum((s) => s.images);
   const bgColor = useAlbum((s) => s.bgColor);
@@ -521,7 +522,7 @@ function LayersOf({ spread }: { spread: Spread }) {
           title={
             selected.length === 0
               ? translate('Select layers first, then group them')
-              : translate('Group the selected layers ({key})', { key: shortcutLabel('G') })
+              : translate('Group the selected layers ({key})', { key: keyHint('groupLayers') })
           }
           onClick={() => useAlbum.getState().groupLayers(selected)}
         >

@@ -7,6 +7,7 @@ import type { ImageMeta } from '../../shared/records';
 import { useAlbum } from '../../album/store';
 import { BW_CHANNELS, DEFAULT_GRAIN, type BwChannel } from '../../render/photoFilters';
 import { LOW_PPI_WARN, panAfterDrag } from '../../render/slotPlacement';
+import { keyHint, withKeyHint } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 import { ColorButton } from './ColorPicker';
 import { frameRotDeg, NO_TRANSFORM, ppiOf, rectToStore, useFrameInfo } from './frameInfo';
@@ -294,10 +295,15 @@ export function PhotoProperties({ slot, header }: { slot: number; header: boolea
       <button
         type="button"
         className="btn small ps-wide"
-        title={translate('Key S — then click the target frame to swap two photos (or drag a photo onto another frame)')}
+        title={translate(
+          'Key {key} — then click the target frame to swap two photos (or drag a photo onto another frame)',
+          {
+            key: keyHint('swapPhoto'),
+          },
+        )}
         onClick={() => store.beginSwap(slot)}
       >
-        {'⇄ ' + translate('Swap photo… (S)')}
+        {'⇄ ' + withKeyHint(translate('Swap photo…'), 'swapPhoto')}
       </button>
       <button type="button" className="btn small ps-wide danger" onClick={() => store.clearSlot(slot)}>
         <PanelIcon name="trash" /> {translate('Remove photo from frame')}

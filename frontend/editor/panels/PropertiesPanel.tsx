@@ -22,6 +22,7 @@ import { PhotoProperties } from './PhotoProperties';
 import { TextToolbar, type TextPatch, type TextValues } from './TextToolbar';
 import { ColorButton } from './ColorPicker';
 import './props.css';
+import { BG_EDIT_EVENT } from '../../shared/events';
 
 export type PropsTab = 'photos' | 'layers' | 'layout';
 
@@ -604,7 +605,7 @@ function LayoutSection() {
           type="button"
           className="btn small ps-wide"
           title={translate('Or double-click the background photo')}
-          onClick={() => window.dispatchEvent(new CustomEvent('folioforge:bg-edit'))}
+          onClick={() => window.dispatchEvent(new CustomEvent(BG_EDIT_EVENT))}
         >
           {'✥ ' + translate('Adjust background photo (move / zoom)')}
         </button>

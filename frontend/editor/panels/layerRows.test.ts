@@ -14,7 +14,6 @@ import {
   rowShift,
   selectedKeys,
   sharedBlend,
-  shortcutLabel,
   soloHidden,
   typedPercent,
   type LayerSelection,
@@ -251,11 +250,5 @@ describe('new texts, spread content and shortcut labels', () => {
     ['a typo', { typos: [typoRef('y1')] }, true],
   ])('a spread with %s has content: %s', (_what, over, want) => {
     expect(spreadHasContent(testSpread('s', { imageIds: ['', ''], ...over }))).toBe(want);
-  });
-
-  it('writes shortcuts for the platform', () => {
-    expect(shortcutLabel('G', 'Linux x86_64')).toBe('Ctrl+G');
-    expect(shortcutLabel('⇧D', 'Win32')).toBe('Ctrl+Shift+D');
-    expect(shortcutLabel('C', 'MacIntel')).toBe('⌘C');
   });
 });

@@ -271,9 +271,3 @@ export function reorderedKeys(
   const at = target < others.length ? rest.indexOf(others[target]) : rest.indexOf(others[others.length - 1]) + 1;
   return [...rest.slice(0, at), key, ...rest.slice(at)];
 }
-
-// On Apple systems "⌘" + key; elsewhere "Ctrl+" + key with "⇧" written "Shift+".
-export function shortcutLabel(key: string, platform: string = navigator.platform): string {
-  if (/Mac|iPhone|iPad|iPod/.test(platform)) return '⌘' + key;
-  return 'Ctrl+' + key.replace(/⇧/g, 'Shift+');
-}

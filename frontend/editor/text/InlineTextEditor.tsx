@@ -5,12 +5,11 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { useAlbum } from '../../album/store';
 import { FALLBACK_FONTS, quoteFamily } from '../../render/fonts';
-import { EDIT_TAB_EVENT } from '../tools/canvasCommands';
-import { EDIT_TEXT_EVENT } from '../tools/layerOps';
 import { addedTextOpening, inlineEditPlace, type InlineEditOpening } from '../rules/inlineEditLayout';
 import { openInlineEdit, type InlineEditSession } from './inlineEditSession';
 import { useTextSelection } from './textHelpers';
 import './inlineText.css';
+import { EDIT_TAB_EVENT, EDIT_TEXT_EVENT } from '../../shared/events';
 
 interface OpenEditor {
   opening: InlineEditOpening;

@@ -9,6 +9,8 @@ import { frameThrottle } from '../../album/colorDrag';
 import { beginGesture } from '../../album/gesture';
 import type { Rect } from '../../album/model';
 import { useAlbum } from '../../album/store';
+import { keyHint, useActionKeys } from '../../shared/actions/keymap';
+import { runAction } from '../../shared/actions/registry';
 import { translate } from '../../shared/translate';
 import { isAltHeld } from './altKey';
 import { deleteLayers } from './deleteLayers';
@@ -73,6 +75,7 @@ const boxOf = (g: GroupBounds) => ({ left: g.l, top: g.t, width: g.r - g.l, heig
 
 export function GroupBox(props: GroupBoxProps) {
   const { keys } = props;
+  useActionKeys();
   const modifierHeld = useModifierState();
   const latest = useLatest(props);
   const [live, setLive] = useState<Omit<LiveGroupChange, 'keys'> | null>(null);
@@ -221,8 +224,8 @@ export function GroupBox(props: GroupBoxProps) {
         <div className="group-bar" style={{ left: (bounds.l + bounds.r) / 2, top: bounds.t - BAR_ABOVE }}>
           <button
             type="button"
-            title={translate('Group the selected layers ({key})', { key: 'G' })}
-            onClick={() => album().groupLayers(album().multiSel)}
+            title={translate('Group the selected layers ({key})', { key: keyHint('groupLayers') })}
+            onClick={() => runAction('groupLayers')}
           >
             {translate('Group')}
           </button>

@@ -9,12 +9,12 @@ import { isContentLocked, isPositionLocked } from '../../album/locks';
 import type { Rect, Spread } from '../../album/model';
 import { useAlbum } from '../../album/store';
 import { slotFromPx } from '../../render/workspaceGeometry';
-import { EDIT_TAB_EVENT } from './canvasCommands';
 import { FrameMover, type FrameRect } from './FrameMover';
 import { offsetLayerGroup } from '../nodes/PaintedSpread';
 import { snapDrawn, snapMove, snapResize, type SnapScene } from '../rules/snapping';
 import { onGuides, onMeasure } from './snapGuides';
 import type { WorkspaceLayout } from '../rules/workspaceLayout';
+import { EDIT_TAB_EVENT } from '../../shared/events';
 
 const SAME_SIZE_PX = 0.5;
 

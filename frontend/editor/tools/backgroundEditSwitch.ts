@@ -3,8 +3,7 @@
 // while the spread has a background photo, closed by the overlay itself. It
 // belongs to one spread: showing another spread closes it.
 import { useEffect, useState } from 'react';
-
-export const BG_EDIT_EVENT = 'folioforge:bg-edit';
+import { BG_EDIT_EVENT } from '../../shared/events';
 
 export function useBackgroundEdit(spreadId: string | undefined, hasPhoto: boolean) {
   const [openFor, setOpenFor] = useState<string | null>(null);

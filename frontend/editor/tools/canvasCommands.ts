@@ -1,12 +1,10 @@
-// Runs the canvas's key commands through the album store.
+// Runs the canvas's commands through the album store, as the actions of the canvas.
 import { templateOf, slotCountOf } from '../../album/spreadActions';
 import { useAlbum } from '../../album/store';
-import { isKeyForFocusedControl, isModalOpen } from '../../shared/focus';
-import { canvasKeyCommand, type CanvasCommand, type CanvasKeyState } from './canvasKeys';
+import type { Action, KeyPress } from '../../shared/actions/registry';
+import { CANVAS_KEYS, type CanvasCommand, type CanvasKey, type CanvasKeyState } from './canvasKeys';
 import { deleteLayers } from './deleteLayers';
 import { addNewText } from './layerOps';
-
-export const EDIT_TAB_EVENT = 'folioforge:edit-tab';
 
 // The key state of the store and the drawn stage.
 export function canvasKeyState(stage: CanvasKeyState['stage']): CanvasKeyState {
@@ -70,6 +68,8 @@ export function runCanvasCommand(command: CanvasCommand): void {
     case 'goTo':
       return s.setCurrent(command.index);
     case 'escape':
+      // Escape closes the layout dock first.
+      if (s.layoutDockOpen) return s.setLayoutDock(false);
       s.cancelSwap();
       s.clearSelection();
       s.setCropSlot(null);
@@ -84,13 +84,28 @@ export function setCanvasKeyStage(source: (() => CanvasKeyState['stage']) | null
   stageSource = source;
 }
 
-// Called by the frame's key listener after its own keys, so a key the frame
-// took (its shortcuts, Escape closing the layout dock) never acts twice.
-export function handleCanvasKey(event: KeyboardEvent): void {
-  if (!stageSource || event.defaultPrevented) return;
-  if (isKeyForFocusedControl(document.activeElement, event.key) || isModalOpen()) return;
-  const outcome = canvasKeyCommand(event, canvasKeyState(stageSource()));
-  if (!outcome) return;
-  if (outcome.prevent) event.preventDefault();
-  runCanvasCommand(outcome.command);
+const NO_PRESS: KeyPress = { key: '', shiftKey: false, altKey: false, ctrlKey: false, metaKey: false };
+
+// The outcome of a canvas action now: its press, or its first key when a menu or button runs it.
+function outcomeOf(key: CanvasKey, press: KeyPress | undefined) {
+  if (!stageSource)
+    return key.id === 'cancel' && useAlbum.getState().layoutDockOpen
+      ? key.outcome(canvasKeyState(null), NO_PRESS)
+      : null;
+  const shift = press ? press.shiftKey : (key.keys[0] ?? '').includes('shift+');
+  return key.outcome(canvasKeyState(stageSource()), { ...(press ?? NO_PRESS), shiftKey: shift });
 }
+
+// The canvas's actions: each runs while a workspace is drawn and its command applies.
+export const CANVAS_ACTIONS: readonly Action[] = CANVAS_KEYS.map((key) => ({
+  id: key.id,
+  label: key.label,
+  keys: key.keys,
+  enabled: (press) => outcomeOf(key, press) !== null,
+  run: (press) => {
+    const outcome = outcomeOf(key, press);
+    if (!outcome) return false;
+    runCanvasCommand(outcome.command);
+    return outcome.prevent;
+  },
+}));

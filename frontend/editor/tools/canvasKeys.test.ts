@@ -4,7 +4,9 @@ import { clearFixtureTemplates, registerFixtureTemplate } from '../../album/test
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
 import { testSpread } from '../../album/testSpreads';
 import { canvasKeyCommand, type CanvasKeyState, type KeyPress } from './canvasKeys';
-import { deleteSelection, handleCanvasKey, setCanvasKeyStage } from './canvasCommands';
+import { dispatchKey } from '../../shared/actions/dispatch';
+import { registerActions } from '../../shared/actions/registry';
+import { CANVAS_ACTIONS, deleteSelection, setCanvasKeyStage } from './canvasCommands';
 import { deleteLayers } from './deleteLayers';
 
 const state = (over: Partial<CanvasKeyState> = {}): CanvasKeyState => ({
@@ -160,13 +162,18 @@ describe('deleting layers', () => {
 
 const first = () => useAlbum.getState().spreads[0];
 
-describe('the canvas key listener', () => {
+describe('the canvas keys through the window key handler', () => {
+  let unregister = () => {};
   beforeEach(() => {
     clearFixtureTemplates();
     registerFixtureTemplate(TEMPLATE);
     loadSpread();
+    unregister = registerActions(CANVAS_ACTIONS);
   });
-  afterEach(() => setCanvasKeyStage(null));
+  afterEach(() => {
+    setCanvasKeyStage(null);
+    unregister();
+  });
 
   const keydown = (key: string, init: KeyboardEventInit = {}) => {
     const event = new KeyboardEvent('keydown', { key, cancelable: true, ...init });
@@ -174,9 +181,9 @@ describe('the canvas key listener', () => {
   };
 
   it('does nothing while no workspace is mounted', () => {
-    handleCanvasKey(keydown('v'));
+    dispatchKey(keydown('v'));
     useAlbum.getState().setTool('hand');
-    handleCanvasKey(keydown('v'));
+    dispatchKey(keydown('v'));
     expect(useAlbum.getState().tool).toBe('hand');
   });
 
@@ -185,16 +192,16 @@ describe('the canvas key listener', () => {
     useAlbum.getState().setTool('hand');
     const taken = keydown('v');
     taken.preventDefault();
-    handleCanvasKey(taken);
+    dispatchKey(taken);
     expect(useAlbum.getState().tool).toBe('hand');
     const input = document.createElement('input');
     document.body.append(input);
     input.focus();
-    handleCanvasKey(keydown('v'));
+    dispatchKey(keydown('v'));
     expect(useAlbum.getState().tool).toBe('hand');
     input.remove();
     const free = keydown('v');
-    handleCanvasKey(free);
+    dispatchKey(free);
     expect(useAlbum.getState().tool).toBe('select');
   });
 
@@ -202,7 +209,7 @@ describe('the canvas key listener', () => {
     setCanvasKeyStage(() => ({ W: 1000, H: 500, pad: 0 }));
     useAlbum.setState({ selectedSlot: 0 });
     const event = keydown('ArrowRight');
-    handleCanvasKey(event);
+    dispatchKey(event);
     expect(event.defaultPrevented).toBe(true);
     expect(first().slotRects?.[0]?.x).toBeCloseTo(1 / 1000, 9);
   });

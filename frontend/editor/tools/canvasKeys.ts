@@ -1,18 +1,14 @@
-// The canvas's own keys: which command a key press means for the state of
-// the editor (pure, so the table can be tested), and running that command
-// through the album store.
+// The canvas's own keys: for each action of the canvas, its keys and the
+// command a press means for the state of the editor (pure, so the table can be
+// tested); canvasCommands.ts runs the commands and registers the actions.
 import type { GroupDeltas } from '../../album/selectionActions';
 import type { CanvasTool } from '../../album/albumState';
 import type { FrameShapeKind } from '../../album/model';
 import { nextShapeKind } from '../../album/shapes';
+import { comboOf } from '../../shared/actions/keymap';
+import type { KeyPress } from '../../shared/actions/registry';
 
-export interface KeyPress {
-  key: string;
-  shiftKey: boolean;
-  altKey: boolean;
-  ctrlKey: boolean;
-  metaKey: boolean;
-}
+export type { KeyPress };
 
 export interface CanvasKeyState {
   selectedSlot: number | null;
@@ -51,15 +47,6 @@ export interface KeyOutcome {
 // Used for the nudge when no stage is drawn.
 const FALLBACK_STAGE = { W: 1000, H: 700, pad: 0 };
 
-const NEXT_KEYS = new Set(['PageDown', '.', '>']);
-const PREVIOUS_KEYS = new Set(['PageUp', ',', '<']);
-const ARROWS: Record<string, [number, number]> = {
-  ArrowLeft: [-1, 0],
-  ArrowRight: [1, 0],
-  ArrowUp: [0, -1],
-  ArrowDown: [0, 1],
-};
-
 const act = (command: CanvasCommand, prevent = false): KeyOutcome => ({ command, prevent });
 
 function goTo(s: CanvasKeyState, step: number): KeyOutcome | null {
@@ -75,54 +62,115 @@ export function nudgeDeltas(dx: number, dy: number, stage: CanvasKeyState['stage
   };
 }
 
-export function canvasKeyCommand(e: KeyPress, s: CanvasKeyState): KeyOutcome | null {
-  const ctrl = e.ctrlKey || e.metaKey;
-  if (e.key === ' ') return act({ kind: ctrl ? 'shuffleBack' : 'shuffleCurrent' }, true);
-  if (ctrl) return null;
-  const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
-  const plain = !e.shiftKey && !e.altKey;
-  switch (key) {
-    case 'r':
-      if (e.shiftKey) return s.selectedSlot === null ? null : act({ kind: 'rotateSlot', slot: s.selectedSlot }, true);
-      return act({ kind: 'shuffleImages' }, true);
-    case 'v':
-      return plain ? act({ kind: 'tool', tool: 'select' }) : null;
-    case 'h':
-      return plain ? act({ kind: 'tool', tool: 'hand' }) : null;
-    case 'z':
-      return e.altKey ? null : act({ kind: 'tool', tool: 'zoom', zoomOut: e.shiftKey });
-    case 'p':
-      return plain ? act({ kind: 'tool', tool: 'loupe' }) : null;
-    case 'n':
-      return plain ? act({ kind: 'addPhotoFrame' }, true) : null;
-    case 'u':
-      if (e.altKey) return null;
-      return act(
-        { kind: 'tool', tool: 'drawShape', shapeKind: e.shiftKey ? nextShapeKind(s.shapeKind) : undefined },
-        true,
-      );
-    case 'c':
-      if (!plain || s.selectedSlot === null || !s.slotHasPhoto) return null;
-      return act({ kind: 'crop', slot: s.cropSlot === s.selectedSlot ? null : s.selectedSlot }, true);
-    case 't':
-      return act({ kind: 'newText' }, true);
-    case 's':
-      return s.selectedSlot !== null && s.slotHasPhoto ? act({ kind: 'swap', slot: s.selectedSlot }, true) : null;
-    case 'Delete':
-    case 'Backspace':
-      return act({ kind: 'delete' }, s.hasSelection);
-    case 'Escape':
-      return act({ kind: 'escape' });
-  }
-  const arrow = ARROWS[key];
-  if (arrow) {
+// An arrow nudges the selection (Shift: ten pixels), else steps through the spreads sideways.
+function arrow(dx: number, dy: number) {
+  return (s: CanvasKeyState, e: KeyPress): KeyOutcome | null => {
     if (s.hasSelection) {
       const step = e.shiftKey ? 10 : 1;
-      return act({ kind: 'nudge', deltas: nudgeDeltas(arrow[0] * step, arrow[1] * step, s.stage) }, true);
+      return act({ kind: 'nudge', deltas: nudgeDeltas(dx * step, dy * step, s.stage) }, true);
     }
-    return arrow[0] ? goTo(s, arrow[0]) : null;
-  }
-  if (NEXT_KEYS.has(key)) return goTo(s, 1);
-  if (PREVIOUS_KEYS.has(key)) return goTo(s, -1);
-  return null;
+    return dx ? goTo(s, dx) : null;
+  };
+}
+
+const photoSlot = (s: CanvasKeyState) => (s.selectedSlot !== null && s.slotHasPhoto ? s.selectedSlot : null);
+
+export interface CanvasKey {
+  id: string;
+  label: string;
+  keys: readonly string[];
+  outcome(s: CanvasKeyState, e: KeyPress): KeyOutcome | null;
+}
+
+export const CANVAS_KEYS: readonly CanvasKey[] = [
+  {
+    id: 'shuffleBack',
+    label: 'Previous layout',
+    keys: ['ctrl+space'],
+    outcome: () => act({ kind: 'shuffleBack' }, true),
+  },
+  {
+    id: 'shuffleCurrent',
+    label: 'Change layout',
+    keys: ['space'],
+    outcome: () => act({ kind: 'shuffleCurrent' }, true),
+  },
+  {
+    id: 'rotateSlot',
+    label: 'Rotate photo 90° in frame',
+    keys: ['shift+r'],
+    outcome: (s) => (s.selectedSlot === null ? null : act({ kind: 'rotateSlot', slot: s.selectedSlot }, true)),
+  },
+  { id: 'shuffleImages', label: 'Shuffle photos', keys: ['r'], outcome: () => act({ kind: 'shuffleImages' }, true) },
+  { id: 'toolSelect', label: 'Select', keys: ['v'], outcome: () => act({ kind: 'tool', tool: 'select' }) },
+  { id: 'toolHand', label: 'Hand', keys: ['h'], outcome: () => act({ kind: 'tool', tool: 'hand' }) },
+  {
+    id: 'toolZoomIn',
+    label: 'Zoom-in',
+    keys: ['z'],
+    outcome: () => act({ kind: 'tool', tool: 'zoom', zoomOut: false }),
+  },
+  {
+    id: 'toolZoomOut',
+    label: 'Zoom-out',
+    keys: ['shift+z'],
+    outcome: () => act({ kind: 'tool', tool: 'zoom', zoomOut: true }),
+  },
+  { id: 'toolLoupe', label: 'Loupe', keys: ['p'], outcome: () => act({ kind: 'tool', tool: 'loupe' }) },
+  { id: 'addPhotoFrame', label: 'Add 1 photo slot', keys: ['n'], outcome: () => act({ kind: 'addPhotoFrame' }, true) },
+  {
+    id: 'toolShape',
+    label: 'Shape tool',
+    keys: ['u'],
+    outcome: () => act({ kind: 'tool', tool: 'drawShape', shapeKind: undefined }, true),
+  },
+  {
+    id: 'nextShape',
+    label: 'Shape tool',
+    keys: ['shift+u'],
+    outcome: (s) => act({ kind: 'tool', tool: 'drawShape', shapeKind: nextShapeKind(s.shapeKind) }, true),
+  },
+  {
+    id: 'crop',
+    label: 'Crop photo',
+    keys: ['c'],
+    outcome: (s) => {
+      const slot = photoSlot(s);
+      return slot === null ? null : act({ kind: 'crop', slot: s.cropSlot === slot ? null : slot }, true);
+    },
+  },
+  { id: 'newText', label: 'New text', keys: ['t', 'shift+t'], outcome: () => act({ kind: 'newText' }, true) },
+  {
+    id: 'swapPhoto',
+    label: 'Swap photo…',
+    keys: ['s', 'shift+s'],
+    outcome: (s) => {
+      const slot = photoSlot(s);
+      return slot === null ? null : act({ kind: 'swap', slot }, true);
+    },
+  },
+  {
+    id: 'deleteSelection',
+    label: 'Delete',
+    keys: ['delete', 'backspace'],
+    outcome: (s) => act({ kind: 'delete' }, s.hasSelection),
+  },
+  { id: 'nudgeLeft', label: 'Nudge the selection', keys: ['left', 'shift+left'], outcome: arrow(-1, 0) },
+  { id: 'nudgeRight', label: 'Nudge the selection', keys: ['right', 'shift+right'], outcome: arrow(1, 0) },
+  { id: 'nudgeUp', label: 'Nudge the selection', keys: ['up', 'shift+up'], outcome: arrow(0, -1) },
+  { id: 'nudgeDown', label: 'Nudge the selection', keys: ['down', 'shift+down'], outcome: arrow(0, 1) },
+  { id: 'nextSpread', label: 'Next spread', keys: ['pagedown', '.', '>', 'shift+>'], outcome: (s) => goTo(s, 1) },
+  {
+    id: 'previousSpread',
+    label: 'Previous spread',
+    keys: ['pageup', ',', '<', 'shift+<'],
+    outcome: (s) => goTo(s, -1),
+  },
+  { id: 'cancel', label: 'Cancel', keys: ['esc'], outcome: () => act({ kind: 'escape' }) },
+];
+
+// The command of a press by the canvas's default keys, or none.
+export function canvasKeyCommand(e: KeyPress, s: CanvasKeyState): KeyOutcome | null {
+  const combo = comboOf(e);
+  return CANVAS_KEYS.find((k) => k.keys.includes(combo))?.outcome(s, e) ?? null;
 }

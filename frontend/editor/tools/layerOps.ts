@@ -5,8 +5,7 @@ import { pagesOf } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { getTemplate } from '../../album/catalog';
 import { translate } from '../../shared/translate';
-
-export const EDIT_TEXT_EVENT = 'folioforge:edit-text';
+import { EDIT_TEXT_EVENT } from '../../shared/events';
 
 // Where a new text goes: a 0.4 wide box centred on the right page of a
 // two-page spread (0.8 wide and centred otherwise), each further new text

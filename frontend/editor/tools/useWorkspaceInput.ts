@@ -7,8 +7,7 @@ import { useAlbum } from '../../album/store';
 import { prefetchDisplayImages } from '../../shared/imageCache';
 import { wheelStepper, wheelZoom } from '../rules/canvasGestures';
 import { useLatest } from '../nodes/useLatest';
-
-export const ZOOM100_EVENT = 'folioforge:zoom100';
+import { ZOOM100_EVENT } from '../../shared/events';
 
 // The content box of the root (client size less its padding), measured on
 // resize and whenever one of the given values changes (mode switches move the padding).

@@ -258,7 +258,7 @@ export function CanvasMenuView({
           ? objectMenu(menu.key)
           : menu.kind === 'spread'
             ? spreadMenu(s)
-            : viewMenu(s, actualZoom);
+            : viewMenu(actualZoom);
     body = <Entries items={items} close={close} />;
   }
   return createPortal(

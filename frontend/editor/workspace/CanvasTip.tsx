@@ -1,8 +1,12 @@
 // The "?" button of the canvas and the line of gestures it shows.
 import { useState } from 'react';
+import { keyHint, useActionKeys } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 
-const WORDS: [key: string, bold: boolean][] = [
+// A word of the tip: a text to translate, or the key of an action.
+type Word = [text: string, bold: boolean] | [text: null, bold: boolean, action: string];
+
+const WORDS: Word[] = [
   ['Click', true],
   ['to select ·', false],
   ['drag', true],
@@ -11,12 +15,13 @@ const WORDS: [key: string, bold: boolean][] = [
   ['to crop ·', false],
   ['SPACE', true],
   ['to change layout ·', false],
-  ['H', true],
+  [null, true, 'toggleBleed'],
   ['bleed/gutter', false],
 ];
 
 export function CanvasTip() {
   const [open, setOpen] = useState(false);
+  useActionKeys();
   return (
     <>
       <button
@@ -29,9 +34,9 @@ export function CanvasTip() {
       </button>
       {open && (
         <div className="canvas-tip" onClick={() => setOpen(false)}>
-          {WORDS.map(([key, bold], i) => {
+          {WORDS.map(([word, bold, action], i) => {
             // The key names are not words of a language.
-            const text = key === 'SPACE' || key === 'H' ? key : translate(key);
+            const text = word === null ? keyHint(action ?? '') : word === 'SPACE' ? word : translate(word);
             return bold ? <b key={i}>{text} </b> : <span key={i}>{text} </span>;
           })}
         </div>

@@ -14,7 +14,6 @@ import { elementById, ensureElementImage, typoImages, useElements, useTypos } fr
 import { fontStyleOf } from '../../render/fonts';
 import { translate } from '../../shared/translate';
 import { albumNotice } from '../../album/notices';
-import { EDIT_TAB_EVENT } from '../tools/canvasCommands';
 import { ElementNode, TypoNode, type LoadedTypo } from '../nodes/DecorNodes';
 import { useBlend, useLocks } from '../nodes/layerContexts';
 import type { SnapAnswer } from '../nodes/nodeDrag';
@@ -32,6 +31,7 @@ import { templateTextView } from '../rules/templateTextView';
 import { templateTextOpening, type InlineEditOpening } from '../rules/inlineEditLayout';
 import { useLatest } from '../nodes/useLatest';
 import { layerSelect, selectLayerByKey } from '../tools/workspaceSelection';
+import { EDIT_TAB_EVENT } from '../../shared/events';
 
 // Each missing font is told once while the page lives.
 const reportedFonts = new Set<string>();

@@ -20,7 +20,7 @@ import { useFonts } from '../../shared/fontStore';
 import { translate } from '../../shared/translate';
 import { isAltHeld } from '../tools/altKey';
 import { backgroundChange, backgroundSideAt, type BackgroundSide } from '../rules/canvasGestures';
-import { EDIT_TAB_EVENT, setCanvasKeyStage } from '../tools/canvasCommands';
+import { setCanvasKeyStage } from '../tools/canvasCommands';
 import { CanvasTip } from './CanvasTip';
 import { printTextInks, printTextModes } from '../../render/printTexts';
 import { ColorPopover } from '../panels/ColorPicker';
@@ -65,8 +65,8 @@ import { snapSceneOf, workspaceLayout, type WorkspaceLayout } from '../rules/wor
 import { DrawOverlay, isDrawnBigEnough, ViewToolOverlay } from '../tools/workspaceTools';
 import { CanvasNoticeView, DropHintView, useCanvasDrops } from '../tools/useCanvasDrops';
 import { CanvasMenuView, menuClickedWithin, useCanvasMenus } from './CanvasMenus';
+import { BG_EDIT_EVENT, EDIT_TAB_EVENT } from '../../shared/events';
 
-export { EDIT_TAB_EVENT };
 const NO_GUIDES = { v: [] as number[], h: [] as number[] };
 
 interface DragStart {
@@ -300,7 +300,7 @@ export function SpreadWorkspace() {
   };
   const onBackgroundDblClick = (e: Konva.KonvaEventObject<MouseEvent>) => {
     if (modifierHeld.current || e.evt.shiftKey || e.evt.ctrlKey || e.evt.metaKey) return;
-    if (spread.bgImageId) return void window.dispatchEvent(new Event('folioforge:bg-edit'));
+    if (spread.bgImageId) return void window.dispatchEvent(new Event(BG_EDIT_EVENT));
     const p = stageRef.current?.getPointerPosition();
     if (!p) return;
     setBgPicker({

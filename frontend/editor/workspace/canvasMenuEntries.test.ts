@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
 import { peekClipboard } from '../../album/clipboard';
 import { album, currentSpread, layeredSpread, loadLayeredAlbum, testSpread } from '../../album/testSpreads';
@@ -6,6 +6,15 @@ import { useAlbum } from '../../album/store';
 import { objectMenu, slotMenu, spreadMenu, type MenuEntry, type MenuItem } from './canvasMenuEntries';
 import { layersUnder } from './CanvasMenus';
 import { deleteSpreadsAfterQuestion } from '../pages/spreadDeletion';
+import { registerActions } from '../../shared/actions/registry';
+import { LAYER_ACTIONS } from '../tools/canvasActions';
+
+// The menus run the canvas's actions, which the frame registers at start-up
+// with its own (the questions name the undo key).
+const UNDO = { id: 'undo', label: 'Undo', keys: ['ctrl+z'], run: () => {} };
+let unregister = () => {};
+beforeAll(() => (unregister = registerActions([...LAYER_ACTIONS, UNDO])));
+afterAll(() => unregister());
 
 const labels = (items: MenuItem[]) => items.filter((i): i is MenuEntry => i !== 'sep').map((i) => i.label);
 const entry = (items: MenuItem[], label: string) => {

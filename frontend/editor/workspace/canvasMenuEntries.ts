@@ -5,11 +5,12 @@ import { parseLayerKey } from '../../album/layerKeys';
 import type { SlotTransform } from '../../album/model';
 import { slotCountOf, templateOf } from '../../album/spreadActions';
 import { useAlbum, type AlbumStore } from '../../album/store';
+import { keyHint, withKeyHint } from '../../shared/actions/keymap';
+import { runAction } from '../../shared/actions/registry';
 import { translate } from '../../shared/translate';
 import { watchExternalEdit } from './externalEdit';
 import { deleteSpreadsAfterQuestion } from '../pages/spreadDeletion';
-import { SAVE_TO_MINE_EVENT } from '../design/LayoutBar';
-import { shortcutLabel } from '../panels/layerRows';
+import { BG_EDIT_EVENT, SAVE_TO_MINE_EVENT } from '../../shared/events';
 
 export interface MenuEntry {
   label: string;
@@ -28,10 +29,8 @@ export const DEFAULT_SLOT_TRANSFORM: Readonly<SlotTransform> = Object.freeze({
   fit: 'cover',
 });
 
-export const BG_EDIT_EVENT = 'folioforge:bg-edit';
-
 const store = () => useAlbum.getState();
-const withKey = (label: string, key: string) => translate(label) + ' (' + shortcutLabel(key) + ')';
+const withKey = (label: string, action: string) => withKeyHint(translate(label), action);
 const saveToMine = () => window.dispatchEvent(new Event(SAVE_TO_MINE_EVENT));
 
 export function openInImageEditor(path: string): Promise<void> {
@@ -72,13 +71,13 @@ export function slotMenu(s: AlbumStore, slot: number): MenuItem[] {
     },
     'sep',
     {
-      label: withKey('Copy', 'C'),
+      label: withKey('Copy', 'copy'),
       run: () => {
         store().selectSlot(slot);
-        store().copySelection();
+        runAction('copy');
       },
     },
-    { label: withKey('Paste', 'V'), run: () => store().pasteSelection() },
+    { label: withKey('Paste', 'paste'), run: () => runAction('paste') },
     'sep',
     { label: translate('Remove photo'), danger: true, run: () => store().clearSlot(slot) },
   );
@@ -98,14 +97,14 @@ function deleteObject(key: string): void {
 
 export function objectMenu(key: string): MenuItem[] {
   const ref = parseLayerKey(key);
-  const items: MenuItem[] = [{ label: withKey('Copy', 'C'), run: () => store().copySelection() }];
+  const items: MenuItem[] = [{ label: withKey('Copy', 'copy'), run: () => runAction('copy') }];
   if (ref?.kind === 't')
     items.push({
       label: translate('Copy as image (keeps the exact look)'),
       run: () => void store().copyTemplateTextSnapshot(ref.index),
     });
   items.push(
-    { label: withKey('Paste', 'V'), run: () => store().pasteSelection() },
+    { label: withKey('Paste', 'paste'), run: () => runAction('paste') },
     'sep',
     {
       label: '★ ' + translate('Save to Mine'),
@@ -126,8 +125,8 @@ export function spreadMenu(s: AlbumStore): MenuItem[] {
   const spread = s.spreads[index];
   if (!spread) return [];
   const items: MenuItem[] = [
-    { label: withKey('Redesign spread', '⇧D'), run: () => store().redesignSpread() },
-    { label: '+ ' + translate('Add 1 photo slot') + ' (N)', run: () => store().addPhotoFrame() },
+    { label: withKey('Redesign spread', 'redesign'), run: () => runAction('redesign') },
+    { label: '+ ' + withKey('Add 1 photo slot', 'addPhotoFrame'), run: () => store().addPhotoFrame() },
     { label: '− ' + translate('Remove 1 photo slot'), run: () => store().changeSlotCount(-1) },
   ];
   if (spread.bgImageId)
@@ -144,13 +143,13 @@ export function spreadMenu(s: AlbumStore): MenuItem[] {
     { label: translate('Save to Mine'), run: saveToMine },
     'sep',
     {
-      label: withKey('Copy whole design', 'C'),
+      label: withKey('Copy whole design', 'copy'),
       run: () => {
         store().clearSelection();
-        store().copySelection();
+        runAction('copy');
       },
     },
-    { label: withKey('Paste', 'V'), run: () => store().pasteSelection() },
+    { label: withKey('Paste', 'paste'), run: () => runAction('paste') },
     'sep',
     { label: translate('Duplicate spread'), run: () => store().duplicateSpread(index) },
     { label: translate('Add new spread after'), run: () => store().addSpreadAfter(index) },
@@ -160,23 +159,12 @@ export function spreadMenu(s: AlbumStore): MenuItem[] {
   return items;
 }
 
-const isMacPlatform = (platform: string) => /mac/i.test(platform);
-
-export function viewMenu(s: AlbumStore, actualZoom: number, platform: string = navigator.platform): MenuItem[] {
-  const mac = isMacPlatform(platform);
-  const zoom = s.viewZoom;
+// The zoom entries run the zoom actions, "100%" on the workspace's own actual size.
+export function viewMenu(actualZoom: number): MenuItem[] {
   return [
-    { label: translate('Zoom to Fit'), kbd: mac ? '⌘0' : 'Ctrl+0', run: () => store().setViewZoom(1) },
-    { label: translate('Zoom to 100%'), kbd: mac ? '⌘1' : 'Ctrl+1', run: () => store().setViewZoom(actualZoom) },
-    {
-      label: translate('Zoom In'),
-      kbd: mac ? '⌘+' : 'Ctrl++',
-      run: () => store().setViewZoom(Math.min(4, zoom * 1.25)),
-    },
-    {
-      label: translate('Zoom Out'),
-      kbd: mac ? '⌘−' : 'Ctrl+-',
-      run: () => store().setViewZoom(Math.max(1, zoom / 1.25)),
-    },
+    { label: translate('Zoom to Fit'), kbd: keyHint('zoomFit'), run: () => runAction('zoomFit') },
+    { label: translate('Zoom to 100%'), kbd: keyHint('zoom100'), run: () => store().setViewZoom(actualZoom) },
+    { label: translate('Zoom In'), kbd: keyHint('zoomIn'), run: () => runAction('zoomIn') },
+    { label: translate('Zoom Out'), kbd: keyHint('zoomOut'), run: () => runAction('zoomOut') },
   ];
 }

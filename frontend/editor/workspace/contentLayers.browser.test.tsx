@@ -12,6 +12,7 @@ import { testSpread } from '../../album/testSpreads';
 import { installMemoryHost } from '../../host/memory';
 import { SpreadWorkspace } from './SpreadWorkspace';
 import { testRoot } from '../../shared/testRoot';
+import { EDIT_TEXT_EVENT } from '../../shared/events';
 
 const view = testRoot();
 let area: HTMLDivElement | null = null;
@@ -188,7 +189,7 @@ describe('the inline text editor in the workspace', () => {
 
   it('opens by itself for a text the page asks to edit', async () => {
     await show([text('t1')]);
-    await act(async () => void window.dispatchEvent(new CustomEvent('folioforge:edit-text', { detail: 't1' })));
+    await act(async () => void window.dispatchEvent(new CustomEvent(EDIT_TEXT_EVENT, { detail: 't1' })));
     expect(area_()?.value).toBe('Hello');
   });
 });

@@ -17,6 +17,7 @@ import { clearDisplayImages } from '../../shared/imageCache';
 import { SpreadWorkspace } from './SpreadWorkspace';
 import { testRoot } from '../../shared/testRoot';
 import { solidUri } from '../nodes/testStage';
+import { BG_EDIT_EVENT } from '../../shared/events';
 
 const view = testRoot();
 let area: HTMLDivElement | null = null;
@@ -447,13 +448,13 @@ describe('the background photo', () => {
     await show({ bgImageId: 'green' });
     await until(() => expect(near(pixel(stage().width() * 0.45, stage().height() * 0.9), RGB.green)).toBe(true));
     expect(stage().findOne('.bg-photo')).toBeTruthy();
-    await act(async () => void window.dispatchEvent(new Event('folioforge:bg-edit')));
+    await act(async () => void window.dispatchEvent(new Event(BG_EDIT_EVENT)));
     expect(document.querySelector('.bg-edit-layer')).not.toBeNull();
     // Reset, then Done.
     const done = document.querySelectorAll<HTMLButtonElement>('.bg-edit-hint button')[1];
     await act(async () => done.click());
     expect(document.querySelector('.bg-edit-layer')).toBeNull();
-    await act(async () => void window.dispatchEvent(new Event('folioforge:bg-edit')));
+    await act(async () => void window.dispatchEvent(new Event(BG_EDIT_EVENT)));
     expect(document.querySelector('.bg-edit-layer')).not.toBeNull();
     await act(async () => useAlbum.getState().setCurrent(1));
     await act(async () => useAlbum.getState().setCurrent(0));
@@ -462,7 +463,7 @@ describe('the background photo', () => {
 
   it('is not opened for a spread without one', async () => {
     await show();
-    await act(async () => void window.dispatchEvent(new Event('folioforge:bg-edit')));
+    await act(async () => void window.dispatchEvent(new Event(BG_EDIT_EVENT)));
     expect(document.querySelector('.bg-edit-layer')).toBeNull();
   });
 });

@@ -1,0 +1,43 @@
+// The one way a key press reaches an action: its combination is looked up in
+// the context the press happens in, and the action runs when it can.
+import { isEditableTarget, isKeyForFocusedControl, isModalOpen } from '../focus';
+import { comboOf, physicalComboOf } from './keymap';
+import { actionForKey, canRun, type ActionContext } from './registry';
+
+export const KEY_CONTEXT_ATTRIBUTE = 'data-key-context';
+const CONTEXTS = new Set<string>(['tray', 'strip']);
+
+let pointerContext: ActionContext = 'main';
+
+function contextAround(target: EventTarget | null | undefined): ActionContext | null {
+  const element = target instanceof Element ? target.closest(`[${KEY_CONTEXT_ATTRIBUTE}]`) : null;
+  const name = element?.getAttribute(KEY_CONTEXT_ATTRIBUTE);
+  return name && CONTEXTS.has(name) ? (name as ActionContext) : null;
+}
+
+// A press on a part of the window makes it the context of the keys that follow.
+export function notePointerContext(event: Pick<Event, 'target'>): void {
+  pointerContext = contextAround(event.target) ?? 'main';
+}
+
+// The focused part when it has a context, else the part last pressed on.
+export function keyContext(focused: Element | null = document.activeElement): ActionContext {
+  return contextAround(focused) ?? (focused && focused !== document.body ? 'main' : pointerContext);
+}
+
+const hasCommandModifier = (e: KeyboardEvent) => e.ctrlKey || e.metaKey || e.altKey;
+
+// Runs the action of a press; true when one ran.
+export function dispatchKey(event: KeyboardEvent): boolean {
+  if (event.defaultPrevented || isModalOpen()) return false;
+  const focused = document.activeElement;
+  const context = keyContext(focused);
+  const action = actionForKey(comboOf(event), context) ?? actionForKey(physicalComboOf(event), context);
+  if (!action) return false;
+  if (isEditableTarget(focused)) {
+    if (!(action.inFields ?? hasCommandModifier(event))) return false;
+  } else if (isKeyForFocusedControl(focused, event.key)) return false;
+  if (!canRun(action, event)) return false;
+  if (action.run(event) !== false) event.preventDefault();
+  return true;
+}

@@ -1,0 +1,213 @@
+// The program's commands from the keyboard of the real window: the layer keys
+// of the canvas act on its layers, a key rebound in the shortcut editor runs
+// its command and the File menu prints the new key, and the page starts with
+// every service its parts ask for.
+import { readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import {
+  answerFolderDialog,
+  closeResourceHub,
+  startProgram,
+  xdotool,
+  type Program,
+} from "./program";
+
+let program: Program;
+let main: string;
+let albumPath: string;
+
+const text = (id: string, x: number) => ({
+  id,
+  content: id,
+  font: "Arial",
+  color: "#000000",
+  sizeFrac: 0.05,
+  align: "center",
+  valign: "top",
+  tracking: 0,
+  lineHeight: 1.12,
+  caps: "none",
+  x,
+  y: 0.4,
+});
+const spread = (id: string) => ({
+  id,
+  templateId: "",
+  margin: 0,
+  imageIds: [],
+  transforms: {},
+  textEdits: {},
+  addedTexts: [text("tx1", 0.2), text("tx2", 0.6)],
+  typos: [],
+});
+
+interface SavedSpread {
+  zOrder?: string[];
+  groups?: { keys: string[] }[];
+  addedTexts: unknown[];
+}
+const saved = () =>
+  (JSON.parse(readFileSync(albumPath, "utf8")) as { spreads: SavedSpread[] })
+    .spreads;
+
+const press = async (combo: string) => {
+  await xdotool("windowfocus", "--sync", main);
+  await xdotool("key", "--clearmodifiers", combo);
+};
+
+// Waits until the autosaved file shows what the test expects.
+async function fileShows(
+  check: (spreads: SavedSpread[]) => boolean,
+  what: string,
+) {
+  await program.browser.waitUntil(async () => check(saved()), {
+    timeout: 10_000,
+    timeoutMsg: what,
+  });
+}
+
+// A press near the spread's top left corner, where it has no layer: the keys
+// that follow belong to the canvas.
+async function pressOnCanvas(button: "left" | "right" = "left") {
+  const sheet = await program.browser.$('[data-testid="spread-sheet"]');
+  await sheet.waitForDisplayed({ timeout: 10_000 });
+  const { width, height } = await sheet.getSize();
+  await sheet.click({
+    button,
+    x: -Math.floor(width / 2) + 6,
+    y: -Math.floor(height / 2) + 6,
+  });
+}
+
+beforeAll(async () => {
+  program = await startProgram();
+  albumPath = path.join(program.dataHome, "Keys.album");
+  writeFileSync(
+    albumPath,
+    JSON.stringify({
+      version: 1,
+      size: "30x30",
+      imagePaths: [],
+      spreads: [spread("sp_keys")],
+      settings: {},
+    }),
+  );
+  await closeResourceHub(program.browser);
+  main = (await xdotool("search", "--name", "^Kalemo Folio$")).split("\n")[0];
+  await xdotool("windowmove", main, "0", "0");
+  await program.browser.$("button=Mở album").click();
+  await answerFolderDialog(main, albumPath);
+  await program.browser.waitUntil(
+    async () =>
+      (await program.browser.$('[data-testid="save-state"]').getText()) ===
+      "Keys",
+    {
+      timeout: 15_000,
+      timeoutMsg: "the album did not open",
+    },
+  );
+}, 60_000);
+
+afterAll(async () => {
+  await program?.stop();
+});
+
+describe.sequential("the commands of the window", () => {
+  it("starts with every provider hook set", async () => {
+    const unset = await program.browser.execute(
+      () =>
+        (
+          window as Window & { __kfUnsetProviders?: () => string[] }
+        ).__kfUnsetProviders?.() ?? ["(none listed)"],
+    );
+    expect(unset).toEqual([]);
+  });
+
+  it("selects every layer with Ctrl+A and moves them down and up the paint order", async () => {
+    await pressOnCanvas();
+    await press("ctrl+a");
+    await press("ctrl+bracketleft");
+    await fileShows(
+      (s) => s[0].zOrder?.join() === "atx2,atx1",
+      "Ctrl+[ did not send the selected layers backward",
+    );
+    await press("ctrl+bracketright");
+    await fileShows(
+      (s) => s[0].zOrder?.join() === "atx1,atx2",
+      "Ctrl+] did not bring the selected layers forward",
+    );
+  });
+
+  it("groups the selected layers with Ctrl+G, and copies and pastes them with Ctrl+C and Ctrl+V", async () => {
+    await press("ctrl+g");
+    await fileShows(
+      (s) => s[0].groups?.[0]?.keys.length === 2,
+      "Ctrl+G did not group the two layers",
+    );
+    await press("ctrl+c");
+    await press("ctrl+v");
+    await fileShows(
+      (s) => s[0].addedTexts.length === 4,
+      "Ctrl+C and Ctrl+V did not copy the two layers",
+    );
+  });
+
+  it("runs a command by the key the shortcut editor gave it, and the menus show that key", async () => {
+    const { browser } = program;
+    const rebind = async (action: string, combo: string, shown: string) => {
+      await browser.$(`.keycap[data-action="${action}"]`).click();
+      await press(combo);
+      await browser.waitUntil(
+        async () =>
+          (await browser.$(`.keycap[data-action="${action}"]`).getText()) ===
+          shown,
+        {
+          timeout: 5_000,
+          timeoutMsg: `the shortcut editor did not give ${action} ${shown}`,
+        },
+      );
+    };
+    await browser
+      .$(
+        '.topbar-right button[title^="Cài đặt"], .topbar-right button[data-tip^="Cài đặt"]',
+      )
+      .click();
+    await browser.$(".settings-tab=Phím tắt").click();
+    await rebind("redesign", "ctrl+k", "Ctrl+K");
+    await rebind("save", "ctrl+j", "Ctrl+J");
+    await browser.$(".modal.settings .modal-foot .btn").click();
+    await browser
+      .$(".modal.settings")
+      .waitForExist({ timeout: 5_000, reverse: true });
+
+    await pressOnCanvas();
+    await press("ctrl+k");
+    await fileShows(
+      (s) => !!(s[0] as { templateId?: string }).templateId,
+      "Ctrl+K did not redesign the spread",
+    );
+
+    await pressOnCanvas("right");
+    const entries = () =>
+      browser.execute(() =>
+        [...document.querySelectorAll(".ctx-menu button")].map(
+          (b) => b.textContent ?? "",
+        ),
+      );
+    await browser.waitUntil(async () => (await entries()).length > 0, {
+      timeout: 5_000,
+      timeoutMsg: "no spread menu",
+    });
+    expect(await entries()).toContain("Thiết kế lại spread (Ctrl+K)");
+    await press("Escape");
+
+    await browser.$(".cmenu-anchor .cmenu-top").click();
+    const items = await browser.execute(() =>
+      [...document.querySelectorAll(".cmenu-item")].map(
+        (item) => item.textContent ?? "",
+      ),
+    );
+    expect(items).toContain("LưuCtrl+J");
+  });
+});
