@@ -4,6 +4,7 @@ import { invoke } from '../host';
 import { clearElementImages } from '../library/libraryItems';
 import { loadUserLibrary } from '../library/userLibrary';
 import { loadDesignLibrary } from '../editor/design/designLibrary';
+import { clearCanvasImages } from '../editor/nodes/canvasImages';
 import { clearSampledImages } from '../render/sampleColor';
 import { clearSpreadThumbs } from '../render/spreadThumbs';
 import { clearTintCache } from '../render/tint';
@@ -23,6 +24,7 @@ export const cacheInfo = () => invoke<CacheInfo>('cache_info').catch(() => NOTHI
 // Empties every cache and answers what the disk and export caches freed.
 export async function clearAllCaches(): Promise<CacheInfo> {
   clearDisplayImages();
+  clearCanvasImages();
   clearSpreadThumbs();
   clearTintCache();
   clearSampledImages();

@@ -2,6 +2,8 @@
 // its plate, so that a patch can hide the printed text once it is edited.
 // Each image is read once, scaled down, and kept per address: the few used
 // last, as plates are large, and none after "Clean up".
+import { recallRecent, rememberRecent } from '../shared/recentMap';
+
 const MAX_SIDE = 700;
 const STEPS = 8;
 const WHITE = '#ffffff';
@@ -17,23 +19,16 @@ export const SAMPLED_IMAGES_MAX = 8;
 // In order of use, oldest first (a Map keeps insertion order).
 const reads = new Map<string, Promise<Pixels | null>>();
 
-function remember(url: string, read: Promise<Pixels | null>): void {
-  reads.delete(url);
-  reads.set(url, read);
-  while (reads.size > SAMPLED_IMAGES_MAX) reads.delete(reads.keys().next().value as string);
-}
+const remember = (url: string, read: Promise<Pixels | null>) => rememberRecent(reads, url, read, SAMPLED_IMAGES_MAX);
 
 export function clearSampledImages(): void {
   reads.clear();
 }
 
 function readPixels(url: string): Promise<Pixels | null> {
-  let pending = reads.get(url);
-  if (pending) {
-    remember(url, pending);
-    return pending;
-  }
-  pending = new Promise<Pixels | null>((resolve) => {
+  const known = recallRecent(reads, url);
+  if (known) return known;
+  const pending = new Promise<Pixels | null>((resolve) => {
     const image = new Image();
     image.crossOrigin = 'anonymous';
     image.onload = () => {

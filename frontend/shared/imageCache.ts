@@ -1,6 +1,7 @@
 // The page's image caches: display images (1600 pixels) for the canvas, the
 // viewer and the compare view, and export images for the renderer.
 import { invoke } from '../host';
+import { recallRecent, rememberRecent } from './recentMap';
 
 export const DISPLAY_CACHE_MAX = 150;
 
@@ -9,15 +10,8 @@ const displayRequests = new Map<string, Promise<string>>();
 // Settled images in order of use, oldest first (a Map keeps insertion order).
 const displayValues = new Map<string, string>();
 
-function rememberDisplay(path: string, dataUri: string): void {
-  displayValues.delete(path);
-  displayValues.set(path, dataUri);
-  while (displayValues.size > DISPLAY_CACHE_MAX) {
-    const oldest = displayValues.keys().next().value as string;
-    displayValues.delete(oldest);
-    displayRequests.delete(oldest);
-  }
-}
+const rememberDisplay = (path: string, dataUri: string) =>
+  rememberRecent(displayValues, path, dataUri, DISPLAY_CACHE_MAX, (oldest) => displayRequests.delete(oldest));
 
 export function getDisplayImage(path: string): Promise<string> {
   const known = displayRequests.get(path);
@@ -39,11 +33,7 @@ export function getDisplayImage(path: string): Promise<string> {
 }
 
 // The cached image, for a first frame without waiting; a hit counts as a use.
-export function peekDisplayImage(path: string): string | undefined {
-  const dataUri = displayValues.get(path);
-  if (dataUri !== undefined) rememberDisplay(path, dataUri);
-  return dataUri;
-}
+export const peekDisplayImage = (path: string): string | undefined => recallRecent(displayValues, path);
 
 export function forgetDisplayImage(path: string): void {
   displayRequests.delete(path);

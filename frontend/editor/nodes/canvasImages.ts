@@ -1,9 +1,17 @@
 // Images for canvas nodes: a picture loaded from an address, and a photo's
 // display image with its thumbnail shown until the display image arrives.
 import { useEffect, useState } from 'react';
-import { getDisplayImage, peekDisplayImage } from '../../shared/imageCache';
+import { DISPLAY_CACHE_MAX, getDisplayImage, peekDisplayImage } from '../../shared/imageCache';
+import { recallRecent, rememberRecent } from '../../shared/recentMap';
 
+// Decoded pictures by address, the ones used last: most addresses are display
+// images, so the bound is the display cache's own. A node keeps the picture it
+// shows after the cache let it go.
 const loaded = new Map<string, HTMLImageElement>();
+
+export function clearCanvasImages(): void {
+  loaded.clear();
+}
 
 export interface ImageState {
   image: HTMLImageElement | null;
@@ -16,12 +24,14 @@ export interface ImageState {
 // not flash.
 export function useImageState(url: string | null | undefined): ImageState {
   const [state, setState] = useState<{ url: string; image: HTMLImageElement | null } | null>(null);
+  const known = url ? recallRecent(loaded, url) : undefined;
+  if (url && known && (state?.url !== url || state.image !== known)) setState({ url, image: known });
   useEffect(() => {
     if (!url || loaded.has(url)) return;
     let live = true;
     const image = new Image();
     image.onload = () => {
-      loaded.set(url, image);
+      rememberRecent(loaded, url, image, DISPLAY_CACHE_MAX);
       if (live) setState({ url, image });
     };
     image.onerror = () => {
@@ -33,7 +43,6 @@ export function useImageState(url: string | null | undefined): ImageState {
     };
   }, [url]);
   if (!url) return { image: null, failed: false };
-  const known = loaded.get(url);
   if (known) return { image: known, failed: false };
   const settled = state?.url === url ? state : null;
   return { image: settled?.image ?? null, failed: !!settled && !settled.image };
