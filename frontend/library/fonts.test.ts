@@ -15,6 +15,7 @@ import {
   ensureFonts,
   ensureTemplateFonts,
   familyOfFont,
+  isFontMissing,
   loadSystemFonts,
   missingAmong,
   missingFontNames,
@@ -298,6 +299,21 @@ describe('loading', () => {
 });
 
 describe('names and styles', () => {
+  // One rule for the canvas and the print: family or PostScript name, by font key.
+  it.each([
+    ['the exact family', 'Alpha Serif', false],
+    ['the family in other letter case', 'alpha  serif', false],
+    ['the PostScript name', 'AlphaSerif-Regular', false],
+    ['a name found nowhere', 'Nowhere', true],
+    ['no name', undefined, false],
+  ])('%s: missing is %s', (_, name, missing) => {
+    expect(isFontMissing(name, [entry('Alpha Serif', 'AlphaSerif-Regular')])).toBe(missing);
+  });
+
+  it('counts nothing missing while the index is still empty', () => {
+    expect(isFontMissing('Alpha Serif', [])).toBe(false);
+  });
+
   it('orders the styles of a family Regular first, then by label', () => {
     const index = [
       entry('Montserrat', 'Montserrat-Bold'),

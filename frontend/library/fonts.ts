@@ -83,6 +83,14 @@ export function missingAmong(
   return sortedNames(names).filter((n) => !have.has(fontKey(n)) && !khoFontExact(n));
 }
 
+/**
+ * Whether a text's font is missing, for the canvas and the print alike: the
+ * name matches no family and no PostScript name of the index and the store
+ * does not serve it. Nothing is missing while the index is still empty.
+ */
+export const isFontMissing = (name: string | undefined, index: readonly Pick<ScannedFont, 'family' | 'postscript'>[]) =>
+  !!name && index.length > 0 && missingAmong([name], index).length > 0;
+
 export const missingFontNames = (fonts: readonly Pick<ScannedFont, 'family' | 'postscript'>[]) =>
   missingAmong(neededFontNames(), fonts);
 

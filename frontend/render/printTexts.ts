@@ -9,7 +9,7 @@ import type { TemplateGeometry, TemplateText } from '../album/templateTypes';
 import type { TemplateText as CatalogueText } from '../templates';
 import { typoPartRatio, type Typo } from '../album/typoParts';
 import { typoById, typoImages } from '../library/libraryItems';
-import { missingAmong } from '../library/fonts';
+import { isFontMissing } from '../library/fonts';
 import { useFonts } from '../shared/fontStore';
 import { fontStyleOf } from './fonts';
 import { loadImageElement } from './imageLoad';
@@ -61,10 +61,7 @@ export function printTextModes(template: TemplateGeometry, spread: Spread, hires
 const platesCarryTexts = (t: TemplateGeometry) =>
   !((t.bgHasText === false && !t.textBg && !t.textFg) || (!t.bg && !t.textBg && !t.textFg));
 
-function fontMissing(name: string | undefined): boolean {
-  const { index } = useFonts.getState();
-  return !!name && index.length > 0 && missingAmong([name], index).length > 0;
-}
+const fontMissing = (name: string | undefined) => isFontMissing(name, useFonts.getState().index);
 
 /**
  * The boxes that hide template texts baked into the background plate once

@@ -17,6 +17,7 @@ import { useAlbum } from '../../album/store';
 import { layerRelations, paintPlan } from '../../render/paintPlan';
 import { paintSceneOf } from '../../render/paintScene';
 import { useFonts } from '../../shared/fontStore';
+import { isFontMissing } from '../../library/fonts';
 import { translate } from '../../shared/translate';
 import { isAltHeld } from '../tools/altKey';
 import { backgroundChange, backgroundSideAt, type BackgroundSide } from '../rules/canvasGestures';
@@ -391,7 +392,7 @@ export function SpreadWorkspace() {
           hidden={relations.hidden.has(key)}
           underPhoto={relations.underPhoto.has(key)}
           overlapsTouched={relations.overlapsTouched(ref.index)}
-          fontMissing={!!family && !fontIndex.some((f) => f.family === family)}
+          fontMissing={isFontMissing(family, fontIndex)}
           previewFont={common.selected ? previewFont : null}
           editing={editingKey === key}
         />
