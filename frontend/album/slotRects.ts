@@ -115,3 +115,10 @@ function definedFields(r: SlotRect | undefined): SlotRect {
   if (!r) return {};
   return Object.fromEntries(Object.entries(r).filter(([, v]) => v !== undefined)) as SlotRect;
 }
+
+// How far a frame is turned about its centre, in degrees: its own turn, else
+// its template slot's. The canvas, the print and the panels all read it here.
+export function frameTurnOf(overrides: Overrides, slots: readonly object[], index: number): number {
+  const turn = overrides?.[index]?.rotDeg ?? (slots[index] as { rotDeg?: unknown } | undefined)?.rotDeg;
+  return typeof turn === 'number' && Number.isFinite(turn) ? turn : 0;
+}

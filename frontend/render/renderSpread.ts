@@ -4,7 +4,7 @@
 import Konva from 'konva';
 import { parseLayerKey, type LayerRef } from '../album/layerKeys';
 import { layerBlendOf } from '../album/layerMaps';
-import { effectiveSlotRects } from '../album/slotRects';
+import { frameTurnOf } from '../album/slotRects';
 import type { Rect, Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
 import { isDesignedTemplate, letterboxRect, parseSizeCm, type Template } from '../templates';
@@ -181,9 +181,6 @@ async function slotLayerNode(p: Painter, index: number): Promise<Konva.Node | nu
   const ptPx = p.input.dpi / PT_PER_INCH;
   const slot = p.shown.slots[index] as { shape?: string; maskUrl?: string } | undefined;
   const shape = spread.slotRects?.[index]?.shape ?? slot?.shape;
-  const resolved = effectiveSlotRects(p.shown.slots, spread.slotRects, geometry.innerW / geometry.innerH)[index] as
-    { rotDeg?: number } | undefined;
-  const frameRot = spread.slotRects?.[index]?.rotDeg ?? resolved?.rotDeg ?? 0;
   return slotNode({
     px: slotPx(geometry, frame, geometry.hero === index),
     photo,
@@ -193,7 +190,7 @@ async function slotLayerNode(p: Painter, index: number): Promise<Konva.Node | nu
     ptPx,
     borderPx: (p.input.borderPt ?? 0) * ptPx,
     borderColor: spread.transforms[index]?.borderColor ?? p.input.borderColor ?? DEFAULT_BORDER_COLOR,
-    frameRot: Number.isFinite(frameRot) ? frameRot : 0,
+    frameRot: frameTurnOf(spread.slotRects, p.shown.slots, index),
   });
 }
 

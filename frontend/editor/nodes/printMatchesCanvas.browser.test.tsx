@@ -1,28 +1,24 @@
 // The print renderer against the editor's canvas in WebKitGTK: small spreads
-// drawn both ways at the same size must give the same pixels, up to the JPEG
-// encoding and the anti-aliasing of edges.
+// shown in the real workspace and rendered by the export's own steps at the
+// same size must give the same pixels, up to the JPEG encoding and the
+// anti-aliasing of edges.
+import Konva from 'konva';
+import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { parseLayerKey } from '../../album/layerKeys';
-import { layerBlendOf } from '../../album/layerMaps';
-import { effectiveSlotRects } from '../../album/slotRects';
 import type { AddedText, Spread } from '../../album/model';
+import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
 import type { ImageMeta } from '../../shared/records';
 import { testSpread } from '../../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
 import { useTypos } from '../../library/libraryItems';
-import { paintPlan } from '../../render/paintPlan';
-import { paintSceneOf } from '../../render/paintScene';
-import { addedTextInput, liveTemplateTextInput, printTextInks, printTextModes } from '../../render/printTexts';
-import { renderSpreadPixels } from '../../render/renderSpread';
-import { slotPx, spreadGeometry } from '../../render/workspaceGeometry';
+import { pageExportServices } from '../../render/export/exportServices';
 import { clearDisplayImages } from '../../shared/imageCache';
+import { testRoot } from '../../shared/testRoot';
 import { BLANK_TEMPLATE, type Template } from '../../templates';
 import { registerLibraryTemplate } from '../../templates/registry';
-import { ElementNode, TypoNode, type LoadedTypo } from './DecorNodes';
-import { PaintedSpread } from './PaintedSpread';
-import { PhotoSlotNode } from './PhotoSlotNode';
-import { pictureUri, testStage } from './testStage';
-import { AddedTextNode, TemplateTextNode } from './TextNodes';
+import { SpreadWorkspace } from '../workspace/SpreadWorkspace';
+import type { LoadedTypo } from './DecorNodes';
+import { pictureUri } from './testStage';
 
 // A 10 x 10 cm album at 50.8 dpi: a spread of two pages is 400 x 200 pixels.
 const SIZE = '10x10';
@@ -30,8 +26,9 @@ const DPI = 50.8;
 const W = 400;
 const H = 200;
 const BG = '#f4f1ea';
-const view = testStage(W, H);
+const view = testRoot();
 let host: MemoryHost;
+let area: HTMLDivElement | null = null;
 
 // Left half red, right half blue, so turns and fits show.
 const PHOTO = pictureUri(60, 40, (ctx) => {
@@ -47,8 +44,18 @@ const STAR = pictureUri(40, 40, (ctx) => {
   ctx.fill();
 });
 
+// Recorded at full size, so the canvas shows no low-resolution badge on the small picture.
 const photo = (id: string): ImageMeta =>
-  ({ id, path: `/p/${id}.png`, name: id, width: 60, height: 40, ratio: 1.5, capturedAt: '', thumb: '' }) as ImageMeta;
+  ({
+    id,
+    path: `/p/${id}.png`,
+    name: id,
+    width: 6000,
+    height: 4000,
+    ratio: 1.5,
+    capturedAt: '',
+    thumb: '',
+  }) as ImageMeta;
 const IMAGES = [photo('p1'), photo('p2')];
 
 // Registered, as a loaded library template is, so the spread's layer order knows its texts.
@@ -86,80 +93,64 @@ const TYPO: LoadedTypo = {
 beforeEach(() => {
   host = installMemoryHost();
   host.handle('get_display_image', () => PHOTO);
+  host.handle('get_export_image', () => PHOTO);
   clearDisplayImages();
   useTypos.setState({ typos: [{ category: '', preview: '', ...TYPO } as never] });
 });
-afterEach(() => host.reset());
+afterEach(() => {
+  host.reset();
+  area?.remove();
+});
 
-// The editor's canvas: the paint plan drawn by the editor's own nodes.
-function EditorSpread({ spread, tpl }: { spread: Spread; tpl: Template }) {
-  const modes = printTextModes(tpl, spread, false);
-  const scene = paintSceneOf({
-    spread,
+const stage = () => Konva.stages[Konva.stages.length - 1];
+
+// An album of the one spread: the export reads its elements back from the album.
+function openAlbumOf(spread: Spread) {
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
     size: SIZE,
-    template: tpl,
-    W,
-    H,
     bgColor: BG,
-    inks: printTextInks(tpl, spread, H, modes),
+    images: IMAGES,
+    spreads: [spread],
   });
-  const geometry = spreadGeometry(spread, tpl, SIZE, { W, H }, 0);
-  const layer = (key: string) => {
-    const ref = parseLayerKey(key);
-    const blend = layerBlendOf(spread, key);
-    if (ref?.kind === 's') {
-      const frame = geometry.slots[ref.index];
-      const meta = IMAGES.find((m) => m.id === spread.imageIds[ref.index]);
-      if (!frame || !meta) return null;
-      const resolved = effectiveSlotRects(tpl.slots, spread.slotRects, geometry.innerW / geometry.innerH)[ref.index];
-      return (
-        <PhotoSlotNode
-          index={ref.index}
-          px={slotPx(geometry, frame, geometry.hero === ref.index)}
-          img={meta}
-          transform={spread.transforms[ref.index] ?? {}}
-          ptPx={DPI / 72}
-          borderPx={0}
-          frameRot={spread.slotRects?.[ref.index]?.rotDeg ?? (resolved as { rotDeg?: number })?.rotDeg ?? 0}
-          blend={blend}
-        />
-      );
-    }
-    if (ref?.kind === 't') {
-      const text = tpl.texts[ref.index];
-      const input = liveTemplateTextInput(tpl, text, spread.textEdits[ref.index], W, H);
-      const px = { x: input.x, y: input.y, w: input.w, h: input.bh };
-      return <TemplateTextNode {...input} px={px} ed={spread.textEdits[ref.index]} alwaysVector blend={blend} />;
-    }
-    if (ref?.kind === 'a') {
-      const a = spread.addedTexts.find((t) => t.id === ref.id)!;
-      return <AddedTextNode {...addedTextInput(a, W, H)} editable={false} blend={blend} />;
-    }
-    if (ref?.kind === 'y') {
-      const pt = spread.typos.find((t) => t.id === ref.id)!;
-      return <TypoNode typo={TYPO} pt={pt} stageW={W} stageH={H} editable={false} blend={blend} />;
-    }
-    if (ref?.kind === 'e') {
-      const pe = (spread.elements ?? []).find((e) => e.id === ref.id)!;
-      return <ElementNode pe={pe} stageW={W} stageH={H} editable={false} blend={blend} />;
-    }
-    return null;
-  };
-  return <PaintedSpread plan={paintPlan(scene)} W={W} H={H} layer={layer} />;
 }
 
-// The print path itself: the pixels the program encodes.
-async function printed(spread: Spread, tpl: Template): Promise<Uint8ClampedArray> {
-  const out = await renderSpreadPixels({
-    spread,
-    template: tpl,
+// The editor's canvas: the album's spread in the program's own workspace.
+async function showInWorkspace() {
+  // The stage fits the area's width less its margins: 400 pixels, the print's size.
+  area = document.createElement('div');
+  area.style.cssText = 'position: relative; width: 456px; height: 596px';
+  document.body.append(area);
+  await view.render(<SpreadWorkspace />);
+  area.append(view.container);
+  view.container.style.cssText = 'position: absolute; inset: 0';
+}
+
+// The workspace's stage drawn at the print's size.
+function screenPixels(): Uint8ClampedArray {
+  const s = stage();
+  const canvas = s.toCanvas({ pixelRatio: W / s.width() });
+  return canvas.getContext('2d')!.getImageData(0, 0, W, H).data;
+}
+
+// The export's own steps: the spread prepared, then rendered as the export
+// pipeline asks, its photos through the program's export images.
+async function printed(spread: Spread): Promise<Uint8ClampedArray> {
+  openAlbumOf(spread);
+  const prepared = await pageExportServices.prepareSpread(spread);
+  const out = await pageExportServices.render({
+    ...prepared,
     images: IMAGES,
     bgColor: BG,
     dpi: DPI,
     quality: 100,
     size: SIZE,
-    imageSource: async () => PHOTO,
-    strict: true,
+    bleedCm: 0,
+    cropMarks: false,
+    borderPt: 0,
+    borderColor: '#ffffff',
+    strict: false,
   });
   expect([out.w, out.h]).toEqual([W, H]);
   return out.rgba;
@@ -285,35 +276,84 @@ const fixtureList: { name: string; spread: Spread; tpl: Template }[] = [
       blend: { e1: 'multiply', aa1: 'screen' },
     }),
   },
+  {
+    name: 'a frame turned by its template',
+    tpl: template({ slots: [{ x: 0.1, y: 0.15, w: 0.35, h: 0.7, ratioWH: 1, rotDeg: 14 }] }),
+    spread: testSpread('s', { imageIds: ['p1'] }),
+  },
+  {
+    name: 'photo effects: black and white, blur, grain, a fade, rounded corners and opacity',
+    tpl: template({ slots: [HALF, RIGHT] }),
+    spread: testSpread('s', {
+      imageIds: ['p1', 'p2'],
+      transforms: {
+        0: {
+          zoom: 1,
+          panX: 0,
+          panY: 0,
+          bw: { on: true, red: 40, yellow: 0, green: 0, cyan: 0, blue: -20, magenta: 0 },
+          blur: 0.2,
+          radiusPt: 20,
+        },
+        1: { zoom: 1.4, panX: 0.5, panY: 0, gradient: { dir: 'right', start: 0.3, end: 0.9 }, opacity: 0.7 },
+      },
+    }),
+  },
+  {
+    name: 'a letterboxed design of another shape, its plate fitted into the band',
+    tpl: template({
+      ratioWH: 3,
+      bg: pictureUri(300, 100, (ctx) => {
+        ctx.fillStyle = '#e8d8c8';
+        ctx.fillRect(0, 0, 300, 100);
+        ctx.fillStyle = '#603020';
+        ctx.fillRect(200, 30, 60, 40);
+      }),
+      slots: [{ x: 0.05, y: 0.1, w: 0.4, h: 0.8, ratioWH: 1 }],
+    }),
+    spread: testSpread('s', { imageIds: ['p1'] }),
+  },
+  {
+    name: 'a foreground plate with a hole the photo shows through',
+    tpl: template({
+      fg: pictureUri(200, 100, (ctx) => {
+        ctx.fillStyle = '#304050';
+        ctx.fillRect(0, 0, 200, 100);
+        ctx.clearRect(30, 20, 60, 60);
+      }),
+      slots: [{ x: 0.1, y: 0.1, w: 0.4, h: 0.8, ratioWH: 1 }],
+    }),
+    spread: testSpread('s', { imageIds: ['p1'] }),
+  },
 ];
 
 const fixtures = fixtureList.map((f) => ({ ...f, spread: { ...f.spread, templateId: f.tpl.id } }));
 
-describe('the printed spread against the canvas', () => {
-  it.each(fixtures)('matches for $name', async ({ spread, tpl }) => {
-    const print = await printed(spread, tpl);
+describe('the printed spread against the workspace', () => {
+  it.each(fixtures)('matches for $name', async ({ spread }) => {
+    const print = await printed(spread);
     expect(inkShare(print)).toBeGreaterThan(0.005);
-    await view.render(<EditorSpread spread={spread} tpl={tpl} />);
+    await showInWorkspace();
     await vi.waitFor(
       () => {
-        const canvas = view.stage.toCanvas({ pixelRatio: 1 });
-        const screen = canvas.getContext('2d')!.getImageData(0, 0, W, H).data;
-        const d = difference(print, screen);
+        const d = difference(print, screenPixels());
         expect(d.farShare).toBeLessThan(0.0005);
         expect(d.mean).toBeLessThan(4);
       },
-      { timeout: 4000, interval: 50 },
+      { timeout: 8000, interval: 50 },
     );
   });
 
   it('tells a text moved out of place from one left in place', async () => {
     // The comparison itself must see a text in the wrong place.
-    const { spread, tpl } = fixtures[2];
-    const print = await printed(spread, tpl);
+    const { spread } = fixtures[2];
+    const print = await printed(spread);
     const moved = { ...spread, addedTexts: spread.addedTexts.map((a) => ({ ...a, y: a.y + 0.05 })) };
-    await view.render(<EditorSpread spread={moved} tpl={tpl} />);
-    await new Promise((r) => setTimeout(r, 300));
-    const screen = view.stage.toCanvas({ pixelRatio: 1 }).getContext('2d')!.getImageData(0, 0, W, H).data;
-    expect(difference(print, screen).farShare).toBeGreaterThan(0.0005);
+    openAlbumOf(moved);
+    await showInWorkspace();
+    // Drawn: the page colour and the texts' ink are both there.
+    await vi.waitFor(() => expect(inkShare(screenPixels())).toBeGreaterThan(0.005), { timeout: 8000 });
+    await act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
+    expect(difference(print, screenPixels()).farShare).toBeGreaterThan(0.0005);
   });
 });

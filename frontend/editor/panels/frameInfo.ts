@@ -4,6 +4,7 @@
 import { useMemo } from 'react';
 import type { Rect, SlotRect, SlotTransform, Spread } from '../../album/model';
 import { useAlbum } from '../../album/store';
+import { frameTurnOf } from '../../album/slotRects';
 import { tplGeomOf } from '../../album/spreads';
 import { frameCellCm, framePrintBox, printGeometry, printPpi } from '../../render/framePrint';
 import { spreadGeometry, type Geometry } from '../../render/workspaceGeometry';
@@ -59,7 +60,7 @@ export function rectToStore(
 
 // How far the frame is turned: its own turn, else the template slot's.
 export const frameRotDeg = (spread: Spread, size: string | null, slot: number): number =>
-  spread.slotRects?.[slot]?.rotDeg ?? tplGeomOf(spread, size)?.slots?.[slot]?.rotDeg ?? 0;
+  frameTurnOf(spread.slotRects, tplGeomOf(spread, size)?.slots ?? [], slot);
 
 export const ppiOf = (
   photo: { width: number; height: number } | undefined,

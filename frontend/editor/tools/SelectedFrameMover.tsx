@@ -28,12 +28,14 @@ export interface SelectedFrameMoverProps {
   slot: number;
   spread: Spread;
   layout: WorkspaceLayout;
+  // How far the frame is turned, its template's turn included.
+  turn: number;
   stageRef: RefObject<Konva.Stage | null>;
   scene(): SnapScene | null;
   onClick?(e: Konva.KonvaEventObject<MouseEvent>): void;
 }
 
-export function SelectedFrameMover({ slot, spread, layout, stageRef, scene, onClick }: SelectedFrameMoverProps) {
+export function SelectedFrameMover({ slot, spread, layout, turn, stageRef, scene, onClick }: SelectedFrameMoverProps) {
   // The mover comes up under the pointer when a click selects the frame, so
   // the second click of a double click lands on it, not on the frame.
   const shownAt = useRef(0);
@@ -61,7 +63,7 @@ export function SelectedFrameMover({ slot, spread, layout, stageRef, scene, onCl
   return (
     <FrameMover
       px={px}
-      rotDeg={override?.rotDeg ?? 0}
+      rotDeg={turn}
       locked={isPositionLocked(spread, key)}
       pad={-g.halfBorder}
       onLiveSnap={(rect) => {
@@ -77,7 +79,7 @@ export function SelectedFrameMover({ slot, spread, layout, stageRef, scene, onCl
       onLiveMove={(rect) => {
         if (Math.abs(rect.w - px.w) <= SAME_SIZE_PX && Math.abs(rect.h - px.h) <= SAME_SIZE_PX)
           offsetLayerGroup(stageRef.current, key, rect.x - px.x, rect.y - px.y);
-        else write(rect, override?.rotDeg ?? 0);
+        else write(rect, turn);
       }}
       onMoveEnd={settle}
       onChange={(rect) => {

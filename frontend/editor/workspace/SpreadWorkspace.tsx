@@ -13,6 +13,7 @@ import type { FrameShapeKind, Rect } from '../../album/model';
 import type { ImageMeta } from '../../shared/records';
 import { selectionKeysOf } from '../../album/selectionActions';
 import { orderKeys, resolveSpreadBg, PT_TO_CM } from '../../album/spreads';
+import { frameTurnOf } from '../../album/slotRects';
 import { useAlbum } from '../../album/store';
 import { layerRelations, paintPlan } from '../../render/paintPlan';
 import { paintSceneOf } from '../../render/paintScene';
@@ -356,7 +357,7 @@ export function SpreadWorkspace() {
       borderPx: (settings.borderPt ?? 0) * PT_TO_CM * pxPerCm,
       borderColor: settings.borderColor,
       bgBehind: !!spread.bgImageId,
-      frameRot: spread.slotRects?.[ref.index]?.rotDeg ?? 0,
+      frameRot: frameTurnOf(spread.slotRects, shown.template.slots, ref.index),
       shape: spread.slotRects?.[ref.index]?.shape ?? (slot?.shape as FrameShapeKind | undefined),
       maskUrl: spread.slotRects?.[ref.index]?.shape || slot?.shape ? undefined : slot?.maskUrl,
     };
@@ -518,6 +519,7 @@ export function SpreadWorkspace() {
                   key={moverSlot}
                   slot={moverSlot}
                   spread={spread}
+                  turn={frameTurnOf(spread.slotRects, shown.template.slots, moverSlot)}
                   layout={layout}
                   stageRef={stageRef}
                   scene={sceneOf}
