@@ -49,6 +49,17 @@ describe('textShapes', () => {
     expect(laid.plain).toBe(false);
   });
 
+  // Each piece stands at its line's top, whatever its own size.
+  it.each([
+    ['one size', [{ text: 'aa ' }, { text: 'bb' }], [0, 0]],
+    ['a large piece after a small one', [{ text: 'aa ' }, { text: 'BB', sizeFrac: 0.1 }], [0, 0]],
+    ['a small piece after a large one', [{ text: 'AA ', sizeFrac: 0.1 }, { text: 'bb' }], [0, 0]],
+    ['a second line under a large first', [{ text: 'AA\n', sizeFrac: 0.1 }, { text: 'bb' }], [0, 40 * 1.12]],
+  ])('sets rich pieces at the top of their line: %s', (_, runs, tops) => {
+    const laid = textShapes({ ...base, content: runs.map((r) => r.text).join(''), runs, pageH: 400 });
+    expect(laid.shapes.map((s) => s.attrs.y as number)).toEqual(tops.map((t) => expect.closeTo(t, 6)));
+  });
+
   it('makes a template text node at least as high as its box', () => {
     expect(textShapes({ ...base, bh: 100 }).shapes[0].attrs.height).toBe(100);
     expect(textShapes({ ...base, bh: 5 }).shapes[0].attrs.height).toBeCloseTo(20 * 1.12);

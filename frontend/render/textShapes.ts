@@ -135,9 +135,9 @@ export function textShapes(input: TextShapeInput): TextShapes {
       kind: 'text',
       attrs: {
         text: p.text,
-        // Pieces of one line share the line's bottom, so mixed sizes stand on one line.
+        // Each piece hangs from its line's top.
         x: p.x,
-        y: p.y + p.lineH - p.fs * lineHeight,
+        y: p.y,
         fontSize: p.fs,
         fontFamily: fontStack(p.font || undefined),
         fontStyle: fontStyleOf(p.bold, p.italic),
