@@ -321,6 +321,7 @@ describe('thumbnails', () => {
       borderPt: 0,
       borderColor: '#ffffff',
       width: 480,
+      singlePage: false,
     });
     const image = new Image();
     image.src = url;

@@ -7,7 +7,7 @@ import type { Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
 import { useFonts } from '../shared/fontStore';
-import { getTemplate, type Template } from '../templates';
+import { getTemplate, isSinglePageSize, type Template } from '../templates';
 import { createThumbQueue } from './thumbQueue';
 import { declareProviderHook } from '../shared/providers';
 
@@ -22,6 +22,8 @@ export interface ThumbInputs {
   borderPt: number;
   borderColor: string;
   width: number;
+  /** The album's spreads are single pages (the pixel sizes of social posts). */
+  singlePage: boolean;
 }
 
 /** Draws one thumbnail: a JPEG data URL. Bound to the renderer by `setThumbRenderer`. */
@@ -139,7 +141,15 @@ export function useSpreadThumb(spread: Spread): string | undefined {
   const borderPt = useAlbum((s) => s.settings.borderPt);
   const borderColor = useAlbum((s) => s.settings.borderColor);
   const fontCount = useFonts((s) => s.fonts.length);
-  const inputs: ThumbInputs = { images, bgColor, size, borderPt, borderColor, width: THUMB_WIDTH };
+  const inputs: ThumbInputs = {
+    images,
+    bgColor,
+    size,
+    borderPt,
+    borderColor,
+    width: THUMB_WIDTH,
+    singlePage: isSinglePageSize(size),
+  };
   const key = spreadThumbKey(spread, inputs, fontCount);
   const [shown, setShown] = useState<{ url?: string }>(() => ({
     url: cachedThumb(spread.id, key),

@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
+import { initialAlbumDocument, useAlbum } from '../album/store';
 import { testSpread } from '../album/testSpreads';
+import { testRoot } from '../shared/testRoot';
 import {
   clearSpreadThumbs,
   requestThumb,
@@ -10,6 +12,7 @@ import {
   spreadThumbKey,
   THUMB_DEBOUNCE_MS,
   THUMB_WIDTH,
+  useSpreadThumb,
   type ThumbInputs,
 } from './spreadThumbs';
 
@@ -34,6 +37,7 @@ const INPUTS: ThumbInputs = {
   borderPt: 0,
   borderColor: '#ffffff',
   width: THUMB_WIDTH,
+  singlePage: false,
 };
 const spread = (over: Partial<Spread> = {}) => testSpread('s1', { imageIds: ['p1'], ...over });
 
@@ -136,5 +140,31 @@ describe('requestThumb', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(render).toHaveBeenCalledTimes(1);
     expect([one.mock.calls.length, two.mock.calls.length]).toEqual([1, 1]);
+  });
+});
+
+describe('useSpreadThumb', () => {
+  const view = testRoot();
+  function Thumb({ of }: { of: Spread }) {
+    useSpreadThumb(of);
+    return null;
+  }
+
+  // The strip, the grid and the cover choice draw single-page albums one page wide.
+  it.each([
+    ['a two-page album', '30x30', false],
+    ['a square social album', '1080x1080px', true],
+    ['a landscape social album', '1280x720px', true],
+  ])('asks for %s as single pages: %s', async (_, size, singlePage) => {
+    clearSpreadThumbs();
+    const asked: ThumbInputs[] = [];
+    setThumbRenderer(async (_s, inputs) => {
+      asked.push(inputs);
+      return 'data:thumb';
+    });
+    useAlbum.setState({ ...initialAlbumDocument(), size });
+    await view.render(<Thumb of={spread()} />);
+    await vi.waitFor(() => expect(asked).toHaveLength(1));
+    expect(asked[0].singlePage).toBe(singlePage);
   });
 });
