@@ -313,8 +313,8 @@ export const TypoLayer = memo(function TypoLayer(props: Common & { pt: TypoRef }
           if (!movedWithSelection(cb.layerKey, (x - pt.x) * W, (y - pt.y) * H, W, H)) write({ x, y });
         }}
         onTransformed={(t) => write(typoTransformed(t, { W, H }))}
+        // A content lock does not hold back a double click on a typo.
         onDblClick={() => {
-          if (lock.content) return;
           if (pt.part?.startsWith('t')) {
             useAlbum.getState().typoPartToText(pt.id);
             const sel = useAlbum.getState().selectedText;

@@ -5,14 +5,15 @@
 import Konva from 'konva';
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { AddedText } from '../../album/model';
+import type { AddedText, Spread } from '../../album/model';
+import { useTypos } from '../../library/libraryItems';
 import { setAlbumNotifier } from '../../album/notices';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
 import { testSpread } from '../../album/testSpreads';
 import { installMemoryHost } from '../../host/memory';
 import { SpreadWorkspace } from './SpreadWorkspace';
 import { testRoot } from '../../shared/testRoot';
-import { EDIT_TEXT_EVENT } from '../../shared/events';
+import { EDIT_TAB_EVENT, EDIT_TEXT_EVENT } from '../../shared/events';
 
 const view = testRoot();
 let area: HTMLDivElement | null = null;
@@ -47,13 +48,16 @@ const frames = (n: number) =>
     for (let i = 0; i < n; i++) await new Promise<void>((r) => requestAnimationFrame(() => r()));
   });
 
-async function show(texts: AddedText[]) {
+async function show(texts: AddedText[], over: Partial<Spread> = {}) {
   installMemoryHost();
   useAlbum.setState({
     ...initialAlbumDocument(),
     ...initialEditorState(),
     size: '30x30',
-    spreads: [testSpread('a', { templateId: 'gone', addedTexts: texts }), testSpread('b', { templateId: 'gone' })],
+    spreads: [
+      testSpread('a', { templateId: 'gone', addedTexts: texts, ...over }),
+      testSpread('b', { templateId: 'gone' }),
+    ],
     // In the layout mode already, so selecting a text does not move the stage under the pointer.
     spreadSelected: true,
   });
@@ -256,5 +260,35 @@ describe('texts on the canvas', () => {
     await show([text('t1', { font: family }), text('t2', { font: family, y: 0.7 })]);
     await vi.waitFor(() => expect(notices.length).toBeGreaterThan(0));
     expect(notices.filter((n) => n.includes(family))).toHaveLength(1);
+  });
+});
+
+describe('typos on the canvas', () => {
+  it('opens the properties of a double-clicked typo, its content locked or not', async () => {
+    const typo = { id: 'kho/typo-1', ratioWH: 2, texts: [{ x: 0, y: 0, w: 1, h: 1, content: 'Love', font: '' }] };
+    useTypos.setState({ typos: [{ category: '', preview: '', ...typo } as never] });
+    const ref = { id: 'deco', typoId: typo.id, x: 0.1, y: 0.1, w: 0.2, color: null };
+    for (const locks of [{}, { ydeco: { content: true as const } }]) {
+      await show([text('t1')], { typos: [ref], locks });
+      const tabs: string[] = [];
+      const listen = (e: Event) => tabs.push((e as CustomEvent<string>).detail);
+      window.addEventListener(EDIT_TAB_EVENT, listen);
+      try {
+        const { width: W, height: H } = stage().size();
+        const middle = { x: (ref.x + ref.w / 2) * W, y: ref.y * H + (ref.w * W) / typo.ratioWH / 2 };
+        const window_ = Konva.dblClickWindow;
+        Konva.dblClickWindow = 60_000;
+        try {
+          await click(middle);
+          await click(middle);
+        } finally {
+          Konva.dblClickWindow = window_;
+        }
+        expect(tabs).toContain('layout');
+      } finally {
+        window.removeEventListener(EDIT_TAB_EVENT, listen);
+        area?.remove();
+      }
+    }
   });
 });
