@@ -69,7 +69,8 @@ export function placePhotoInSlot(imgW: number, imgH: number, px: Rect, t: SlotTr
 // The photo's pixels per inch of print; null without a print size or a
 // photo size (then no badge is shown).
 export function effectivePpi(ppi: number | undefined, photoW: number, photoH: number, px: Rect, t: SlotTransform) {
-  if (!(ppi && ppi > 0)) return null;
+  // A record without a size tells no resolution.
+  if (!(ppi && ppi > 0) || !(photoW > 0 && photoH > 0)) return null;
   const s = photoScale(photoW, photoH, px.w, px.h, t);
   return s > 0 ? ppi / s : null;
 }

@@ -36,8 +36,8 @@ export interface LayerNodeProps {
   maskUrl?: string;
 }
 
-// A photo frame is drawn by the full frame node; its record's size decides
-// whether a photo is drawn at all. The node pans and zooms the photo in crop
+// A photo frame is drawn by the full frame node; a photo whose record has no
+// size is drawn all the same, from its loaded picture. The node pans and zooms the photo in crop
 // mode and writes the new placement to the album; a press outside crop mode
 // may start carrying the photo to another frame. The selected frame's outline
 // is the frame mover's, so the node marks it only while cropping.
@@ -46,12 +46,11 @@ function PhotoFrameLayer(props: LayerShellProps) {
   const index = Number(layerKey.slice(1));
   const lock = useLocks();
   const blend = useBlend();
-  const sized = !!image && image.width > 0 && image.height > 0;
   return (
     <PhotoSlotNode
       index={index}
       px={{ x: 0, y: 0, w: box.w, h: box.h }}
-      img={sized ? image : null}
+      img={image ?? null}
       imageVersion={props.imageVersion}
       transform={transform ?? NO_TRANSFORM}
       selected={selected && crop}

@@ -1,6 +1,7 @@
 // The workspace drawing bad input in WebKitGTK: a spread whose template is
-// gone draws its frames on the blank template, a photo of no size leaves its
-// frame empty, and a stored zoom out of every range still draws a stage.
+// gone draws its frames on the blank template, a photo whose record has no
+// size is drawn from its picture all the same, and a stored zoom out of every
+// range still draws a stage.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ImageMeta } from '../../shared/records';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
@@ -71,12 +72,16 @@ const pixel = (fx: number, fy: number) => {
 };
 
 describe('the workspace on bad input', () => {
-  it('draws the photo of a frame on the missing template, and none of no size', async () => {
+  it('draws the photos of frames on the missing template, one of no size recorded among them', async () => {
     await show(1);
-    // The picture loads asynchronously.
-    await vi.waitFor(() => expect(pixel(0.25, 0.5)).toEqual([255, 0, 0]), { timeout: 3000, interval: 20 });
-    // The empty frame's own colour, not the picture.
-    expect(pixel(0.75, 0.5)).toEqual([241, 239, 247]);
+    // The pictures load asynchronously; a photo is assigned, so no empty numbered frame.
+    await vi.waitFor(
+      () => {
+        expect(pixel(0.25, 0.5)).toEqual([255, 0, 0]);
+        expect(pixel(0.75, 0.5)).toEqual([255, 0, 0]);
+      },
+      { timeout: 3000, interval: 20 },
+    );
   });
 
   it.each([Number.NaN, 0, -3, 1e9])('draws a stage at a stored zoom of %d', async (zoom) => {
