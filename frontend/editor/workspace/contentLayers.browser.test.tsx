@@ -5,7 +5,7 @@
 import Konva from 'konva';
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { AddedText, Spread } from '../../album/model';
+import type { AddedText, LayerLock, Spread } from '../../album/model';
 import { useTypos } from '../../library/libraryItems';
 import { setAlbumNotifier } from '../../album/notices';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
@@ -268,7 +268,7 @@ describe('typos on the canvas', () => {
     const typo = { id: 'kho/typo-1', ratioWH: 2, texts: [{ x: 0, y: 0, w: 1, h: 1, content: 'Love', font: '' }] };
     useTypos.setState({ typos: [{ category: '', preview: '', ...typo } as never] });
     const ref = { id: 'deco', typoId: typo.id, x: 0.1, y: 0.1, w: 0.2, color: null };
-    for (const locks of [{}, { ydeco: { content: true as const } }]) {
+    for (const locks of [{}, { ydeco: { content: true } }] as Record<string, LayerLock>[]) {
       await show([text('t1')], { typos: [ref], locks });
       const tabs: string[] = [];
       const listen = (e: Event) => tabs.push((e as CustomEvent<string>).detail);
