@@ -6,6 +6,7 @@ import { useAlbum } from '../album/store';
 import { translate } from '../shared/translate';
 import { ensureAlbumFonts } from './fonts';
 import { ensureKhoItems, isKhoId, khoEnabled } from './khoClient';
+import { completeLayoutForDrawing } from './layoutCompletion';
 import { ensureLibraryTemplate } from './templateLoader';
 import { useLibrary } from './libraryStore';
 
@@ -39,4 +40,14 @@ export async function preloadLibraryTemplates(spreads: readonly Pick<Spread, 'te
     const entry = useLibrary.getState().layouts.find((layout) => layout.id === id);
     if (entry) await ensureLibraryTemplate(entry).catch(() => undefined);
   }
+}
+
+/**
+ * Brings in the library layouts of the album just opened, so that every view draws them
+ * whole: the store's in one batch with its progress toast, then each one completed.
+ */
+export async function completeAlbumLayouts(): Promise<void> {
+  await prefetchAlbumTemplates();
+  const ids = new Set(useAlbum.getState().spreads.map((s) => s.templateId ?? ''));
+  for (const id of ids) await completeLayoutForDrawing(id).catch(() => undefined);
 }
