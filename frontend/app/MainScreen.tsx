@@ -17,6 +17,7 @@ import { AutoDesignDialog } from '../editor/design/AutoDesignDialog';
 import { ExportDialog } from '../render/export/ExportDialog';
 import { ExportToasts } from '../render/export/ExportToasts';
 import { NoticeToasts } from './NoticeToasts';
+import { StoreToasts } from './StoreToasts';
 import { ColorButton } from '../editor/panels/ColorPicker';
 import { useDesignList } from '../editor/design/designLibrary';
 import { LayersPanel } from '../editor/panels/LayersPanel';
@@ -331,6 +332,7 @@ export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) =>
       {frame.dialogs.hub && <ResourceHub onClose={() => frame.close('hub')} />}
       <Toasts />
       <ExportToasts />
+      <StoreToasts />
       <NoticeToasts />
       <ResizeEdges />
       <Tooltips />

@@ -5,6 +5,7 @@ import { clearElementImages } from '../library/libraryItems';
 import { loadUserLibrary } from '../library/userLibrary';
 import { loadDesignLibrary } from '../editor/design/designLibrary';
 import { clearCanvasImages } from '../editor/nodes/canvasImages';
+import { clearPlateInks } from '../render/inkBoxes';
 import { clearSampledImages } from '../render/sampleColor';
 import { clearSpreadThumbs } from '../render/spreadThumbs';
 import { clearTintCache } from '../render/tint';
@@ -28,6 +29,7 @@ export async function clearAllCaches(): Promise<CacheInfo> {
   clearSpreadThumbs();
   clearTintCache();
   clearSampledImages();
+  clearPlateInks();
   clearElementImageCache();
   clearElementImages();
   await releaseExportCache().catch(() => undefined);

@@ -8,7 +8,8 @@ import { installMemoryHost } from '../host/memory';
 import { useFavorites } from '../library/favorites';
 import { LibraryPanel, type LibraryLinks } from '../library/LibraryPanel';
 import { LIB_FILE_DROP } from '../library/userLibrary';
-import { useTypos } from '../library/libraryItems';
+import { useElements, useTypos, type LibraryElement } from '../library/libraryItems';
+import { setKhoEnabled } from '../library/khoClient';
 import { useLibrary } from '../library/libraryStore';
 import { dispatchDropLayout } from '../shared/dragTypes';
 import type { LayoutEntry } from '../shared/layoutCommands';
@@ -340,5 +341,45 @@ describe('the template tab', () => {
     expect(view.container.querySelector('.kho-empty-cell')!.textContent).toBe(
       translate('No album templates yet. Press “＋ Save” to keep this album as a template.'),
     );
+  });
+});
+
+describe('the element tab', () => {
+  const element = (id: string, extra: Partial<LibraryElement> = {}): LibraryElement => ({
+    id,
+    category: 'hoa',
+    name: id.slice(id.lastIndexOf('/') + 1),
+    ratioWH: 1,
+    path: `/kho3/element/${id}.png`,
+    isPsd: false,
+    ...extra,
+  });
+
+  it("shows a store element without a thumbnail by its name until its file is there, and a picture's failure as its name", async () => {
+    setKhoEnabled(true);
+    try {
+      useElements
+        .getState()
+        .setElements([
+          element('kho/hoa/with-thumb', { thumbPath: '/kho3/element/with-thumb.thumb.png' }),
+          element('kho/hoa/not-downloaded'),
+          element('kho/hoa/read', { src: 'data:image/png;base64,AAAA' }),
+        ]);
+      await render();
+      await click(view.container.querySelector('[data-testid="library-tab-element"]')!);
+      const picture = (name: string) => cell(name).querySelector('img')?.getAttribute('src') ?? null;
+      expect(['with-thumb', 'not-downloaded', 'read'].map(picture)).toEqual([
+        'asset://localhost/kho3/element/with-thumb.thumb.png',
+        null,
+        'data:image/png;base64,AAAA',
+      ]);
+      expect(cell('not-downloaded').querySelector('.kho-ph')!.textContent).toBe('not-downloaded');
+      await act(async () => void cell('with-thumb').querySelector('img')!.dispatchEvent(new Event('error')));
+      expect(cell('with-thumb').querySelector('img')).toBeNull();
+      expect(cell('with-thumb').querySelector('.kho-ph')!.textContent).toBe('with-thumb');
+    } finally {
+      setKhoEnabled(false);
+      useElements.getState().setElements([]);
+    }
   });
 });

@@ -13,6 +13,7 @@ import { createMenuRunner } from './menuRunner';
 import { projectMenuEffects } from './projectCommands';
 import { translate } from '../shared/translate';
 import { EDIT_TAB_EVENT } from '../shared/events';
+import { khoErrorText, khoNotice } from '../library/khoClient';
 
 const host = installMemoryHost();
 
@@ -145,5 +146,26 @@ describe('the editor panel', () => {
     expect(useFrame.getState().propsMin).toBe(false);
     expect(useFrame.getState().propsTab).toBe(tab);
     expect(view.container.querySelector('.props-tab.active')?.getAttribute('data-tab')).toBe(tab);
+  });
+});
+
+describe("the template store's toasts", () => {
+  it('shows the store notice above the download progress, and a click clears it', async () => {
+    await render();
+    await act(async () => {
+      useAlbum.getState().setPackSync({ label: translate('Downloading templates'), done: 1, total: 3 });
+      khoNotice(khoErrorText('KHO_QUOTA'));
+    });
+    const pack = view.container.querySelector<HTMLElement>('[data-testid="pack-toast"]');
+    const notice = view.container.querySelector<HTMLElement>('[data-testid="kho-notice"]');
+    expect(pack?.textContent).toBe(`${translate('Downloading templates')}… 1/3`);
+    expect(notice?.textContent).toBe(
+      translate("Today's template download limit is reached. It resets at midnight (Vietnam time)."),
+    );
+    expect([pack?.style.bottom, notice?.style.bottom]).toEqual(['12px', '84px']);
+    await act(async () => notice!.click());
+    expect(view.container.querySelector('[data-testid="kho-notice"]')).toBeNull();
+    await act(async () => useAlbum.getState().setPackSync(null));
+    expect(view.container.querySelector('[data-testid="pack-toast"]')).toBeNull();
   });
 });

@@ -17,6 +17,7 @@ import { projectNameOf, projectPathOf } from '../album/projectPaths';
 import { addRecent, removeRecent } from '../album/recents';
 import type { CreateAlbumOptions } from '../album/spreadActions';
 import { useAlbum } from '../album/store';
+import { completeAlbumLayouts } from '../library/albumTemplates';
 
 export const ALBUM_FILTER = {
   name: 'Folio Forge',
@@ -93,6 +94,8 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
   clearUndoHistory();
   useProject.getState().openProject(projectPath, name);
   addRecent({ path: projectPath, name, size: project.size });
+  // The strip, slide show and grid draw the album's library layouts whole once they are in.
+  void completeAlbumLayouts();
 
   const noted: string[] = [];
   if (stored.length > 0) {

@@ -2,7 +2,7 @@
 // placeholder), its name, and the small buttons over it. The cell is the drag
 // source; its picture loads lazily and never drags by itself. The delete button
 // and the heart act without the cell's own click.
-import type { DragEvent, MouseEvent, ReactNode } from 'react';
+import { useState, type DragEvent, type MouseEvent, type ReactNode } from 'react';
 import { convertFileSrc } from '../host';
 import { translate } from '../shared/translate';
 import { startLibraryDrag, type LibraryDragItem } from './libraryDrag';
@@ -47,6 +47,9 @@ export function LibraryCell(props: CellProps) {
   const { kind, title, selected, image, placeholder, ratio, name, drag, remove, heart, psd } = props;
   const classes = ['kho-cell', kind, selected ? 'selected' : ''].filter(Boolean).join(' ');
   const picture = ratio ? { aspectRatio: String(ratio) } : undefined;
+  // A picture that does not load shows the placeholder instead of a broken image.
+  const [failed, setFailed] = useState<string | null>(null);
+  const shown = image && image !== failed ? image : null;
   return (
     <button
       type="button"
@@ -64,8 +67,16 @@ export function LibraryCell(props: CellProps) {
       onClick={props.onClick}
       onDoubleClick={props.onDoubleClick}
     >
-      {image ? (
-        <img src={image} alt="" loading="lazy" decoding="async" draggable={false} style={picture} />
+      {shown ? (
+        <img
+          src={shown}
+          alt=""
+          loading="lazy"
+          decoding="async"
+          draggable={false}
+          style={picture}
+          onError={() => setFailed(shown)}
+        />
       ) : (
         <span className="kho-ph" style={picture}>
           {placeholder}

@@ -18,7 +18,7 @@ import { translate } from '../shared/translate';
 import { applyLibraryLayout, needsAlbum } from './applyLibraryLayout';
 import { orderFavoritesFirst, useFavorites } from './favorites';
 import { dropPosition } from './insertPosition';
-import { khoEnabled, warmKho } from './khoClient';
+import { isKhoId, khoEnabled, warmKho } from './khoClient';
 import { LibraryCell, thumbSrc } from './LibraryCell';
 import { deleteLibraryElement, deleteLibraryLayout, deleteLibraryTypo } from './libraryDeletion';
 import {
@@ -114,6 +114,14 @@ function gridItem(key: string, ratio: number, named: boolean, render: () => Reac
 
 const fileSrc = (path: string | null | undefined) => (path ? thumbSrc(path) : null);
 const versioned = (url: string | null, version: number | undefined) => (url ? withPsdVersion(url, version) : null);
+// A store element's own file is there only once its package is downloaded: until then,
+// without a thumbnail, the cell shows the picture once read, else its name.
+function elementPicture(e: LibraryElement, mine: boolean): string | null {
+  if (mine && e.isPsd) return fileSrc(e.thumbPath);
+  if (e.thumbPath) return fileSrc(e.thumbPath);
+  if (e.src) return e.src;
+  return isKhoId(e.id) ? null : fileSrc(e.path);
+}
 const layoutTitle = (l: LayoutEntry) => translate('{name} · {n} slots', { name: l.name, n: l.slotCount });
 const report = (error: unknown) => albumNotice(errorText(error));
 const askMineDelete = (name: string) =>
@@ -291,7 +299,7 @@ export function LibraryPanel({ designs, links }: LibraryPanelProps) {
       testId="element-cell"
       title={mine && e.isPsd ? `${e.name} · PSD` : e.name}
       selected={selected === e.id}
-      image={fileSrc(mine && e.isPsd ? e.thumbPath : (e.thumbPath ?? e.path))}
+      image={elementPicture(e, mine)}
       placeholder={e.name}
       drag={mine ? undefined : { kind: 'element', id: e.id }}
       onDragStart={() => void ensureElementImage(e.id).catch(() => {})}

@@ -4,7 +4,7 @@
 import Konva from 'konva';
 import type { ElementRef } from '../album/model';
 import { vectorShapeProps } from '../album/shapes';
-import { elementById } from '../library/libraryItems';
+import { elementById, ensureElementImage } from '../library/libraryItems';
 import { readElementImage } from '../shared/commands';
 import { loadImageElement } from './imageLoad';
 
@@ -13,6 +13,8 @@ const positive = (v: number | undefined) => (v && v > 0 ? v : undefined);
 async function elementUrl(pe: ElementRef): Promise<string | null> {
   if (pe.src) return pe.src;
   if (pe.srcPath) return readElementImage(pe.srcPath).catch(() => null);
+  // A pack, store or Mine element is read from its file when no view has read it yet.
+  if (!elementById(pe.elementId)?.src) await ensureElementImage(pe.elementId).catch(() => undefined);
   return elementById(pe.elementId)?.src ?? null;
 }
 

@@ -13,6 +13,7 @@ import { isFontMissing } from '../library/fonts';
 import { useFonts } from '../shared/fontStore';
 import { fontStyleOf } from './fonts';
 import { loadImageElement } from './imageLoad';
+import { NO_PLATE_INKS, type PlateInks } from './inkBoxes';
 import { templateTextImageLayout } from './nodeText';
 import type { TextInk } from './paintScene';
 import { templateTextWays, type TemplateTextWay, type TextModes } from './templateTextWay';
@@ -64,18 +65,30 @@ const platesCarryTexts = (t: TemplateGeometry) =>
 const fontMissing = (name: string | undefined) => isFontMissing(name, useFonts.getState().index);
 
 /**
- * The boxes that hide template texts baked into the background plate once
- * they are edited or hidden: the text's own box, and the size its patch is
- * measured with. None when the texts are drawn live over a clean plate.
+ * What hides template texts baked into the plates once they are edited or hidden:
+ * on the background plate the ink box (the text's own box when the ink was not
+ * found) and the size its patch is measured with, on the foreground plate the ink
+ * box with its cover colour. None when the texts are drawn live over clean plates.
  */
-export function printTextInks(template: TemplateGeometry, spread: Spread, H: number, modes: TextModes): TextInk[] {
-  if (modes.liveTexts) return [];
+export function printTextInks(
+  template: TemplateGeometry,
+  spread: Spread,
+  H: number,
+  modes: TextModes,
+  measured: PlateInks = NO_PLATE_INKS,
+): TextInk[] {
   return (template.texts ?? []).map((t, i) => {
+    const ink: TextInk = {};
+    const fg = measured.fg[i];
+    if (fg) ink.fg = fg;
+    // Live texts are drawn over a background plate that does not carry them.
+    if (modes.liveTexts) return ink;
     const content = t.content ?? '';
     const lines = Math.max(1, content.replace(/\r\n?/g, '\n').split('\n').length);
     const f = t.fontSizeFrac && t.fontSizeFrac > 0 ? t.fontSizeFrac * H : ((t.h * H) / lines) * 0.86;
-    const sizeScale = spread.textEdits[i]?.sizeScale ?? 1;
-    return { bg: { x: t.x, y: t.y, w: t.w, h: t.h }, patchFs: Math.max(7, f * sizeScale) };
+    ink.bg = measured.bg[i] ?? { x: t.x, y: t.y, w: t.w, h: t.h };
+    ink.patchFs = Math.max(7, f * (spread.textEdits[i]?.sizeScale ?? 1));
+    return ink;
   });
 }
 

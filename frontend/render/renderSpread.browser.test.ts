@@ -3,7 +3,10 @@ import { describe, expect, it, vi } from 'vitest';
 import type { Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
 import { blankSpread } from '../album/spreads';
-import { useTypos } from '../library/libraryItems';
+import { useElements, useTypos } from '../library/libraryItems';
+import { installMemoryHost } from '../host/memory';
+import { useLibrary } from '../library/libraryStore';
+import { testLayout } from '../library/testLayouts';
 import { BLANK_TEMPLATE, type Template } from '../templates';
 import { canvasSizeProblem } from './canvasLimits';
 import { renderSpread, renderSpreadPixels, type RenderSpreadInput } from './renderSpread';
@@ -124,6 +127,31 @@ describe('renderSpread', () => {
     expect(near(out.pixel(20, 20), GREEN)).toBe(true);
   });
 
+  it.each([
+    ['cuts it out of a foreground plate that is clear around it', null, WHITE],
+    ['covers it in the colour of a foreground plate that is opaque around it', '#ffff00', [255, 255, 0]],
+  ])('hides a hidden text baked into the foreground plate: %s', async (_, ground, seen) => {
+    // The plate's ink of the text: a blue bar inside the text's looser box.
+    const canvas = document.createElement('canvas');
+    canvas.width = 200;
+    canvas.height = 100;
+    const ctx = canvas.getContext('2d')!;
+    if (ground) {
+      ctx.fillStyle = ground;
+      ctx.fillRect(0, 0, 200, 100);
+    }
+    ctx.fillStyle = '#0000ff';
+    ctx.fillRect(90, 45, 20, 10);
+    const baked = template({
+      fg: canvas.toDataURL('image/png'),
+      texts: [{ x: 0.4, y: 0.4, w: 0.2, h: 0.2, content: '' }],
+    });
+    const shown = await render({ template: baked });
+    expect(near(shown.pixel(100, 50), [0, 0, 255])).toBe(true);
+    const hidden = await render({ spread: spreadWith({ hidden: ['t0'] }), template: baked });
+    expect(near(hidden.pixel(100, 50), seen)).toBe(true);
+  });
+
   it('puts a hi-res background into the band of a template of another shape', async () => {
     // A square design on a spread twice as wide as high keeps the middle half.
     const out = await render({
@@ -142,6 +170,21 @@ describe('renderSpread', () => {
     const turned = await render({ spread: spreadWith({ elements: [{ ...element, scaleX: 2, rotDeg: 90 }] }) });
     // Turned clockwise about its corner (20, 10): it now runs down from there, 20 wide and 80 long.
     expect([turned.pixel(10, 60), turned.pixel(40, 20)].map((c) => near(c, RED))).toEqual([true, false]);
+  });
+
+  it('draws an element placed from a pack from its file, which no view has read before', async () => {
+    const host = installMemoryHost();
+    host.handle('read_element_image', ({ path }) => (path === '/pack/hoa.png' ? solid(4, 4, '#ff0000') : null));
+    useElements
+      .getState()
+      .setElements([{ id: 'pack/hoa', category: 'hoa', name: 'hoa', ratioWH: 1, path: '/pack/hoa.png', isPsd: false }]);
+    try {
+      const placed = { id: 'x', elementId: 'pack/hoa', x: 0.1, y: 0.1, w: 0.2 };
+      const out = await render({ spread: spreadWith({ elements: [placed] }) });
+      expect([out.pixel(40, 40), out.pixel(100, 50)].map((c) => near(c, RED))).toEqual([true, false]);
+    } finally {
+      useElements.getState().setElements([]);
+    }
   });
 
   it('covers the page with a background photo in place of the background plate', async () => {
@@ -292,6 +335,37 @@ describe('renderSpread texts', () => {
 });
 
 describe('thumbnails', () => {
+  it('draws a library layout with the background plate its scan did not read', async () => {
+    const host = installMemoryHost();
+    host.handle('read_layout_bg_path', ({ path }) =>
+      path === '/pack/cuoi/nen.bg.jpg' ? solid(40, 20, '#00c800') : null,
+    );
+    const id = 'cuoi/nen';
+    useLibrary.getState().setLayouts([testLayout(id, { bgPath: '/pack/cuoi/nen.bg.jpg' })]);
+    registerLibraryTemplate({ ...template({ id }), source: 'kalemo' });
+    try {
+      const url = await renderThumbnail(spreadWith({ templateId: id }), {
+        images: [],
+        bgColor: '#ffffff',
+        size: SIZE,
+        borderPt: 0,
+        borderColor: '#ffffff',
+        width: 200,
+      });
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      [canvas.width, canvas.height] = [image.naturalWidth, image.naturalHeight];
+      const ctx = canvas.getContext('2d')!;
+      ctx.drawImage(image, 0, 0);
+      const middle = Array.from(ctx.getImageData(canvas.width / 2, canvas.height / 2, 1, 1).data.slice(0, 3));
+      expect(near(middle, GREEN)).toBe(true);
+    } finally {
+      useLibrary.getState().setLayouts([]);
+    }
+  });
+
   it('puts numbered stand-ins in frames without a photo and leaves a frame whose photo is gone empty', async () => {
     const missing: string[] = [];
     const out = await render({

@@ -14,6 +14,7 @@ import { layerRelations, paintPlan, type PaintItem } from './paintPlan';
 import { paintSceneOf } from './paintScene';
 import { composePlate, loadPlateImage, platesFor } from './plates';
 import { exportImageSource, startPhotoLoads, type ImageSource, type PhotoLoader } from './printPhotos';
+import { plateTextInks } from './inkBoxes';
 import { sampleImageColor } from './sampleColor';
 import { assertCachedCanvases } from './canvasLimits';
 import { placePhotoInSlot } from './slotPlacement';
@@ -385,7 +386,13 @@ async function paintStage<T>(
     W,
     H,
     bgColor: input.bgColor,
-    inks: printTextInks(shown, spread, H, modes),
+    inks: printTextInks(
+      shown,
+      spread,
+      H,
+      modes,
+      await plateTextInks(modes.liveTexts ? { ...shown, bg: undefined } : shown),
+    ),
   });
   const plan = paintPlan(scene);
   const texts: PrintTextContext = {

@@ -8,7 +8,7 @@ const MAX_SIDE = 700;
 const STEPS = 8;
 const WHITE = '#ffffff';
 
-interface Pixels {
+export interface Pixels {
   data: Uint8ClampedArray;
   w: number;
   h: number;
@@ -25,7 +25,8 @@ export function clearSampledImages(): void {
   reads.clear();
 }
 
-function readPixels(url: string): Promise<Pixels | null> {
+/** A copy of the image's pixels, at most 700 pixels a side; null when it does not load or read. */
+export function loadPixels(url: string): Promise<Pixels | null> {
   const known = recallRecent(reads, url);
   if (known) return known;
   const pending = new Promise<Pixels | null>((resolve) => {
@@ -53,7 +54,7 @@ function readPixels(url: string): Promise<Pixels | null> {
   return pending;
 }
 
-const hex = (v: number) => Math.round(v).toString(16).padStart(2, '0');
+export const hex = (v: number) => Math.round(v).toString(16).padStart(2, '0');
 const luma = (r: number, g: number, b: number) => (0.299 * r + 0.587 * g + 0.114 * b) / 255;
 
 // The most frequent colour (16 levels a channel, averaged in its bucket) on a
@@ -93,7 +94,7 @@ function ringColour(p: Pixels, x: number, y: number, w: number, h: number, grow:
 
 // Box in fractions of the image; "#ffffff" when the image cannot be read.
 export async function sampleImageColor(url: string, x: number, y: number, w: number, h: number): Promise<string> {
-  const p = await readPixels(url);
+  const p = await loadPixels(url);
   if (!p) return WHITE;
   let colour = ringColour(p, x, y, w, h, 0.6);
   if (luma(colour[0], colour[1], colour[2]) < 0.5) {

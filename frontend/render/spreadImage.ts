@@ -3,6 +3,7 @@
 import type { Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
 import { pagesOf } from '../album/spreads';
+import { completeLayoutForDrawing } from '../library/layoutCompletion';
 import { getDisplayImage } from '../shared/imageCache';
 import { BLANK_TEMPLATE, getTemplate, parseSizeCm } from '../templates';
 import { renderSpread, type RenderedSpread } from './renderSpread';
@@ -32,6 +33,8 @@ const PREVIEW_FLOOR_DPI = 72;
 const THUMB_FLOOR_DPI = 96;
 
 export async function renderSpreadImage(spread: Spread, options: SpreadImageOptions): Promise<RenderedSpread> {
+  // A library layout is drawn with its plates, masks and images, which its scan does not read.
+  await completeLayoutForDrawing(spread.templateId);
   const template = (spread.templateId ? getTemplate(spread.templateId) : undefined) ?? BLANK_TEMPLATE;
   const pages = options.singlePage ? 1 : pagesOf(spread, template.ratioWH, null);
   const widthCm = spreadWidthCm(pages, parseSizeCm(options.size), template.ratioWH);

@@ -7,7 +7,9 @@ import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/
 import { testAddedText, testSpread } from '../../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
 import { translate } from '../../shared/translate';
-import { TEMPLATES } from '../../templates';
+import { useLibrary } from '../../library/libraryStore';
+import { testLayout } from '../../library/testLayouts';
+import { forgetLibraryTemplate, TEMPLATES } from '../../templates';
 import {
   applyAlbumTemplateFile,
   applyPageTemplateFile,
@@ -102,6 +104,30 @@ describe('a page template applied to the current page', () => {
     answerFile(text('25x35'));
     await applyPageTemplateFile('/lib/T.kqmau');
     expect(spreads()[0].addedTexts[0].x).not.toBeCloseTo(0.1, 3);
+  });
+
+  it('re-fits a design on a library layout not loaded yet as that layout, not as a plain page', async () => {
+    // A layout drawn at 3:2 on the two-page 30x30 spread sits in a band; 25x35 pages take it almost whole.
+    const id = 'cuoi-30x30/ba-hai';
+    useLibrary.getState().setLayouts([testLayout(id)]);
+    host.handle('read_layout_json', () =>
+      JSON.stringify({ photoSlots: [{ x: 0.1, y: 0.1, w: 0.8, h: 0.8 }], canvas: { ratioWH: 1.5 } }),
+    );
+    forgetLibraryTemplate(id);
+    try {
+      answerFile(
+        fileText('page-template', [testSpread('t', { templateId: id, addedTexts: [testAddedText('x', { x: 0.2 })] })], {
+          size: '30x30',
+        }),
+      );
+      useAlbum.setState({ size: '25x35' });
+      expect(await applyPageTemplateFile('/lib/T.kqmau')).toBe(true);
+      // The band's left edge (x 0.125 of 1.5:2) becomes the page's edge: 0.2 maps to 0.1.
+      expect(spreads()[0].addedTexts[0].x).toBeCloseTo((0.2 - 0.125) / 0.75, 3);
+    } finally {
+      forgetLibraryTemplate(id);
+      useLibrary.getState().setLayouts([]);
+    }
   });
 
   it('mends a hand-edited template before it reaches the page', async () => {

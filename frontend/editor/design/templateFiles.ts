@@ -16,6 +16,7 @@ import { withTemplateElementPaths } from '../../album/elementPaths';
 import { stageAspectOf } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { dialog } from '../../host';
+import { preloadLibraryTemplates } from '../../library/albumTemplates';
 import { libraryRoots } from '../../library/libraryRoots';
 import { useLibrary } from '../../library/libraryStore';
 import { readDesignFile } from '../../shared/commands';
@@ -86,6 +87,7 @@ export async function applyPageTemplateFile(path: string): Promise<boolean> {
     .map((i) => current.imageIds[i])
     .filter((id): id is string => !!id);
   const design = template.spreads[0];
+  await preloadLibraryTemplates([design]);
   const applied = applyDesign([design], photoOrder([], photos), templateSlotCount, () => current.id);
   const fitted = await refitToAlbum(
     { ...applied.spreads[0], isCover: design.isCover, pages: design.pages },
@@ -126,6 +128,7 @@ export async function applyAlbumTemplateFile(path: string): Promise<boolean> {
   );
   if (!yes) return false;
   const { photoOrder, applyDesign } = await loadAlbumDesign();
+  await preloadLibraryTemplates(template.spreads);
   const s = useAlbum.getState();
   const kept = s.images.filter((image) => !s.photoMeta[image.id]?.rejected).map((image) => image.id);
   const order = photoOrder(s.spreads, kept);

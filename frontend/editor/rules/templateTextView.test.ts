@@ -54,6 +54,18 @@ describe('how a template text is shown', () => {
     expect(view.node.px).toEqual({ x: 200, y: 150, w: 300, h: 60 });
   });
 
+  it('fits a text without an image box to its ink on the background plate', () => {
+    const noImage = { ...text, img: undefined, imgSrc: undefined };
+    const bgOnly: TemplateGeometry = { id: 'tpl', bg: 'bg.png', texts: [noImage] };
+    const at = (bgInk?: { x: number; y: number; w: number; h: number }, over: Partial<TemplateText> = {}) =>
+      templateTextView(facts({ template: bgOnly, text: { ...noImage, ...over }, bgInk })).node.fs;
+    const ink = { x: 0.2, y: 0.3, w: 0.144, h: 0.1 };
+    // No ink found: the text's own size; its ink 144 px wide: 60 px, as an image box of that width.
+    expect([at(), at(ink)]).toEqual([50, 60]);
+    // A wrapped text is not ink-fitted but still set as wide as its one line of ink.
+    expect(at(ink, { wrap: true })).toBeGreaterThan(50);
+  });
+
   it('cuts a lightly edited text out of its text plate and draws it at its new place', () => {
     const view = templateTextView(facts({ edit: { dx: 0.1, dy: 0 } }));
     expect(view.plateCrop).toBe(true);

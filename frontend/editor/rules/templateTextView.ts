@@ -7,7 +7,7 @@ import { hasSeveralRuns, normalizeNewlines } from '../../album/textRuns';
 import { bakedTextBox, isLightTextEdit, textPlateOf, textRunsOf } from '../../album/templateTexts';
 import type { TemplateGeometry, TemplateText } from '../../album/templateTypes';
 import { fontStyleOf } from '../../render/fonts';
-import { inkFitFontSize } from '../../render/measure';
+import { fitFontSizeToWidth, inkFitFontSize } from '../../render/measure';
 import { templateTextImageLayout } from '../../render/nodeText';
 import { templateTextFontSize } from '../../render/templateTextSize';
 import { shownText } from '../../render/textShapes';
@@ -29,6 +29,8 @@ export interface TemplateTextFacts {
   // The font tried on the selected text, if any.
   previewFont: string | null;
   selected: boolean;
+  // Where the text's ink lies on the background plate, in stage fractions, when it was found.
+  bgInk?: Rect;
 }
 
 export interface TemplateTextView {
@@ -123,9 +125,13 @@ export function templateTextView(f: TemplateTextFacts): TemplateTextView {
     !warp &&
     !vertical &&
     !hasSeveralRuns(runs) &&
-    t.img
+    (t.img ?? f.bgInk)
   ) {
-    const fit = inkFitFontSize(content, font || undefined, t.img.w * W, tracking);
+    const fit = inkFitFontSize(content, font || undefined, (t.img ?? f.bgInk)!.w * W, tracking);
+    if (fit > 0) size = fit;
+  } else if (f.bgInk && untouchedLook && content.trim() !== '' && !content.includes('\n')) {
+    // Set as wide as the baked text, so that the live text lies over its ink.
+    const fit = fitFontSizeToWidth(content, font || undefined, f.bgInk.w * W);
     if (fit > 0) size = fit;
   }
   const fs = Math.max(7, size * (ed?.sizeScale ?? 1));

@@ -187,6 +187,7 @@ export const TemplateTextLayer = memo(function TemplateTextLayer(
     fontMissing: boolean;
     previewFont: string | null;
     editing: boolean;
+    bgInk?: Rect;
   },
 ) {
   const { cb, W, H, index, text } = props;

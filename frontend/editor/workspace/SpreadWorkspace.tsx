@@ -54,6 +54,9 @@ import { SelectionOverflow } from '../tools/SelectionOverflow';
 import './workspace.css';
 import { resolveShownSpread } from '../rules/shownSpread';
 import { useLibraryTemplateCompletion } from '../design/libraryCompletion';
+import { useLibrary } from '../../library/libraryStore';
+import { placeholderBackground } from './placeholderBackground';
+import { usePlateInks } from './usePlateInks';
 import { distanceBadges, snapDrawn, snapMove } from '../rules/snapping';
 import { onGuides, onMeasure, useGuidePusher } from '../tools/snapGuides';
 import { SnapGuidesOverlay, type BadgeCompute } from '../tools/SnapGuidesOverlay';
@@ -109,6 +112,8 @@ export function SpreadWorkspace() {
     [current, previewTemplateId, size, completedTemplates], // eslint-disable-line react-hooks/exhaustive-deps
   );
   const platedTemplate = useFittedPlates(shown);
+  const plateInks = usePlateInks(platedTemplate ?? shown?.template ?? null);
+  const libraryLayouts = useLibrary((s) => s.layouts);
   const [rootRef, area] = useAreaSize<HTMLDivElement>([layoutMode, showRuler, !!shown]);
   const stageRef = useRef<Konva.Stage>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -368,8 +373,9 @@ export function SpreadWorkspace() {
   const editingText = editingKey?.startsWith('t') ? Number(editingKey.slice(1)) : null;
   const paintTemplate = platedTemplate ?? shown.template;
   // Texts moved off their plate get the patch over their old place, as in print.
-  const inks = printTextInks(paintTemplate, spread, H, printTextModes(paintTemplate, spread, false));
-  const scene = paintSceneOf({ spread, size, template: paintTemplate, W, H, bgColor, editingText, inks });
+  const inks = printTextInks(paintTemplate, spread, H, printTextModes(paintTemplate, spread, false), plateInks);
+  const placeholder = placeholderBackground(paintTemplate, libraryLayouts, shown.letterbox, W, H);
+  const scene = paintSceneOf({ spread, size, template: paintTemplate, W, H, bgColor, editingText, inks, placeholder });
   const plan = paintPlan(scene);
   const relations = layerRelations(scene);
   const contentNode = (key: string) => {
@@ -388,6 +394,7 @@ export function SpreadWorkspace() {
           template={paintTemplate}
           text={text}
           edit={edit}
+          bgInk={plateInks.bg[ref.index]}
           bakedMode={scene.bakedTexts && !scene.bgPhoto}
           bgPhoto={scene.bgPhoto}
           hidden={relations.hidden.has(key)}

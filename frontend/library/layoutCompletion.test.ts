@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { testLayout } from '../../library/testLayouts';
-import type { Template } from '../../templates';
-import { lacksLibraryAssets, libraryEntryToComplete } from './libraryCompletion';
+import { testLayout } from './testLayouts';
+import type { Template } from '../templates';
+import { lacksLibraryAssets, startLibraryCompletion } from './layoutCompletion';
 
 const template = (id: string, extra: Partial<Template> = {}): Template => ({
   id,
@@ -35,16 +35,18 @@ describe('lacksLibraryAssets', () => {
   });
 });
 
-describe('libraryEntryToComplete', () => {
+describe('startLibraryCompletion', () => {
   const layouts = [testLayout('lib/a', { bgPath: '/a.bg.jpg' }), testLayout('lib/b', { bgPath: '/b.bg.jpg' })];
 
-  it('offers a lacking library template once, and no other template', () => {
+  it('completes a lacking library template once at a time, and no other template', async () => {
     const shown = template('lib/a');
-    expect(libraryEntryToComplete(shown, layouts)).toBe(layouts[0]);
-    // Still running: not again, whatever renders meanwhile.
-    expect(libraryEntryToComplete(shown, layouts)).toBeUndefined();
-    expect(libraryEntryToComplete(template('lib/b', { source: 'custom' }), layouts)).toBeUndefined();
-    expect(libraryEntryToComplete(template('lib/none'), layouts)).toBeUndefined();
-    expect(libraryEntryToComplete(undefined, layouts)).toBeUndefined();
+    const running = startLibraryCompletion(shown, layouts);
+    expect(running).toBeInstanceOf(Promise);
+    // Still running: whatever draws meanwhile waits for the same completion.
+    expect(startLibraryCompletion(shown, layouts)).toBe(running);
+    expect(startLibraryCompletion(template('lib/b', { source: 'custom' }), layouts)).toBeUndefined();
+    expect(startLibraryCompletion(template('lib/none'), layouts)).toBeUndefined();
+    expect(startLibraryCompletion(undefined, layouts)).toBeUndefined();
+    await running;
   });
 });

@@ -1,0 +1,59 @@
+// The template store's toasts: the progress of a pack or template download, and
+// the store's one short notice (why an item could not be fetched), which a click
+// clears. Both sit above the import and export toasts that are showing.
+import { useAlbum } from '../album/store';
+import { useKhoNotice } from '../library/khoClient';
+import { translate } from '../shared/translate';
+
+const TOAST_BOTTOM_PX = 12;
+const TOAST_STEP_PX = 72;
+const PACK_ABOVE_IMPORT_PX = 84;
+
+function PackSyncToast() {
+  const sync = useAlbum((s) => s.packSync);
+  const importing = useAlbum((s) => !!s.importProgress);
+  if (!sync) return null;
+  const pct = Math.round((sync.done / Math.max(1, sync.total)) * 100);
+  return (
+    <div
+      className="toast"
+      style={{ bottom: importing ? PACK_ABOVE_IMPORT_PX : TOAST_BOTTOM_PX }}
+      data-testid="pack-toast"
+    >
+      <span className="spinner" />
+      <span>{`${sync.label}…` + (sync.total > 0 ? ` ${sync.done}/${sync.total}` : '')}</span>
+      <div className="bar">
+        <div style={{ width: `${pct}%` }} />
+      </div>
+    </div>
+  );
+}
+
+function KhoNoticeToast() {
+  const text = useKhoNotice((s) => s.text);
+  const below = useAlbum(
+    (s) => (s.importProgress ? 1 : 0) + (s.packSync ? 1 : 0) + (s.exportProgress || s.exportResult ? 1 : 0),
+  );
+  if (text === null) return null;
+  return (
+    <div
+      className="toast kho-notice"
+      role="status"
+      style={{ bottom: TOAST_BOTTOM_PX + TOAST_STEP_PX * below }}
+      title={translate('click to dismiss')}
+      data-testid="kho-notice"
+      onClick={() => useKhoNotice.getState().set(null)}
+    >
+      <span>{text}</span>
+    </div>
+  );
+}
+
+export function StoreToasts() {
+  return (
+    <>
+      <PackSyncToast />
+      <KhoNoticeToast />
+    </>
+  );
+}
