@@ -348,6 +348,7 @@ describe('thumbnails', () => {
         images: [],
         bgColor: '#ffffff',
         size: SIZE,
+        singlePage: false,
         borderPt: 0,
         borderColor: '#ffffff',
         width: 200,
