@@ -13,12 +13,14 @@
 
 #include "app/app_context.hpp"
 #include "app/commands.hpp"
+#include "app/leftover_sweep.hpp"
 #include "config/version.hpp"
 #include "lib/command_list.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/menu_events.hpp"
 #include "lib/message_text.hpp"
 #include "lib/process_state.hpp"
+#include "support/ended_process.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo::app {
@@ -32,6 +34,35 @@ TEST(AppContext, NeedsTheEntryPage) {
     auto context = build_app_context({with, 1});
     ASSERT_TRUE(context);
     EXPECT_EQ(context->version_minor, config::version_minor);
+}
+
+// A start removes what killed writers left in the program's own folders, and nothing else.
+TEST(StartUp, RemovesTheTemporariesOfDeadWritersInTheProgramsOwnFolders) {
+    const auto data = testing::fresh_test_dir("sweep-data");
+    const auto temp = testing::fresh_test_dir("sweep-temp");
+    const std::string dead = std::to_string(testing::ended_process_id());
+    const std::string own = std::to_string(::getpid());
+    const std::pair<std::filesystem::path, bool> files[] = {
+        {data / "photo-thumbs" / ("ab.rec.tmp." + dead + ".1"), true},
+        {data / "kho3" / "layout" / "i" / ("o.kqi.tmp." + dead + ".7"), true},
+        {data / "packs" / "layout" / "sub" / ("b.png.incoming." + dead + ".18"), true},
+        {data / "dropped-imports" / ("a.jpg.staging." + dead + ".2"), true},
+        {data / "design-thumbs" / ("d.png.tmp." + dead + ".3"), true},
+        {data / "psd-thumbs" / ("p.png.tmp." + dead + ".4"), true},
+        {data / "font-index" / ("f.json.tmp." + dead + ".5"), true},
+        {temp / "kalemo-kho3" / ("catalog.json.tmp." + dead + ".1"), true},
+        {data / "photo-thumbs" / ("ab.rec.tmp." + own + ".1"), false},  // a write of this process
+        {data / "photo-thumbs" / "ab.rec.tmp.1.1", false},              // of a running process
+        {data / "photo-thumbs" / ("ab.rec.tmp." + dead), false},        // not a name a write gives
+        {data / "photo-thumbs" / "ab.rec", false},
+        {data / "webview" / ("x.tmp." + dead + ".1"), false},       // WebKit's folder
+        {data / "albums" / ("a.album.tmp." + dead + ".1"), false},  // not one of the program's own
+        {temp / "other" / ("x.tmp." + dead + ".1"), false},
+    };
+    for (const auto& [path, removed] : files) testing::write_test_file(path, "x");
+    EXPECT_EQ(remove_dead_writers_temporaries(data, temp), 8u);
+    for (const auto& [path, removed] : files) EXPECT_EQ(std::filesystem::exists(path), !removed) << path;
+    EXPECT_EQ(remove_dead_writers_temporaries(std::nullopt, std::nullopt), 0u);
 }
 
 TEST(Commands, RecentMenuAndCancelImport) {

@@ -1,5 +1,6 @@
 // The program's entry: build the context, then run the window until it is gone.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +49,13 @@ int run_app(int argc, char** argv) {
     kho::cancel_all_requests();
     // Pool work, and store downloads on threads of their own, answer to the window and the
     // dispatcher, so they must end before those go. Cut off, they end within a second or
-    // two; one that does not (a read stuck on a hung disk) must not keep the process alive.
+    // two; one that does not (a read stuck on a hung disk, a long PSD decode) must not keep
+    // the process alive: both joins share one deadline of 5 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     const bool pools_joined = runtime.abandon_queued_and_join(std::chrono::seconds(5));
-    if (!pools_joined || !wait_for_own_threads(std::chrono::seconds(5))) {
+    const auto left =
+        std::max(std::chrono::steady_clock::duration::zero(), deadline - std::chrono::steady_clock::now());
+    if (!pools_joined || !wait_for_own_threads(std::chrono::duration_cast<std::chrono::milliseconds>(left))) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

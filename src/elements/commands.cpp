@@ -1,6 +1,7 @@
 #include "elements/commands.hpp"
 
 #include "elements/scan.hpp"
+#include "kho/store.hpp"
 #include "lib/served_roots.hpp"
 #include "psd/thumbnail.hpp"
 
@@ -16,17 +17,20 @@ CommandResult scan_element_folder_command(const Args& args, CommandContext&) {
     return to_json_text(entries);
 }
 
-CommandResult read_element_image_command(const Args& args, CommandContext&) {
-    KALEMO_TRY(path, args.string("path"));
-    KALEMO_TRY(uri, read_element_image(path));
-    return JsonText(Json(uri));
-}
-
 }  // namespace
 
-void register_elements_commands(CommandTable& table) {
+void register_elements_commands(CommandTable& table, std::function<kho::KhoStore*()> store) {
     table.add(command("scan_element_folder", scan_element_folder_command));
-    table.add(command("read_element_image", read_element_image_command));
+    table.add(
+        command("read_element_image", string_args_later_command<ElementImage>(
+                                          [store](const std::string& path, std::function<void(ElementImage)> done) {
+                                              read_element_image(store(), path, std::move(done));
+                                          },
+                                          "path")));
+}
+
+void register_elements_commands(CommandTable& table) {
+    register_elements_commands(table, [] { return kho::kho_store(); });
 }
 
 }  // namespace kalemo::elements

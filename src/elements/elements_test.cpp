@@ -5,7 +5,9 @@
 
 #include "elements/files.hpp"
 #include "elements/scan.hpp"
+#include "kho/store.hpp"
 #include "lib/encoding.hpp"
+#include "lib/later.hpp"
 #include "support/test_dir.hpp"
 
 using namespace kalemo;
@@ -138,16 +140,20 @@ TEST(ElementImage, MediaTypeFollowsTheExtensionAndBytesPassUnchanged) {
     };
     // A picture's signature, then bytes no decoder would take: they pass unchanged.
     const std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + "bytes";
+    auto read = [](const fs::path& path) {
+        return wait_for_later<ElementImage>(
+            [&](auto done) { read_element_image(kho::kho_store(), path.string(), std::move(done)); });
+    };
     for (const auto& [name, mime] : cases) {
         write_test_file(dir / name, bytes);
-        auto uri = read_element_image((dir / name).string());
+        auto uri = read(dir / name);
         ASSERT_TRUE(uri) << name;
         EXPECT_EQ(*uri,
                   std::string("data:") + mime + ";base64," +
                       base64_encode(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())))
             << name;
     }
-    auto missing = read_element_image((dir / "gone.png").string());
+    auto missing = read(dir / "gone.png");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("os error 2"), std::string::npos) << missing.error();
 }

@@ -82,15 +82,12 @@ std::string element_media_type(const fs::path& path) {
     return "image/png";
 }
 
-std::expected<std::string, std::string> read_element_image(kho::KhoStore* store, const std::string& path) {
-    auto bytes = kho::read_store_file(store, path);
-    if (!bytes) return std::unexpected(bytes.error().text);
-    if (!is_image_content(*bytes)) return std::unexpected(fmt::format("{}: {}", path, not_an_image));
-    return data_uri(element_media_type(path), *bytes);
-}
-
-std::expected<std::string, std::string> read_element_image(const std::string& path) {
-    return read_element_image(kho::kho_store(), path);
+void read_element_image(kho::KhoStore* store, const std::string& path, std::function<void(ElementImage)> done) {
+    kho::read_store_file_later(store, path, [path, done = std::move(done)](kho::StoreRead bytes) {
+        if (!bytes) return done(std::unexpected(std::move(bytes.error().text)));
+        if (!is_image_content(*bytes)) return done(std::unexpected(fmt::format("{}: {}", path, not_an_image)));
+        done(data_uri(element_media_type(path), *bytes));
+    });
 }
 
 }  // namespace kalemo::elements

@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +29,11 @@ std::expected<std::vector<ElementEntry>, std::string> scan_element_folder(
 // "image/svg+xml", "image/gif", "image/webp", else "image/png", by the path's extension.
 std::string element_media_type(const std::filesystem::path& path);
 
-// The file (through the store, which may fetch its item) as a data URI; the read's text on failure.
-std::expected<std::string, std::string> read_element_image(kho::KhoStore* store, const std::string& path);
-// The same through the process-wide store.
-std::expected<std::string, std::string> read_element_image(const std::string& path);
+using ElementImage = std::expected<std::string, std::string>;
+
+// The file (through the store, which may fetch its item) as a data URI; the read's text on
+// failure. `done` is called once, on this thread, or on another after a wait for the store
+// item's lock that holds no thread.
+void read_element_image(kho::KhoStore* store, const std::string& path, std::function<void(ElementImage)> done);
 
 }  // namespace kalemo::elements

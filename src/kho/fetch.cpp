@@ -7,6 +7,7 @@
 
 #include "kho/maintenance.hpp"
 #include "lib/files.hpp"
+#include "lib/later.hpp"
 #include "lib/own_thread.hpp"
 #include "lib/os_error.hpp"
 #include "lib/try.hpp"
@@ -74,43 +75,74 @@ bool is_not_found(const std::string& error) {
     return error == os_error_text(ENOENT) || error == os_error_text(ENOTDIR);
 }
 
-// One pass of a store read: the bytes, or a store code ("NOT_FOUND" for a file no item holds).
-std::expected<Bytes, std::string> read_pass(KhoStore& store, const std::string& kind, const std::string& relative) {
+using PassDone = std::function<void(std::expected<Bytes, std::string>)>;
+
+std::expected<Bytes, std::string> serve_file(const SharedDecodedItem& decoded, const std::string& relative) {
+    auto it = decoded->find(relative);
+    if (it == decoded->end()) return std::unexpected(std::string("NOT_FOUND"));
+    return *it->second;
+}
+
+// Waits for the item's lock without a thread, then runs `work` on a thread of its own with
+// the lock held and hands its result to `done` once the lock is released.
+template <class R>
+void with_item_lock_later(KhoStore& store, const std::string& obj, std::function<R()> work,
+                          std::function<void(R)> done) {
+    store.item_lock(obj)->acquire([work = std::move(work), done = std::move(done)](AsyncLock::Held held) mutable {
+        // Shared, because the thread's body must be copyable; the lock goes with it.
+        auto shared_held = std::make_shared<AsyncLock::Held>(std::move(held));
+        auto finish = std::make_shared<std::function<void(R)>>(std::move(done));
+        try {
+            start_own_thread([work = std::move(work), shared_held, finish] {
+                R result = work();
+                shared_held->release();
+                (*finish)(std::move(result));
+            });
+        } catch (const std::exception& e) {  // no thread to be had
+            shared_held->release();
+            (*finish)(std::unexpected(std::string(e.what())));
+        }
+    });
+}
+
+// The part of a store read that runs under the item's lock: the decoded item, from memory
+// (another reader may have fetched it meanwhile), from its payload on disk, or downloaded.
+std::expected<SharedDecodedItem, std::string> load_item_held(KhoStore& store, const std::string& kind,
+                                                             const KItem& item) {
+    if (auto decoded = store.decoded_item_get(item.obj)) return decoded;
+    SharedDecodedItem decoded = load_cached_item(&store, kind, item);
+    if (!decoded) {
+        KALEMO_TRY(downloaded, download_item(&store, kind, item));
+        decoded = std::move(downloaded);
+    }
+    // Stored before the lock is released, so the next waiter finds it in memory.
+    store.decoded_item_put(item.obj, decoded);
+    return decoded;
+}
+
+// One pass of a store read: the bytes, or a store code ("NOT_FOUND" for a file no item
+// holds). Answers on this thread unless the item must be loaded under its lock.
+void read_pass_later(KhoStore& store, const std::string& kind, const std::string& relative, PassDone done) {
     const std::string not_found = "NOT_FOUND";
     SharedCatalog catalog = store.cached_catalog(kind);
-    if (!catalog) return std::unexpected(not_found);
-    const KItem* listed = find_catalog_entry(*catalog, relative);
-    if (!listed) return std::unexpected(not_found);
+    const KItem* listed = catalog ? find_catalog_entry(*catalog, relative) : nullptr;
+    if (!listed) return done(std::unexpected(not_found));
     const KItem item = *listed;
     const KFile* file = nullptr;
     for (const auto& f : item.files)
         if (f.path == relative) file = &f;
-    if (!file) return std::unexpected(not_found);
+    if (!file) return done(std::unexpected(not_found));
 
-    if (auto legacy = legacy_file_for(&store, kind, *file)) return std::move(*legacy);
+    if (auto legacy = legacy_file_for(&store, kind, *file)) return done(std::move(*legacy));
+    if (auto decoded = store.decoded_item_get(item.obj)) return done(serve_file(decoded, relative));
 
-    auto serve = [&](const SharedDecodedItem& decoded) -> std::expected<Bytes, std::string> {
-        auto it = decoded->find(relative);
-        if (it == decoded->end()) return std::unexpected(not_found);
-        return *it->second;
-    };
-    if (auto decoded = store.decoded_item_get(item.obj)) return serve(decoded);
-
-    SharedDecodedItem decoded;
-    {
-        auto held = store.item_lock(item.obj)->acquire_blocking();
-        decoded = store.decoded_item_get(item.obj);
-        if (!decoded) {
-            decoded = load_cached_item(&store, kind, item);
-            if (!decoded) {
-                KALEMO_TRY(downloaded, download_item(&store, kind, item));
-                decoded = std::move(downloaded);
-            }
-            // Stored before the lock is released, so the next waiter finds it in memory.
-            store.decoded_item_put(item.obj, decoded);
-        }
-    }
-    return serve(decoded);
+    using Loaded = std::expected<SharedDecodedItem, std::string>;
+    with_item_lock_later<Loaded>(
+        store, item.obj, [&store, kind, item] { return load_item_held(store, kind, item); },
+        [relative, done = std::move(done)](Loaded loaded) {
+            if (!loaded) return done(std::unexpected(std::move(loaded.error())));
+            done(serve_file(*loaded, relative));
+        });
 }
 
 }  // namespace
@@ -170,21 +202,8 @@ using EnsureDone = std::function<void(std::expected<void, std::string>)>;
 void ensure_item_later(KhoStore* store, const std::string& kind, const KItem& item, EnsureDone done) {
     if (item_present(store, kind, item)) return done({});
     if (!store) return done(std::unexpected(unavailable));
-    store->item_lock(item.obj)->acquire([store, kind, item, done = std::move(done)](AsyncLock::Held held) mutable {
-        // Shared, because the thread's body must be copyable; the lock goes with it.
-        auto shared_held = std::make_shared<AsyncLock::Held>(std::move(held));
-        auto finish = std::make_shared<EnsureDone>(std::move(done));
-        try {
-            start_own_thread([store, kind, item, shared_held, finish] {
-                auto result = ensure_item_held(store, kind, item);
-                shared_held->release();
-                (*finish)(std::move(result));
-            });
-        } catch (const std::exception& e) {  // no thread to be had
-            shared_held->release();
-            (*finish)(std::unexpected(std::string(e.what())));
-        }
-    });
+    with_item_lock_later<std::expected<void, std::string>>(
+        *store, item.obj, [store, kind, item] { return ensure_item_held(store, kind, item); }, std::move(done));
 }
 
 }  // namespace
@@ -210,31 +229,34 @@ void ensure_item_task(KhoStore* store, const std::string& kind, const std::strin
     });
 }
 
-std::expected<Bytes, StoreReadError> read_store_file(KhoStore* store, const fs::path& path) {
+void read_store_file_later(KhoStore* store, const fs::path& path, StoreReadDone done) {
     auto plain = read_file_bytes(path, read_limit::layout);
-    if (plain) return std::move(*plain);
+    if (plain) return done(std::move(*plain));
     if (!is_not_found(plain.error()))
-        return std::unexpected(StoreReadError{StoreReadError::Kind::other, plain.error()});
+        return done(std::unexpected(StoreReadError{StoreReadError::Kind::other, plain.error()}));
     const StoreReadError missing{StoreReadError::Kind::not_found, plain.error()};
-    if (!store) return std::unexpected(missing);
-    auto parsed = store->parse_store_path(path);
-    if (!parsed) return std::unexpected(missing);
-    const auto& [kind, relative] = *parsed;
+    auto parsed = store ? store->parse_store_path(path) : std::nullopt;
+    if (!parsed) return done(std::unexpected(missing));
+    auto [kind, relative] = std::move(*parsed);
 
-    auto outcome = read_pass(*store, kind, relative);
-    if (!outcome && outcome.error() == stale) {
-        if (auto synced = sync_catalog(store, kind); !synced)
-            outcome = std::unexpected(synced.error());
-        else
-            outcome = read_pass(*store, kind, relative);
-    }
-    if (outcome) return std::move(*outcome);
-    if (outcome.error() == "NOT_FOUND") return std::unexpected(missing);
-    return std::unexpected(StoreReadError{StoreReadError::Kind::other, outcome.error()});
+    auto finish = [missing, done = std::move(done)](std::expected<Bytes, std::string> outcome) {
+        if (outcome) return done(std::move(*outcome));
+        if (outcome.error() == "NOT_FOUND") return done(std::unexpected(missing));
+        done(std::unexpected(StoreReadError{StoreReadError::Kind::other, std::move(outcome.error())}));
+    };
+    read_pass_later(*store, kind, relative,
+                    [store, kind, relative, finish](std::expected<Bytes, std::string> outcome) mutable {
+                        if (outcome || outcome.error() != stale) return finish(std::move(outcome));
+                        // A stale answer comes from a download, on its own thread: the resync may
+                        // wait for the network here.
+                        if (auto synced = sync_catalog(store, kind); !synced)
+                            return finish(std::unexpected(std::move(synced.error())));
+                        read_pass_later(*store, kind, relative, std::move(finish));
+                    });
 }
 
-std::expected<Bytes, StoreReadError> read_store_file(const fs::path& path) {
-    return read_store_file(kho_store(), path);
+StoreRead read_store_file(KhoStore* store, const fs::path& path) {
+    return wait_for_later<StoreRead>([&](StoreReadDone done) { read_store_file_later(store, path, std::move(done)); });
 }
 
 bool store_file_present(KhoStore* store, const fs::path& path) {

@@ -1,8 +1,9 @@
 #pragma once
 // The store's network side: catalogue sync, item download, item ensure and the
-// store-backed file read. Every function blocks the calling thread while it waits for the
-// network or for an item's lock: call them from the blocking pool or from threads of
-// their own, never from the task pool.
+// store-backed file read. The functions that answer through a callback (`…_task`,
+// `…_later`) hold no thread while they wait for an item's lock and download on a thread of
+// their own: commands call those. Every other function blocks the calling thread while it
+// waits for the network or for an item's lock: call it from a thread of its own.
 
 #include <expected>
 #include <functional>
@@ -42,12 +43,17 @@ struct StoreReadError {
     std::string text;  // the system's message for not_found and other read errors, else a store code
 };
 
+using StoreRead = std::expected<Bytes, StoreReadError>;
+using StoreReadDone = std::function<void(StoreRead)>;
+
 // Reads a file; when it is missing but lies under a store kind's idx folder, serves it from
 // the item that lists it (legacy folder, memory, payload on disk, or a download). A store
-// file that no item holds is reported as the plain read's not-found error.
-std::expected<Bytes, StoreReadError> read_store_file(KhoStore* store, const fs::path& path);
-// The same on the process-wide store; this is what other modules call.
-std::expected<Bytes, StoreReadError> read_store_file(const fs::path& path);
+// file that no item holds is reported as the plain read's not-found error. `done` is called
+// once: on the caller's thread when nothing has to wait, else on a thread of its own once
+// the item's lock was free (no thread waits for it meanwhile).
+void read_store_file_later(KhoStore* store, const fs::path& path, StoreReadDone done);
+// read_store_file_later, waiting where it is for the answer.
+StoreRead read_store_file(KhoStore* store, const fs::path& path);
 
 // An existing regular file, or a store path its kind's catalogue lists.
 bool store_file_present(KhoStore* store, const fs::path& path);

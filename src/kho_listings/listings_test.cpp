@@ -6,9 +6,13 @@
 #include "kho/test_support.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/encoding.hpp"
+#include "lib/later.hpp"
 #include "lib/runtime.hpp"
 #include "typos/scan.hpp"
+#include "elements/commands.hpp"
 #include "elements/scan.hpp"
+#include "layouts/commands.hpp"
+#include "typos/commands.hpp"
 
 using namespace kalemo;
 using namespace kalemo::kho;
@@ -67,6 +71,9 @@ struct Listings : ::testing::Test {
         auto access = [this] { return store.get(); };
         register_kho_commands(table, access);
         register_kho_listing_commands(table, access);
+        register_elements_commands(table, access);
+        register_typos_commands(table, access);
+        register_layouts_commands(table, access);
         table.add({.name = "ping", .run = RunOn::task, .handler = [](const Args&, CommandContext&) -> CommandResult {
                        return Json("pong");
                    }});
@@ -170,9 +177,12 @@ TEST_F(Listings, TyposCountListedFilesAndTheirImagesAreFetchedWhenRead) {
     EXPECT_EQ(server.count("/v3/kho/item"), 0u);
 
     // The artwork lies in the item's payload: the first read fetches it.
-    EXPECT_EQ(typos::read_typo_deco(store.get(), idx("typo", "cards/wed.deco.png")),
-              "data:image/png;base64," + base64_of(png_bytes("DECO")));
-    EXPECT_EQ(typos::read_typo_deco(store.get(), idx("typo", "cards/none.deco.png")), std::nullopt);
+    auto read_deco = [&](const std::string& path) {
+        return wait_for_later<typos::TypoImage>(
+            [&](auto done) { typos::read_typo_deco(store.get(), path, std::move(done)); });
+    };
+    EXPECT_EQ(read_deco(idx("typo", "cards/wed.deco.png")), "data:image/png;base64," + base64_of(png_bytes("DECO")));
+    EXPECT_EQ(read_deco(idx("typo", "cards/none.deco.png")), std::nullopt);
     EXPECT_EQ(server.count("/v3/kho/item", "obj", "o-wed"), 1u);
 }
 
@@ -212,7 +222,9 @@ TEST_F(Listings, ElementsFollowTheCatalogueAndRefuseUnsafeNames) {
     EXPECT_EQ(elements[2]["thumbPath"], nullptr);
     EXPECT_EQ(elements[2]["path"], idx("element", "ok/up.png"));
 
-    auto image = elements::read_element_image(store.get(), elements[0]["path"].get<std::string>());
+    auto image = wait_for_later<elements::ElementImage>([&](auto done) {
+        elements::read_element_image(store.get(), elements[0]["path"].get<std::string>(), std::move(done));
+    });
     ASSERT_TRUE(image) << image.error();
     EXPECT_EQ(*image, "data:image/png;base64," + base64_of(png_bytes("ROSE")));
 }
@@ -261,4 +273,57 @@ TEST_F(Listings, ManyScansAnswerWhileEveryEnsureWaitsOnStalledDownloads) {
         ASSERT_TRUE(e->wait());
         EXPECT_EQ(e->text, "[]");
     }
+}
+
+TEST_F(Listings, ManyStoreReadsOfALockedItemHoldNoPoolThreadAndAllFinish) {
+    const std::string jpeg = std::string("\xff\xd8\xff", 3) + "BG";
+    const TestItem element{.cat = "c", .id = "e", .obj = "o-e", .ph = "p-e", .files = {{"c/e.png", png_bytes("E")}}};
+    const TestItem typo{.cat = "c", .id = "t", .obj = "o-t", .ph = "p-t", .files = {{"c/t.deco.png", png_bytes("T")}}};
+    const TestItem layout{.cat = "c",
+                          .id = "l",
+                          .obj = "o-l",
+                          .ph = "p-l",
+                          .files = {{"c/l.bg.jpg", jpeg}, {"c/l.fg.png", png_bytes("F")}, {"c/m.png", png_bytes("M")}}};
+    publish(server, "element", "v1", {element});
+    publish(server, "typo", "v1", {typo});
+    publish(server, "layout", "v1", {layout});
+    for (const char* kind : {"element", "typo", "layout"}) sync(kind);
+    // Another reader holds each item while it fetches it.
+    std::vector<AsyncLock::Held> held;
+    for (const char* obj : {"o-e", "o-t", "o-l"}) held.push_back(store->item_lock(obj)->acquire_blocking());
+
+    struct Read {
+        const char* command;
+        Json args;
+        std::string answer;
+    };
+    const Read reads[] = {
+        {"read_element_image",
+         {{"path", idx("element", "c/e.png")}},
+         "data:image/png;base64," + base64_of(png_bytes("E"))},
+        {"read_typo_deco",
+         {{"path", idx("typo", "c/t.deco.png")}},
+         "data:image/png;base64," + base64_of(png_bytes("T"))},
+        {"read_layout_bg_path", {{"path", idx("layout", "c/l.bg.jpg")}}, "data:image/jpeg;base64," + base64_of(jpeg)},
+        {"read_layout_fg_path",
+         {{"path", idx("layout", "c/l.fg.png")}},
+         "data:image/png;base64," + base64_of(png_bytes("F"))},
+        {"read_layout_sibling",
+         {{"path", idx("layout", "c/l.json")}, {"name", "m.png"}},
+         "data:image/png;base64," + base64_of(png_bytes("M"))},
+    };
+    // More reads than both pools have threads, every one waiting for its item.
+    const std::size_t many = 2 * (Runtime::task_threads() + Runtime::blocking_threads());
+    std::vector<std::shared_ptr<TestReply>> waiting;
+    for (std::size_t n = 0; n < many; ++n) waiting.push_back(start(reads[n % 5].command, reads[n % 5].args));
+    for (const char* name : {"blocking_ping", "ping", "blocking_ping"}) EXPECT_EQ(call(name)->text, "\"pong\"") << name;
+    for (const auto& reply : waiting) EXPECT_FALSE(reply->answered);
+
+    held.clear();
+    for (std::size_t n = 0; n < many; ++n) {
+        ASSERT_TRUE(waiting[n]->wait()) << reads[n % 5].command;
+        EXPECT_TRUE(waiting[n]->ok) << reads[n % 5].command << ": " << waiting[n]->text;
+        EXPECT_EQ(waiting[n]->text, Json(reads[n % 5].answer).dump()) << reads[n % 5].command;
+    }
+    for (const char* obj : {"o-e", "o-t", "o-l"}) EXPECT_EQ(server.count("/v3/kho/item", "obj", obj), 1u) << obj;
 }

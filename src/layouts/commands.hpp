@@ -1,5 +1,11 @@
 #pragma once
+#include <functional>
+
 #include "lib/command.hpp"
+
+namespace kalemo::kho {
+class KhoStore;
+}
 
 namespace kalemo {
 
@@ -7,5 +13,7 @@ namespace kalemo {
 // read_layout_sibling, read_layout_bg, scan_layout_pack and delete_pack_item
 // (their run modes and records: lib/command_list.cpp).
 void register_layouts_commands(CommandTable& table);
+// With the store the accessor gives at each call (nullptr: none); for tests.
+void register_layouts_commands(CommandTable& table, std::function<kho::KhoStore*()> store);
 
 }  // namespace kalemo

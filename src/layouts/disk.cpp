@@ -24,17 +24,19 @@ bool is_plain_file(const fs::path& path) {
     return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
-std::expected<std::vector<unsigned char>, ReadFailure> read_disk_file(const fs::path& path) {
+FileRead read_disk_file(const fs::path& path) {
     auto bytes = read_file_bytes(path, read_limit::layout);
     if (!bytes) return std::unexpected(ReadFailure{bytes.error() == os_error_text(ENOENT), bytes.error()});
     return std::move(*bytes);
 }
 
-std::expected<std::vector<unsigned char>, ReadFailure> read_layout_file(const fs::path& path) {
+void read_layout_file(kho::KhoStore* store, const fs::path& path, FileReadDone done) {
     // A store layout's files are fetched the first time one of them is read.
-    auto bytes = kho::read_store_file(path);
-    if (bytes) return std::move(*bytes);
-    return std::unexpected(ReadFailure{bytes.error().kind == kho::StoreReadError::Kind::not_found, bytes.error().text});
+    kho::read_store_file_later(store, path, [done = std::move(done)](kho::StoreRead bytes) {
+        if (bytes) return done(std::move(*bytes));
+        done(std::unexpected(
+            ReadFailure{bytes.error().kind == kho::StoreReadError::Kind::not_found, std::move(bytes.error().text)}));
+    });
 }
 
 }  // namespace kalemo::layouts

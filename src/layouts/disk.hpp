@@ -5,10 +5,15 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "lib/dir_walk.hpp"
+
+namespace kalemo::kho {
+class KhoStore;
+}
 
 namespace kalemo::layouts {
 
@@ -25,11 +30,15 @@ struct ReadFailure {
     std::string text;  // the OS text
 };
 
-// Reads a layout's file for the page: from the disk, or, for a store file
-// that is not on disk yet, from the store (which may download its item).
-std::expected<std::vector<unsigned char>, ReadFailure> read_layout_file(const std::filesystem::path& path);
+using FileRead = std::expected<std::vector<unsigned char>, ReadFailure>;
+using FileReadDone = std::function<void(FileRead)>;
+
+// Reads a layout's file for the page: from the disk, or, for a store file that is not on
+// disk yet, from the store (which may download its item). `done` is called once, on this
+// thread or, after a wait for the store item's lock that holds no thread, on another.
+void read_layout_file(kho::KhoStore* store, const std::filesystem::path& path, FileReadDone done);
 
 // Reads from the disk only.
-std::expected<std::vector<unsigned char>, ReadFailure> read_disk_file(const std::filesystem::path& path);
+FileRead read_disk_file(const std::filesystem::path& path);
 
 }  // namespace kalemo::layouts

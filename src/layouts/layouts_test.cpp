@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "layouts/commands.hpp"
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
+#include "lib/later.hpp"
 #include "lib/served_roots.hpp"
 #include "support/fifo_rescue.hpp"
 #include "support/test_dir.hpp"
@@ -164,19 +166,30 @@ TEST(LayoutReads, ImagesAsDataUrisAndNullWhenMissing) {
     auto b64 = [](const std::string& s) {
         return base64_encode(std::span(reinterpret_cast<const unsigned char*>(s.data()), s.size()));
     };
+    // The store-backed readers answer through a callback: waited for here.
+    auto bg_path = [](const std::string& p) {
+        return wait_for_later<ImageAnswer>([&](ImageDone done) { read_layout_bg_path(nullptr, p, std::move(done)); });
+    };
+    auto fg_path = [](const std::string& p) {
+        return wait_for_later<ImageAnswer>([&](ImageDone done) { read_layout_fg_path(nullptr, p, std::move(done)); });
+    };
+    auto sibling = [](const std::string& p, const std::string& name) {
+        return wait_for_later<ImageAnswer>(
+            [&](ImageDone done) { read_layout_sibling(nullptr, p, name, std::move(done)); });
+    };
     write(root / "a.bg.jpg", jpeg);
     write(root / "m.png", png);
     EXPECT_EQ(read_layout_json((root / "a.json").string()).value(), R"({"x":1})");
     EXPECT_EQ(read_layout_json((root / "none.json").string()).error(),
               "Đọc layout lỗi: No such file or directory (os error 2)");
-    EXPECT_EQ(read_layout_bg_path((root / "a.bg.jpg").string()).value(), "data:image/jpeg;base64," + b64(jpeg));
-    EXPECT_EQ(read_layout_fg_path((root / "a.bg.jpg").string()).value(), "data:image/png;base64," + b64(jpeg));
-    EXPECT_EQ(read_layout_fg_path((root / "a.fg.png").string()).value(), std::nullopt);
-    EXPECT_EQ(read_layout_bg_path(root.string()).error(), "Đọc nền hi-res lỗi: Is a directory (os error 21)");
+    EXPECT_EQ(bg_path((root / "a.bg.jpg").string()).value(), "data:image/jpeg;base64," + b64(jpeg));
+    EXPECT_EQ(fg_path((root / "a.bg.jpg").string()).value(), "data:image/png;base64," + b64(jpeg));
+    EXPECT_EQ(fg_path((root / "a.fg.png").string()).value(), std::nullopt);
+    EXPECT_EQ(bg_path(root.string()).error(), "Đọc nền hi-res lỗi: Is a directory (os error 21)");
     auto json = (root / "a.json").string();
-    EXPECT_EQ(read_layout_sibling(json, "m.png").value(), "data:image/png;base64," + b64(png));
-    EXPECT_EQ(read_layout_sibling(json, "gone.png").value(), std::nullopt);
-    EXPECT_EQ(read_layout_sibling("a.json", "m.png").value(), std::nullopt);  // no folder
+    EXPECT_EQ(sibling(json, "m.png").value(), "data:image/png;base64," + b64(png));
+    EXPECT_EQ(sibling(json, "gone.png").value(), std::nullopt);
+    EXPECT_EQ(sibling("a.json", "m.png").value(), std::nullopt);  // no folder
     EXPECT_EQ(read_layout_bg(root.string(), "a").value(), "data:image/jpeg;base64," + b64(jpeg));
     EXPECT_EQ(read_layout_bg(root.string(), "b").value(), std::nullopt);
     // Names that would leave the folder answer nothing.
@@ -184,7 +197,7 @@ TEST(LayoutReads, ImagesAsDataUrisAndNullWhenMissing) {
     fs::create_directories(root / "sub");
     auto inner = (root / "sub" / "x.json").string();
     for (const char* bad : {"../up.png", "..", "", "sub/../m.png", "/etc/passwd"})
-        EXPECT_EQ(read_layout_sibling(inner, bad).value(), std::nullopt) << bad;
+        EXPECT_EQ(sibling(inner, bad).value(), std::nullopt) << bad;
     EXPECT_EQ(read_layout_bg((root / "sub").string(), "../a").value(), std::nullopt);
 }
 
@@ -340,7 +353,18 @@ TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
         return table.find(name)->handler(Args(name, std::move(args)), context);
     };
     EXPECT_EQ(call("read_layout_json", {{"path", (root / "a.json").string()}})->text, R"("{\"t\":\"ä\"}")");
-    EXPECT_EQ(call("read_layout_sibling", {{"path", (root / "a.json").string()}, {"name", "none.png"}})->text, "null");
+    // A read that may go through the store answers later; from the disk, before it returns.
+    struct Kept : Reply {
+        std::optional<CommandResult> got;
+        void resolve(JsonText value) override { got = std::move(value); }
+        void reject(std::string message) override { got = std::unexpected(std::move(message)); }
+    };
+    auto kept = std::make_shared<Kept>();
+    table.find("read_layout_sibling")
+        ->answer_later(Args("read_layout_sibling", {{"path", (root / "a.json").string()}, {"name", "none.png"}}),
+                       context, Answer(kept));
+    ASSERT_TRUE(kept->got);
+    EXPECT_EQ((*kept->got)->text, "null");
     // A folder's items may be deleted once the page has listed it.
     EXPECT_FALSE(call("delete_pack_item", {{"path", (root / "a.json").string()}}));
     EXPECT_EQ(call("scan_layout_library", {{"root", root.string()}})->text.substr(0, 2), "[{");

@@ -20,16 +20,20 @@ namespace {
 constexpr std::string_view jpeg = "image/jpeg";
 constexpr std::string_view png = "image/png";
 
-using Reader = std::expected<std::vector<unsigned char>, ReadFailure> (*)(const fs::path&);
-
-ImageAnswer image_answer(Reader read, const fs::path& path, std::string_view mime, std::string_view failure) {
-    auto bytes = read(path);
+ImageAnswer image_answer(FileRead bytes, std::string_view mime, std::string_view failure) {
     if (!bytes) {
         if (bytes.error().not_found) return std::optional<std::string>{};
         return std::unexpected(fmt::format(fmt::runtime(failure), bytes.error().text));
     }
     if (!is_image_content(*bytes)) return std::unexpected(fmt::format(fmt::runtime(failure), not_an_image));
     return std::optional<std::string>{data_uri(mime, *bytes)};
+}
+
+void read_image_later(kho::KhoStore* store, const fs::path& path, std::string_view mime, std::string_view failure,
+                      ImageDone done) {
+    read_layout_file(store, path, [mime, failure, done = std::move(done)](FileRead bytes) {
+        done(image_answer(std::move(bytes), mime, failure));
+    });
 }
 
 }  // namespace
@@ -43,23 +47,23 @@ std::expected<std::string, std::string> read_layout_json(const std::string& path
     return std::move(*text);
 }
 
-ImageAnswer read_layout_bg_path(const std::string& path) {
-    return image_answer(read_layout_file, path, jpeg, "Đọc nền hi-res lỗi: {}");
+void read_layout_bg_path(kho::KhoStore* store, const std::string& path, ImageDone done) {
+    read_image_later(store, path, jpeg, "Đọc nền hi-res lỗi: {}", std::move(done));
 }
 
-ImageAnswer read_layout_fg_path(const std::string& path) {
-    return image_answer(read_layout_file, path, png, "Đọc overlay hi-res lỗi: {}");
+void read_layout_fg_path(kho::KhoStore* store, const std::string& path, ImageDone done) {
+    read_image_later(store, path, png, "Đọc overlay hi-res lỗi: {}", std::move(done));
 }
 
-ImageAnswer read_layout_sibling(const std::string& path, const std::string& name) {
+void read_layout_sibling(kho::KhoStore* store, const std::string& path, const std::string& name, ImageDone done) {
     fs::path folder = fs::path(path).parent_path();
-    if (folder.empty() || !is_safe_component(name)) return std::optional<std::string>{};
-    return image_answer(read_layout_file, folder / name, png, "Đọc mask lỗi: {}");
+    if (folder.empty() || !is_safe_component(name)) return done(std::optional<std::string>{});
+    read_image_later(store, folder / name, png, "Đọc mask lỗi: {}", std::move(done));
 }
 
 ImageAnswer read_layout_bg(const std::string& folder, const std::string& name) {
     if (!is_safe_component(name)) return std::optional<std::string>{};
-    return image_answer(read_disk_file, fs::path(folder) / (name + ".bg.jpg"), jpeg, "Đọc nền hi-res lỗi: {}");
+    return image_answer(read_disk_file(fs::path(folder) / (name + ".bg.jpg")), jpeg, "Đọc nền hi-res lỗi: {}");
 }
 
 std::expected<std::uint64_t, std::string> scan_layout_pack(const std::string& folder) {

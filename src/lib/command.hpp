@@ -190,6 +190,27 @@ Handler string_args_command(F fn, Keys... keys) {
     };
 }
 
+// The same for a command that answers later: calls `fn(values..., done)`, and `done(result)`
+// answers with the result as answer_of makes it, from whatever thread calls it.
+template <class Result, class F, class... Keys>
+LaterHandler string_args_later_command(F fn, Keys... keys) {
+    return [fn = std::move(fn), names = std::array<std::string_view, sizeof...(Keys)>{keys...}](
+               const Args& args, CommandContext&, Answer answer) {
+        std::array<std::string, sizeof...(Keys)> values;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            auto value = args.string(names[i]);
+            if (!value) return answer(std::unexpected(std::move(value.error())));
+            values[i] = std::move(*value);
+        }
+        std::apply(
+            [&](const auto&... value) {
+                fn(value...,
+                   std::function<void(Result)>([answer](Result result) { answer(answer_of(std::move(result))); }));
+            },
+            values);
+    };
+}
+
 // The first argument of `args` that does not fit the argument record of `spec` (a missing
 // required key, a wrong type, a path with a NUL inside, a text or list over its size), as the
 // layer's failure text; nothing when every argument fits. Reads no file and copies no value, so

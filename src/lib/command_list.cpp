@@ -104,14 +104,15 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"path_ids", main, paths, "[string]"},
     {"psd_extract_layers", blocking, psd_extract_args, "OutPsd"},
     {"read_design_file", task, path, "string"},
-    // Store element and typo files may be fetched on first read.
-    {"read_element_image", blocking, path, "string"},
+    // Store element, typo and layout files may be fetched on first read: the disk read runs on
+    // the blocking pool, the wait for the item's lock and download holds no pool thread.
+    {"read_element_image", blocking, path, "string", false, true},
     {"read_layout_bg", task, folder_name, "string | null"},
-    {"read_layout_bg_path", blocking, path, "string | null"},
-    {"read_layout_fg_path", blocking, path, "string | null"},
+    {"read_layout_bg_path", blocking, path, "string | null", false, true},
+    {"read_layout_fg_path", blocking, path, "string | null", false, true},
     {"read_layout_json", task, path, "string"},
-    {"read_layout_sibling", blocking, path_name, "string | null"},
-    {"read_typo_deco", blocking, path, "string | null"},
+    {"read_layout_sibling", blocking, path_name, "string | null", false, true},
+    {"read_typo_deco", blocking, path, "string | null", false, true},
     // Waits for the pack builder's script, ten minutes at most.
     {"rebuild_pack_item", blocking, rebuild_args, "string"},
     {"release_export_cache", main, no_args, "u64"},

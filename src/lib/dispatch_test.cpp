@@ -104,7 +104,7 @@ TEST_F(Fixture, ArgumentsAreCheckedAgainstTheirRecordsBeforeTheCommandRuns) {
         return JsonText::null();
     };
     for (const char* name : {"open_project", "import_files", "copy_files", "get_export_image", "save_project",
-                             "write_export", "read_layout_sibling", "kho_set_legacy", "cache_info"})
+                             "write_export", "read_layout_bg", "kho_set_legacy", "cache_info"})
         table.add(command(name, handler));
     const Json channel{{"__kfChannel", 1}};
     const std::string big(20u << 20, 'x');
@@ -148,11 +148,10 @@ TEST_F(Fixture, ArgumentsAreCheckedAgainstTheirRecordsBeforeTheCommandRuns) {
          "invalid args `content` for command `save_project`: invalid type: integer `1`, expected a string"},
         {"write_export", Json{{"dir", "/out"}, {"files", "a.jpg"}},
          "invalid args `files` for command `write_export`: invalid type: string \"a.jpg\", expected a sequence"},
-        {"read_layout_sibling", Json{{"path", "/a.json"}, {"name", std::string("m\0.png", 6)}},
-         "invalid args `name` for command `read_layout_sibling`: a path with a NUL character inside"},
-        {"read_layout_sibling", Json{{"path", "/a.json"}},
-         "invalid args `name` for command `read_layout_sibling`: command read_layout_sibling missing required key "
-         "name"},
+        {"read_layout_bg", Json{{"folder", "/a"}, {"name", std::string("m\0.png", 6)}},
+         "invalid args `name` for command `read_layout_bg`: a path with a NUL character inside"},
+        {"read_layout_bg", Json{{"folder", "/a"}},
+         "invalid args `name` for command `read_layout_bg`: command read_layout_bg missing required key name"},
         {"kho_set_legacy", Json{{"kind", "layout"}, {"dir", std::string("/x\0", 3)}},
          "invalid args `dir` for command `kho_set_legacy`: a path with a NUL character inside"},
         {"kho_set_legacy", Json{{"kind", "layout"}}, ""},

@@ -51,8 +51,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         const char* uri = webkit_uri_request_get_uri(request);
-        // The page never leaves its origin: not for a dropped file, a link or a script.
-        if (!starts_with(uri, page_prefix) && std::string_view(uri ? uri : "") != "about:blank") {
+        // The page never leaves its origin: not for a dropped file, a link or a script. A frame
+        // of the page's own inline document ("about:srcdoc") stays in it; allowed to load, it
+        // gets the message guard, which WebKit never puts into a frame's first empty document.
+        const std::string_view target(uri ? uri : "");
+        if (!starts_with(uri, page_prefix) && target != "about:blank" && target != "about:srcdoc") {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }

@@ -1,5 +1,6 @@
 #include "typos/commands.hpp"
 
+#include "kho/store.hpp"
 #include "lib/served_roots.hpp"
 #include "typos/scan.hpp"
 
@@ -14,12 +15,6 @@ CommandResult scan_typo_library_command(const Args& args, CommandContext&) {
     return to_json_text(scan.entries);
 }
 
-CommandResult read_typo_deco_command(const Args& args, CommandContext&) {
-    KALEMO_TRY(path, args.string("path"));
-    auto uri = read_typo_deco(path);
-    return uri ? JsonText(Json(*uri)) : JsonText::null();
-}
-
 CommandResult load_typo_folder_command(const Args& args, CommandContext&) {
     KALEMO_TRY(path, args.string("path"));
     KALEMO_TRY(decos, load_typo_folder(path));
@@ -28,10 +23,18 @@ CommandResult load_typo_folder_command(const Args& args, CommandContext&) {
 
 }  // namespace
 
-void register_typos_commands(CommandTable& table) {
+void register_typos_commands(CommandTable& table, std::function<kho::KhoStore*()> store) {
     table.add(command("scan_typo_library", scan_typo_library_command));
-    table.add(command("read_typo_deco", read_typo_deco_command));
+    table.add(command("read_typo_deco", string_args_later_command<TypoImage>(
+                                            [store](const std::string& path, std::function<void(TypoImage)> done) {
+                                                read_typo_deco(store(), path, std::move(done));
+                                            },
+                                            "path")));
     table.add(command("load_typo_folder", load_typo_folder_command));
+}
+
+void register_typos_commands(CommandTable& table) {
+    register_typos_commands(table, [] { return kho::kho_store(); });
 }
 
 }  // namespace kalemo::typos

@@ -186,12 +186,11 @@ std::expected<std::vector<TypoDeco>, std::string> load_typo_folder(const std::st
     return out;
 }
 
-std::optional<std::string> read_typo_deco(kho::KhoStore* store, const std::string& path) {
-    auto bytes = kho::read_store_file(store, path);
-    if (!bytes || !is_image_content(*bytes)) return std::nullopt;
-    return data_uri("image/png", *bytes);
+void read_typo_deco(kho::KhoStore* store, const std::string& path, std::function<void(TypoImage)> done) {
+    kho::read_store_file_later(store, path, [done = std::move(done)](kho::StoreRead bytes) {
+        if (!bytes || !is_image_content(*bytes)) return done(std::nullopt);
+        done(data_uri("image/png", *bytes));
+    });
 }
-
-std::optional<std::string> read_typo_deco(const std::string& path) { return read_typo_deco(kho::kho_store(), path); }
 
 }  // namespace kalemo::typos

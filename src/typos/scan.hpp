@@ -51,9 +51,11 @@ std::optional<std::string> png_data_uri(const std::filesystem::path& path);
 // "Không thấy typos.json trong thư mục: {os error}" or the JSON reader's text.
 std::expected<std::vector<TypoDeco>, std::string> load_typo_folder(const std::string& folder);
 
-// The image through the store (which may fetch its item) as a PNG data URI; nothing on any failure.
-std::optional<std::string> read_typo_deco(kho::KhoStore* store, const std::string& path);
-// The same through the process-wide store.
-std::optional<std::string> read_typo_deco(const std::string& path);
+using TypoImage = std::optional<std::string>;
+
+// The image through the store (which may fetch its item) as a PNG data URI; nothing on any
+// failure. `done` is called once, on this thread, or on another after a wait for the store
+// item's lock that holds no thread.
+void read_typo_deco(kho::KhoStore* store, const std::string& path, std::function<void(TypoImage)> done);
 
 }  // namespace kalemo::typos

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#include "kho/store.hpp"
 #include "lib/json_writer.hpp"
+#include "lib/later.hpp"
 #include "support/test_dir.hpp"
 #include "typos/scan.hpp"
 
@@ -160,9 +162,13 @@ TEST(TypoFolder, DecoReadsAnswerNothingOnFailure) {
     fs::path dir = fresh_test_dir();
     write_test_file(dir / "a.deco.png", "GIF89aD");
     write_test_file(dir / "text.deco.png", "not a picture");
-    EXPECT_EQ(read_typo_deco((dir / "a.deco.png").string()), "data:image/png;base64,R0lGODlhRA==");
-    EXPECT_EQ(read_typo_deco((dir / "text.deco.png").string()), std::nullopt);
+    auto read_typo_deco = [](const fs::path& path) {
+        return wait_for_later<TypoImage>(
+            [&](auto done) { typos::read_typo_deco(kho::kho_store(), path.string(), std::move(done)); });
+    };
+    EXPECT_EQ(read_typo_deco(dir / "a.deco.png"), "data:image/png;base64,R0lGODlhRA==");
+    EXPECT_EQ(read_typo_deco(dir / "text.deco.png"), std::nullopt);
     EXPECT_EQ(png_data_uri(dir / "text.deco.png"), std::nullopt);
-    EXPECT_EQ(read_typo_deco((dir / "gone.png").string()), std::nullopt);
+    EXPECT_EQ(read_typo_deco(dir / "gone.png"), std::nullopt);
     EXPECT_EQ(png_data_uri(dir / "gone.png"), std::nullopt);
 }

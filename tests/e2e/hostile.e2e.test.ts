@@ -158,14 +158,16 @@ describe.sequential('hostile input', () => {
     const { browser } = program;
     const TOO_LARGE = 'Malformed request: the message is too large';
     const TOO_DEEP = 'Malformed request: recursion limit exceeded';
-    // Around the bridge the messages carry a made-up key. (A sandboxed frame's messages are
-    // refused by their missing key, but WebKit hands a 50 MB one over on the main thread
-    // before the program sees it, and its guard script does not reach such frames.)
+    // Around the bridge the messages carry a made-up key. A frame that may not talk is refused
+    // in the page, before WebKit would copy the message over to the program.
     const senders = [
-      { from: 'the top frame', bridge: true },
-      { from: 'the top frame around the bridge', bridge: false },
+      { from: 'the top frame', bridge: true, framed: false, answers: [TOO_LARGE, TOO_DEEP] },
+      { from: 'the top frame around the bridge', bridge: false, framed: false, answers: [TOO_LARGE, TOO_DEEP] },
+      { from: 'a sandboxed frame', bridge: false, framed: true, answers: [REFUSED, REFUSED] },
     ];
     for (const sender of senders) {
+      const frame = sender.framed ? await addSandboxedFrame(browser, 'flood-frame') : null;
+      if (frame) await browser.switchFrame(frame);
       // Sent a moment after the script returns, while the window is being probed.
       await browser.execute(
         (bridge: boolean) => {
@@ -203,6 +205,7 @@ describe.sequential('hostile input', () => {
         },
         sender.bridge,
       );
+      if (frame) await browser.switchFrame(null);
       const delays: number[] = [];
       const end = Date.now() + 3000;
       while (Date.now() < end) {
@@ -211,10 +214,15 @@ describe.sequential('hostile input', () => {
         delays.push(performance.now() - asked);
         await new Promise((r) => setTimeout(r, 100));
       }
+      if (frame) await browser.switchFrame(await browser.$('#flood-frame'));
       const answers = await browser.execute(() => (window as unknown as { flood: { answers: unknown[] } }).flood.answers);
+      if (frame) {
+        await browser.switchFrame(null);
+        await browser.execute(() => document.getElementById('flood-frame')?.remove());
+      }
       // A stalled main thread answers after seconds; a second allows for a machine busy with other work.
       expect(Math.max(...delays), `${sender.from}: ${delays.map(Math.round).join(' ')}`).toBeLessThan(1000);
-      expect(answers, sender.from).toEqual([TOO_LARGE, TOO_DEEP].map((failure) => ({ ok: false, failure })));
+      expect(answers, sender.from).toEqual(sender.answers.map((failure) => ({ ok: false, failure })));
     }
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
   });
