@@ -8,7 +8,8 @@
 #include "psd/cache_key.hpp"
 #include "psd/commands.hpp"
 #include "psd/extract.hpp"
-#include "psd/mapped_file.hpp"
+#include "psd/doc_file.hpp"
+#include "psd/render.hpp"
 #include "psd/reader.hpp"
 #include "psd/messages.hpp"
 #include "psd/layer_tree.hpp"
@@ -43,8 +44,9 @@ TestDoc four_layers() {
 }
 
 // An editor saving in place or a sync client may cut the file short while it is read:
-// the document read before that stays readable, where a mapping of it would fault.
-TEST(Extract, ADocumentCutShortWhileOpenStaysReadable) {
+// what is read after the cut comes out short, which the decoder refuses or reads as
+// zeros, where a mapping of the file would fault.
+TEST(Extract, ADocumentCutShortWhileOpenFailsOrDrawsButNeverFaults) {
     const fs::path dir = fresh_test_dir();
     const fs::path psd = dir / "doc.psd";
     TestDoc doc;
@@ -53,15 +55,21 @@ TEST(Extract, ADocumentCutShortWhileOpenStaysReadable) {
     const Buffer written = write_psd(doc);
     ASSERT_GT(written.size(), 64u * 1024);
     write_file(psd, written);
-    auto file = MappedFile::open(psd);
+    auto file = DocFile::open(psd);
     ASSERT_TRUE(file) << file.error();
-    fs::resize_file(psd, 100);
-    std::uint64_t sum = 0;
-    for (auto byte : file->bytes()) sum += byte;
-    std::uint64_t expected = 0;
-    for (auto byte : written) expected += byte;
-    EXPECT_EQ(sum, expected);
-    EXPECT_TRUE(parse_psd(file->bytes()));
+    auto parsed = parse_psd_file(std::move(*file));
+    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_LT(parsed->bytes.size(), written.size()) << "the channel data is read as it is decoded";
+    fs::resize_file(psd, parsed->bytes.size() + 10);
+    RgbaImage canvas = RgbaImage::transparent(200, 200);
+    auto drawn = draw_layers(*parsed, draw_plan(*parsed), 1.0, canvas);
+    if (drawn) {
+        // The colour after the cut was never read: it is zeros, not what the file held.
+        for (std::size_t i = 0; i < canvas.rgba.size(); i += 4)
+            ASSERT_EQ(canvas.rgba[i] | canvas.rgba[i + 1] | canvas.rgba[i + 2], 0) << "cut pixel " << i / 4;
+    } else {
+        EXPECT_FALSE(drawn.error().empty());
+    }
     // Opened after the cut, it is a short document that the reader refuses with a message.
     auto cut = extract_psd_layers(psd.string(), (dir / "out").string());
     ASSERT_FALSE(cut);
