@@ -130,8 +130,9 @@ Bytes DocReader::range(std::uint64_t offset, std::uint64_t length) {
     if (offset < m_buffer_offset || offset + length > m_buffer_offset + m_buffer_used) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(length, m_chunk), size - offset));
+        // What the buffer held is not kept: growing it copies nothing.
+        if (m_buffer.capacity() < want) m_buffer.clear();
         reserve_bytes(m_buffer, want);
-        // Only what the read fills is kept; the buffer's bytes are never cleared.
         if (m_buffer.size() < want) m_buffer.resize(want);
         m_buffer_offset = offset;
         m_buffer_used = m_doc.file->read_at(offset, std::span(m_buffer).first(want));

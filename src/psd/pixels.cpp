@@ -216,6 +216,8 @@ Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, st
     // Every pixel is then written, so reused storage needs no clearing.
     const bool copy_through = scale == 1.0;
     out.rgba = std::move(storage);
+    // Its old pixels are not kept: growing it copies nothing.
+    if (out.rgba.capacity() < static_cast<std::size_t>(vw * vh * 4)) out.rgba.clear();
     reserve_bytes(out.rgba, static_cast<std::size_t>(vw * vh * 4));
     if (copy_through)
         out.rgba.resize(static_cast<std::size_t>(vw * vh * 4));
