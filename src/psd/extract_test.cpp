@@ -365,7 +365,9 @@ TEST(Extract, ADocumentReadFromItsFileIsTheDocumentOfItsBytes) {
             EXPECT_EQ(from_file.error(), in_memory.error());
             continue;
         }
-        if (c.held_in_part) EXPECT_LT(from_file->bytes.size(), c.bytes.size());
+        if (c.held_in_part) {
+            EXPECT_LT(from_file->bytes.size(), c.bytes.size());
+        }
         EXPECT_EQ(doc_size(*from_file), c.bytes.size());
         EXPECT_EQ(from_file->merged_data_offset, in_memory->merged_data_offset);
         ASSERT_EQ(from_file->layers.size(), in_memory->layers.size());
@@ -386,7 +388,9 @@ TEST(Extract, ADocumentReadFromItsFileIsTheDocumentOfItsBytes) {
         for (std::uint32_t side : {40u, 16u}) {
             auto a = read_merged_image(*from_file, side), b = read_merged_image(*in_memory, side);
             ASSERT_EQ(bool(a), bool(b)) << side;
-            if (a) EXPECT_EQ(a->image.rgba, b->image.rgba) << side;
+            if (a) {
+                EXPECT_EQ(a->image.rgba, b->image.rgba) << side;
+            }
         }
     }
 }
