@@ -131,9 +131,9 @@ else
         "$(awk -v k="$k_peak" -v a="$a_peak" 'BEGIN { print k / a }')"
       [[ $(field "$a" note) == none ]] || echo "  ag-psd note: $(field "$a" note)"
     fi
-    # Reading the file into memory as the program does, in turns with a plain read of it (the disk's speed).
+    # Reading the whole file as the program does, in turns with a plain read of it (the disk's speed).
     if l=$(timeout 600 "$psd_bench" load "$file" 5); then
-      printf "  reading the file into memory: %s ms; a plain read of it: %s ms (%.0f MB/s); kalemo / plain read %.2f\n" \
+      printf "  reading the file as the program does: %s ms; a plain read of it: %s ms (%.0f MB/s); kalemo / plain read %.2f\n" \
         "$(field "$l" open_ms)" "$(field "$l" plain_ms)" \
         "$(awk -v b="$bytes" -v p="$(field "$l" plain_ms)" 'BEGIN { print b / 1e3 / p }')" \
         "$(awk -v o="$(field "$l" open_ms)" -v p="$(field "$l" plain_ms)" 'BEGIN { print o / p }')"

@@ -12,9 +12,11 @@
 //   bench_psd build FILE REPS
 //                            builds a layout template from FILE REPS times, each
 //                            beside a full read of it, and prints both medians
+//   bench_psd same FILE      the pictures of FILE read from the file and from memory
+//                            compared, with their hashes
 //   bench_psd load FILE ROUNDS
-//                            reads FILE into memory as the program does, in turns
-//                            with a plain read of it, and prints both medians
+//                            reads all of FILE as the program does, in turns with a
+//                            plain read of it, and prints both medians
 //
 // Reading is one process per document so that each peak is that document's own.
 
@@ -39,11 +41,12 @@
 #include <utility>
 #include <vector>
 
+#include "lib/files.hpp"
 #include "lib/image_encode.hpp"
 #include "psd/composite.hpp"
 #include "psd/extract.hpp"
 #include "psd/layer_tree.hpp"
-#include "psd/mapped_file.hpp"
+#include "psd/doc_file.hpp"
 #include "psd/pixels.hpp"
 #include "psd/reader.hpp"
 #include "psd/render.hpp"
@@ -336,10 +339,10 @@ struct DocFacts {
 std::expected<Pass, std::string> read_once(const fs::path& path, DocFacts& facts) {
     Pass pass;
     auto start = Clock::now();
-    KALEMO_TRY(file, MappedFile::open(path));
-    KALEMO_TRY(doc, parse_psd(file.bytes()));
+    KALEMO_TRY(file, DocFile::open(path));
+    KALEMO_TRY(doc, parse_psd_file(std::move(file)));
     pass.parse_ms = ms_since(start);
-    facts.file_bytes = file.bytes().size();
+    facts.file_bytes = doc_size(doc);
     facts.width = doc.width, facts.height = doc.height, facts.records = doc.layers.size();
 
     start = Clock::now();
@@ -368,8 +371,8 @@ double median(std::vector<double> values) {
 // image when there is one; the file is parsed first and not timed. Not part of the full
 // read's figures; the median of `reps` runs.
 std::expected<double, std::string> thumbnail_ms(const fs::path& path, int reps) {
-    KALEMO_TRY(file, MappedFile::open(path));
-    KALEMO_TRY(doc, parse_psd(file.bytes()));
+    KALEMO_TRY(file, DocFile::open(path));
+    KALEMO_TRY(doc, parse_psd_file(std::move(file)));
     std::vector<double> times;
     for (int i = 0; i < reps; ++i) {
         const auto start = Clock::now();
@@ -527,16 +530,75 @@ std::expected<double, std::string> plain_read_ms(const fs::path& path) {
     return ms_since(start);
 }
 
+// Every byte of the document as the program reads it: the header and records parsed, each
+// layer's channel data read at once into one reused buffer, the merged image in large
+// sequential reads; nothing decoded.
+std::expected<double, std::string> program_read_ms(const fs::path& path) {
+    const auto start = Clock::now();
+    KALEMO_TRY(file, DocFile::open(path));
+    KALEMO_TRY(doc, parse_psd_file(std::move(file)));
+    // The header and records, then the bytes between the channel data and the merged image.
+    std::uint64_t read = doc.bytes.size(), channels_end = doc.bytes.size();
+    DocReader layers(doc);
+    for (const PsdLayer& layer : doc.layers) {
+        if (layer.channels.empty()) continue;
+        const PsdChannel& first = layer.channels.front();
+        const PsdChannel& last = layer.channels.back();
+        channels_end = last.offset + last.length;
+        read += layers.range(first.offset, channels_end - first.offset).size();
+    }
+    read += doc.merged_data_offset - channels_end;
+    DocReader merged(doc, std::size_t(4) << 20);
+    for (std::uint64_t at = doc.merged_data_offset; at < doc_size(doc); at += std::size_t(4) << 20)
+        read += merged.range(at, std::size_t(4) << 20).size();
+    if (read != doc_size(doc))
+        return std::unexpected("read " + std::to_string(read) + " of " + std::to_string(doc_size(doc)) + " bytes");
+    return ms_since(start);
+}
+
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+    return h;
+}
+
+// The pictures of a document read from its file and from all of its bytes in memory,
+// which must be the same, with their hashes to compare across versions of the program.
+int same(const fs::path& path) {
+    auto pictures = [](const PsdDoc& doc) -> std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> {
+        RgbaImage canvas = RgbaImage::transparent(doc.width, doc.height);
+        KALEMO_TRY(drawn, draw_layers(doc, draw_plan(doc), 1.0, canvas));
+        (void)drawn;
+        auto merged = read_merged_image(doc, std::max(doc.width, doc.height));
+        auto thumb = read_merged_image(doc, ELEMENT_THUMB_SIDE);
+        if (!merged || !thumb) return std::unexpected(std::string("merged image unreadable"));
+        return std::pair{fnv1a(canvas.rgba), fnv1a(merged->image.rgba) ^ (fnv1a(thumb->image.rgba) * 31)};
+    };
+    auto file = DocFile::open(path);
+    if (!file) return std::fprintf(stderr, "%s\n", file.error().c_str()), 1;
+    auto file_doc = parse_psd_file(std::move(*file));
+    auto bytes = kalemo::read_file_bytes(path, kalemo::read_limit::psd);
+    if (!bytes || !file_doc) return std::fprintf(stderr, "%s: unreadable\n", path.c_str()), 1;
+    auto memory_doc = parse_psd(Bytes(bytes->data(), bytes->size()));
+    if (!memory_doc || memory_doc->bytes.size() != doc_size(*file_doc) || file_doc->bytes.size() >= bytes->size())
+        return std::fprintf(stderr, "%s: not read from its file\n", path.c_str()), 1;
+    auto from_file = pictures(*file_doc);
+    auto in_memory = pictures(*memory_doc);
+    if (!from_file || !in_memory) return std::fprintf(stderr, "%s: unreadable\n", path.c_str()), 1;
+    std::printf("canvas_hash=%016llx merged_hash=%016llx same=%d\n", (unsigned long long)from_file->first,
+                (unsigned long long)from_file->second, int(*from_file == *in_memory));
+    return *from_file == *in_memory ? 0 : 1;
+}
+
 int load(const fs::path& path, int rounds) {
     std::vector<double> plain, opened;
     for (int i = 0; i < rounds; ++i) {
         auto p = plain_read_ms(path);
         if (!p) return std::fprintf(stderr, "%s: %s\n", path.c_str(), p.error().c_str()), 1;
         plain.push_back(*p);
-        const auto start = Clock::now();
-        auto file = MappedFile::open(path);
-        if (!file) return std::fprintf(stderr, "%s: %s\n", path.c_str(), file.error().c_str()), 1;
-        opened.push_back(ms_since(start));
+        auto o = program_read_ms(path);
+        if (!o) return std::fprintf(stderr, "%s: %s\n", path.c_str(), o.error().c_str()), 1;
+        opened.push_back(*o);
     }
     std::printf("plain_ms=%.1f open_ms=%.1f rounds=%d\n", median(plain), median(opened), rounds);
     return 0;
@@ -559,10 +621,11 @@ int main(int argc, char** argv) {
         return read(argv[2], std::max(1, std::atoi(argv[3])), argc == 4);
     }
     if (argc == 4 && std::strcmp(argv[1], "build") == 0) return build(argv[2], std::max(1, std::atoi(argv[3])));
+    if (argc == 3 && std::strcmp(argv[1], "same") == 0) return same(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "load") == 0) return load(argv[2], std::max(1, std::atoi(argv[3])));
     std::fprintf(
         stderr,
         "usage: bench_psd generate DIR | png-levels | thumb FILE REPS | read FILE REPS [THREADS] | build FILE REPS | "
-        "load FILE ROUNDS\n");
+        "same FILE | load FILE ROUNDS\n");
     return 2;
 }

@@ -65,6 +65,30 @@ inline float blend_channel(float cb, float cs) {
     }
 }
 
+// Normal, multiply and screen blend the three colours of a pixel at once, lane by
+// lane: the same float operations in the same order, so the same bytes.
+using Lanes = float __attribute__((vector_size(16)));
+using IntLanes = std::int32_t __attribute__((vector_size(16)));
+
+template <int Blend>
+constexpr bool BLENDS_IN_LANES =
+    Blend == BLEND_NORMAL || Blend == BLEND_COLOR || Blend == BLEND_MULTIPLY || Blend == BLEND_SCREEN;
+
+template <int Blend>
+inline Lanes blend_lanes(Lanes cb, Lanes cs) {
+    if constexpr (Blend == BLEND_MULTIPLY) return cs * cb;
+    if constexpr (Blend == BLEND_SCREEN) return cs + cb - cs * cb;
+    return cs;
+}
+
+// to_byte of each lane of a value within [0, 1].
+inline IntLanes lanes_to_bytes(Lanes v) {
+    const Lanes x = v * 255.0f;
+    const IntLanes t = __builtin_convertvector(x, IntLanes);
+    const Lanes fraction = x - __builtin_convertvector(t, Lanes);
+    return t - (fraction >= 0.5f);  // a true comparison is -1
+}
+
 template <int Blend>
 void composite_row(const BlendTables& t, const std::uint8_t* src, std::uint8_t* dst, std::int64_t n) {
     for (std::int64_t c = 0; c < n; ++c, src += 4, dst += 4) {
@@ -83,11 +107,23 @@ void composite_row(const BlendTables& t, const std::uint8_t* src, std::uint8_t* 
             d[3] = to_byte(ao);
             continue;
         }
-        for (int k = 0; k < 3; ++k) {
-            const float sc = t.unit[s[k]], dc = t.unit[d[k]];
-            const float b = blend_channel<Blend>(dc, sc);
-            const float co = (dc * da * (1.0f - sa) + sa * (sc * (1.0f - da) + b * da)) / m;
-            d[k] = to_byte(std::min(std::max(co, 0.0f), 1.0f));
+        if constexpr (BLENDS_IN_LANES<Blend>) {
+            const Lanes sc = {t.unit[s[0]], t.unit[s[1]], t.unit[s[2]], 0.0f};
+            const Lanes dc = {t.unit[d[0]], t.unit[d[1]], t.unit[d[2]], 0.0f};
+            const Lanes b = blend_lanes<Blend>(dc, sc);
+            Lanes co = (dc * da * (1.0f - sa) + sa * (sc * (1.0f - da) + b * da)) / m;
+            const Lanes zero = {}, one = zero + 1.0f;
+            co = co < zero ? zero : co;  // std::max(co, 0), then std::min(co, 1)
+            co = one < co ? one : co;
+            const IntLanes bytes = lanes_to_bytes(co);
+            d[0] = std::uint8_t(bytes[0]), d[1] = std::uint8_t(bytes[1]), d[2] = std::uint8_t(bytes[2]);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                const float sc = t.unit[s[k]], dc = t.unit[d[k]];
+                const float b = blend_channel<Blend>(dc, sc);
+                const float co = (dc * da * (1.0f - sa) + sa * (sc * (1.0f - da) + b * da)) / m;
+                d[k] = to_byte(std::min(std::max(co, 0.0f), 1.0f));
+            }
         }
         d[3] = to_byte(ao);
     }

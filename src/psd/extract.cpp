@@ -19,7 +19,7 @@
 #include "lib/record_codec.hpp"
 #include "psd/cache_key.hpp"
 #include "psd/layer_tree.hpp"
-#include "psd/mapped_file.hpp"
+#include "psd/doc_file.hpp"
 #include "psd/pixels.hpp"
 #include "lib/try.hpp"
 
@@ -107,9 +107,9 @@ std::expected<void, std::string> write_png(const LayerPixels& pixels, const fs::
 
 std::expected<OutPsd, std::string> extract(const std::string& path, const fs::path& folder, const fs::path& description,
                                            const PngOptions& png_options) {
-    auto file = MappedFile::open(path);
+    auto file = DocFile::open(path);
     if (!file) return std::unexpected(fmt::format("Không đọc được PSD: {}", file.error()));
-    KALEMO_TRY(doc, parse_psd(file->bytes()));
+    KALEMO_TRY(doc, parse_psd_file(std::move(*file)));
     const double scale = working_scale(doc.width, doc.height);
     const std::vector<FlatLayer> entries = draw_list(doc);
 

@@ -8,7 +8,8 @@
 #include "psd/cache_key.hpp"
 #include "psd/commands.hpp"
 #include "psd/extract.hpp"
-#include "psd/mapped_file.hpp"
+#include "psd/doc_file.hpp"
+#include "psd/render.hpp"
 #include "psd/reader.hpp"
 #include "psd/messages.hpp"
 #include "psd/layer_tree.hpp"
@@ -43,8 +44,9 @@ TestDoc four_layers() {
 }
 
 // An editor saving in place or a sync client may cut the file short while it is read:
-// the document read before that stays readable, where a mapping of it would fault.
-TEST(Extract, ADocumentCutShortWhileOpenStaysReadable) {
+// what is read after the cut comes out short, which the decoder refuses or reads as
+// zeros, where a mapping of the file would fault.
+TEST(Extract, ADocumentCutShortWhileOpenFailsOrDrawsButNeverFaults) {
     const fs::path dir = fresh_test_dir();
     const fs::path psd = dir / "doc.psd";
     TestDoc doc;
@@ -53,15 +55,21 @@ TEST(Extract, ADocumentCutShortWhileOpenStaysReadable) {
     const Buffer written = write_psd(doc);
     ASSERT_GT(written.size(), 64u * 1024);
     write_file(psd, written);
-    auto file = MappedFile::open(psd);
+    auto file = DocFile::open(psd);
     ASSERT_TRUE(file) << file.error();
-    fs::resize_file(psd, 100);
-    std::uint64_t sum = 0;
-    for (auto byte : file->bytes()) sum += byte;
-    std::uint64_t expected = 0;
-    for (auto byte : written) expected += byte;
-    EXPECT_EQ(sum, expected);
-    EXPECT_TRUE(parse_psd(file->bytes()));
+    auto parsed = parse_psd_file(std::move(*file));
+    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_LT(parsed->bytes.size(), written.size()) << "the channel data is read as it is decoded";
+    fs::resize_file(psd, parsed->bytes.size() + 10);
+    RgbaImage canvas = RgbaImage::transparent(200, 200);
+    auto drawn = draw_layers(*parsed, draw_plan(*parsed), 1.0, canvas);
+    if (drawn) {
+        // The colour after the cut was never read: it is zeros, not what the file held.
+        for (std::size_t i = 0; i < canvas.rgba.size(); i += 4)
+            ASSERT_EQ(canvas.rgba[i] | canvas.rgba[i + 1] | canvas.rgba[i + 2], 0) << "cut pixel " << i / 4;
+    } else {
+        EXPECT_FALSE(drawn.error().empty());
+    }
     // Opened after the cut, it is a short document that the reader refuses with a message.
     auto cut = extract_psd_layers(psd.string(), (dir / "out").string());
     ASSERT_FALSE(cut);
@@ -309,6 +317,82 @@ TEST(CacheKey, StemHashAndTime) {
     EXPECT_EQ(hex, "0aff");
     // The digest of "" begins e3b0c442 98fc1c14.
     EXPECT_EQ(psd_cache_key(""), "-e3b0c44298fc1c14-0");
+}
+
+// A document read from its file (the header and records held, the rest read as decoded)
+// parses, draws and fails exactly as the same bytes held whole in memory.
+TEST(Extract, ADocumentReadFromItsFileIsTheDocumentOfItsBytes) {
+    auto doc_of = [](std::uint16_t version) {
+        TestDoc doc;
+        doc.version = version;
+        doc.width = 40, doc.height = 30;
+        Buffer rgba(40 * 30 * 4);
+        for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = std::uint8_t(i * 7 + i / 160);
+        TestLayer masked = solid_layer(2, 3, 25, 30, {200, 10, 90, 180}, Compression::packbits, version == 2);
+        masked.mask = TestMask{0, 0, 20, 20, 255};
+        masked.channels.push_back({-2, encode_channel(Buffer(400, 77), 20, 20, Compression::raw, version == 2)});
+        masked.blocks.push_back(luni_block(u"Mặt nạ"));
+        doc.layers = {image_layer(-5, -4, 40, 30, rgba, Compression::zlib, version == 2), masked};
+        doc.merged = merged_image(rgba, 40, 30, 3, Compression::packbits, version == 2);
+        return doc;
+    };
+    TestDoc overlong_mask = doc_of(1);
+    overlong_mask.layers[1].extra_length = 8;  // the mask's own length runs past the record
+    struct Case {
+        const char* name;
+        Buffer bytes;
+        bool held_in_part;
+    };
+    const Buffer psd = write_psd(doc_of(1));
+    std::vector<Case> cases = {
+        {"PSD", psd, true},
+        {"PSB", write_psd(doc_of(2)), true},
+        {"cut inside the channel data", Buffer(psd.begin(), psd.begin() + std::ptrdiff_t(psd.size() / 2)), false},
+        {"cut inside the records", Buffer(psd.begin(), psd.begin() + 60), false},
+        {"a mask longer than its record", write_psd(overlong_mask), false},
+    };
+    const fs::path dir = fresh_test_dir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / (std::string(c.name) + ".psd");
+        write_file(path, c.bytes);
+        auto file = DocFile::open(path);
+        ASSERT_TRUE(file) << file.error();
+        auto from_file = parse_psd_file(std::move(*file));
+        auto in_memory = parse_psd(Bytes(c.bytes));
+        ASSERT_EQ(bool(from_file), bool(in_memory));
+        if (!in_memory) {
+            EXPECT_EQ(from_file.error(), in_memory.error());
+            continue;
+        }
+        if (c.held_in_part) {
+            EXPECT_LT(from_file->bytes.size(), c.bytes.size());
+        }
+        EXPECT_EQ(doc_size(*from_file), c.bytes.size());
+        EXPECT_EQ(from_file->merged_data_offset, in_memory->merged_data_offset);
+        ASSERT_EQ(from_file->layers.size(), in_memory->layers.size());
+        for (std::size_t i = 0; i < in_memory->layers.size(); ++i) {
+            EXPECT_EQ(from_file->layers[i].name, in_memory->layers[i].name);
+            ASSERT_EQ(from_file->layers[i].channels.size(), in_memory->layers[i].channels.size());
+            for (std::size_t k = 0; k < in_memory->layers[i].channels.size(); ++k) {
+                EXPECT_EQ(from_file->layers[i].channels[k].offset, in_memory->layers[i].channels[k].offset);
+                EXPECT_EQ(from_file->layers[i].channels[k].length, in_memory->layers[i].channels[k].length);
+            }
+        }
+        auto draw = [](const PsdDoc& doc) {
+            RgbaImage canvas = RgbaImage::transparent(doc.width, doc.height);
+            auto drawn = draw_layers(doc, draw_plan(doc), 1.0, canvas);
+            return std::pair{drawn ? std::to_string(*drawn) : drawn.error(), canvas.rgba};
+        };
+        EXPECT_EQ(draw(*from_file), draw(*in_memory));
+        for (std::uint32_t side : {40u, 16u}) {
+            auto a = read_merged_image(*from_file, side), b = read_merged_image(*in_memory, side);
+            ASSERT_EQ(bool(a), bool(b)) << side;
+            if (a) {
+                EXPECT_EQ(a->image.rgba, b->image.rgba) << side;
+            }
+        }
+    }
 }
 
 }  // namespace

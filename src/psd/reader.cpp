@@ -204,7 +204,9 @@ std::expected<PsdLayer, std::string> read_layer_record(ByteCursor& cursor, bool 
     return layer;
 }
 
-std::expected<PsdDoc, std::string> parse_psd(Bytes bytes) {
+std::expected<PsdDoc, std::string> parse_psd(Bytes bytes) { return parse_psd_head(bytes, bytes.size()); }
+
+std::expected<PsdDoc, std::string> parse_psd_head(Bytes bytes, std::uint64_t size) {
     if (bytes.size() < 4) return corrupt_at(PLACE_HEADER);
     if (std::memcmp(bytes.data(), "8BPS", 4) != 0) return std::unexpected(std::string(MSG_NOT_PSD));
     if (bytes.size() < 6) return corrupt_at(PLACE_HEADER);
@@ -256,11 +258,14 @@ std::expected<PsdDoc, std::string> parse_psd(Bytes bytes) {
                    damaged_at(fmt::format(fmt::runtime(PLACE_RECORD), i + 1)));
         doc.layers.push_back(std::move(layer));
     }
+    // Channel data lies end to end after the records, all of it inside the document.
+    std::uint64_t position = cursor.position();
     for (std::size_t i = 0; i < doc.layers.size(); ++i) {
         for (PsdChannel& channel : doc.layers[i].channels) {
-            channel.offset = cursor.position();
-            PSD_TRY_AT(data, cursor.take_bytes(channel.length), damaged_layer(doc.layers[i].name, i));
-            (void)data;
+            channel.offset = position;
+            const std::uint64_t left = position < size ? size - position : 0;
+            if (channel.length > left) return std::unexpected(damaged_layer(doc.layers[i].name, i));
+            position += channel.length;
         }
     }
     return doc;

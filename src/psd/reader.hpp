@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "psd/byte_cursor.hpp"
+#include "psd/doc_file.hpp"
 #include "psd/text_layer.hpp"
 
 namespace kalemo::psd {
@@ -45,7 +46,10 @@ struct PsdLayer {
 };
 
 struct PsdDoc {
+    // The whole document, or with `file` only its header and layer records:
+    // channel data and the merged image are then read from the file (DocReader).
     Bytes bytes;
+    std::shared_ptr<const DocFile> file;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint16_t channels = 0;
@@ -62,6 +66,9 @@ inline constexpr std::uint32_t MAX_DOCUMENT_SIDE = 300000;
 // section or layer that is damaged; a failure inside any layer record fails the
 // whole document.
 [[nodiscard]] std::expected<PsdDoc, std::string> parse_psd(Bytes bytes);
+// The same over the first bytes of a document of `size` bytes, which must hold
+// its layer records: channel data is only placed, not read.
+[[nodiscard]] std::expected<PsdDoc, std::string> parse_psd_head(Bytes head, std::uint64_t size);
 
 // One layer record at the cursor; leaves the cursor at the end of its extra data.
 [[nodiscard]] std::expected<PsdLayer, std::string> read_layer_record(ByteCursor& cursor, bool is_psb);

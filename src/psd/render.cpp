@@ -9,6 +9,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/task_arena.h>
 
 #include "psd/channel.hpp"
 #include "psd/layer_tree.hpp"
@@ -52,10 +53,13 @@ std::vector<std::uint64_t> sampled_rows(std::uint64_t first, std::uint64_t last)
 }  // namespace
 
 std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t side) {
-    const Bytes bytes = doc.bytes;
+    const std::uint64_t size = doc_size(doc);
     const std::uint64_t start = doc.merged_data_offset;
-    if (start > bytes.size() || bytes.size() - start < 2) return std::nullopt;
-    const unsigned code = (unsigned(bytes[start]) << 8) | bytes[start + 1];
+    if (start > size || size - start < 2) return std::nullopt;
+    DocReader table_reader(doc);
+    const Bytes code_bytes = table_reader.range(start, 2);
+    if (code_bytes.size() < 2) return std::nullopt;
+    const unsigned code = (unsigned(code_bytes[0]) << 8) | code_bytes[1];
     if (code != 0 && code != 1) return std::nullopt;
 
     const double f = std::min(double(side) / double(std::max(doc.width, doc.height)), 1.0);
@@ -66,10 +70,12 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
     // PackBits: a table of one count per row of every channel, read as needed.
     const std::uint64_t count_width = doc.is_psb ? 4 : 2;
     std::uint64_t data = start + 2;
-    const std::uint64_t table = data;
+    Bytes table;
     if (code == 1) {
         const std::uint64_t rows = std::uint64_t(doc.channels) * H;
-        if (rows > (bytes.size() - data) / count_width) return std::nullopt;
+        if (rows > (size - data) / count_width) return std::nullopt;
+        table = table_reader.range(data, rows * count_width);
+        if (table.size() < rows * count_width) return std::nullopt;
         data += rows * count_width;
     }
     // The stored rows must be able to hold the picture (a PackBits pair gives
@@ -78,11 +84,11 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
     {
         const std::uint64_t stored_rows = std::uint64_t(std::min<unsigned>(doc.channels, 4)) * H;
         const std::uint64_t least_row_bytes = code == 0 ? W : 2 * ((W + 127) / 128);
-        if (least_row_bytes > 0 && stored_rows > (bytes.size() - data) / least_row_bytes) return std::nullopt;
+        if (least_row_bytes > 0 && stored_rows > (size - data) / least_row_bytes) return std::nullopt;
     }
     auto row_count = [&](std::uint64_t index) {
         std::uint64_t v = 0;
-        for (std::uint64_t i = 0; i < count_width; ++i) v = (v << 8) | bytes[table + index * count_width + i];
+        for (std::uint64_t i = 0; i < count_width; ++i) v = (v << 8) | table[index * count_width + i];
         return v;
     };
 
@@ -100,19 +106,21 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
     };
     // Steps over the next stored row, decoding it into `row` when it is wanted;
     // false when the data is cut short.
+    // The rows are met in order, so they are read in large sequential reads.
     std::uint64_t position = data;
+    DocReader rows_reader(doc, std::size_t(4) << 20);
     auto next_row = [&](unsigned c, std::uint64_t y, bool wanted, std::span<std::uint8_t> row) {
-        if (code == 0) {
-            if (position > bytes.size() || bytes.size() - position < W) return false;
-            if (wanted) std::copy_n(bytes.data() + position, W, row.data());
-            position += W;
-        } else {
-            const std::uint64_t n = row_count(std::uint64_t(c) * H + y);
-            if (position > bytes.size() || bytes.size() - position < n) return false;
-            if (wanted)
-                unpack_bits_into(bytes.subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(n)), row);
-            position += n;
+        const std::uint64_t n = code == 0 ? W : row_count(std::uint64_t(c) * H + y);
+        if (position > size || size - position < n) return false;
+        if (wanted) {
+            const Bytes stored = rows_reader.range(position, n);
+            if (stored.size() < n) return false;  // cut short while being read
+            if (code == 0)
+                std::copy_n(stored.data(), W, row.data());
+            else
+                unpack_bits_into(stored, row);
         }
+        position += n;
         return true;
     };
 
@@ -142,13 +150,14 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
         const std::uint64_t stored = std::uint64_t(channels) * H;
         std::vector<std::uint64_t> offsets(static_cast<std::size_t>(stored + 1), data);
         for (std::uint64_t i = 0; i < stored; ++i) offsets[i + 1] = offsets[i] + (code == 0 ? W : row_count(i));
-        if (offsets.back() > bytes.size()) return std::nullopt;
+        if (offsets.back() > size) return std::nullopt;
         const std::vector<std::uint64_t> column_starts = bin_starts(W, tw), row_starts = bin_starts(H, th);
         std::uint8_t* out = merged.image.rgba.data();
         // Each thumbnail row is made from its own source rows, so the rows go to every core.
         tbb::parallel_for(
             tbb::blocked_range<std::uint64_t>(0, th), [&](const tbb::blocked_range<std::uint64_t>& range) {
                 std::vector<std::uint8_t> unpacked(static_cast<std::size_t>(W));
+                DocReader reader(doc);
                 std::vector<std::uint64_t> sums(static_cast<std::size_t>(tw * 4));
                 for (std::uint64_t ty = range.begin(); ty != range.end(); ++ty) {
                     std::fill(sums.begin(), sums.end(), 0);
@@ -158,11 +167,14 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
                         if (!feeds) continue;
                         for (const std::uint64_t y : rows) {
                             const std::uint64_t at = offsets[c * H + y], length = offsets[c * H + y + 1] - at;
-                            const std::uint8_t* row = bytes.data() + at;
+                            const Bytes stored = reader.range(at, length);
+                            const std::uint8_t* row = stored.data();
                             if (code == 1) {
-                                unpack_bits_into(
-                                    bytes.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(length)),
-                                    unpacked);
+                                unpack_bits_into(stored, unpacked);
+                                row = unpacked.data();
+                            } else if (stored.size() < W) {
+                                // Cut short while being read: the missing bytes read as zeros.
+                                std::fill(std::copy(stored.begin(), stored.end(), unpacked.begin()), unpacked.end(), 0);
                                 row = unpacked.data();
                             }
                             for (std::uint64_t t = 0; t < tw; ++t) {
@@ -197,6 +209,12 @@ std::uint64_t decoded_bytes(const PsdLayer& layer, double scale, const RgbaImage
     const double w = std::min(b.x1, double(canvas.w)) - std::max(b.x0, 0.0);
     const double h = std::min(b.y1, double(canvas.h)) - std::max(b.y0, 0.0);
     return w > 0 && h > 0 ? std::uint64_t(w * h) * 4 : 0;
+}
+
+std::uint64_t channel_data_bytes(const PsdLayer& layer) {
+    std::uint64_t bytes = 0;
+    for (const PsdChannel& c : layer.channels) bytes += c.length;
+    return bytes;
 }
 
 using Decoded = std::expected<std::optional<LayerPixels>, std::string>;
@@ -247,7 +265,7 @@ std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const Dra
     // at most half the canvas's bytes (or one layer), so memory stays within
     // about one more canvas.
     const std::uint64_t batch_budget = std::max<std::uint64_t>(canvas.rgba.size() / 2, 1);
-    const std::size_t max_batch = 2 * std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    const std::size_t max_batch = 2 * std::size_t(std::max(1, tbb::this_task_arena::max_concurrency()));
     auto next_batch_end = [&](std::size_t first) {
         std::size_t last = first;
         std::uint64_t bytes = 0;
@@ -259,14 +277,19 @@ std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const Dra
         }
         return last;
     };
-    // Buffers in flight stay within two batches, and the pool within one canvas.
-    BufferPool pool(std::max<std::uint64_t>(canvas.rgba.size(), 1));
+    // Buffers in flight stay within two batches, and the pool within two canvases: the
+    // decoded pixels' and the channel data's read from the file.
+    BufferPool pool(std::max<std::uint64_t>(2 * canvas.rgba.size(), 1));
+    const bool reads_file = doc.bytes.size() < doc_size(doc);
     auto decode_batch = [&](std::size_t first, std::size_t last) {
         std::vector<Decoded> out(last - first, std::optional<LayerPixels>{});
         tbb::parallel_for(std::size_t(first), last, [&](std::size_t i) {
             const PsdLayer& layer = doc.layers[entries[i].layer_index];
-            out[i - first] =
-                decode_layer_alone(doc, entries[i].layer_index, scale, pool.take(decoded_bytes(layer, scale, canvas)));
+            std::vector<std::uint8_t> source =
+                reads_file ? pool.take(channel_data_bytes(layer)) : std::vector<std::uint8_t>{};
+            out[i - first] = decode_layer_alone(doc, entries[i].layer_index, scale,
+                                                pool.take(decoded_bytes(layer, scale, canvas)), &source);
+            pool.give(std::move(source));
         });
         return out;
     };

@@ -27,7 +27,7 @@
 #include "psd/extract.hpp"
 #include "psd/group_roles.hpp"
 #include "psd/layer_tree.hpp"
-#include "psd/mapped_file.hpp"
+#include "psd/doc_file.hpp"
 #include "psd/pixels.hpp"
 #include "psd/plan_compositor.hpp"
 #include "psd/render.hpp"
@@ -520,9 +520,9 @@ std::expected<std::uint64_t, std::string> build_layout_from_psd(const std::strin
                                                                 const std::string& id) {
     // The id names every file written: one component, so none lands outside the folder.
     if (!is_safe_component(id)) return std::unexpected(fmt::format(fmt::runtime(MSG_BAD_TEMPLATE_ID), id));
-    auto file = MappedFile::open(psd);
+    auto file = DocFile::open(psd);
     if (!file) return std::unexpected(fmt::format("Không đọc được PSD: {}", file.error()));
-    KALEMO_TRY(doc, parse_psd(file->bytes()));
+    KALEMO_TRY(doc, parse_psd_file(std::move(*file)));
     const std::vector<LayerNode> tree = build_layer_tree(doc.layers);
     DrawPlan plan = draw_plan(doc, tree);
     std::vector<RoleItem> items;

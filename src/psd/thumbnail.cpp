@@ -4,7 +4,7 @@
 #include "lib/image_encode.hpp"
 #include "lib/paths.hpp"
 #include "psd/cache_key.hpp"
-#include "psd/mapped_file.hpp"
+#include "psd/doc_file.hpp"
 
 namespace kalemo::psd {
 
@@ -21,9 +21,9 @@ std::optional<std::string> psd_element_thumbnail(const std::string& psd_path, co
         const fs::path target = thumbs_dir / (psd_cache_key(psd_path) + ".png");
         std::error_code ec;
         if (fs::is_regular_file(target, ec)) return target.string();
-        auto file = MappedFile::open(psd_path);
+        auto file = DocFile::open(psd_path);
         if (!file) return std::nullopt;
-        auto doc = parse_psd(file->bytes());
+        auto doc = parse_psd_file(std::move(*file));
         if (!doc) return std::nullopt;
         auto image = render_psd(*doc, ELEMENT_THUMB_SIDE);
         if (!image) return std::nullopt;

@@ -1,0 +1,146 @@
+#include "psd/doc_file.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "lib/files.hpp"
+#include "lib/huge_pages.hpp"
+#include "psd/reader.hpp"
+
+namespace kalemo::psd {
+
+std::expected<std::shared_ptr<DocFile>, std::string> DocFile::open(const std::filesystem::path& path) {
+    auto file = open_regular_file(path, read_limit::psd);
+    if (!file) return std::unexpected(std::move(file.error()));
+    return std::make_shared<DocFile>(std::move(file->fd), file->size);
+}
+
+std::size_t DocFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(m_fd.get(), out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+namespace {
+
+// Big-endian fields of the file read through a small window, for walking the
+// layer records without reading what lies between them.
+class FieldReader {
+public:
+    explicit FieldReader(const DocFile& file) : m_file(file) {}
+    // None past the file's end.
+    std::optional<std::uint64_t> read(std::uint64_t offset, unsigned width) {
+        if (offset >= m_file.size() || m_file.size() - offset < width) return std::nullopt;
+        if (offset < m_at || offset + width > m_at + m_window.size()) {
+            m_window.resize(std::size_t(64) << 10);
+            m_window.resize(m_file.read_at(offset, m_window));
+            m_at = offset;
+            if (m_window.size() < width) return std::nullopt;
+        }
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < width; ++i) v = (v << 8) | m_window[offset - m_at + i];
+        return v;
+    }
+
+private:
+    const DocFile& m_file;
+    std::vector<std::uint8_t> m_window;
+    std::uint64_t m_at = 0;
+};
+
+// Where the layer records end (the channel data begins), as far as their
+// lengths tell; the file's size when one points past it.
+std::uint64_t records_end(const DocFile& file) {
+    FieldReader f(file);
+    const std::uint64_t size = file.size();
+    const auto version = f.read(4, 2);
+    if (!version) return size;
+    const unsigned len = *version == 2 ? 8 : 4;
+    const unsigned channel_entry = 2 + len;
+    std::uint64_t at = 26;
+    auto skip_section = [&](unsigned width) {
+        const auto n = f.read(at, width);
+        if (!n || *n > size) return false;
+        at += width + *n;
+        return at <= size;
+    };
+    if (!skip_section(4) || !skip_section(4)) return size;  // colour data, resources
+    const auto section = f.read(at, len);
+    if (!section) return size;
+    at += len;
+    if (*section == 0) return at;
+    const auto info = f.read(at, len);
+    if (!info) return size;
+    at += len;
+    if (*info == 0) return at;
+    const auto raw_count = f.read(at, 2);
+    if (!raw_count) return size;
+    at += 2;
+    const auto signed_count = static_cast<std::int16_t>(*raw_count);
+    const unsigned count = signed_count < 0 ? unsigned(-int(signed_count)) : unsigned(signed_count);
+    for (unsigned i = 0; i < count; ++i) {
+        const auto channels = f.read(at + 16, 2);
+        if (!channels) return size;
+        at += 18 + std::uint64_t(*channels) * channel_entry + 12;
+        const auto extra = f.read(at, 4);
+        if (!extra) return size;
+        at += 4 + *extra;
+        if (at > size) return size;
+    }
+    return at;
+}
+
+}  // namespace
+
+std::expected<PsdDoc, std::string> parse_psd_file(std::shared_ptr<DocFile> file) {
+    auto read_head = [&](std::uint64_t length) {
+        std::vector<std::uint8_t>& head = file->m_head;
+        head.clear();
+        reserve_bytes(head, static_cast<std::size_t>(length));
+        head.resize(static_cast<std::size_t>(length));
+        head.resize(file->read_at(0, head));
+    };
+    read_head(records_end(*file));
+    auto doc = parse_psd_head(file->m_head, file->size());
+    if (!doc && file->m_head.size() < file->size()) {
+        read_head(file->size());
+        doc = parse_psd_head(file->m_head, file->size());
+    }
+    if (doc) doc->file = std::move(file);
+    return doc;
+}
+
+DocReader::DocReader(const PsdDoc& doc, std::size_t chunk, std::vector<std::uint8_t> buffer)
+    : m_doc(doc), m_chunk(chunk), m_buffer(std::move(buffer)) {}
+
+Bytes DocReader::range(std::uint64_t offset, std::uint64_t length) {
+    const std::uint64_t size = doc_size(m_doc);
+    if (offset >= size) return {};
+    length = std::min(length, size - offset);
+    if (offset + length <= m_doc.bytes.size())
+        return m_doc.bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    if (offset < m_buffer_offset || offset + length > m_buffer_offset + m_buffer_used) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(length, m_chunk), size - offset));
+        // What the buffer held is not kept: growing it copies nothing.
+        if (m_buffer.capacity() < want) m_buffer.clear();
+        reserve_bytes(m_buffer, want);
+        if (m_buffer.size() < want) m_buffer.resize(want);
+        m_buffer_offset = offset;
+        m_buffer_used = m_doc.file->read_at(offset, std::span(m_buffer).first(want));
+    }
+    const std::uint64_t have = std::min<std::uint64_t>(length, m_buffer_offset + m_buffer_used - offset);
+    return Bytes(m_buffer).subspan(static_cast<std::size_t>(offset - m_buffer_offset), static_cast<std::size_t>(have));
+}
+
+std::uint64_t doc_size(const PsdDoc& doc) { return doc.file ? doc.file->size() : doc.bytes.size(); }
+
+}  // namespace kalemo::psd

@@ -1,0 +1,73 @@
+#pragma once
+// A document kept open and read range by range. Only its header and layer
+// records are held in memory; channel data and the merged image are read as
+// they are decoded, into buffers that are reused. Fresh pages cost more than
+// reading into them, so holding a large document whole would cost more than
+// all of its decoding on some machines.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lib/unique_fd.hpp"
+#include "psd/byte_cursor.hpp"
+
+namespace kalemo::psd {
+
+struct PsdDoc;
+
+class DocFile {
+public:
+    // Fails with the operating system's text ("… (os error N)").
+    [[nodiscard]] static std::expected<std::shared_ptr<DocFile>, std::string> open(const std::filesystem::path& path);
+
+    // The length as it was when opened: bytes appended meanwhile are not read.
+    std::uint64_t size() const { return m_size; }
+    // Reads into `out` from `offset`; the count read, fewer when the file is
+    // shorter now (it shrank while open) or on a read error.
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+    DocFile(UniqueFd fd, std::uint64_t size) : m_fd(std::move(fd)), m_size(size) {}
+
+private:
+    friend std::expected<PsdDoc, std::string> parse_psd_file(std::shared_ptr<DocFile> file);
+    UniqueFd m_fd;
+    std::uint64_t m_size;
+    std::vector<std::uint8_t> m_head;  // what the parsed document's `bytes` view
+};
+
+// Parses the document in `file`, reading only its header and layer records
+// (the whole file when those alone do not parse, so that a damaged document
+// fails exactly as parse_psd fails on all of its bytes).
+[[nodiscard]] std::expected<PsdDoc, std::string> parse_psd_file(std::shared_ptr<DocFile> file);
+
+// Views of a document's bytes: into its memory when it holds them whole,
+// otherwise read from its file into this reader's buffer, which the next
+// range reuses. A view lives until the next call.
+class DocReader {
+public:
+    // `chunk`: at least this much is read at a time, so that ranges met in
+    // order are read in large sequential reads.
+    explicit DocReader(const PsdDoc& doc, std::size_t chunk = 0, std::vector<std::uint8_t> buffer = {});
+
+    // [offset, offset + length), cut at the document's end.
+    Bytes range(std::uint64_t offset, std::uint64_t length);
+    // The buffer, for reuse elsewhere once this reader is done.
+    std::vector<std::uint8_t> release() { return std::move(m_buffer); }
+
+private:
+    const PsdDoc& m_doc;
+    std::size_t m_chunk;
+    std::vector<std::uint8_t> m_buffer;
+    std::uint64_t m_buffer_offset = 0;
+    std::size_t m_buffer_used = 0;
+};
+
+// The document's length: of its memory, or of its file when opened.
+std::uint64_t doc_size(const PsdDoc& doc);
+
+}  // namespace kalemo::psd
