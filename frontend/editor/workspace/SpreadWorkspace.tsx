@@ -40,7 +40,11 @@ import { ACCENT } from '../nodes/handleStyle';
 import { BlendContext, LockContext, lockFlagsOf } from '../nodes/layerContexts';
 import { LayerShell, type LayerHandlers, type LayerShellProps } from '../nodes/layerNodes';
 import { LayoutBar } from '../design/LayoutBar';
-import { offsetLayerGroup, PaintedSpread } from '../nodes/PaintedSpread';
+import { offsetLayerGroup, PaintedSpread, PrintGuideNodes } from '../nodes/PaintedSpread';
+import { printGuidesOf } from '../rules/printGuides';
+import type { RulerGuideLists } from '../rules/rulerMath';
+import { RulerGuides } from '../tools/RulerGuides';
+import { useStageOffset } from '../tools/useStageOffset';
 import { BackgroundEditLayer } from '../tools/BackgroundEditLayer';
 import { useBackgroundEdit } from '../tools/backgroundEditSwitch';
 import { BackgroundPhotoNode } from '../nodes/PlateNodes';
@@ -67,7 +71,7 @@ import { CanvasNoticeView, DropHintView, useCanvasDrops } from '../tools/useCanv
 import { CanvasMenuView, menuClickedWithin, useCanvasMenus } from './CanvasMenus';
 import { BG_EDIT_EVENT, EDIT_TAB_EVENT } from '../../shared/events';
 
-const NO_GUIDES = { v: [] as number[], h: [] as number[] };
+const NO_GUIDES: RulerGuideLists = { v: [], h: [] };
 
 interface DragStart {
   x: number;
@@ -87,6 +91,7 @@ export function SpreadWorkspace() {
   const layoutMode = useAlbum((s) => s.spreadSelected);
   const previewTemplateId = useAlbum((s) => s.previewTemplateId);
   const showRuler = useAlbum((s) => s.showRuler);
+  const showBleed = useAlbum((s) => s.showBleed);
   const swapSource = useAlbum((s) => s.swapSource);
   const alignAnchor = useAlbum((s) => s.alignAnchor);
   const selection = useAlbum((s) => s.multiSel);
@@ -130,9 +135,19 @@ export function SpreadWorkspace() {
   );
   const menus = useCanvasMenus({ stageRef, layoutRef, shownRef });
 
-  // Ruler guides per spread, in memory.
-  const [guidesBySpread] = useState(() => new Map<string, { v: number[]; h: number[] }>());
-  const rulerGuides = (current && guidesBySpread.get(current.id)) || NO_GUIDES;
+  // Ruler guides per spread id, in memory only: they are never saved.
+  const [guidesBySpread, setGuidesBySpread] = useState<Readonly<Record<string, RulerGuideLists>>>({});
+  const rulerGuides = (current && guidesBySpread[current.id]) || NO_GUIDES;
+  const hostRef = useRef<HTMLDivElement>(null);
+  const stageOffset = useStageOffset({ root: rootRef, host: hostRef, scroll: scrollRef }, [
+    !!shown,
+    layoutMode,
+    showRuler,
+    area.w,
+    area.h,
+    W,
+    H,
+  ]);
 
   const sceneOf = useCallback(() => {
     const s = useAlbum.getState();
@@ -446,7 +461,17 @@ export function SpreadWorkspace() {
       : null;
 
   const anchorCell = alignAnchor !== null ? layout.placement(`s${alignAnchor}`)?.box : null;
-  const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', layoutMode && showRuler ? 'ruler-on' : '']
+  const rulersShown = layoutMode && showRuler;
+  const printGuides = printGuidesOf({
+    showBleed,
+    pxPerCm: g.pxPerCm,
+    trimMm: settings.trimMm ?? 0,
+    safeMm: settings.safeMm ?? 0,
+    twoPage: g.pages === 2,
+    W,
+    H,
+  });
+  const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', rulersShown ? 'ruler-on' : '']
     .filter(Boolean)
     .join(' ');
 
@@ -460,6 +485,7 @@ export function SpreadWorkspace() {
       >
         <div
           className="stage-host"
+          ref={hostRef}
           data-testid="spread-sheet"
           style={{ width: W, height: H }}
           onDragOver={drops.onDragOver}
@@ -467,8 +493,11 @@ export function SpreadWorkspace() {
           onDrop={drops.onDrop}
           onContextMenu={menus.onContextMenu}
           onDoubleClick={(e) => {
-            if (e.defaultPrevented || useAlbum.getState().spreadSelected || menuClickedWithin(500)) return;
-            useAlbum.getState().selectSpread();
+            const s = useAlbum.getState();
+            // Canvas nodes see a double click before the page does; one that put a
+            // photo into crop mode has handled it, and selecting the spread would end that.
+            if (e.defaultPrevented || s.spreadSelected || s.cropSlot !== null || menuClickedWithin(500)) return;
+            s.selectSpread();
           }}
         >
           <Stage ref={stageRef} width={W} height={H}>
@@ -524,6 +553,11 @@ export function SpreadWorkspace() {
                 />
               )}
             </Layer>
+            {printGuides.length > 0 && (
+              <Layer listening={false}>
+                <PrintGuideNodes guides={printGuides} />
+              </Layer>
+            )}
           </Stage>
           {g.pages === 2 && <span className="spine" />}
           <SnapGuidesOverlay compute={badgeCompute} />
@@ -583,6 +617,17 @@ export function SpreadWorkspace() {
           )}
         </div>
       </div>
+      {rulersShown && current && (
+        <RulerGuides
+          stageW={W}
+          stageH={H}
+          pxPerCm={g.pxPerCm ?? undefined}
+          guides={rulerGuides}
+          onChange={(guides) => setGuidesBySpread((all) => ({ ...all, [current.id]: guides }))}
+          offsetX={stageOffset.x}
+          offsetY={stageOffset.y}
+        />
+      )}
       <CanvasTip />
       <CanvasNoticeView />
       <CanvasMenuView menu={menus.menu} close={menus.close} actualZoom={actualZoom} />
