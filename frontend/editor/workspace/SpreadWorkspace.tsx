@@ -4,7 +4,7 @@
 // input become album store actions; nodes report in stage pixels and the
 // workspace turns that into the album's fractions.
 import type Konva from 'konva';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Layer, Rect as KonvaRect, Stage, Group } from 'react-konva';
 import { beginColorDrag, endColorDrag } from '../../album/colorDrag';
 import { parseLayerKey } from '../../album/layerKeys';
@@ -103,6 +103,8 @@ export function SpreadWorkspace() {
   const imageVersions = useAlbum((s) => s.imageVersions);
   const previewFont = useAlbum((s) => s.previewFont);
   const fontIndex = useFonts((s) => s.index);
+  // Rises when the album's fonts can be measured: texts laid out before are laid out again.
+  const fontsMeasured = useFonts((s) => s.measured);
 
   const current = spreads[currentIndex];
   const completedTemplates = useLibraryTemplateCompletion(previewTemplateId ?? current?.templateId);
@@ -124,7 +126,8 @@ export function SpreadWorkspace() {
   const borderPt = settings.borderPt;
   const layout = useMemo(
     () => (shown ? workspaceLayout(shown, size, { W, H }, { borderPt }) : null),
-    [shown, size, W, H, borderPt],
+    // Text boxes are measured in their fonts.
+    [shown, size, W, H, borderPt, fontsMeasured], // eslint-disable-line react-hooks/exhaustive-deps
   );
   const layoutRef = useLatest<WorkspaceLayout | null>(layout);
   const shownRef = useLatest(shown);
@@ -441,7 +444,8 @@ export function SpreadWorkspace() {
     let node = props ? <LayerShell {...props} /> : content!;
     if (locks) node = <LockContext.Provider value={locks}>{node}</LockContext.Provider>;
     if (blend) node = <BlendContext.Provider value={blend}>{node}</BlendContext.Provider>;
-    return node;
+    // A canvas text measures its lines once; a new node measures them in the fonts now loaded.
+    return content ? <Fragment key={fontsMeasured}>{node}</Fragment> : node;
   };
 
   // The frame mover sits on the selected frame unless its photo is being cropped.
