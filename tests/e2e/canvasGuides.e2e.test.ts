@@ -233,6 +233,9 @@ describe.sequential('the background row and the save button in the window', () =
   };
 
   it('renames the background row with a double click, and the album keeps the name', async () => {
+    // Out of crop mode and away from the photo's panel first.
+    await driver.click(await driver.hostBox(), 0.5, 1.1);
+    await keyPress('Escape');
     await xdotool('mousemove', '--window', windowId, ...(await pointAt('[data-tab="layers"]')));
     await xdotool('click', '1');
     await program.browser.$('.layers-bg-row .layer-name').waitForExist({ timeout: 5_000 });
@@ -247,7 +250,8 @@ describe.sequential('the background row and the save button in the window', () =
     await xdotool('type', '--delay', '20', 'Paper');
     await xdotool('key', 'Return');
     await until(
-      async () => (await program.browser.$('.layers-bg-row .layer-name').getText()) === 'Paper',
+      async () =>
+        (await program.browser.execute(() => document.querySelector('.layers-bg-row')?.textContent)) === 'Paper',
       'the background row does not show its new name',
     );
     const album = await savedAlbum<{
