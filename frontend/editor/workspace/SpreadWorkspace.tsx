@@ -42,7 +42,7 @@ import { LayerShell, type LayerHandlers, type LayerShellProps } from '../nodes/l
 import { LayoutBar } from '../design/LayoutBar';
 import { offsetLayerGroup, PaintedSpread, PrintGuideNodes } from '../nodes/PaintedSpread';
 import { printGuidesOf } from '../rules/printGuides';
-import type { RulerGuideLists } from '../rules/rulerMath';
+import { RULER_PX, type RulerGuideLists } from '../rules/rulerMath';
 import { RulerGuides } from '../tools/RulerGuides';
 import { useStageOffset } from '../tools/useStageOffset';
 import { BackgroundEditLayer } from '../tools/BackgroundEditLayer';
@@ -481,7 +481,8 @@ export function SpreadWorkspace() {
 
   return (
     <div className={classes} ref={rootRef} data-selection={[...selected].join(' ')}>
-      <LayoutBar top={6} />
+      {/* Below the top ruler when the rulers are shown. */}
+      <LayoutBar top={rulersShown ? RULER_PX + 4 : 6} />
       <div
         className="canvas-scroll"
         ref={scrollRef}
