@@ -88,6 +88,14 @@ def draw_down_to_bar(pen, glyphs):
     polygon(pen, rect(377, 0, 1166, STEM))
 
 
+def draw_triangle_down_to_bar(pen, _glyphs):
+    # A stem, a solid triangular head pointing down, and the bar under it.
+    cx, head_top, tip, half = ARROW_ADVANCE // 2, 820, STEM + 110, 420
+    polygon(pen, rect(cx - STEM // 2, head_top, cx + STEM // 2, 1500))
+    polygon(pen, [(cx - half, head_top), (cx, tip), (cx + half, head_top)][::-1])
+    polygon(pen, rect(377, 0, 1166, STEM))
+
+
 def draw_nw_se(pen, glyphs):
     # The left-right arrow turned a quarter turn less 45° about its centre.
     c, s = math.cos(-math.pi / 4), math.sin(-math.pi / 4)
@@ -102,6 +110,7 @@ DRAWN = {
     0x2912: ('uni2912', ARROW_ADVANCE, draw_up_to_bar),  # align top
     0x2913: ('uni2913', ARROW_ADVANCE, draw_down_to_bar),  # align bottom
     0x2921: ('uni2921', ARROW_ADVANCE, draw_nw_se),  # shrink into a frame
+    0x2B73: ('uni2B73', ARROW_ADVANCE, draw_triangle_down_to_bar),  # save to Mine
 }
 
 

@@ -6,6 +6,7 @@ import { translate } from '../shared/translate';
 import type { AlbumResult, AlbumState } from './albumState';
 import { peekLayerStyle, setLayerStyle, type LayerStyle, type TextStyle } from './clipboard';
 import {
+  BACKGROUND_LAYER_KEY,
   effectiveOrder,
   keysOfSpread,
   layerKeysOf,
@@ -320,7 +321,7 @@ export const layerChanges = {
   },
 
   renameLayer(s: AlbumState, key: string, name: string): AlbumResult {
-    const spread = spreadWithLayer(s, key);
+    const spread = key === BACKGROUND_LAYER_KEY ? current(s) : spreadWithLayer(s, key);
     if (!spread || typeof name !== 'string') return null;
     const trimmed = name.trim();
     if ((spread.layerNames?.[key] ?? '') === trimmed) return null;

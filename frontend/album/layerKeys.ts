@@ -21,6 +21,9 @@ export type LayerRef =
   | { kind: 'e'; id: string };
 
 // A layer key taken apart; none for a text that is not one.
+// The spread's background, which the layers panel lists (and names) like a layer.
+export const BACKGROUND_LAYER_KEY = '__bg__';
+
 export function parseLayerKey(key: unknown): LayerRef | null {
   if (typeof key !== 'string' || key.length < 2) return null;
   const kind = key[0];

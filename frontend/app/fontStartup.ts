@@ -2,9 +2,10 @@
 
 import { useMissingItems } from '../album/missingItems';
 import { albumFontNames, ensureAlbumFonts, loadSystemFonts, missingAmong } from '../library/fonts';
+import { loadFontsForMeasuring } from '../render/fonts';
 import { useFonts } from '../shared/fontStore';
 
-/** Registers the open album's fonts and reports the ones no folder has. */
+/** Registers the open album's fonts, waits until they measure, and reports the ones no folder has. */
 export async function loadAlbumFonts(): Promise<void> {
   try {
     await ensureAlbumFonts();
@@ -12,7 +13,13 @@ export async function loadAlbumFonts(): Promise<void> {
     // What could not be loaded draws in the fallback fonts.
   }
   const { index } = useFonts.getState();
-  if (index.length > 0) useMissingItems.getState().setMissingFonts(missingAmong(albumFontNames(), index));
+  // Before the scan has listed the fonts nothing is registered yet; its end comes back here.
+  if (index.length === 0) return;
+  const names = albumFontNames();
+  useMissingItems.getState().setMissingFonts(missingAmong(names, index));
+  await loadFontsForMeasuring([...names]);
+  // Texts laid out with a fallback while the faces were on their way are laid out again.
+  useFonts.getState().markMeasured();
 }
 
 /** Scans the font folders into the font store. An album opened while the scan ran gets its fonts after it. */

@@ -32,6 +32,7 @@ describe('the UI font companion', () => {
     ['⤒', 1544],
     ['⤓', 1544],
     ['⤡', 1544],
+    ['⭳', 1544],
     ['＋', 2048],
   ])('draws %s with its own advance of %d units', (glyph, advance) => {
     const { width, ink } = inkOf(glyph);

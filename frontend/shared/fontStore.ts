@@ -11,6 +11,9 @@ interface FontsState {
   setIndex: (list: ScannedFont[]) => void;
   /** Each font takes the place of one of the same family (a later one wins); kept sorted by family. */
   addFonts: (list: readonly LoadedFont[]) => void;
+  /** Rises each time the open album's fonts have been registered and loaded for measuring; 0 before the first time. */
+  measured: number;
+  markMeasured: () => void;
 }
 
 const collator = new Intl.Collator();
@@ -18,6 +21,8 @@ const collator = new Intl.Collator();
 export const useFonts = create<FontsState>()((set) => ({
   index: [],
   fonts: [],
+  measured: 0,
+  markMeasured: () => set((state) => ({ measured: state.measured + 1 })),
   setIndex: (index) => set({ index }),
   addFonts: (list) =>
     set((state) => {

@@ -1,14 +1,17 @@
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import path from 'node:path';
+import { readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { solidPng } from './png';
-import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, type Program } from './program';
+import { artifact, canvasDriver, openPhotoAlbum, sleep } from './canvas';
+import { closeResourceHub, startProgram, xdotool, type Program } from './program';
 
 let program: Program;
 let windowId: string;
 let albumPath: string;
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+let hostBox: Driver['hostBox'];
+let at: Driver['at'];
+let move: Driver['move'];
+let click: Driver['click'];
+let drag: Driver['drag'];
+type Driver = ReturnType<typeof canvasDriver>;
 
 // Two frames on a spread whose template the catalogue does not know, so it
 // draws as the blank template with the frames as extra frames.
@@ -41,76 +44,23 @@ async function saved(check: (spread: StoredSpread) => boolean, what: string): Pr
   return last!;
 }
 
-interface Box {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
-const hostBox = () =>
-  program.browser.execute(() => {
-    const r = document.querySelector('.stage-host')!.getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height };
-  }) as Promise<Box>;
 const selection = () =>
   program.browser.execute(() => document.querySelector('.canvas-wrap')?.getAttribute('data-selection') ?? '');
 
-// The window is frameless and the page fills it, so page points are window points.
-const at = (box: Box, fx: number, fy: number) => [String(Math.round(box.left + fx * box.width)), String(Math.round(box.top + fy * box.height))];
-const move = (box: Box, fx: number, fy: number) => xdotool('mousemove', '--window', windowId, ...at(box, fx, fy));
-async function click(box: Box, fx: number, fy: number) {
-  await move(box, fx, fy);
-  await xdotool('click', '1');
-  await sleep(150);
-}
-async function drag(box: Box, from: [number, number], to: [number, number], steps = 12) {
-  await move(box, ...from);
-  await xdotool('mousedown', '1');
-  for (let i = 1; i <= steps; i++) {
-    await move(box, from[0] + ((to[0] - from[0]) * i) / steps, from[1] + ((to[1] - from[1]) * i) / steps);
-    await sleep(20);
-  }
-  await sleep(100);
-  await xdotool('mouseup', '1');
-  await sleep(200);
-}
-
 beforeAll(async () => {
   program = await startProgram();
-  const { browser, dataHome } = program;
-  await closeResourceHub(browser);
+  await closeResourceHub(program.browser);
   windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
-  const folder = path.join(dataHome, 'photos');
-  mkdirSync(folder);
-  const paths = COLOURS.map((c, i) => {
-    const file = path.join(folder, `IMG_${i}.png`);
-    writeFileSync(file, solidPng(300, 200, c));
-    return file;
-  });
-  // The photos' ids as the program makes them.
-  const ids: string[] = [];
-  for (const p of paths) {
-    const answer = await invokeInPage(browser, 'reload_image', { path: p });
-    expect(answer.ok, answer.failure).toBe(true);
-    ids.push((answer.value as { id: string }).id);
-  }
-  albumPath = path.join(dataHome, 'Workspace.album');
-  writeFileSync(
-    albumPath,
-    JSON.stringify({
-      version: 1,
-      size: '30x30',
-      imagePaths: paths,
-      spreads: [
-        { id: 'sp_ws', templateId: 'no/such/template', margin: 0, imageIds: ids, transforms: {}, textEdits: {}, addedTexts: [], typos: [], slotRects: FRAMES },
-      ],
-      settings: {},
-    }),
-  );
-  await browser.$('button=Mở album').click();
-  await answerFolderDialog(windowId, albumPath);
-  await browser.$('.stage-host canvas').waitForExist({ timeout: 15_000 });
-  await xdotool('windowfocus', '--sync', windowId);
+  ({ hostBox, at, move, click, drag } = canvasDriver(program, windowId));
+  albumPath = await openPhotoAlbum(program, windowId, COLOURS, (ids, paths) => ({
+    version: 1,
+    size: '30x30',
+    imagePaths: paths,
+    spreads: [
+      { id: 'sp_ws', templateId: 'no/such/template', margin: 0, imageIds: ids, transforms: {}, textEdits: {}, addedTexts: [], typos: [], slotRects: FRAMES },
+    ],
+    settings: {},
+  }));
 });
 
 afterAll(async () => {
@@ -130,12 +80,6 @@ const pixelAt = (fx: number, fy: number) =>
     fy,
   );
 const near = (seen: number[], want: readonly number[]) => seen.every((v, i) => Math.abs(v - want[i]) < 12);
-
-function artifact(name: string): string {
-  const out = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-artifacts');
-  mkdirSync(out, { recursive: true });
-  return path.join(out, name);
-}
 
 describe.sequential('the spread workspace in the window', () => {
   it('draws the spread with its photos in their frames', async () => {

@@ -5,6 +5,7 @@ import { useAlbum } from '../../album/store';
 import { convertFileSrc, dialog } from '../../host';
 import { ensureLibraryTemplate } from '../../library/templateLoader';
 import { categoriesOf, useLibrary } from '../../library/libraryStore';
+import { deleteLibraryLayout } from '../../library/libraryDeletion';
 import { openProjectFile, saveProjectFile } from '../../shared/commands';
 import type { LayoutEntry } from '../../shared/layoutCommands';
 import { translate } from '../../shared/translate';
@@ -114,6 +115,22 @@ function LibraryThumb({ entry, active, busy, onEnter, onLeave, onPick }: Library
         <span className="dock-shape" style={{ aspectRatio: '2' }} />
       )}
       {slots > 0 && <span className="dock-count">{slots}</span>}
+      <span
+        role="button"
+        tabIndex={-1}
+        className="dock-del"
+        title={translate('Delete this layout')}
+        onPointerEnter={(e) => e.stopPropagation()}
+        onClick={(e) => {
+          // Deleting is not choosing: the layout is neither applied nor previewed.
+          e.stopPropagation();
+          e.preventDefault();
+          onLeave();
+          void deleteLibraryLayout(entry);
+        }}
+      >
+        ✕
+      </span>
     </button>
   );
 }

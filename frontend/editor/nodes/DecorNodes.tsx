@@ -12,7 +12,7 @@ import { typoPartRatio, type Typo } from '../../album/typoParts';
 import { readElementImage } from '../../shared/commands';
 import { typoTextAttrs } from '../../render/textShapes';
 import { useImageState } from './canvasImages';
-import { isFontAvailable } from './fontFallback';
+import { isFontAvailable, useFontsSettled } from './fontFallback';
 import { SNAP_MAX_ROTATION, useSnapDrag, type SnapCallbacks } from './nodeDrag';
 import { NO_LOCK, type LayerBlend, type LayerLockFlags } from './PhotoSlotNode';
 
@@ -180,9 +180,11 @@ export function TypoNode(props: TypoNodeProps) {
   const liveTexts = !part && !(typo.text && !pt.editText);
   const fonts = liveTexts ? (typo.texts ?? []).map((t) => t.font).filter((f): f is string => !!f) : [];
   const fontsKey = fonts.join('\u0000');
+  const fontsSettled = useFontsSettled();
   useEffect(() => {
+    if (!fontsSettled) return;
     for (const font of fontsKey ? fontsKey.split('\u0000') : []) if (!isFontAvailable(font)) onFontFallback?.(font);
-  }, [fontsKey, onFontFallback]);
+  }, [fontsSettled, fontsKey, onFontFallback]);
 
   let content: ReactNode;
   if (part) {

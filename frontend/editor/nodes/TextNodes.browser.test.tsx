@@ -3,6 +3,7 @@ import { act } from 'react';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { colorDragActive } from '../../album/colorDrag';
 import { loadFontsForMeasuring } from '../../render/fonts';
+import { useFonts } from '../../shared/fontStore';
 import { AddedTextNode, TemplateTextNode, TextCoverPatch, type AddedTextNodeProps } from './TextNodes';
 import { pictureUri, solidUri, testStage } from './testStage';
 
@@ -99,11 +100,14 @@ describe('added texts on the canvas', () => {
     expect(blues.length).toBeGreaterThan(5);
   });
 
-  it('draws a text whose font is missing with the fallback fonts and reports it', async () => {
+  it('draws a text whose font is missing with the fallback fonts and reports it once the fonts have settled', async () => {
     const onFontFallback = vi.fn();
     await text({ font: 'No Such Family Anywhere', onFontFallback });
     await view.until(() => expect(ink().w).toBeGreaterThan(60));
-    expect(onFontFallback).toHaveBeenCalledWith('No Such Family Anywhere');
+    // While the album's fonts are still on their way, a family is not called missing.
+    expect(onFontFallback).not.toHaveBeenCalled();
+    act(() => useFonts.getState().markMeasured());
+    await view.until(() => expect(onFontFallback).toHaveBeenCalledWith('No Such Family Anywhere'));
     const reported = vi.fn();
     await text({ onFontFallback: reported });
     expect(reported).not.toHaveBeenCalled();

@@ -11,7 +11,7 @@ import { sampleImageColor } from '../../render/sampleColor';
 import { coverPatchRect, textPictureAttrs, textShapes } from '../../render/textShapes';
 import { tintedImage } from '../../render/tint';
 import { useLoadedImage } from './canvasImages';
-import { isFontAvailable } from './fontFallback';
+import { isFontAvailable, useFontsSettled } from './fontFallback';
 import { SNAP_MAX_ROTATION, useSnapDrag, type SnapCallbacks } from './nodeDrag';
 import { NO_LOCK, type LayerBlend, type LayerLockFlags } from './PhotoSlotNode';
 
@@ -78,9 +78,10 @@ export function AddedTextNode(props: AddedTextNodeProps) {
   );
 
   const { onFontFallback } = props;
+  const fontsSettled = useFontsSettled();
   useEffect(() => {
-    if (font && !isFontAvailable(font)) onFontFallback?.(font);
-  }, [font, onFontFallback]);
+    if (fontsSettled && font && !isFontAvailable(font)) onFontFallback?.(font);
+  }, [fontsSettled, font, onFontFallback]);
   const { autoEdit, onEditStart } = props;
   useEffect(() => {
     if (autoEdit) onEditStart?.();

@@ -30,6 +30,27 @@ describe('the layers panel', () => {
     expect(view.container.querySelector('.lbar-count')!.textContent).toBe('10 lớp');
   });
 
+  it.each([
+    ['a layer', () => row('t0')],
+    ['the background', () => view.container.querySelector<HTMLElement>('.layers-bg-row')!],
+  ])('renames %s with a double click on its name, Enter storing it', async (_, rowOf) => {
+    await act(
+      async () =>
+        void rowOf()
+          .querySelector('.layer-name')!
+          .dispatchEvent(new MouseEvent('dblclick', { bubbles: true })),
+    );
+    const field = rowOf().querySelector<HTMLInputElement>('.layer-rename')!;
+    expect(field).not.toBeNull();
+    await act(async () => {
+      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+      set.call(field, 'Paper');
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    await act(async () => void field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
+    expect(rowOf().querySelector('.layer-name')!.textContent).toBe('Paper');
+  });
+
   it('solos a layer with Alt on its eye, and shows all again', async () => {
     await click(row('t0').querySelector('.layer-eye')!, { altKey: true });
     expect(new Set(currentSpread().hidden)).toEqual(new Set(rowKeys().filter((k) => k !== 't0')));

@@ -4,7 +4,7 @@
 // as its last row. Changes go through the album store; the panel keeps only
 // its view state (filter, drag, rename, open menus).
 import { useMemo, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
-import { parseLayerKey, templateTextsOf } from '../../album/layerKeys';
+import { BACKGROUND_LAYER_KEY, parseLayerKey, templateTextsOf } from '../../album/layerKeys';
 import type { BlendMode, LockFlag, Spread } from '../../album/model';
 import { resolveSpreadBg } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
@@ -209,28 +209,14 @@ function LayersOf({ spread }: { spread: Spread }) {
           {row.hidden ? '◌' : '👁'}
         </button>
         <span className="layer-thumb">{row.thumb ? <img src={row.thumb} alt="" /> : TYPE_ICON[row.type]}</span>
-        {rename?.key === row.key ? (
-          <input
-            className="layer-rename"
-            autoFocus
-            value={rename.text}
-            onChange={(e) => setRename({ key: row.key, text: e.target.value })}
-            onBlur={commitRename}
-            onKeyDown={(e) => {
-              e.stopPropagation();
-              if (e.key === 'Enter') commitRename();
-              else if (e.key === 'Escape') setRename(null);
-            }}
-          />
-        ) : (
-          <span
-            className="layer-name"
-            title={translate('Double-click to rename')}
-            onDoubleClick={() => setRename({ key: row.key, text: shownName(row) })}
-          >
-            {shownName(row)}
-          </span>
-        )}
+        <LayerName
+          name={shownName(row)}
+          editing={rename?.key === row.key ? rename.text : null}
+          onStart={() => setRename({ key: row.key, text: shownName(row) })}
+          onEdit={(text) => setRename({ key: row.key, text })}
+          onCommit={commitRename}
+          onCancel={() => setRename(null)}
+        />
         {hasAnyLock(lock) && (
           <button
             type="button"
@@ -368,6 +354,7 @@ function LayersOf({ spread }: { spread: Spread }) {
       ? translate("Typo layers don't have an opacity setting yet.")
       : translate('Select a single layer to change its opacity.');
   const bg = resolveSpreadBg(spread, bgColor);
+  const bgName = spread.layerNames?.[BACKGROUND_LAYER_KEY] || translate('Background');
   const one = selected.length === 1 ? selected[0] : null;
   const onePhoto = one !== null && one.startsWith('s');
 
@@ -481,7 +468,14 @@ function LayersOf({ spread }: { spread: Spread }) {
           title={translate('Background color')}
           onChange={(color) => useAlbum.getState().setSpreadBg({ color })}
         />
-        <span className="layer-name">{translate('Background')}</span>
+        <LayerName
+          name={bgName}
+          editing={rename?.key === BACKGROUND_LAYER_KEY ? rename.text : null}
+          onStart={() => setRename({ key: BACKGROUND_LAYER_KEY, text: bgName })}
+          onEdit={(text) => setRename({ key: BACKGROUND_LAYER_KEY, text })}
+          onCommit={commitRename}
+          onCancel={() => setRename(null)}
+        />
       </div>
       {spreadSelected && <BackgroundPanel />}
       <div className="lbar">
@@ -587,6 +581,40 @@ function LayersOf({ spread }: { spread: Spread }) {
 }
 
 // A small menu over a backdrop; a click on the backdrop or an entry closes it.
+interface LayerNameProps {
+  name: string;
+  // The text of the open rename field, or null while the name is shown.
+  editing: string | null;
+  onStart(): void;
+  onEdit(text: string): void;
+  onCommit(): void;
+  onCancel(): void;
+}
+
+// A row's name; a double click turns it into a field that Enter or leaving stores, Escape drops.
+function LayerName({ name, editing, onStart, onEdit, onCommit, onCancel }: LayerNameProps) {
+  if (editing === null)
+    return (
+      <span className="layer-name" title={translate('Double-click to rename')} onDoubleClick={onStart}>
+        {name}
+      </span>
+    );
+  return (
+    <input
+      className="layer-rename"
+      autoFocus
+      value={editing}
+      onChange={(e) => onEdit(e.target.value)}
+      onBlur={onCommit}
+      onKeyDown={(e) => {
+        e.stopPropagation();
+        if (e.key === 'Enter') onCommit();
+        else if (e.key === 'Escape') onCancel();
+      }}
+    />
+  );
+}
+
 function Menu({ children, onClose }: { children: ReactNode; onClose: () => void }) {
   return (
     <>

@@ -85,6 +85,7 @@ export function PhotoProperties({ slot, header }: { slot: number; header: boolea
         label={translate('Scale:')}
         min={100}
         max={600}
+        geometric
         value={zoomPct}
         shown={`${zoomPct}%`}
         onChange={(v) => set('zoom', v / 100)}

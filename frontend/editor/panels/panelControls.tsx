@@ -58,20 +58,36 @@ export interface SliderRowProps {
   // A double click puts the slider back to this value.
   home?: number;
   testId?: string;
+  // The slider on a row of its own, each pixel the same ratio of change: for
+  // ranges of several times the smallest value (a photo's scale), where a short
+  // even slider would jump by large steps.
+  geometric?: boolean;
 }
 
-export function SliderRow({ label, min, max, step = 1, value, onChange, shown, reset, home, testId }: SliderRowProps) {
+// Positions of a geometric slider: 0 … GEO_STEPS between min and max (both above 0).
+const GEO_STEPS = 1000;
+const toGeo = (v: number, min: number, max: number) =>
+  Math.round((Math.log(Math.max(min, v) / min) / Math.log(max / min)) * GEO_STEPS);
+const fromGeo = (pos: number, min: number, max: number, step: number) =>
+  Math.min(max, Math.max(min, Math.round((min * (max / min) ** (pos / GEO_STEPS)) / step) * step));
+
+export function SliderRow(props: SliderRowProps) {
+  const { label, min, max, step = 1, value, onChange, shown, reset, home, testId, geometric } = props;
+  const shownValue = Number.isFinite(value) ? value : min;
+  const range = geometric
+    ? { min: 0, max: GEO_STEPS, step: 1, value: toGeo(shownValue, min, max) }
+    : { min, max, step, value: shownValue };
   return (
-    <div className="ps-slider">
+    <div className={geometric ? 'ps-slider wide' : 'ps-slider'}>
       <span className="ps-label">{label}</span>
       <input
         type="range"
-        min={min}
-        max={max}
-        step={step}
-        value={Number.isFinite(value) ? value : min}
+        {...range}
         data-testid={testId}
-        onChange={(e) => onChange(Number(e.currentTarget.value))}
+        onChange={(e) => {
+          const v = Number(e.currentTarget.value);
+          onChange(geometric ? fromGeo(v, min, max, step) : v);
+        }}
         onDoubleClick={home === undefined ? undefined : () => onChange(home)}
       />
       <span className="ps-value">{shown ?? String(value)}</span>

@@ -4,7 +4,7 @@
 // input become album store actions; nodes report in stage pixels and the
 // workspace turns that into the album's fractions.
 import type Konva from 'konva';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Layer, Rect as KonvaRect, Stage, Group } from 'react-konva';
 import { beginColorDrag, endColorDrag } from '../../album/colorDrag';
 import { parseLayerKey } from '../../album/layerKeys';
@@ -42,7 +42,11 @@ import { ACCENT } from '../nodes/handleStyle';
 import { BlendContext, LockContext, lockFlagsOf } from '../nodes/layerContexts';
 import { LayerShell, type LayerHandlers, type LayerShellProps } from '../nodes/layerNodes';
 import { LayoutBar } from '../design/LayoutBar';
-import { offsetLayerGroup, PaintedSpread } from '../nodes/PaintedSpread';
+import { offsetLayerGroup, PaintedSpread, PrintGuideNodes } from '../nodes/PaintedSpread';
+import { printGuidesOf } from '../rules/printGuides';
+import { RULER_PX, type RulerGuideLists } from '../rules/rulerMath';
+import { RulerGuides } from '../tools/RulerGuides';
+import { useStageOffset } from '../tools/useStageOffset';
 import { BackgroundEditLayer } from '../tools/BackgroundEditLayer';
 import { useBackgroundEdit } from '../tools/backgroundEditSwitch';
 import { BackgroundPhotoNode } from '../nodes/PlateNodes';
@@ -72,7 +76,7 @@ import { CanvasNoticeView, DropHintView, useCanvasDrops } from '../tools/useCanv
 import { CanvasMenuView, menuClickedWithin, useCanvasMenus } from './CanvasMenus';
 import { BG_EDIT_EVENT, EDIT_TAB_EVENT } from '../../shared/events';
 
-const NO_GUIDES = { v: [] as number[], h: [] as number[] };
+const NO_GUIDES: RulerGuideLists = { v: [], h: [] };
 
 interface DragStart {
   x: number;
@@ -92,6 +96,7 @@ export function SpreadWorkspace() {
   const layoutMode = useAlbum((s) => s.spreadSelected);
   const previewTemplateId = useAlbum((s) => s.previewTemplateId);
   const showRuler = useAlbum((s) => s.showRuler);
+  const showBleed = useAlbum((s) => s.showBleed);
   const swapSource = useAlbum((s) => s.swapSource);
   const alignAnchor = useAlbum((s) => s.alignAnchor);
   const selection = useAlbum((s) => s.multiSel);
@@ -103,6 +108,8 @@ export function SpreadWorkspace() {
   const imageVersions = useAlbum((s) => s.imageVersions);
   const previewFont = useAlbum((s) => s.previewFont);
   const fontIndex = useFonts((s) => s.index);
+  // Rises when the album's fonts can be measured: texts laid out before are laid out again.
+  const fontsMeasured = useFonts((s) => s.measured);
 
   const current = spreads[currentIndex];
   const completedTemplates = useLibraryTemplateCompletion(previewTemplateId ?? current?.templateId);
@@ -126,7 +133,8 @@ export function SpreadWorkspace() {
   const borderPt = settings.borderPt;
   const layout = useMemo(
     () => (shown ? workspaceLayout(shown, size, { W, H }, { borderPt }) : null),
-    [shown, size, W, H, borderPt],
+    // Text boxes are measured in their fonts.
+    [shown, size, W, H, borderPt, fontsMeasured], // eslint-disable-line react-hooks/exhaustive-deps
   );
   const layoutRef = useLatest<WorkspaceLayout | null>(layout);
   const shownRef = useLatest(shown);
@@ -137,9 +145,19 @@ export function SpreadWorkspace() {
   );
   const menus = useCanvasMenus({ stageRef, layoutRef, shownRef });
 
-  // Ruler guides per spread, in memory.
-  const [guidesBySpread] = useState(() => new Map<string, { v: number[]; h: number[] }>());
-  const rulerGuides = (current && guidesBySpread.get(current.id)) || NO_GUIDES;
+  // Ruler guides per spread id, in memory only: they are never saved.
+  const [guidesBySpread, setGuidesBySpread] = useState<Readonly<Record<string, RulerGuideLists>>>({});
+  const rulerGuides = (current && guidesBySpread[current.id]) || NO_GUIDES;
+  const hostRef = useRef<HTMLDivElement>(null);
+  const stageOffset = useStageOffset({ root: rootRef, host: hostRef, scroll: scrollRef }, [
+    !!shown,
+    layoutMode,
+    showRuler,
+    area.w,
+    area.h,
+    W,
+    H,
+  ]);
 
   const sceneOf = useCallback(() => {
     const s = useAlbum.getState();
@@ -435,7 +453,8 @@ export function SpreadWorkspace() {
     let node = props ? <LayerShell {...props} /> : content!;
     if (locks) node = <LockContext.Provider value={locks}>{node}</LockContext.Provider>;
     if (blend) node = <BlendContext.Provider value={blend}>{node}</BlendContext.Provider>;
-    return node;
+    // A canvas text measures its lines once; a new node measures them in the fonts now loaded.
+    return content ? <Fragment key={fontsMeasured}>{node}</Fragment> : node;
   };
 
   // The frame mover sits on the selected frame unless its photo is being cropped.
@@ -455,13 +474,24 @@ export function SpreadWorkspace() {
       : null;
 
   const anchorCell = alignAnchor !== null ? layout.placement(`s${alignAnchor}`)?.box : null;
-  const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', layoutMode && showRuler ? 'ruler-on' : '']
+  const rulersShown = layoutMode && showRuler;
+  const printGuides = printGuidesOf({
+    showBleed,
+    pxPerCm: g.pxPerCm,
+    trimMm: settings.trimMm ?? 0,
+    safeMm: settings.safeMm ?? 0,
+    twoPage: g.pages === 2,
+    W,
+    H,
+  });
+  const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', rulersShown ? 'ruler-on' : '']
     .filter(Boolean)
     .join(' ');
 
   return (
     <div className={classes} ref={rootRef} data-selection={[...selected].join(' ')}>
-      <LayoutBar top={6} />
+      {/* Below the top ruler when the rulers are shown. */}
+      <LayoutBar top={rulersShown ? RULER_PX + 4 : 6} />
       <div
         className="canvas-scroll"
         ref={scrollRef}
@@ -469,6 +499,7 @@ export function SpreadWorkspace() {
       >
         <div
           className="stage-host"
+          ref={hostRef}
           data-testid="spread-sheet"
           style={{ width: W, height: H }}
           onDragOver={drops.onDragOver}
@@ -476,8 +507,11 @@ export function SpreadWorkspace() {
           onDrop={drops.onDrop}
           onContextMenu={menus.onContextMenu}
           onDoubleClick={(e) => {
-            if (e.defaultPrevented || useAlbum.getState().spreadSelected || menuClickedWithin(500)) return;
-            useAlbum.getState().selectSpread();
+            const s = useAlbum.getState();
+            // Canvas nodes see a double click before the page does; one that put a
+            // photo into crop mode has handled it, and selecting the spread would end that.
+            if (e.defaultPrevented || s.spreadSelected || s.cropSlot !== null || menuClickedWithin(500)) return;
+            s.selectSpread();
           }}
         >
           <Stage ref={stageRef} width={W} height={H}>
@@ -534,6 +568,11 @@ export function SpreadWorkspace() {
                 />
               )}
             </Layer>
+            {printGuides.length > 0 && (
+              <Layer listening={false}>
+                <PrintGuideNodes guides={printGuides} />
+              </Layer>
+            )}
           </Stage>
           {g.pages === 2 && <span className="spine" />}
           <SnapGuidesOverlay compute={badgeCompute} />
@@ -593,6 +632,17 @@ export function SpreadWorkspace() {
           )}
         </div>
       </div>
+      {rulersShown && current && (
+        <RulerGuides
+          stageW={W}
+          stageH={H}
+          pxPerCm={g.pxPerCm ?? undefined}
+          guides={rulerGuides}
+          onChange={(guides) => setGuidesBySpread((all) => ({ ...all, [current.id]: guides }))}
+          offsetX={stageOffset.x}
+          offsetY={stageOffset.y}
+        />
+      )}
       <CanvasTip />
       <CanvasNoticeView />
       <CanvasMenuView menu={menus.menu} close={menus.close} actualZoom={actualZoom} />

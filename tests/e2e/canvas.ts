@@ -1,0 +1,129 @@
+// Driving the spread workspace with the real pointer: where the stage is in
+// the window, and clicks and drags at spread fractions of it.
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { solidPng } from './png';
+import { answerFolderDialog, invokeInPage, xdotool, type Program } from './program';
+
+export interface Box {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+// A file under the build folder, where the screenshots of a run are kept.
+export function artifact(name: string): string {
+  const out = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-artifacts');
+  mkdirSync(out, { recursive: true });
+  return path.join(out, name);
+}
+
+export function canvasDriver(program: Program, windowId: string) {
+  const boxOf = (selector: string) =>
+    program.browser.execute((selector: string) => {
+      const r = document.querySelector(selector)!.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    }, selector) as Promise<Box>;
+  // The window is frameless and the page fills it, so page points are window points.
+  const at = (box: Box, fx: number, fy: number) => [
+    String(Math.round(box.left + fx * box.width)),
+    String(Math.round(box.top + fy * box.height)),
+  ];
+  const move = (box: Box, fx: number, fy: number) => xdotool('mousemove', '--window', windowId, ...at(box, fx, fy));
+  async function click(box: Box, fx: number, fy: number) {
+    await move(box, fx, fy);
+    await xdotool('click', '1');
+    await sleep(150);
+  }
+  async function drag(box: Box, from: [number, number], to: [number, number], steps = 12) {
+    await move(box, ...from);
+    await xdotool('mousedown', '1');
+    for (let i = 1; i <= steps; i++) {
+      await move(box, from[0] + ((to[0] - from[0]) * i) / steps, from[1] + ((to[1] - from[1]) * i) / steps);
+      await sleep(20);
+    }
+    await sleep(100);
+    await xdotool('mouseup', '1');
+    await sleep(200);
+  }
+  return { boxOf, hostBox: () => boxOf('.stage-host'), at, move, click, drag };
+}
+
+// Writes one solid photo per colour, makes the album file that `album` builds
+// from the photos' ids and paths, and opens it in the window.
+export async function openPhotoAlbum(
+  program: Program,
+  windowId: string,
+  colours: readonly [number, number, number, number][],
+  album: (ids: string[], paths: string[]) => object,
+): Promise<string> {
+  const { browser, dataHome } = program;
+  const folder = path.join(dataHome, 'photos');
+  mkdirSync(folder);
+  const paths = colours.map((c, i) => {
+    const file = path.join(folder, `IMG_${i}.png`);
+    writeFileSync(file, solidPng(300, 200, c));
+    return file;
+  });
+  // The photos' ids as the program makes them.
+  const ids: string[] = [];
+  for (const p of paths) {
+    const answer = await invokeInPage(browser, 'reload_image', { path: p });
+    if (!answer.ok) throw new Error(`the photo ${p} was not read: ${answer.failure}`);
+    ids.push((answer.value as { id: string }).id);
+  }
+  const albumPath = path.join(dataHome, 'Workspace.album');
+  writeFileSync(albumPath, JSON.stringify(album(ids, paths)));
+  await browser.$('button=Mở album').click();
+  await answerFolderDialog(windowId, albumPath);
+  await browser.$('.stage-host canvas').waitForExist({ timeout: 15_000 });
+  await xdotool('windowfocus', '--sync', windowId);
+  return albumPath;
+}
+
+// The colours seen at spread fractions of the stage: every layer canvas of
+// the stage drawn over the ones before it, as the window shows them.
+export const stagePixels = (program: Program, points: readonly [number, number][]) =>
+  program.browser.execute(
+    (points: number[][]) => {
+      const layers = [...document.querySelectorAll('.stage-host canvas')] as HTMLCanvasElement[];
+      const out = document.createElement('canvas');
+      out.width = layers[0].width;
+      out.height = layers[0].height;
+      const ctx = out.getContext('2d')!;
+      for (const layer of layers) ctx.drawImage(layer, 0, 0);
+      return points.map(([fx, fy]) => {
+        const d = ctx.getImageData(Math.round(fx * out.width), Math.round(fy * out.height), 1, 1).data;
+        return [d[0], d[1], d[2]];
+      });
+    },
+    points.map(([x, y]) => [x, y]),
+  );
+
+export const stagePixel = async (program: Program, fx: number, fy: number) =>
+  (await stagePixels(program, [[fx, fy]]))[0];
+
+// Waits until the album file (as the autosave writes it) passes the check, and gives it.
+export async function savedAlbum<T>(
+  program: Program,
+  albumPath: string,
+  check: (album: T) => boolean,
+  what: string,
+): Promise<T> {
+  let last: T | undefined;
+  await program.browser.waitUntil(
+    async () => {
+      last = JSON.parse(readFileSync(albumPath, 'utf8')) as T;
+      return check(last);
+    },
+    {
+      timeout: 10_000,
+      interval: 200,
+      timeoutMsg: `${what}; the file holds ${JSON.stringify(last)}`,
+    },
+  );
+  return last!;
+}
