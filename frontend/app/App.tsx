@@ -76,11 +76,12 @@ export function App() {
     on(KEYMAP_EVENT as keyof WindowEventMap, applyStoredKeymap);
     on(UI_EVENT as keyof WindowEventMap, () => useFrame.getState().rereadSwap());
     on(NEW_PROJECT_EVENT as keyof WindowEventMap, () => void startNewAlbum());
-    on('keydown', blockBrowserKeys);
     // Online again: the kinds the store could not list at start are synced.
     on('online', () => void resumeKhoSync());
     on('pointerdown', notePointerContext, true);
     on('keydown', (e) => void dispatchKey(e));
+    // After the actions, which skip a press whose default is already prevented: Ctrl+R and Ctrl+Shift+P run actions.
+    on('keydown', blockBrowserKeys);
     on('contextmenu', (e) => {
       const t = e.target as HTMLElement | null;
       if (e.shiftKey || t?.tagName === 'INPUT' || t?.tagName === 'TEXTAREA' || t?.isContentEditable) return;
