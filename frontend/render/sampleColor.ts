@@ -12,6 +12,7 @@ interface Pixels {
   h: number;
 }
 
+/** @internal Read by tests. */
 export const SAMPLED_IMAGES_MAX = 8;
 
 // In order of use, oldest first (a Map keeps insertion order).

@@ -2,6 +2,7 @@
 // viewer and the compare view, and export images for the renderer.
 import { invoke } from '../host';
 
+/** @internal Read by tests. */
 export const DISPLAY_CACHE_MAX = 150;
 
 // One request per path, pending or settled, so concurrent callers share it.

@@ -10,6 +10,7 @@ import { useLibrary } from '../../library/libraryStore';
 import type { LayoutEntry } from '../../shared/layoutCommands';
 import { libraryTemplate, sourceOf, type Template } from '../../templates';
 
+/** @internal Read by tests. */
 export function lacksLibraryAssets(template: Template, entry: LayoutEntry): boolean {
   return (
     (!template.bg && !!entry.bgPath) ||
@@ -24,6 +25,7 @@ export function lacksLibraryAssets(template: Template, entry: LayoutEntry): bool
 const tried = new Map<string, Template | null>();
 
 /** The library layout of the template when it should be completed now; marks it as tried. */
+/** @internal Read by tests. */
 export function libraryEntryToComplete(template: Template | undefined, layouts: readonly LayoutEntry[]) {
   if (!template || sourceOf(template) !== 'kalemo') return undefined;
   const last = tried.get(template.id);

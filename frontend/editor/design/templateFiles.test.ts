@@ -7,7 +7,7 @@ import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/
 import { testAddedText, testSpread } from '../../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
 import { translate } from '../../shared/translate';
-import { TEMPLATES } from '../../templates';
+import { TEMPLATES } from '../../templates/catalogue';
 import {
   applyAlbumTemplateFile,
   applyPageTemplateFile,
