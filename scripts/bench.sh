@@ -252,7 +252,13 @@ if [[ ! -d $root/frontend/node_modules/vitest ]]; then
 else
   out=$(cd "$root/frontend" && KALEMO_BIN="$root/$build/kalemo-folio" \
     timeout 6000 "$root/scripts/with-display.sh" npx vitest run --config ../bench/export/vitest.config.ts 2>&1)
-  grep -ao "export \(spread\|JPEG\|PDF\|write\)[ :].*" <<<"$out" || { did_not_run "the export benchmark did not run"; tail -20 <<<"$out"; }
+  export_rc=$?
+  grep -ao "export \(spread\|JPEG\|PDF\|write\)[ :].*" <<<"$out" || did_not_run "the export benchmark did not run"
+  # A part that failed leaves the others' figures printed: the run fails all the same.
+  if ((export_rc != 0)); then
+    did_not_run "the export benchmark failed (exit $export_rc)"
+    tail -20 <<<"$out"
+  fi
 fi
 fi
 

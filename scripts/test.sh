@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every test suite, with the builds they need: the back end's format and lint (clang-format,
 # clang-tidy), back end (ctest, also under the sanitizers), a short fuzzing run, the page's
-# lint (ESLint with its import ladder) and format, page unit tests (jsdom), page browser tests
-# (WebKitGTK) and end-to-end tests of the real window.
+# lint (ESLint with its import ladder), format and dead code (knip), page unit tests (jsdom),
+# page browser tests (WebKitGTK) and end-to-end tests of the real window.
 #
 # Stages run side by side: the program's build first, the sanitizer and fuzz builds and
 # clang-tidy at a lower priority on the cores it leaves, the page's suites beside them, and
@@ -72,6 +72,9 @@ page_checks() {
   npx eslint . || status=1
   echo "-- format"
   npx prettier --check . || status=1
+  # Files, dependencies and exports the program never reaches (knip.jsonc says what counts as the program).
+  echo "-- dead code"
+  npx knip --production --no-progress || status=1
   return $status
 }
 page_unit() { (cd frontend && nice -n 5 npx vitest run --project unit); }
@@ -100,7 +103,7 @@ took[configure]=$(($(date +%s) - t0))
 # memory beside the program's).
 start asan "back end under AddressSanitizer and UndefinedBehaviorSanitizer" \
   env BUILD_JOBS="$half" nice -n 10 scripts/sanitize-test.sh "$build-asan"
-start page "page: lint and format" page_checks
+start page "page: lint, format and dead code" page_checks
 page_next=(unit browser)
 
 while ((${#pid_of[@]})); do

@@ -9,6 +9,7 @@
 // It prints figures and asserts only that the files were written.
 import { execFile } from "node:child_process";
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
 import { afterAll, expect, it } from "vitest";
@@ -152,10 +153,14 @@ async function floor(mode: "shrink" | "full", out: string): Promise<number> {
 }
 
 const mb = (b: number) => (b / 1e6).toFixed(1);
+// The machine's load over the last minute: the figures are ratios within one run, and the load
+// says how far the machine was shared while they were taken.
+const load = () => os.loadavg()[0]!.toFixed(1);
 const median = (v: number[]) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)]!;
 
 it("exports one spread of 12 photos of 24 MP against the libvips floor, JPEG and PDF", async () => {
   const program = await openAlbum(1);
+  const loadBefore = load();
   const tmp = mkdtempSync(path.join(program.dataHome, "floor-"));
   const times = { shrink: [] as number[], full: [] as number[], jpg: [] as number[], pdf: [] as number[] };
   for (let r = 0; r < ROUNDS; r++) {
@@ -168,7 +173,8 @@ it("exports one spread of 12 photos of 24 MP against the libvips floor, JPEG and
   console.log(
     `export spread: 12 photos of 24 MP, ${SPREAD_W}x${SPREAD_H} at 300 dpi, Q${QUALITY}, median of ${ROUNDS} alternating rounds: ` +
       `JPEG ${(j / 1000).toFixed(2)} s, PDF ${(p / 1000).toFixed(2)} s; libvips floor shrink-on-load ${(s / 1000).toFixed(2)} s, full decode ${(f / 1000).toFixed(2)} s; ` +
-      `JPEG / floor ${(j / s).toFixed(2)} (shrink) ${(j / f).toFixed(2)} (full), PDF / floor ${(p / s).toFixed(2)} (shrink) ${(p / f).toFixed(2)} (full)`,
+      `JPEG / floor ${(j / s).toFixed(2)} (shrink) ${(j / f).toFixed(2)} (full), PDF / floor ${(p / s).toFixed(2)} (shrink) ${(p / f).toFixed(2)} (full); ` +
+      `machine load ${loadBefore} at the start, ${load()} at the end (${os.cpus().length} cores)`,
   );
   await program.stop();
   programs.length = 0;
@@ -182,7 +188,7 @@ it("exports 20 spreads as JPEG files, then as one PDF, within the memory bounds"
     console.log(
       `export ${format === "jpg" ? "JPEG" : "PDF"}: ${SPREADS} spreads 30x30 at 300 dpi, ${mb(res.bytes)} MB in ${res.files.length} files: total ${(res.total / 1000).toFixed(1)} s, ` +
         `${res.perSpread.toFixed(0)} ms per spread; resident memory sampled every 100 ms: program ${res.sampled.program.toFixed(0)} MB, web process ${res.sampled.web.toFixed(0)} MB ` +
-        `(peaks by VmHWM: ${res.hwm.program.toFixed(0)} MB, ${res.hwm.web.toFixed(0)} MB; bounds 1024 and 1536 MB)`,
+        `(peaks by VmHWM: ${res.hwm.program.toFixed(0)} MB, ${res.hwm.web.toFixed(0)} MB; bounds 1024 and 1536 MB; machine load ${load()})`,
     );
     if (format === "jpg") await writeAgainstCp(program, res.dir, res.files);
     await program.stop();
@@ -214,6 +220,6 @@ async function writeAgainstCp(program: Program, dir: string, files: string[]) {
   }
   const [c, k] = [median(cmd), median(cp)];
   console.log(
-    `export write ${mb(total)} MB: the PDF from ${pages.length} JPEG files through write_export_pdf ${c.toFixed(0)} ms, cp of the same files ${k.toFixed(0)} ms (anchor); write / cp ${(c / k).toFixed(2)} (median of ${ROUNDS} alternating rounds)`,
+    `export write ${mb(total)} MB: the PDF from ${pages.length} JPEG files through write_export_pdf ${c.toFixed(0)} ms, cp of the same files ${k.toFixed(0)} ms (anchor); write / cp ${(c / k).toFixed(2)} (median of ${ROUNDS} alternating rounds; machine load ${load()})`,
   );
 }

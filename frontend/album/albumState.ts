@@ -44,7 +44,7 @@ export const CONTENT_FIELDS: readonly ContentField[] = [
 export type AlbumContent = Pick<AlbumDocument, ContentField>;
 
 // Those fields of a state, the same objects.
-export function pickFields<K extends keyof AlbumDocument>(
+function pickFields<K extends keyof AlbumDocument>(
   state: Pick<AlbumDocument, K>,
   fields: readonly K[],
 ): Pick<AlbumDocument, K> {

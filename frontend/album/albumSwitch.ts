@@ -9,14 +9,6 @@ let session = 0;
 export const albumSession = () => session;
 export const isAlbumSession = (s: number) => s === session;
 
-// Wraps a handler of work begun now, so it stops once another album took the store.
-export function forThisAlbum<A extends unknown[]>(fn: (...args: A) => void): (...args: A) => void {
-  const mine = session;
-  return (...args) => {
-    if (mine === session) fn(...args);
-  };
-}
-
 // The moment another album takes the store: what is still running for the
 // old one is cut off, and its progress leaves the screen.
 export function beginAlbumSession(): void {

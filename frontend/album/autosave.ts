@@ -6,17 +6,15 @@ import { onCountingChange } from './changes';
 import { useProject } from './project';
 import { saveProjectNow, setPendingSaveCanceller } from './saveChain';
 
-export const AUTOSAVE_DELAY_MS = 1_500;
-export const BACKUP_INTERVAL_MS = 300_000;
+const AUTOSAVE_DELAY_MS = 1_500;
+const BACKUP_INTERVAL_MS = 300_000;
 
 let timer: ReturnType<typeof setTimeout> | null = null;
 
-export function cancelPendingAutosave(): void {
+function cancelPendingAutosave(): void {
   if (timer !== null) clearTimeout(timer);
   timer = null;
 }
-
-export const autosavePending = () => timer !== null;
 
 function scheduleSave(): void {
   const project = useProject.getState();

@@ -7,7 +7,8 @@ import { albumContentJson } from './projectFile';
 import { backupPathOf } from './projectPaths';
 import { useAlbum } from './store';
 
-export const BACKUP_COUNT = 5;
+const BACKUP_COUNT = 5;
+/** @internal Read by tests. */
 export const backupIndexKey = (projectPath: string) => `folioforge2.backupIdx:${projectPath}`;
 
 function storedIndex(projectPath: string): number {

@@ -4,6 +4,7 @@
 import { CONTENT_FIELDS, type AlbumState } from './albumState';
 import { useAlbum } from './store';
 
+/** @internal Read by tests. */
 export function isCountingChange(next: AlbumState, prev: AlbumState): boolean {
   return CONTENT_FIELDS.some((field) => next[field] !== prev[field]);
 }

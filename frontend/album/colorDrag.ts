@@ -42,7 +42,7 @@ function forceEndSoon(): void {
 
 let safetyNetInstalled = false;
 
-export function installColorDragSafetyNet(target: Window = window): () => void {
+function installColorDragSafetyNet(target: Window = window): () => void {
   if (safetyNetInstalled) return () => {};
   safetyNetInstalled = true;
   target.addEventListener('pointerup', forceEndSoon, true);

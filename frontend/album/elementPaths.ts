@@ -23,6 +23,7 @@ const isInside = (path: string, folder: string) => {
 };
 
 /** Where a template's element file lies: a relative path in the template's folder; null when outside it and the libraries. */
+/** @internal Read by tests. */
 export function templateElementPath(
   path: string,
   templatePath: string,

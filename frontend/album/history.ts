@@ -8,11 +8,12 @@ import type { ImageMeta } from '../shared/records';
 import { photoChanges } from './photoActions';
 import { useAlbum } from './store';
 
-export const HISTORY_LIMIT = 50;
+const HISTORY_LIMIT = 50;
+/** @internal Read by tests. */
 export const MERGE_WINDOW_MS = 350;
 
 // A step of the history is the album's content; the spread in view is not undone.
-export type AlbumSnapshot = AlbumContent;
+type AlbumSnapshot = AlbumContent;
 
 interface AlbumHistory {
   past: AlbumSnapshot[];
@@ -142,5 +143,5 @@ export function addLoadedImages(records: readonly ImageMeta[]): void {
   history.stable = !history.stable || sameSnapshot(history.stable, before) ? after : withRecords(history.stable);
 }
 
+/** @internal Tests read the history through it. */
 export const canUndo = () => history.past.length > 0;
-export const canRedo = () => history.future.length > 0;

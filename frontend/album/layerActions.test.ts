@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
 import { translate } from '../shared/translate';
 import { setLayerStyle } from './clipboard';
-import { effectiveOrder, moveInOrder } from './layerKeys';
+import { effectiveOrder, moveInOrder, moveKeysInOrder } from './layerKeys';
 import type { Spread } from './model';
 import type { AlbumStore } from './store';
 import { clearFixtureTemplates } from './testCatalog';
@@ -34,6 +34,17 @@ describe('paint order', () => {
     ['backward', 's0', ['s0', 's1', 's2']],
   ])('moveInOrder %s of %s', (where, key, want) => {
     expect(moveInOrder(['s0', 's1', 's2'], key, where)).toEqual(want);
+  });
+
+  it.each([
+    ['forward', ['s0', 's1'], ['s2', 's0', 's1']],
+    ['backward', ['s1', 's2'], ['s1', 's2', 's0']],
+    // A layer at the edge stays, and the selected one against it does not pass it.
+    ['backward', ['s0', 's1'], ['s0', 's1', 's2']],
+    ['backward', ['s0', 's2'], ['s0', 's2', 's1']],
+    ['forward', ['s0', 's1', 's2'], ['s0', 's1', 's2']],
+  ])('moveKeysInOrder %s of %j', (where, keys, want) => {
+    expect(moveKeysInOrder(['s0', 's1', 's2'], keys, where as 'forward' | 'backward')).toEqual(want);
   });
 
   it.each([

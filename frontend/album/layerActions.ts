@@ -11,6 +11,7 @@ import {
   keysOfSpread,
   layerKeysOf,
   moveInOrder,
+  moveKeysInOrder,
   parseLayerKey,
   sameList,
   templateTextsOf,
@@ -211,6 +212,14 @@ export const layerChanges = {
     const zOrder = moveInOrder(order, key, where);
     if (sameList(zOrder, order)) return null;
     return { spreads: replaceAt(s.spreads, s.currentIndex, { ...spread, zOrder }) };
+  },
+
+  arrangeLayersZ(s: AlbumState, keys: readonly string[], where: 'forward' | 'backward'): AlbumResult {
+    return onCurrent(s, (spread) => {
+      const order = effectiveOrder(spread, s.size);
+      const zOrder = moveKeysInOrder(order, keys, where);
+      return sameList(zOrder, order) ? null : { ...spread, zOrder };
+    });
   },
 
   setZOrder(s: AlbumState, keys: readonly string[]): AlbumResult {

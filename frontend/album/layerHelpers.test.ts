@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { layerBlendOf, renameMapKey, setKeysOrClear } from './layerMaps';
+import { layerBlendOf, setKeysOrClear } from './layerMaps';
 import { psdLayersToElements, psdPlacementBox } from './psdLayers';
 import { type OutLayer } from '../shared/records';
 import {
@@ -32,16 +32,6 @@ describe('layer maps', () => {
     expect(setKeysOrClear(map, ['a'], '')).toBeUndefined();
     expect(setKeysOrClear(undefined, ['a'], null)).toBeUndefined();
     expect(map).toEqual({ a: 'x' });
-  });
-
-  it('renames a key, or hands back the map itself', () => {
-    const map = { a: 1, b: 2 };
-    expect(Object.entries(renameMapKey(map, 'a', 'z')!)).toEqual([
-      ['b', 2],
-      ['z', 1],
-    ]);
-    expect(renameMapKey(map, 'q', 'z')).toBe(map);
-    expect(renameMapKey(undefined, 'a', 'z')).toBeUndefined();
   });
 });
 

@@ -28,6 +28,7 @@ afterEach(() => {
 
 const actions: ActionCase[] = [
   ['arrangeZ', (s) => s.arrangeZ('s0', 'front')],
+  ['arrangeLayersZ', (s) => s.arrangeLayersZ(['s1', 'yy1'], 'backward')],
   ['setZOrder', (s) => s.setZOrder(['ee1'])],
   ['toggleLayerHidden', (s) => s.toggleLayerHidden('yy1')],
   ['setLayersHidden', (s) => s.setLayersHidden(['s1', 't0'])],

@@ -62,6 +62,25 @@ export function moveInOrder(order: readonly string[], key: string, where: OrderM
   return rest;
 }
 
+// The selected keys one place up (forward) or down (backward) together: each
+// passes the unselected layer next to it, and a selected layer already at the
+// top or bottom, or against one that cannot move, stays.
+export function moveKeysInOrder(
+  order: readonly string[],
+  keys: readonly string[],
+  where: 'forward' | 'backward',
+): string[] {
+  const moving = new Set(keys);
+  const out = [...order];
+  const step = where === 'forward' ? 1 : -1;
+  const start = where === 'forward' ? out.length - 1 : 0;
+  for (let i = start; i >= 0 && i < out.length; i -= step) {
+    const j = i + step;
+    if (moving.has(out[i]) && j >= 0 && j < out.length && !moving.has(out[j])) [out[i], out[j]] = [out[j], out[i]];
+  }
+  return out;
+}
+
 export const sameList = (a: readonly unknown[] | undefined, b: readonly unknown[] | undefined) =>
   (a ?? []).length === (b ?? []).length && (a ?? []).every((v, i) => v === b?.[i]);
 

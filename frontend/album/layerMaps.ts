@@ -1,6 +1,6 @@
 import type { BlendMode, Spread } from './model';
 
-export const BLEND_MODES: readonly BlendMode[] = ['multiply', 'screen', 'color'];
+const BLEND_MODES: readonly BlendMode[] = ['multiply', 'screen', 'color'];
 
 export const isBlendMode = (v: unknown): v is BlendMode => BLEND_MODES.includes(v as BlendMode);
 
@@ -23,14 +23,4 @@ export function setKeysOrClear<V>(
     else next[key] = value;
   }
   return Object.keys(next).length ? next : undefined;
-}
-
-export function renameMapKey<V>(
-  map: Record<string, V> | undefined,
-  from: string,
-  to: string,
-): Record<string, V> | undefined {
-  if (!map || !Object.prototype.hasOwnProperty.call(map, from)) return map;
-  const { [from]: value, ...rest } = map;
-  return { ...rest, [to]: value };
 }

@@ -52,7 +52,7 @@ export function withoutExtraFrame(spread: Spread, index: number): Spread | null 
   return { ...moved, slotRects, transforms, imageIds };
 }
 
-export function withoutTemplateText(spread: Spread, size: string | null, index: number): Spread | null {
+function withoutTemplateText(spread: Spread, size: string | null, index: number): Spread | null {
   if (!Number.isInteger(index) || !templateTextsOf(spread, size)[index]) return null;
   const edit = spread.textEdits[index];
   if (edit?.deleted) return null;
@@ -61,7 +61,7 @@ export function withoutTemplateText(spread: Spread, size: string | null, index: 
 
 type ItemList = 'addedTexts' | 'typos' | 'elements';
 
-export function withoutItem(spread: Spread, list: ItemList, id: string): Spread | null {
+function withoutItem(spread: Spread, list: ItemList, id: string): Spread | null {
   const items: readonly { id: string }[] = spread[list] ?? [];
   if (!items.some((item) => item.id === id)) return null;
   return { ...spread, [list]: items.filter((item) => item.id !== id) };

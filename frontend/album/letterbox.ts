@@ -8,11 +8,7 @@ import { isDesignedTemplate, letterboxRect } from '../templates/letterbox';
 
 const isPositive = (n: unknown): n is number => typeof n === 'number' && Number.isFinite(n) && n > 0;
 
-export function spreadAspectFor(
-  template: TemplateGeometry,
-  size: string | null | undefined,
-  pages?: number,
-): number | null {
+function spreadAspectFor(template: TemplateGeometry, size: string | null | undefined, pages?: number): number | null {
   if (pages !== undefined && size) {
     const page = parseSizeCm(size);
     if (page && page.h > 0) return (page.w * pages) / page.h;

@@ -1,11 +1,11 @@
 import type { AddedText, ElementRef, LayerLock, LockFlag, Spread, TextEdit, TypoRef } from './model';
 
 // Geometry and content fields per layer kind, for restoring locked layers.
-export const textGeometryKeys = ['x', 'y', 'rotDeg', 'scaleX', 'scaleY', 'sizeFrac', 'boxW'] as const;
-export const templateOffsetKeys = ['dx', 'dy', 'rotDeg', 'scaleX', 'scaleY', 'sizeScale'] as const;
-export const typoGeometryKeys = ['x', 'y', 'w', 'rotDeg', 'scaleX', 'scaleY'] as const;
-export const elementGeometryKeys = ['x', 'y', 'w', 'ratioWH', 'rotDeg', 'scaleX', 'scaleY'] as const;
-export const elementContentKeys = ['vector', 'elementId', 'src', 'srcPath'] as const;
+const textGeometryKeys = ['x', 'y', 'rotDeg', 'scaleX', 'scaleY', 'sizeFrac', 'boxW'] as const;
+const templateOffsetKeys = ['dx', 'dy', 'rotDeg', 'scaleX', 'scaleY', 'sizeScale'] as const;
+const typoGeometryKeys = ['x', 'y', 'w', 'rotDeg', 'scaleX', 'scaleY'] as const;
+const elementGeometryKeys = ['x', 'y', 'w', 'ratioWH', 'rotDeg', 'scaleX', 'scaleY'] as const;
+const elementContentKeys = ['vector', 'elementId', 'src', 'srcPath'] as const;
 
 const lockOf = (spread: Pick<Spread, 'locks'> | null | undefined, key: string): LayerLock | undefined =>
   spread?.locks?.[key];

@@ -55,11 +55,7 @@ function slotFitter(size: string, cover: boolean) {
 
 // The spread refilled with the ids: a template with a fitting slot count and
 // a fresh layout; answers the ids that did not fit.
-export function refillSpread(
-  size: string,
-  spread: Spread,
-  ids: readonly string[],
-): { spread: Spread; overflow: string[] } {
+function refillSpread(size: string, spread: Spread, ids: readonly string[]): { spread: Spread; overflow: string[] } {
   const cover = !!spread.isCover;
   const { counts, largest } = slotFitter(size, cover);
   const max = counts.length ? largest : ids.length;

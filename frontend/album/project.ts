@@ -12,7 +12,6 @@ export interface ProjectStore {
   closeProject(): void;
   setSaveState(state: SaveState): void;
 }
-export type ProjectState = ProjectStore;
 
 export const useProject = create<ProjectStore>()((set) => ({
   path: null,

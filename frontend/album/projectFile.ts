@@ -6,7 +6,7 @@ import { useAlbum } from './store';
 
 // Loaded photos first, then those that could not be loaded and those an open
 // in progress has not reported yet: a save never forgets a photo.
-export function albumImagePaths(): string[] {
+function albumImagePaths(): string[] {
   const { missingPhotos, pendingPhotos } = useMissingItems.getState();
   return [...useAlbum.getState().images.map((image) => image.path), ...missingPhotos, ...pendingPhotos];
 }

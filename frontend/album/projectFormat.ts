@@ -9,7 +9,7 @@ import { overlaySettings } from './settings';
 import { checkSpreads, MAX_NESTING, NestingTooDeepError } from './spreadCheck';
 import { normalizeSpread } from './spreads';
 
-export const PROJECT_VERSION = 1;
+const PROJECT_VERSION = 1;
 
 // The album as its file holds it: the persisted fields.
 export type ProjectDocument = PersistedAlbum;
@@ -18,10 +18,11 @@ export interface LoadedProject extends ProjectDocument {
   imagePaths: string[];
 }
 
+/** @internal Read by tests. */
 export class ProjectFormatError extends Error {}
 
 // Each path once, first occurrence kept.
-export function uniquePaths(...lists: readonly (readonly string[])[]): string[] {
+function uniquePaths(...lists: readonly (readonly string[])[]): string[] {
   const seen = new Set<string>();
   const out: string[] = [];
   for (const list of lists)

@@ -1,7 +1,7 @@
 // Paths of project files and their backups. On this system "/" is the only
 // separator; a backslash is an ordinary character of a file name.
 
-export const BACKUP_FOLDER = 'Sao lưu Kalemo';
+const BACKUP_FOLDER = 'Sao lưu Kalemo';
 
 const BACKUP_SUFFIX = /\.backup-\d+$/;
 const ALBUM_EXTENSION = /\.album$/i;
@@ -41,5 +41,3 @@ export function backupPathOf(projectPath: string, k: number): string {
   const file = projectPath.slice(cut + 1);
   return `${folder}/${BACKUP_FOLDER}/${file}.backup-${k}`;
 }
-
-export const isBackupPath = (path: string) => projectPathOf(path) !== path;

@@ -4,6 +4,7 @@ import type { OutPsd } from '../shared/records';
 
 // The whole spread for a PSD within 5 % of its aspect, else a centred box half
 // the spread wide (at most 0.9 high) that keeps the PSD's aspect.
+/** @internal Read by tests. */
 export function psdPlacementBox(psdAspect: number, stageAspect: number): Rect {
   if (!(psdAspect > 0) || !(stageAspect > 0) || Math.abs(psdAspect / stageAspect - 1) < 0.05)
     return { x: 0, y: 0, w: 1, h: 1 };

@@ -3,8 +3,9 @@ import { readStoredJson, writeStoredJson } from '../shared/pageStorage';
 import { updateRecentMenu } from '../shared/commands';
 import { projectNameOf } from './projectPaths';
 
+/** @internal Read by tests. */
 export const RECENTS_KEY = 'folioforge2.recents';
-export const RECENTS_LIMIT = 12;
+const RECENTS_LIMIT = 12;
 
 export interface RecentEntry {
   path: string;

@@ -83,7 +83,7 @@ function withSuffix(name: string, k: number): string {
 }
 
 /** `name`, or the first suffixed form of it not taken (compared without case); the choice is marked taken. */
-export function uniqueAssetName(name: string, taken: Set<string>): string {
+function uniqueAssetName(name: string, taken: Set<string>): string {
   let candidate = name;
   for (let k = 2; taken.has(candidate.toLowerCase()); k++) candidate = withSuffix(name, k);
   taken.add(candidate.toLowerCase());

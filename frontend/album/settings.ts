@@ -29,17 +29,16 @@ export function saveCustomDefaults(settings: AlbumSettings): void {
   writeStoredJson(CUSTOM_DEFAULTS_KEY, settings);
 }
 
-export type LoupeSize = 's' | 'm' | 'l';
+type LoupeSize = 's' | 'm' | 'l';
 export interface LoupeOptions {
   size: LoupeSize;
   zoom: number;
   centered: boolean;
 }
 
-export const LOUPE_DIA: Readonly<Record<LoupeSize, number>> = { s: 200, m: 320, l: 460 };
-export const DEFAULT_LOUPE: Readonly<LoupeOptions> = Object.freeze({ size: 'l', zoom: 100, centered: false });
+const DEFAULT_LOUPE: Readonly<LoupeOptions> = Object.freeze({ size: 'l', zoom: 100, centered: false });
 
-export function overlayLoupe(base: Readonly<LoupeOptions>, raw: unknown): LoupeOptions {
+function overlayLoupe(base: Readonly<LoupeOptions>, raw: unknown): LoupeOptions {
   const out: LoupeOptions = { ...base };
   if (!isRecord(raw)) return out;
   if (raw.size === 's' || raw.size === 'm' || raw.size === 'l') out.size = raw.size;

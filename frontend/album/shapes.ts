@@ -21,6 +21,7 @@ export function nextShapeKind(kind: FrameShapeKind): FrameShapeKind {
   return SHAPE_KINDS[(i + 1) % SHAPE_KINDS.length].kind;
 }
 
+/** @internal Read by tests. */
 export const DEFAULT_SHAPE_STYLE: Readonly<VectorStyle> = Object.freeze({
   shape: 'rect',
   fill: '#d9cbb8',
@@ -37,6 +38,7 @@ export const setShapeStyle = (style: VectorStyle) => {
 };
 
 // The part of a 2D context that outlines are drawn with.
+/** @internal Read by tests. */
 export interface PathSink {
   moveTo(x: number, y: number): void;
   lineTo(x: number, y: number): void;
@@ -135,14 +137,14 @@ export function shapeClip(kind: string | undefined, box: Rect, radius = 0): Clip
 
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
-export function traceShapePath(ctx: PathSink, style: VectorStyle, w: number, h: number): void {
+function traceShapePath(ctx: PathSink, style: VectorStyle, w: number, h: number): void {
   const radius = clamp(Number.isFinite(style.radiusFrac) ? style.radiusFrac : 0, 0, 0.5) * Math.min(w, h);
   const clip = shapeClip(style.shape, { x: 0, y: 0, w, h }, radius);
   if (typeof clip === 'function') clip(ctx);
   else ctx.rect(clip.clipX, clip.clipY, clip.clipWidth, clip.clipHeight);
 }
 
-export interface ShapeContext extends PathSink {
+interface ShapeContext extends PathSink {
   beginPath(): void;
   fillStrokeShape(shape: unknown): void;
 }

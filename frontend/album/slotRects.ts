@@ -3,7 +3,7 @@ import type { Rect, SlotRect } from './model';
 // Frame rectangles are fractions of the area inside the spread's padding;
 // `innerAspect` is that area's width over its height.
 
-export const REFLOW_TOLERANCE = 0.04;
+const REFLOW_TOLERANCE = 0.04;
 
 type Overrides = Readonly<Record<number, SlotRect>> | undefined;
 
@@ -31,6 +31,7 @@ export function effectiveSlotRects<T extends Rect>(
 
 const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;
 
+/** @internal Read by tests. */
 export function snapSlotEdges<T extends Rect>(
   rects: readonly T[],
   innerAspect: number,

@@ -80,6 +80,7 @@ export function onCurrent(
 const SHUFFLE_HISTORY_MAX = 50;
 const shuffleHistory = new Map<string, string[]>();
 
+/** @internal Tests start from an empty shuffle history. */
 export function clearShuffleHistory(): void {
   shuffleHistory.clear();
 }

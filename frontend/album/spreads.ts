@@ -166,6 +166,7 @@ const isTemplateOverKey = (spread: Spread, key: string) =>
 // under the photos at the bottom, the others just below the template texts.
 // Only the keys out of their band move: an element the user sent further down
 // (an over-photo element below the photos) stays where it was put.
+/** @internal Read by tests. */
 export function repairUnderPhotoOrder(spread: Spread): Spread {
   const order = spread.zOrder;
   if (!order) return spread;

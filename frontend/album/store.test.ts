@@ -2,7 +2,6 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
 import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
 import { DEFAULT_SETTINGS, type Spread } from './model';
-import { LOUPE_DIA } from './settings';
 import {
   gapPtToMargin,
   marginToPt,
@@ -61,7 +60,6 @@ describe('defaults', () => {
     useAlbum.getState().setLoupe({ centered: true });
     expect(useAlbum.getState().loupe).toEqual({ size: 'l', zoom: 100, centered: true });
     expect(JSON.parse(localStorage.getItem('folioforge2.ui.loupe')!)).toEqual({ size: 'l', zoom: 100, centered: true });
-    expect(LOUPE_DIA).toEqual({ s: 200, m: 320, l: 460 });
   });
 });
 

@@ -38,7 +38,7 @@ function bindChanges<C extends Record<string, ChangeFn>>(
   return bound as BoundChanges<C>;
 }
 
-export interface AlbumActions
+interface AlbumActions
   extends
     BoundChanges<typeof spreadChanges>,
     BoundChanges<typeof photoChanges>,
@@ -83,6 +83,7 @@ export interface AlbumActions
 
 export type AlbumStore = AlbumState & AlbumActions;
 
+/** @internal Read by tests and benchmarks. */
 export function initialAlbumDocument(): AlbumDocument {
   return {
     size: null,
@@ -96,6 +97,7 @@ export function initialAlbumDocument(): AlbumDocument {
   };
 }
 
+/** @internal Read by tests and benchmarks. */
 export function initialEditorState(): EditorState {
   return {
     selectedSlot: null,
@@ -132,8 +134,8 @@ export function initialEditorState(): EditorState {
 
 export type AlbumChange = AlbumResult | ((state: AlbumStore) => AlbumResult);
 
-export const NO_TEMPLATE_NOTICE = 'No layout template fits this album size, so nothing was designed.';
-export const LEFT_OVER_NOTICE = "{n} photos didn't fit the spreads and stay in the photo tray.";
+const NO_TEMPLATE_NOTICE = 'No layout template fits this album size, so nothing was designed.';
+const LEFT_OVER_NOTICE = "{n} photos didn't fit the spreads and stay in the photo tray.";
 
 export const useAlbum = create<AlbumStore>()((set, get) => {
   // The one write path of the album: every action's result passes the update rules.
@@ -227,6 +229,7 @@ export const useAlbum = create<AlbumStore>()((set, get) => {
 });
 
 // Album changes from outside the store's own actions take the same path.
+/** @internal Tests change the album through the store's update path. */
 export function updateAlbum(change: AlbumChange, options?: UpdateOptions): void {
   useAlbum.setState((state) => commitChange(state, change, options));
 }

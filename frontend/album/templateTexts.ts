@@ -40,6 +40,7 @@ export function isLightTextEdit(
   });
 }
 
+/** @internal Read by tests. */
 export const isOffStage = (r: Rect) => r.x + r.w <= 0 || r.x >= 1 || r.y + r.h <= 0 || r.y >= 1;
 
 export function hasBakedTexts(template: TemplateGeometry): boolean {

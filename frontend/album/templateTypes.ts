@@ -3,6 +3,7 @@ import type { Rect, TextRun, TextWarp } from './model';
 // The fields of a layout template that the editor's geometry reads. The
 // catalogue's own template records carry these and more.
 
+/** @internal Read by tests. */
 export interface TemplateSlot extends Rect {
   ratioWH?: number;
   rotDeg?: number;
@@ -29,6 +30,7 @@ export interface TemplateText extends Rect {
   imgSrc?: string;
 }
 
+/** @internal Read by tests. */
 export interface TemplateElement extends Rect {
   src?: string;
   band?: string;

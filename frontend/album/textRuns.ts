@@ -34,6 +34,7 @@ function styleKey(run: TextRun): string {
   return JSON.stringify(style);
 }
 
+/** @internal Read by tests. */
 export function mergeAdjacentRuns(runs: readonly TextRun[]): TextRun[] {
   const out: TextRun[] = [];
   for (const run of runs) {

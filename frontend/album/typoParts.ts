@@ -3,7 +3,7 @@ import { normalizeNewlines } from './textRuns';
 
 // A library typo: its base image, element images and texts, and photo slots,
 // all as fractions of the typo's own box.
-export interface TypoText extends Rect {
+interface TypoText extends Rect {
   content?: string;
   font?: string;
   color?: string;
@@ -19,7 +19,7 @@ export interface TypoText extends Rect {
   img?: Rect;
 }
 
-export interface TypoSlot extends Rect {
+interface TypoSlot extends Rect {
   rotDeg?: number;
 }
 
@@ -44,7 +44,7 @@ function partIndex(part: string, letter: 'e' | 't'): number | null {
   return /^\d+$/.test(rest) ? Number(rest) : null;
 }
 
-export function typoPartRect(typo: Typo, part?: string | null): Rect | undefined {
+function typoPartRect(typo: Typo, part?: string | null): Rect | undefined {
   if (!part || part === 'base') return WHOLE;
   const e = partIndex(part, 'e');
   if (e !== null) return typo.elements?.[e];
@@ -59,6 +59,7 @@ export function typoPartRatio(typo: Typo, part?: string | null): number {
   return (rect.w / rect.h) * ratioOf(typo);
 }
 
+/** @internal Read by tests. */
 export function typoPartKeys(typo: Typo): string[] {
   const keys: string[] = [];
   if (typo.base) keys.push('base');
@@ -69,7 +70,7 @@ export function typoPartKeys(typo: Typo): string[] {
   return keys;
 }
 
-export type TypoPart = Omit<TypoRef, 'id'>;
+type TypoPart = Omit<TypoRef, 'id'>;
 
 export interface ExplodedTypo {
   parts: TypoPart[];

@@ -24,6 +24,7 @@ export interface WizardForm {
 }
 
 export const WIZARD_DPIS = [150, 200, 300, 400, 600] as const;
+/** @internal Read by tests and benchmarks. */
 export const PAGE_CM = { min: 10, max: 100 } as const;
 export const LAYOUT_SOURCE_LABELS: readonly { id: LayoutSource; label: string }[] = [
   { id: 'all', label: 'All layout sets' },
@@ -83,6 +84,7 @@ export function withUnit(form: WizardForm, unit: SizeUnit): WizardForm {
 }
 
 // A custom page in cm ("30x30" for a 60 × 30 cm spread), or null when out of range.
+/** @internal Read by tests. */
 export function customSizeId(form: Pick<WizardForm, 'spreadW' | 'spreadH' | 'unit'>): string | null {
   const w = numeric(form.spreadW);
   const h = numeric(form.spreadH);
@@ -100,7 +102,7 @@ function clampedNumber(text: string, lo: number, hi: number): number {
   return Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : 0;
 }
 
-export function spreadCountOf(text: string): number {
+function spreadCountOf(text: string): number {
   const n = parseInt(text, 10);
   return Number.isFinite(n) ? Math.min(50, Math.max(1, n)) : 1;
 }

@@ -80,7 +80,7 @@ export function App() {
     on('online', () => void resumeKhoSync());
     on('pointerdown', notePointerContext, true);
     on('keydown', (e) => void dispatchKey(e));
-    // After the actions, which skip a press whose default is already prevented (Ctrl+R shows the rulers).
+    // After the actions, which skip a press whose default is already prevented: Ctrl+R and Ctrl+Shift+P run actions.
     on('keydown', blockBrowserKeys);
     on('contextmenu', (e) => {
       const t = e.target as HTMLElement | null;

@@ -25,7 +25,7 @@ const FILE_ITEMS: (Item | 'recent' | 'sep')[] = [
   { label: 'Package project (gather photos)…', id: 'file_package' },
 ];
 
-export const RECENT_MENU_LIMIT = 12;
+const RECENT_MENU_LIMIT = 12;
 
 // The in-page application menu; it only produces menu ids.
 export function AppMenu({ onMenu }: { onMenu: MenuHandler }) {

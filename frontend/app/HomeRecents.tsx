@@ -3,7 +3,7 @@ import { fileMtimeMs } from '../shared/commands';
 import { translate } from '../shared/translate';
 import { loadRecents, recentDisplayName, removeRecent, type RecentEntry } from '../album/recents';
 
-export const HOME_RECENTS_SHOWN = 6;
+const HOME_RECENTS_SHOWN = 6;
 
 // The home screen's recent albums; entries whose file is gone are marked and can be cleaned up.
 export function HomeRecents({ onOpen }: { onOpen: (path: string) => void }) {

@@ -391,13 +391,6 @@ function EmptyCanvas({ onNew }: { onNew: () => void }) {
   );
 }
 
-// The largest w × h of this aspect inside the box.
-export function fitAspect(boxW: number, boxH: number, aspect: number): { w: number; h: number } {
-  if (!(boxW > 0) || !(boxH > 0) || !(aspect > 0)) return { w: 0, h: 0 };
-  const w = Math.min(boxW, boxH * aspect);
-  return { w, h: w / aspect };
-}
-
 // The open album's workspace, with the view tools under it.
 function CanvasArea() {
   const tool = useAlbum((s) => s.tool);

@@ -16,7 +16,7 @@ interface NoticeState {
 
 let nextId = 0;
 
-export const useNotices = create<NoticeState>()((set) => ({
+const useNotices = create<NoticeState>()((set) => ({
   notices: [],
   show: (text) => set((s) => ({ notices: [...s.notices, { id: ++nextId, text }] })),
   close: (id) => set((s) => ({ notices: s.notices.filter((n) => n.id !== id) })),

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { opener } from '../host';
 import { translate } from '../shared/translate';
 
-export const HUB_STARTUP_KEY = 'folioforge2.hub.showOnStartup';
+const HUB_STARTUP_KEY = 'folioforge2.hub.showOnStartup';
 
 interface HubButton {
   label: string;
@@ -21,6 +21,7 @@ interface HubCard {
 }
 
 // Fixed Vietnamese content, not translated.
+/** @internal Read by tests. */
 export const HUB_CARDS: readonly HubCard[] = [
   {
     id: 'news',

@@ -12,7 +12,7 @@ const SAVE_STATE_TEXT: Record<SaveState, string> = {
 };
 
 // How the open project's last save went, beside its name.
-export function SaveIndicator() {
+function SaveIndicator() {
   const { path, name, saveState } = useProject();
   if (!path) return null;
   return (

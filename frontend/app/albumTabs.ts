@@ -18,7 +18,7 @@ import { saveProjectFile } from '../shared/commands';
 import { translate } from '../shared/translate';
 import { openAlbumFile } from './openAlbum';
 
-export function newTabId(): string {
+function newTabId(): string {
   if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
   let tail = '';
   for (let i = 0; i < 6; i++) tail += Math.floor(Math.random() * 36).toString(36);
@@ -184,9 +184,6 @@ export const openProjectInTab = oneAtATime(async (path?: string | null): Promise
   else unparkActive();
   return opened;
 });
-
-// Before a new album takes the store.
-export const parkBeforeNewAlbum = parkActive;
 
 // Writes an unsaved parked album to its own file; asks before its changes are dropped.
 async function settleParked(tab: AlbumTab): Promise<boolean> {

@@ -5,12 +5,14 @@
 import { useAlbum } from '../album/store';
 import { unsetProviderHooks } from '../shared/providers';
 
+/** @internal Read by tests and benchmarks. */
 export interface AlbumView {
   imageIds: string[];
   currentIndex: number;
   spreads: { id: string; templateId: string; isCover: boolean; imageIds: string[] }[];
 }
 
+/** @internal Read by tests and benchmarks. */
 export function albumView(): AlbumView {
   const s = useAlbum.getState();
   return {

@@ -7,7 +7,7 @@ import { translate } from '../shared/translate';
 import { saveParkedTabs } from './albumTabs';
 import { hasUnsavedParked } from './tabStore';
 
-export const CLOSE_SAVE_WAIT_MS = 1_500;
+const CLOSE_SAVE_WAIT_MS = 1_500;
 
 type Phase = 'open' | 'saving' | 'asking' | 'closing';
 

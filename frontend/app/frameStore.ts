@@ -3,6 +3,7 @@
 import { create } from 'zustand';
 import { loadPanelPrefs, readSwapSides, savePanelPref, type PanelPrefs } from './panelPrefs';
 
+/** @internal Read by tests. */
 export type PropsTab = 'photos' | 'layers' | 'layout';
 export type FrameDialog =
   'export' | 'autoDesign' | 'settings' | 'slideShow' | 'fullView' | 'gridView' | 'wizard' | 'hub';

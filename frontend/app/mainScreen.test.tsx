@@ -8,7 +8,7 @@ import { clearLibraryTemplates, registerLibraryTemplate, type Template } from '.
 import { testSpread } from '../album/testSpreads';
 import { testRoot } from '../shared/testRoot';
 import { useFrame } from './frameStore';
-import { fitAspect, MainScreen } from './MainScreen';
+import { MainScreen } from './MainScreen';
 import { createMenuRunner } from './menuRunner';
 import { projectMenuEffects } from './projectCommands';
 import { translate } from '../shared/translate';
@@ -66,17 +66,6 @@ describe('the status line', () => {
     expect(view.container.querySelector('[data-testid=album-status]')!.textContent).toContain(
       translate('{n} spreads ({pages} pages)', { n: 3, pages: 4 }),
     );
-  });
-});
-
-describe('the spread on the canvas', () => {
-  it.each([
-    ['a wide area', 900, 300, 2, { w: 600, h: 300 }],
-    ['a tall area', 660, 452, 2, { w: 660, h: 330 }],
-    ['a portrait spread', 600, 600, 0.5, { w: 300, h: 600 }],
-    ['no area yet', 0, 0, 2, { w: 0, h: 0 }],
-  ])('keeps its aspect in %s', (_what, w, h, aspect, fitted) => {
-    expect(fitAspect(w, h, aspect)).toEqual(fitted);
   });
 });
 

@@ -1,8 +1,8 @@
 // Menu commands: the same id may arrive from a key, the menu and a program
 // event at once, and runs once. The zoom steps.
 
-export const MENU_REPEAT_MS = 350;
-export const UNDO_REPEAT_MS = 80;
+const MENU_REPEAT_MS = 350;
+const UNDO_REPEAT_MS = 80;
 
 export type MenuEffects = Readonly<Record<string, (arg: string) => void | Promise<unknown>>>;
 
@@ -25,8 +25,11 @@ export function createMenuRunner(effects: MenuEffects, now: () => number = () =>
   };
 }
 
+/** @internal Read by tests. */
 export const ZOOM_MAX = 4;
+/** @internal Read by tests. */
 export const ZOOM_MIN = 1;
+/** @internal Read by tests. */
 export const ZOOM_STEP = 1.25;
 
 export const zoomedIn = (zoom: number) => Math.min(ZOOM_MAX, zoom * ZOOM_STEP);

@@ -19,13 +19,13 @@ import type { CreateAlbumOptions } from '../album/spreadActions';
 import { useAlbum } from '../album/store';
 import { completeAlbumLayouts } from '../library/albumTemplates';
 
-export const ALBUM_FILTER = {
+const ALBUM_FILTER = {
   name: 'Folio Forge',
   extensions: ['album', 'backup-1', 'backup-2', 'backup-3', 'backup-4', 'backup-5'],
 };
 const SAVE_FILTER = PROJECT_FILTER;
 
-export type PhotoImporter = (paths: string[], onEvent: (event: ImportEvent) => void) => Promise<void>;
+type PhotoImporter = (paths: string[], onEvent: (event: ImportEvent) => void) => Promise<void>;
 
 // Steps the open takes after the photos are back; wired by the parts that own them.
 export interface OpenExtras {

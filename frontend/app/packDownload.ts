@@ -6,7 +6,7 @@ import { translate } from '../shared/translate';
 import { packsFolder, type PackKind } from './libraryFolders';
 import { setElementFolder, setLayoutLibraryFolder, setTypoLibraryFolder } from '../shared/legacyLibraryFolders';
 
-export type { PackKind, PackSyncEvent };
+export type { PackKind };
 
 /** One run of the back end's pack sync into `dest`, reporting on `onEvent`. */
 export type PackSyncRun = (

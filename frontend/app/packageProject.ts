@@ -23,9 +23,10 @@ type Importer = (paths: readonly string[], onEvent: (event: ImportEvent) => void
 // case, as a case-blind disk would, so a copy never replaces another file.
 const fileName = (path: string) => lastSegment(path) || path;
 const comparable = (path: string) => path.toLowerCase();
-export const ELEMENT_SUBFOLDER = 'Lop';
+const ELEMENT_SUBFOLDER = 'Lop';
 
 // The element files the spreads use: an element's own file, else its library item's.
+/** @internal Read by tests. */
 export function elementFilesOf(
   spreads: readonly Spread[],
   fileOfElement: (id: string) => string | undefined,
@@ -43,6 +44,7 @@ export function elementFilesOf(
 // Each photo under its own name in the folder; a name given to another photo
 // already, or held by another file there (not the photo itself), takes the
 // end of the photo's id, and then "-2", "-3", … while that is taken too.
+/** @internal Read by tests. */
 export function photoDestinations(
   images: readonly ImageMeta[],
   folder: string,
@@ -70,6 +72,7 @@ export function photoDestinations(
 
 // Each element file under its name in the subfolder, or with "-2", "-3", … until
 // the name is free among the element files and on disk.
+/** @internal Read by tests. */
 export async function elementDestinations(
   files: readonly string[],
   folder: string,

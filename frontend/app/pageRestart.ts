@@ -8,9 +8,10 @@ import { projectNameOf } from '../album/projectPaths';
 import { readStoredText, writeStoredText } from '../shared/pageStorage';
 import { translate } from '../shared/translate';
 
+/** @internal Read by tests. */
 export const OPEN_ALBUM_KEY = 'folioforge2.openAlbum';
 // Reloads after which the open album is still opened again.
-export const RESTARTS_REOPENING = 2;
+const RESTARTS_REOPENING = 2;
 
 // Keeps the path of the open album in the page's storage, which outlives the page's process.
 export function rememberOpenAlbum(): () => void {

@@ -2,6 +2,7 @@
 import { pageStorage, readStoredText, writeStoredText } from '../shared/pageStorage';
 import { UI_EVENT } from '../shared/events';
 
+/** @internal Read by tests. */
 export const PANEL_KEYS = {
   leftW: 'folioforge2.ui.leftW',
   leftOpen: 'folioforge2.ui.leftOpen',
@@ -11,8 +12,8 @@ export const PANEL_KEYS = {
   strip: 'folioforge2.ui.strip',
 } as const;
 
-export const LIBRARY_WIDTH = { initial: 300, min: 220, max: 900 } as const;
-export const EDITOR_WIDTH = { initial: 240, min: 200, max: 460 } as const;
+const LIBRARY_WIDTH = { initial: 300, min: 220, max: 900 } as const;
+const EDITOR_WIDTH = { initial: 240, min: 200, max: 460 } as const;
 
 export interface PanelPrefs {
   leftW: number;
@@ -29,11 +30,12 @@ type WriteStorage = Pick<Storage, 'setItem'> | undefined;
 const read = (storage: ReadStorage, key: string) => readStoredText(key, storage);
 
 // The integer of the text's leading digits ("250px" → 250, "12.7" → 12).
-export function readStoredInt(key: string, fallback: number, storage: ReadStorage = pageStorage()): number {
+function readStoredInt(key: string, fallback: number, storage: ReadStorage = pageStorage()): number {
   const m = /^\s*([+-]?\d+)/.exec(read(storage, key) ?? '');
   return m ? parseInt(m[1], 10) : fallback;
 }
 
+/** @internal Read by tests. */
 export const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
 export function loadPanelPrefs(storage: ReadStorage = pageStorage()): PanelPrefs {
@@ -74,6 +76,7 @@ export const dragEditorWidth = (width: number, dx: number, swapped: boolean) =>
   clamp(width + (swapped ? dx : -dx), EDITOR_WIDTH.min, EDITOR_WIDTH.max);
 
 // Toasts stack above one another from the bottom.
-export const TOAST_STEP = 72;
+const TOAST_STEP = 72;
+/** @internal Not used yet: the store notice being wired is to stand there. */
 export const noticeBottom = (importShown: boolean, packShown: boolean, exportShown: boolean) =>
   12 + TOAST_STEP * [importShown, packShown, exportShown].filter(Boolean).length;

@@ -13,10 +13,11 @@ import {
   contextOf,
   registerActions,
   setReboundKeys,
-  type Action,
 } from '../shared/actions/registry';
 import { registerProgramActions } from './programActions';
 import { LAYER_ACTIONS } from '../editor/tools/canvasActions';
+import { stripActions } from '../editor/pages/stripActions';
+import { trayActions } from '../photos/trayActions';
 
 const KEY_NAMES: Record<string, string> = {
   esc: 'Escape',
@@ -90,6 +91,16 @@ describe('the action registry', () => {
     check();
   });
 
+  it.each([
+    ['ctrl+[', ['s0', 's1']],
+    ['ctrl+]', ['yy1', 'ee1']],
+  ])('moves the selected layers with %s together: at the edge, neither passes the other', (combo, keys) => {
+    album().setMultiSel(keys);
+    const before = currentSpread();
+    dispatchKey(pressOf(combo));
+    expect(currentSpread()).toBe(before);
+  });
+
   it('pastes what Ctrl+C copied, and Ctrl+Alt+V pastes the style Ctrl+Alt+C copied', () => {
     dispatchKey(pressOf('ctrl+c'));
     const before = currentSpread().addedTexts.length;
@@ -112,12 +123,8 @@ describe('the action registry', () => {
   });
 
   it('binds no combination to two actions in one context', () => {
-    // Ctrl+A means its own thing in the tray and the strip.
-    const places: Action[] = [
-      { id: 'selectAllPhotos', label: 'Select all', keys: ['ctrl+a'], context: 'tray', run: () => {} },
-      { id: 'selectAllSpreads', label: 'Select all', keys: ['ctrl+a'], context: 'strip', run: () => {} },
-    ];
-    const stop = registerActions(places);
+    // Ctrl+A means its own thing in the tray and the strip, which register their actions while shown.
+    const stop = registerActions([...trayActions(() => []), ...stripActions(() => {})]);
     const owners = new Map<string, string[]>();
     for (const action of allActions())
       for (const combo of new Set(bindingsOf(action))) {
@@ -126,7 +133,11 @@ describe('the action registry', () => {
       }
     stop();
     expect([...owners].filter(([, ids]) => ids.length > 1)).toEqual([]);
-    expect(owners.get('main ctrl+a')).toEqual(['selectAllLayers']);
+    expect(['main', 'tray', 'strip'].map((where) => owners.get(`${where} ctrl+a`))).toEqual([
+      ['selectAllLayers'],
+      ['selectAllPhotos'],
+      ['selectAllSpreads'],
+    ]);
   });
 });
 

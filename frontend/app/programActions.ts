@@ -9,6 +9,7 @@ import { SPREAD_ACTIONS } from './designActions';
 import { VIEW_ACTIONS } from './viewActions';
 
 // The shortcut editor lists the configurable ones in this order.
+/** @internal Read by tests. */
 export function programActions(runMenu: (id: string) => void) {
   return [...VIEW_ACTIONS, ...fileActions(runMenu), ...SPREAD_ACTIONS, ...LAYER_ACTIONS, ...CANVAS_ACTIONS];
 }

@@ -25,7 +25,7 @@ export function reportOpenFailure(error: unknown): void {
   alert(`${translate("Couldn't open project:")} ${errorText(error)}`);
 }
 
-export async function openProjectFromMenu(path?: string): Promise<void> {
+async function openProjectFromMenu(path?: string): Promise<void> {
   try {
     await openProjectInTab(path);
   } catch (error) {
@@ -34,7 +34,7 @@ export async function openProjectFromMenu(path?: string): Promise<void> {
 }
 
 // Home: save first, and ask before an album that could not be saved is dropped.
-export async function goHome(): Promise<void> {
+async function goHome(): Promise<void> {
   // The album stays in its tab, ready to come back.
   await parkActive();
   if (!(await leaveOpenAlbum())) return;

@@ -52,6 +52,7 @@ export function isParked(path: string | null): boolean {
 export const hasUnsavedParked = () => useAlbumTabs.getState().tabs.some((t) => t.unsaved && t.parked !== null);
 
 // For tests: no tabs.
+/** @internal Tests start from no tabs. */
 export function resetAlbumTabs(): void {
   useAlbumTabs.setState({ tabs: [], activeId: null });
 }

@@ -1,7 +1,7 @@
 // One page tooltip for every `title`: titles move to `data-tip` as soon as
 // the pointer reaches them, so the browser never shows its own tip.
 
-export const TIP_DELAY_MS = 350;
+const TIP_DELAY_MS = 350;
 const EDGE_MARGIN = 12;
 const GAP = 7;
 
@@ -12,6 +12,7 @@ export interface Tip {
   up: boolean;
 }
 
+/** @internal Read by tests. */
 export function placeTip(
   text: string,
   r: Pick<DOMRect, 'left' | 'top' | 'bottom' | 'width'>,

@@ -1,5 +1,6 @@
 import { invoke } from './core';
 
+/** @internal Read by tests. */
 export interface FileFilter {
   name: string;
   extensions: string[];
@@ -19,6 +20,7 @@ export interface SaveOptions {
   filters?: FileFilter[];
 }
 
+/** @internal Read by tests. */
 export type MessageKind = 'info' | 'warning' | 'error';
 
 export interface MessageOptions {

@@ -60,6 +60,7 @@ export function transport(): Transport {
   return current;
 }
 
+/** @internal Tests put a host double in place of the program. */
 export function setTransport(next: Transport | undefined): void {
   current = next;
 }

@@ -2,7 +2,7 @@
 // only under the extension of what it holds, so the kind is read from the data's
 // first bytes (else its media type), and other kinds are converted to PNG.
 
-export type ElementKind = 'png' | 'gif' | 'webp' | 'svg';
+type ElementKind = 'png' | 'gif' | 'webp' | 'svg';
 
 const KIND_OF_MEDIA: Record<string, ElementKind> = {
   'image/png': 'png',

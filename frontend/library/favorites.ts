@@ -3,7 +3,7 @@
 import { create } from 'zustand';
 import { readStoredJson, writeStoredJson } from '../shared/pageStorage';
 
-export const FAVORITES_KEY = 'folioforge2.favorites';
+const FAVORITES_KEY = 'folioforge2.favorites';
 
 function readFavorites(): string[] {
   const stored = readStoredJson(FAVORITES_KEY);

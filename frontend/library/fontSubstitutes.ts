@@ -4,10 +4,10 @@
 import type { ScannedFont } from '../shared/fontCommands';
 import { fontKey, substituteKey } from '../shared/fontKeys';
 
-export type FontClass = 'script' | 'serif' | 'display' | 'sans' | 'condensed' | 'cjkSerif' | 'cjkSans' | 'korean';
+type FontClass = 'script' | 'serif' | 'display' | 'sans' | 'condensed' | 'cjkSerif' | 'cjkSans' | 'korean';
 
 /** The families tried for a name of each class, in order. */
-export const FALLBACK_FAMILIES: Record<FontClass, readonly string[]> = {
+const FALLBACK_FAMILIES: Record<FontClass, readonly string[]> = {
   script: [
     'Great Vibes',
     'Pinyon Script',
@@ -54,7 +54,7 @@ interface KnownFont {
 const known = (cls: FontClass, rows: Record<string, readonly string[]>) =>
   Object.entries(rows).map(([key, prefer]): [string, KnownFont] => [key, { cls, prefer }]);
 
-export const KNOWN_FONTS: ReadonlyMap<string, KnownFont> = new Map([
+const KNOWN_FONTS: ReadonlyMap<string, KnownFont> = new Map([
   ...known('script', {
     haikusscriptver06: ['Dancing Script'],
     vntheantterregular: ['Great Vibes'],
@@ -165,6 +165,7 @@ const CLASS_PATTERNS: readonly [RegExp, FontClass][] = [
   [/didot|bodoni|display/, 'display'],
 ];
 
+/** @internal Read by tests. */
 export function guessFontClass(name: string): FontClass {
   const lower = name.toLowerCase();
   for (const [pattern, cls] of CLASS_PATTERNS) if (pattern.test(lower)) return cls;
@@ -172,6 +173,7 @@ export function guessFontClass(name: string): FontClass {
 }
 
 /** The families to try for a name found nowhere, best first. */
+/** @internal Read by tests. */
 export function substituteCandidates(name: string): string[] {
   const key = substituteKey(name);
   if (!key) return [];

@@ -18,7 +18,6 @@ import {
   isFontMissing,
   loadSystemFonts,
   missingAmong,
-  missingFontNames,
   neededFontNames,
   reindexFonts,
   setKhoFontProvider,
@@ -208,7 +207,7 @@ describe('loading', () => {
     } as unknown as LibraryTypo;
     useTypos.setState({ typos: [typo] });
     expect([...neededFontNames()].sort()).toEqual(['Typo Run', 'Typo Serif']);
-    expect(missingFontNames([entry('Typo Serif', 'TypoSerif')])).toEqual(['Typo Run']);
+    expect(missingAmong(neededFontNames(), [entry('Typo Serif', 'TypoSerif')])).toEqual(['Typo Run']);
     const result = await loadSystemFonts();
     expect(result.loaded.map((f) => f.family)).toEqual(['Typo Serif', 'Typo Run']);
     expect(faces.sourcesOf('Typo Run')).toEqual([assetOf('/fonts/TypoRun.ttf')]);

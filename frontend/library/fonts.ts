@@ -31,6 +31,7 @@ export function addTextFonts(set: Set<string>, text: FontedText | null | undefin
 }
 
 /** The fonts of every registered library template's texts and of every typo's texts. */
+/** @internal Read by tests. */
 export function neededFontNames(): Set<string> {
   const names = new Set<string>();
   for (const template of loadedLibraryTemplates()) for (const text of template.texts ?? []) addTextFonts(names, text);
@@ -91,9 +92,6 @@ export function missingAmong(
 export const isFontMissing = (name: string | undefined, index: readonly Pick<ScannedFont, 'family' | 'postscript'>[]) =>
   !!name && index.length > 0 && missingAmong([name], index).length > 0;
 
-export const missingFontNames = (fonts: readonly Pick<ScannedFont, 'family' | 'postscript'>[]) =>
-  missingAmong(neededFontNames(), fonts);
-
 /** The family of the first index entry that has the name; the name itself when none does. */
 export function familyOfFont(name: string, index: readonly ScannedFont[]): string {
   if (!name) return '';
@@ -116,6 +114,7 @@ export function stylesOfFamily(family: string, index: readonly ScannedFont[]): {
 }
 
 /** The font folders of this machine, before the user's own. */
+/** @internal Read by tests. */
 export async function systemFontDirs(): Promise<string[]> {
   const platform = (typeof navigator === 'undefined' ? '' : navigator.platform).toLowerCase();
   const home = await hostPath.homeDir();

@@ -21,8 +21,8 @@ export function isKhoId(id: unknown): id is string {
 
 // ---- Notices ----
 
-export const NOTICE_SHOW_MS = 8_000;
-export const NOTICE_REPEAT_MS = 20_000;
+const NOTICE_SHOW_MS = 8_000;
+const NOTICE_REPEAT_MS = 20_000;
 
 interface KhoNoticeState {
   text: string | null;

@@ -25,7 +25,7 @@ export interface EnsureFailure {
   error: string;
 }
 
-export interface EnsureProgress {
+interface EnsureProgress {
   done: number;
   total: number;
 }

@@ -19,7 +19,7 @@ interface NameEntry {
   status: string;
 }
 
-export interface KhoFontEntry {
+interface KhoFontEntry {
   name: string;
   exact: boolean;
 }
@@ -46,6 +46,7 @@ function nameEntry(value: unknown): NameEntry | null {
   return { file, status };
 }
 
+/** @internal Read by tests. */
 export function setKhoFontCatalog(next: KhoFontCatalog | null): void {
   catalog = next;
   namesExact = new Map();
@@ -70,6 +71,7 @@ export function setKhoFontCatalog(next: KhoFontCatalog | null): void {
 const catalogEntry = (name: string): NameEntry | undefined => namesExact.get(name) ?? namesByKey.get(fontKey(name));
 
 /** The store file that serves the name, and whether it is the very font; null when the store has none. */
+/** @internal Read by tests. */
 export function khoFontFile(name: string): { file: string; exact: boolean } | null {
   if (!catalog || !name) return null;
   const entry = catalogEntry(name);
@@ -108,6 +110,7 @@ async function fetchKhoFont(file: string, entries: readonly KhoFontEntry[]): Pro
 }
 
 /** Fetches and registers one store file under the entries' names; shares a fetch under way; never rejects. */
+/** @internal Read by tests. */
 export function loadKhoFont(file: string, entries: readonly KhoFontEntry[]): Promise<LoadedFont | null> {
   if (failedFiles.has(file)) return Promise.resolve(null);
   const pending = fetching.get(file);

@@ -2,7 +2,7 @@
 // any layer and drawn with only the chosen ones differ exactly where those
 // layers paint, whatever their kind, effects or blend mode.
 
-export interface PixelBox {
+interface PixelBox {
   x: number;
   y: number;
   w: number;
@@ -15,6 +15,7 @@ const SAME_PIXEL = 24;
 const MARGIN = 0.02;
 
 /** The bounding box of the pixels that differ between two RGBA pictures of one size; null when none does. */
+/** @internal Read by tests. */
 export function differenceBox(
   first: ArrayLike<number>,
   second: ArrayLike<number>,
@@ -43,6 +44,7 @@ export function differenceBox(
 }
 
 /** The box grown on each side by 2 % of the picture's larger side, kept inside the picture. */
+/** @internal Read by tests. */
 export function grownBox(box: PixelBox, width: number, height: number): PixelBox {
   const pad = Math.round(MARGIN * Math.max(width, height));
   const x = Math.max(0, box.x - pad);

@@ -9,6 +9,7 @@ import { getTemplate, libraryTemplate, sourceOf, type Template } from '../templa
 import { useLibrary } from './libraryStore';
 import { ensureLibraryTemplate } from './templateLoader';
 
+/** @internal Read by tests. */
 export function lacksLibraryAssets(template: Template, entry: LayoutEntry): boolean {
   return (
     (!template.bg && !!entry.bgPath) ||

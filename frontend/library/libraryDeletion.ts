@@ -9,7 +9,7 @@ import { translate } from '../shared/translate';
 import { useElements, useTypos } from './libraryItems';
 import { useLibrary } from './libraryStore';
 
-export const askDelete = (what: string): Promise<boolean> =>
+const askDelete = (what: string): Promise<boolean> =>
   dialog
     .ask(translate("Delete {what}? This can't be undone.", { what }), {
       title: translate('Delete resource'),
@@ -30,9 +30,8 @@ async function deleteFiles(path: string, what: string): Promise<boolean> {
   return false;
 }
 
-export const layoutWhat = (entry: Pick<LayoutEntry, 'name' | 'category'>) =>
-  `layout "${entry.name}" (${entry.category})`;
-export const elementWhat = (name?: string) => (name ? `element "${name}"` : 'element');
+const layoutWhat = (entry: Pick<LayoutEntry, 'name' | 'category'>) => `layout "${entry.name}" (${entry.category})`;
+const elementWhat = (name?: string) => (name ? `element "${name}"` : 'element');
 
 export async function deleteLibraryLayout(entry: LayoutEntry): Promise<boolean> {
   const what = layoutWhat(entry);

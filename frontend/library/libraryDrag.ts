@@ -9,11 +9,12 @@ export type LibraryDragItem =
   | { kind: 'element'; id: string }
   | { kind: 'page'; path: string };
 
-export interface DragPayload {
+interface DragPayload {
   type: string;
   value: string;
 }
 
+/** @internal Read by tests. */
 export function libraryDragPayload(item: LibraryDragItem): DragPayload {
   switch (item.kind) {
     case 'layout':

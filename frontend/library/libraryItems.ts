@@ -74,6 +74,7 @@ export function toElementRecord(entry: ElementEntry): LibraryElement {
   return record;
 }
 
+/** @internal Read by tests. */
 export function toTypoRecord(entry: TypoEntry): LibraryTypo {
   const record: LibraryTypo = {
     id: entry.id,
@@ -202,6 +203,7 @@ export function clearElementImages(): void {
   elementImages.clear();
 }
 
+/** @internal Not called yet: the layers panel's element thumbnails are to come from it. */
 export async function elementImage(path: string): Promise<string | null> {
   const cached = elementImages.get(path);
   if (cached) return cached;

@@ -17,11 +17,11 @@ export const LIBRARY_TABS: readonly { id: LibraryTabId; label: string }[] = [
 ];
 
 /** The category of an item that names none. */
-export const NO_CATEGORY = 'khac';
+const NO_CATEGORY = 'khac';
 /** The template-tab category of saved templates without a size. */
 export const OTHER_SIZE = 'other';
 /** The sizes the template tab always offers, first. */
-export const DESIGN_SIZES = ['25x35', '30x30'] as const;
+const DESIGN_SIZES = ['25x35', '30x30'] as const;
 
 const compare = (a: string, b: string) => a.localeCompare(b);
 
@@ -44,9 +44,9 @@ export function typoCategories(
 
 // Saved templates whose kind is missing are album templates. Page templates of the
 // design library are listed in the same tab, in the size category of their own.
-export const isAlbumTemplate = (d: Pick<DesignEntry, 'kind'>) => !d.kind || d.kind === 'album';
+const isAlbumTemplate = (d: Pick<DesignEntry, 'kind'>) => !d.kind || d.kind === 'album';
 export const isPageTemplate = (d: Pick<DesignEntry, 'kind'>) => d.kind === 'page';
-export const designSizeOf = (d: Pick<DesignEntry, 'size'>): string => d.size || OTHER_SIZE;
+const designSizeOf = (d: Pick<DesignEntry, 'size'>): string => d.size || OTHER_SIZE;
 const inTemplateTab = (d: Pick<DesignEntry, 'kind'>) => isAlbumTemplate(d) || isPageTemplate(d);
 
 /** "25x35", "30x30", then the other sizes in the locale's order, "other" last. */

@@ -10,6 +10,7 @@ export const MASONRY_GAP_PX = 6;
 export const rowSpan = (cellHeight: number): number =>
   Math.max(1, Math.ceil((cellHeight + MASONRY_GAP_PX) / MASONRY_ROW_PX));
 
+/** @internal Read by tests. */
 export interface Placement {
   /** The first row, from 0. */
   row: number;

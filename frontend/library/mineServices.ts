@@ -6,6 +6,7 @@ import type { Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
 import { declareProviderHook } from '../shared/providers';
 
+/** @internal Read by tests. */
 export interface MinePageSave {
   name: string;
   scope: 'page';
@@ -15,6 +16,7 @@ export interface MinePageSave {
   dir: string;
 }
 
+/** @internal Read by tests. */
 export interface MineRenderOptions {
   images: readonly ImageMeta[];
   bgColor: string;

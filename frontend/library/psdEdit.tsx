@@ -21,14 +21,17 @@ import { useLibrary } from './libraryStore';
 import { loadUserLibrary } from './userLibrary';
 import './psdEdit.css';
 
+/** @internal Read by tests. */
 export const POLL_MS = 2000;
+/** @internal Read by tests. */
 export const WATCH_LIFETIME_MS = 60 * 60 * 1000;
 /** The folder of the external build tool that rebuilds pack items; no default. */
+/** @internal Read by tests. */
 export const BUILDER_DIR_KEY = 'folioforge2.builderDir';
 
 // ---- Targets ----
 
-export type PsdEditKind = 'layout' | 'typo';
+type PsdEditKind = 'layout' | 'typo';
 
 export interface PsdEditTarget {
   kind: PsdEditKind;
@@ -45,10 +48,10 @@ export interface PsdEditTarget {
 }
 
 /** Only PSD documents go to the image editor: a source named by library content may be anything. */
-export const isPsdSource = (path: string | null | undefined): path is string => !!path && /\.ps[db]$/i.test(path);
+const isPsdSource = (path: string | null | undefined): path is string => !!path && /\.ps[db]$/i.test(path);
 
 /** The file name without its last extension. */
-export function fileStem(path: string): string {
+function fileStem(path: string): string {
   const name = lastSegment(path);
   const dot = name.lastIndexOf('.');
   return dot > 0 ? name.slice(0, dot) : name;
@@ -58,6 +61,7 @@ export function fileStem(path: string): string {
  * A pack item's target. A layout's files are named after its JSON file, whatever its
  * category path; a typo's after its raw id in the typo library.
  */
+/** @internal Read by tests. */
 export function packItemTarget(kind: 'layout', id: string, source: string, jsonPath: string): PsdEditTarget;
 export function packItemTarget(
   kind: 'typo',
@@ -83,6 +87,7 @@ export function packItemTarget(
   };
 }
 
+/** @internal Read by tests. */
 export function userLayoutTarget(id: string, source: string, jsonPath: string): PsdEditTarget {
   return { kind: 'layout', id, rawId: fileStem(jsonPath), source, outDir: folderOfPath(jsonPath), user: true };
 }
@@ -102,9 +107,9 @@ export function typoEditTarget(entry: TypoEntry): PsdEditTarget | null {
 
 // ---- State ----
 
-export type PsdEditPhase = 'watching' | 'building' | 'done' | 'error';
+type PsdEditPhase = 'watching' | 'building' | 'done' | 'error';
 
-export interface PsdEditEntry {
+interface PsdEditEntry {
   s: PsdEditPhase;
   msg?: string;
 }
@@ -133,7 +138,7 @@ export function withPsdVersion(url: string, version: number | undefined): string
   return `${url}?v=${version}`;
 }
 
-/** The image URL of an item as the panel shows it, renewed after each rebuild. */
+/** The image URL of an item as the panel shows it, renewed after each rebuild. @internal */
 export function usePsdVersionedUrl(id: string, url: string): string {
   return withPsdVersion(
     url,
@@ -144,21 +149,23 @@ export function usePsdVersionedUrl(id: string, url: string): string {
 // ---- Watching and rebuilding ----
 
 /** Read at each use: no setting offers it, and a storage that fails means none. */
-export function builderFolder(): string | null {
+function builderFolder(): string | null {
   return readStoredText(BUILDER_DIR_KEY) || null;
 }
 
 const watched = new Map<string, () => void>();
 
+/** @internal Tests read what is watched. */
 export const watchedPsdIds = () => [...watched.keys()];
 
-/** Ends every watch; the state shown stays. */
+/** Ends every watch; the state shown stays. @internal */
 export function stopPsdWatches(): void {
   for (const stop of watched.values()) stop();
   watched.clear();
 }
 
 /** One rebuild of the item from its PSD, with its state changes; never rejects. */
+/** @internal Read by tests. */
 export async function rebuildFromPsd(target: PsdEditTarget): Promise<void> {
   const store = psdEditStore.getState();
   store.set(target.id, 'building');
@@ -203,6 +210,7 @@ const readMtime = (path: string) => fileMtimeMs(path).catch(() => 0);
  * the item each time a save's modification time held still for one poll. Rejects with
  * the opener's failure; a pack item without a usable build tool is only opened.
  */
+/** @internal Read by tests. */
 export async function watchPsdEdit(target: PsdEditTarget): Promise<void> {
   if (!isPsdSource(target.source)) return;
   await openInEditor(target.source);

@@ -28,8 +28,8 @@ import {
 import { loadUserLibrary } from './userLibrary';
 
 /** The kinds listed from the store here, in this order; fonts have their own refresh. */
-export const KHO_KINDS = ['layout', 'typo', 'element'] as const;
-export type LibraryKind = (typeof KHO_KINDS)[number];
+const KHO_KINDS = ['layout', 'typo', 'element'] as const;
+type LibraryKind = (typeof KHO_KINDS)[number];
 
 const LEGACY_LOADERS: Readonly<Record<LibraryKind, (dir: string) => Promise<number>>> = {
   layout: loadLayoutLibrary,

@@ -5,7 +5,8 @@ import { clearLibraryTemplates, libraryTemplate, registerLibraryTemplate, type T
 import { setKhoEnabled } from './khoClient';
 import { registerLibraryLayouts } from './libraryItems';
 import { useLibrary } from './libraryStore';
-import { ensureLibraryTemplate, ensureTemplateTextParts, isCoverCat } from './templateLoader';
+import { ensureLibraryTemplate, ensureTemplateTextParts } from './templateLoader';
+import { isCoverCat } from '../templates';
 
 // Decoding images needs a real engine (maskPixels has its browser test): here a mask whose
 // data names "clear" has no visible pixels.

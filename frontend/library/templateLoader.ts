@@ -10,14 +10,12 @@ import {
   readLayoutSibling,
   type LayoutEntry,
 } from '../shared/layoutCommands';
-import { isCoverCat, libraryTemplate, registerLibraryTemplate, type Template, type TemplateText } from '../templates';
+import { libraryTemplate, registerLibraryTemplate, type Template, type TemplateText } from '../templates';
 import { ensureTemplateFonts } from './fonts';
 import { ensureKhoItem } from './khoClient';
 import { layoutTemplate } from './libraryItems';
 import { useLibrary } from './libraryStore';
 import { maskHasVisiblePixels } from './maskPixels';
-
-export { isCoverCat };
 
 /** A read whose failure counts as nothing there. */
 const quietly = (read: Promise<string | null>): Promise<string | null> => read.catch(() => null);

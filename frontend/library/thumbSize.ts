@@ -2,15 +2,16 @@
 // the grid shows 7 − size columns, two by default.
 import { readStoredText, writeStoredText } from '../shared/pageStorage';
 
+/** @internal Read by tests. */
 export const THUMB_SIZE_KEY = 'folioforge2.lib.thumb';
 export const THUMB_SIZE_MIN = 1;
 export const THUMB_SIZE_MAX = 6;
-export const DEFAULT_THUMB_SIZE = 5;
+const DEFAULT_THUMB_SIZE = 5;
 
-export const clampThumbSize = (size: number): number =>
-  Math.min(THUMB_SIZE_MAX, Math.max(THUMB_SIZE_MIN, Math.round(size)));
+const clampThumbSize = (size: number): number => Math.min(THUMB_SIZE_MAX, Math.max(THUMB_SIZE_MIN, Math.round(size)));
 
 /** A stored text that is missing, not a number or 0 means the default; others are clamped. */
+/** @internal Read by tests. */
 export function thumbSizeFrom(text: string | null): number {
   const value = text === null || text.trim() === '' ? NaN : Number(text);
   if (!Number.isFinite(value) || value === 0) return DEFAULT_THUMB_SIZE;

@@ -4,6 +4,7 @@ import { MIME_IMAGE_ID, joinImageIds } from '../shared/dragTypes';
 import { isKeyForFocusedControl, isModalOpen } from '../shared/focus';
 import { KEY_CONTEXT_ATTRIBUTE } from '../shared/actions/dispatch';
 import { registerActions } from '../shared/actions/registry';
+import { trayActions } from './trayActions';
 import { translate } from '../shared/translate';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
@@ -127,21 +128,7 @@ export function PhotoTray() {
   // eslint-disable-next-line react-hooks/refs
   visibleRef.current = visible;
   // Ctrl+A in the tray selects the photos it shows.
-  useEffect(
-    () =>
-      registerActions([
-        {
-          id: 'selectAllPhotos',
-          label: 'Select all',
-          keys: ['ctrl+a'],
-          context: 'tray',
-          inFields: false,
-          enabled: () => visibleRef.current.length > 0,
-          run: () => useAlbum.getState().setSelectedPhotos(visibleRef.current.map((p) => p.id)),
-        },
-      ]),
-    [],
-  );
+  useEffect(() => registerActions(trayActions(() => visibleRef.current)), []);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (isKeyForFocusedControl(document.activeElement, e.key) || isModalOpen()) return;

@@ -10,8 +10,8 @@ import { importCancelled, importFiles, markImportStart, type ImportEvent } from 
 import { trackImport } from './importProgress';
 import { IMPORT_EXTENSIONS } from './tray';
 
-export const DROP_MESSAGE_PREFIX = 'kalemo-drop:';
-export const DROP_ANSWER_MS = 3000;
+const DROP_MESSAGE_PREFIX = 'kalemo-drop:';
+const DROP_ANSWER_MS = 3000;
 
 // A drag from the desktop carries files or their addresses.
 export const isFileDrag = (types: readonly string[] | DOMStringList | null | undefined) => {
@@ -20,15 +20,17 @@ export const isFileDrag = (types: readonly string[] | DOMStringList | null | und
 };
 
 const IMAGE_EXTENSIONS = new Set<string>(IMPORT_EXTENSIONS);
+/** @internal Read by tests. */
 export function isImagePath(path: string): boolean {
   const name = path.slice(path.lastIndexOf('/') + 1);
   const dot = name.lastIndexOf('.');
   return dot > 0 && IMAGE_EXTENSIONS.has(name.slice(dot + 1).toLowerCase());
 }
 
-export const newDropRequestId = () => Math.random().toString(36).slice(2);
+const newDropRequestId = () => Math.random().toString(36).slice(2);
 
 // The paths of the latest drop, or null when the program does not answer in time.
+/** @internal Read by tests. */
 export async function dropBridgePaths(timeoutMs = DROP_ANSWER_MS): Promise<string[] | null> {
   const id = newDropRequestId();
   let settle: (paths: string[] | null) => void = () => {};
@@ -55,6 +57,7 @@ export async function dropBridgePaths(timeoutMs = DROP_ANSWER_MS): Promise<strin
 // Imports the photos of the latest drop. `onStart` hears how many photos the
 // drop holds before the import begins; a drop without photos does nothing.
 // Answers how many photos the drop held, or null when its paths were not had.
+/** @internal Read by tests. */
 export async function importDroppedFiles(
   onEvent: (event: ImportEvent) => void,
   onStart: (count: number) => void,

@@ -1,6 +1,7 @@
 import { translate } from '../shared/translate';
 
 // The names of failed photos, the first three and then "…".
+/** @internal Read by tests. */
 export function failedImportsText(paths: readonly string[]): string {
   const names = paths.slice(0, 3).map((p) => p.slice(p.lastIndexOf('/') + 1));
   return translate("{n} photos couldn't be imported: {names}", {

@@ -19,6 +19,7 @@ export function recordOfImageEvent(event: Extract<ImportEvent, { kind: 'image' }
 }
 
 // Without an event for this long the import counts as finished.
+/** @internal Read by tests. */
 export const IMPORT_IDLE_MS = 20_000;
 
 let importGeneration = 0;
@@ -45,7 +46,7 @@ export async function cancelImport(): Promise<void> {
   }
 }
 
-export function runImportCommand(
+function runImportCommand(
   command: string,
   args: Record<string, unknown>,
   onEvent: (event: ImportEvent) => void,

@@ -37,6 +37,7 @@ export function projectPhotoFolder(projectPath: string, name: string): string {
 }
 
 // Where a project's moved photos are looked for first, in order.
+/** @internal Read by tests. */
 export function relinkFolders(projectPath: string, name: string): string[] {
   return [projectPhotoFolder(projectPath, name), `${folderOfPath(projectPath)}/${safeProjectName(name)}.assets`];
 }
@@ -49,6 +50,7 @@ export function withSuffix(fileName: string, suffix: string): string {
 
 // Which listed file each missing photo is, by file name in any case; of several
 // missing photos of one name, the one whose folder is named like the file's own.
+/** @internal Read by tests. */
 export function matchMissing(unmatched: readonly string[], files: readonly string[]): Map<string, string> {
   const byName = new Map<string, string[]>();
   for (const path of unmatched) {
@@ -73,7 +75,7 @@ interface RelinkOptions {
 }
 
 // Looks for the missing photos in each folder in turn; answers how many came back.
-export async function relinkFromFolders(folders: readonly string[], options: RelinkOptions = {}): Promise<number> {
+async function relinkFromFolders(folders: readonly string[], options: RelinkOptions = {}): Promise<number> {
   const importer = options.importer ?? importFiles;
   const missing = useMissingItems.getState().missingPhotos;
   if (missing.length === 0) return 0;
@@ -164,6 +166,7 @@ const isStaged = (path: string) => /(^|\/)dropped-imports\//i.test(path);
 // Where each staged photo goes in the project's photo folder: its own name,
 // or with the end of its id when another photo of the album or a file of the folder already has that path.
 // Files already in the folder count as taken too, so a copy never replaces one.
+/** @internal Read by tests. */
 export function adoptDestinations(
   images: readonly ImageMeta[],
   folder: string,

@@ -3,13 +3,16 @@
 // the compare view shows.
 import type { ImageMeta } from '../shared/records';
 
+/** @internal Read by tests. */
 export const ZOOM_MIN = 1;
+/** @internal Read by tests. */
 export const ZOOM_MAX = 8;
 export const ZOOM_STEP = 1.25;
-export const WHEEL_ZOOM_STEP = 1.12;
+const WHEEL_ZOOM_STEP = 1.12;
 export const LOUPE_SIZE = 360;
-export const COMPARE_MAX = 4;
+const COMPARE_MAX = 4;
 
+/** @internal Read by tests. */
 export const clampZoom = (zoom: number): number =>
   Number.isFinite(zoom) ? Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, zoom)) : ZOOM_MIN;
 

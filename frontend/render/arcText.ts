@@ -4,7 +4,7 @@
 import { clamp } from '../album/lists';
 import type { TextWarp } from '../album/model';
 
-export interface ArcTextLine {
+interface ArcTextLine {
   d: string;
   length: number;
 }

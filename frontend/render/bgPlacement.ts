@@ -4,6 +4,7 @@
 import type { BackgroundTransform } from '../album/model';
 import { clamp } from '../album/lists';
 
+/** @internal Read by tests. */
 export const BG_ZOOM_MAX = 4;
 
 // A type, not an interface, so that it is a background transform as the album stores it.

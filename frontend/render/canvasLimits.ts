@@ -9,9 +9,11 @@ import { translate } from '../shared/translate';
 // canvas of more pixels than that (33554 x 8000 works, 33555 x 8000 does not)
 // stays empty. The limit is on the area only; a side of 199999 pixels at a
 // height of 1 still works. At 4 bytes a pixel this is 1 GiB for one canvas.
+/** @internal Read by tests. */
 export const MAX_CANVAS_AREA = 16384 * 16384;
 
 /** Why a canvas of w x h pixels cannot be drawn, or null when it can. */
+/** @internal Read by tests. */
 export function canvasSizeProblem(w: number, h: number): string | null {
   if (Number.isFinite(w) && Number.isFinite(h) && w >= 1 && h >= 1 && w * h <= MAX_CANVAS_AREA) return null;
   return translate(

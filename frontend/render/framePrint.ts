@@ -8,6 +8,7 @@ import type { Template } from '../templates';
 import { effectivePpi } from './slotPlacement';
 import { frameBox, slotCell, spreadGeometry, type Geometry } from './workspaceGeometry';
 
+/** @internal Read by tests. */
 export const CM_PER_INCH = 2.54;
 
 // The spread's geometry with centimetres as its unit; none without a print size.

@@ -7,6 +7,7 @@ import type { TemplateGeometry } from '../album/templateTypes';
 import { hashText } from './plates';
 import { hex, loadPixels, type Pixels } from './sampleColor';
 
+/** @internal Read by tests. */
 export interface InkStats {
   box: Rect;
   // The plate's colour around the ink, when the plate is opaque there.
@@ -95,7 +96,10 @@ function coverAround(p: Pixels, b: Bounds): string | undefined {
   return `#${[best.r, best.g, best.b].map((v) => hex(v / best.n)).join('')}`;
 }
 
-/** The opaque ink of a text on a transparent plate, with its cover colour; null when none is found. */
+/**
+ * The opaque ink of a text on a transparent plate, with its cover colour; null when none is found.
+ * @internal Read by tests.
+ */
 export async function imageRegionStats(url: string, x: number, y: number, w: number, h: number) {
   const p = await loadPixels(url);
   if (!p) return null;
@@ -108,7 +112,10 @@ export async function imageRegionStats(url: string, x: number, y: number, w: num
   return stats;
 }
 
-/** The dark ink of a text on an opaque plate; null when none is found. */
+/**
+ * The dark ink of a text on an opaque plate; null when none is found.
+ * @internal Read by tests.
+ */
 export async function darkInkBox(url: string, x: number, y: number, w: number, h: number): Promise<Rect | null> {
   const p = await loadPixels(url);
   if (!p) return null;

@@ -4,6 +4,7 @@
 import { cssFont } from './fonts';
 
 // The part of TextMetrics the layout reads.
+/** @internal Read by tests. */
 export interface MeasuredText {
   width: number;
   actualBoundingBoxLeft: number;
@@ -35,6 +36,7 @@ function makeCanvasContext(): CanvasRenderingContext2D | null {
 
 // The measurer in use: the injected one, else the page's canvas context
 // (null outside a document).
+/** @internal Read by tests and benchmarks. */
 export function textMeasurer(): TextMeasurer | null {
   if (injected !== undefined) return injected;
   if (canvasContext === undefined) canvasContext = makeCanvasContext();
@@ -43,6 +45,7 @@ export function textMeasurer(): TextMeasurer | null {
 
 // Replaces the measurer (null: measuring is impossible); undefined goes back
 // to the canvas. Results cached from the old measurer are dropped.
+/** @internal Tests measure with a double. */
 export function setTextMeasurer(measurer: TextMeasurer | null | undefined): void {
   injected = measurer;
   for (const listener of measurerListeners) listener();

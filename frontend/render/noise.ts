@@ -1,10 +1,11 @@
 // The grain laid over a spread's colour: a small tile of random grey, repeated
 // as a pattern with "overlay", made once for the page.
-export const NOISE_SIZE = 128;
+const NOISE_SIZE = 128;
 
 let tile: HTMLCanvasElement | null = null;
 
 /** Grey levels 0..254, opaque. */
+/** @internal Read by tests. */
 export function fillNoise(data: Uint8ClampedArray, random: () => number = Math.random): void {
   for (let i = 0; i < data.length; i += 4) {
     const g = Math.floor(random() * 255);

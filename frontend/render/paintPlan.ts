@@ -23,7 +23,7 @@ export interface PaintText {
   patchFs?: number;
 }
 
-export interface PaintPlates {
+interface PaintPlates {
   bg?: string;
   fg?: string;
   textBg?: string;
@@ -58,8 +58,8 @@ export interface PaintScene {
   placeholder?: { url: string; rect: Rect } | null;
 }
 
-export type PlateName = 'textBg' | 'fg' | 'textFg';
-export type PlanBlend = 'multiply' | undefined;
+type PlateName = 'textBg' | 'fg' | 'textFg';
+type PlanBlend = 'multiply' | undefined;
 
 export type PaintItem =
   | { kind: 'background'; color: string }
@@ -77,8 +77,7 @@ const isSlotKey = (key: string) => /^s\d+$/.test(key);
 const textIndexOf = (key: string) => (/^t\d+$/.test(key) ? Number(key.slice(1)) : -1);
 
 // Strict overlap: rectangles that only touch do not overlap.
-export const rectsOverlap = (a: Rect, b: Rect) =>
-  a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+const rectsOverlap = (a: Rect, b: Rect) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 
 const toPx = (r: Rect, W: number, H: number): Rect => ({ x: r.x * W, y: r.y * H, w: r.w * W, h: r.h * H });
 

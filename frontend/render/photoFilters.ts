@@ -10,17 +10,7 @@ export const DEFAULT_GRAIN: Readonly<Required<GrainSetting>> = Object.freeze({ a
 export const BW_CHANNELS = ['red', 'yellow', 'green', 'cyan', 'blue', 'magenta'] as const;
 export type BwChannel = (typeof BW_CHANNELS)[number];
 
-export const DEFAULT_BW: Readonly<Required<BwSetting>> = Object.freeze({
-  on: true,
-  red: 0,
-  yellow: 0,
-  green: 0,
-  cyan: 0,
-  blue: 0,
-  magenta: 0,
-});
-
-export const BW_BASE_WEIGHTS: Readonly<Record<BwChannel, number>> = Object.freeze({
+const BW_BASE_WEIGHTS: Readonly<Record<BwChannel, number>> = Object.freeze({
   red: 0.4,
   yellow: 0.6,
   green: 0.4,
@@ -38,6 +28,7 @@ const HASH_MIX = 1274126177;
 const TO_UNIT = 1 / 4294967296;
 
 // A hash of two integers in [0, 1), in 32-bit arithmetic with wrap-around.
+/** @internal Read by tests. */
 export function noiseHash(a: number, b: number): number {
   let e = (Math.imul(a, HASH_A) + Math.imul(b, HASH_B)) | 0;
   e = Math.imul(e ^ (e >>> 13), HASH_MIX);
@@ -122,6 +113,7 @@ function fillRowOfCells(width: number, j: number, rough: number, strength: numbe
 // The pixel loop stays in integers but for that sum and the luminance weight:
 // the offset d is rounded once (R + d rounds as R + round(d), R being whole)
 // and the three channels are clamped by table.
+/** @internal Read by tests and benchmarks. */
 export function applyGrain(data: Uint8ClampedArray, width: number, height: number, g: GrainSetting | null | undefined) {
   if (!hasGrain(g) || !(width > 0) || !(height > 0)) return;
   const cell = Math.max(1, ((0.3 + finiteOr(g.size, DEFAULT_GRAIN.size) * 3) * Math.min(width, height)) / 1000);
@@ -179,6 +171,7 @@ const weightOf = (b: BwSetting, channel: BwChannel) => {
 
 // A darkroom colour filter: the grey of each pixel mixes its channels by the
 // weights of the hue sector it lies in (which channel is largest and smallest).
+/** @internal Read by tests and benchmarks. */
 export function applyBw(data: Uint8ClampedArray, b: BwSetting | null | undefined) {
   if (!hasBw(b)) return;
   const wR = weightOf(b, 'red');
@@ -207,8 +200,8 @@ export function applyBw(data: Uint8ClampedArray, b: BwSetting | null | undefined
 }
 
 // The attributes a node carries for the filters.
-export const GRAIN_ATTRS = { amount: 'grainAmount', size: 'grainSize', rough: 'grainRough' } as const;
-export const BW_ATTR = 'bw';
+const GRAIN_ATTRS = { amount: 'grainAmount', size: 'grainSize', rough: 'grainRough' } as const;
+const BW_ATTR = 'bw';
 
 interface AttrReader {
   getAttr(name: string): unknown;

@@ -6,8 +6,8 @@ import { letterboxTemplate } from '../album/letterbox';
 import type { Template } from '../templates';
 import { loadImageElement } from './imageLoad';
 
-export const PLATE_MAX_PX = 2400;
-export const PLATE_CACHE_SIZE = 10;
+const PLATE_MAX_PX = 2400;
+const PLATE_CACHE_SIZE = 10;
 
 const PLATE_FIELDS = ['bg', 'fg', 'textBg', 'textFg'] as const;
 
@@ -64,6 +64,7 @@ export function hashText(text: string): string {
 
 // The plates' contents decide the key, not only their lengths: plates reloaded
 // with other data of the same length must not show the old picture.
+/** @internal Read by tests. */
 export function plateCacheKey(template: Template, rect: Rect): string {
   const plates = PLATE_FIELDS.map((field) => (template[field] ? hashText(template[field]) : '0')).join(',');
   const textImages = (template.texts ?? []).filter((t) => t.imgSrc).length;
@@ -71,7 +72,7 @@ export function plateCacheKey(template: Template, rect: Rect): string {
   return `${template.id}|${plates}|${textImages}|${box}`;
 }
 
-export interface PlateEntry {
+interface PlateEntry {
   tpl: Template;
   /** Object URLs the entry owns, revoked when it leaves the cache. */
   urls: string[];
@@ -85,6 +86,7 @@ export interface PlateCache {
   size(): number;
 }
 
+/** @internal Read by tests. */
 export function createPlateCache(
   compose: Composer = (url, rect) => composePlate(url, rect),
   revoke: (url: string) => void = (url) => URL.revokeObjectURL(url),

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { photoLoadFailure, photoMaxPx, startPhotoLoads, type ImageSource } from './printPhotos';
+import { photoLoadFailure, startPhotoLoads, type ImageSource } from './printPhotos';
 
 const decoded = (url: string) => Promise.resolve({ src: url } as HTMLImageElement);
 const failing = new Set(['/photos/broken.jpg']);
@@ -59,10 +59,5 @@ describe('photos of a rendering', () => {
     });
     expect(await loads.photo('/photos/broken.jpg')).toBeNull();
     expect(onMissing).toHaveBeenCalledWith('/photos/broken.jpg');
-  });
-
-  it('enlarges the longest side by the bleed scale, rounding up', () => {
-    expect(photoMaxPx(7087, 3543)).toBe(7087);
-    expect(photoMaxPx(7087, 3543, 1.0198)).toBe(Math.ceil(7087 * 1.0198));
   });
 });

@@ -12,8 +12,8 @@ export type ImageSource = (path: string, maxPx: number) => Promise<string>;
 export const exportImageSource: ImageSource = (path, maxPx) => getExportImage(path, maxPx);
 
 /** The longest side a photo needs: the stage's longest side, enlarged by the bleed scale. */
-export const photoMaxPx = (w: number, h: number, bleedScale = 1) => Math.ceil(Math.max(w, h) * bleedScale);
 
+/** @internal Read by tests. */
 export const photoLoadFailure = (path: string) => translate('Photo could not be loaded: {path}', { path });
 
 export interface PhotoLoaderOptions {

@@ -125,6 +125,7 @@ function shapeNodes(input: TextShapeInput): { origin: { x: number; y: number }; 
 export type PlacedTextInput = TextShapeInput & Omit<Placement, 'x' | 'y'>;
 
 /** What an added text is drawn from, in stage pixels. */
+/** @internal Read by tests. */
 export function addedTextInput(a: AddedText, W: number, H: number): PlacedTextInput {
   const fs = Math.max(8, a.sizeFrac * H);
   return {
@@ -169,6 +170,7 @@ const capsOf = (edit: TextEdit | undefined, text: TemplateText) =>
  * at its edited place (lined up with its own picture when it has one), its
  * size and its edit's styles. `bh` is the box height.
  */
+/** @internal Read by tests. */
 export function liveTemplateTextInput(
   template: TemplateGeometry,
   text: TemplateText,

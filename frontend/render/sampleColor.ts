@@ -14,6 +14,7 @@ export interface Pixels {
   h: number;
 }
 
+/** @internal Read by tests. */
 export const SAMPLED_IMAGES_MAX = 8;
 
 // In order of use, oldest first (a Map keeps insertion order).

@@ -12,8 +12,8 @@ export const DEFAULT_SLOT_TRANSFORM: Readonly<SlotTransform> = Object.freeze({
   fit: 'cover',
 });
 
-export const SLOT_ZOOM_MIN = 1;
-export const SLOT_ZOOM_MAX = 6;
+const SLOT_ZOOM_MIN = 1;
+const SLOT_ZOOM_MAX = 6;
 
 export interface PhotoPlacement {
   // Centre of the image, its drawn size, and the overflow per axis.
@@ -36,7 +36,7 @@ const panOf = (v: number | undefined) => (Number.isFinite(v) ? clamp(v!, -1, 1) 
 
 // Stage pixels per image pixel for an image of W × H in a frame of w × h;
 // 0 when a size is not positive (such a photo is not drawn).
-export function photoScale(imgW: number, imgH: number, w: number, h: number, t: SlotTransform): number {
+function photoScale(imgW: number, imgH: number, w: number, h: number, t: SlotTransform): number {
   if (!(imgW > 0 && imgH > 0 && w > 0 && h > 0)) return 0;
   const turned = quarterTurn(t.rot) % 180 !== 0;
   const W = turned ? imgH : imgW;
@@ -76,7 +76,7 @@ export function effectivePpi(ppi: number | undefined, photoW: number, photoH: nu
 }
 
 export const LOW_PPI_WARN = 200;
-export const LOW_PPI_BAD = 150;
+const LOW_PPI_BAD = 150;
 export function lowPpiColor(ppi: number | null): string | null {
   if (ppi === null || ppi >= LOW_PPI_WARN) return null;
   return ppi < LOW_PPI_BAD ? '#ef4444' : '#f59e0b';

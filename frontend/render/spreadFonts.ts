@@ -10,6 +10,7 @@ import { quoteFamily } from './fonts';
 const tried = new Set<string>();
 
 /** Template texts, their edits and added texts. */
+/** @internal Read by tests. */
 export function spreadFontNames(template: Pick<Template, 'texts'>, spread: Pick<Spread, 'textEdits' | 'addedTexts'>) {
   const names = new Set<string>();
   for (const text of template.texts ?? []) addTextFonts(names, text);
@@ -51,7 +52,7 @@ export async function ensureSpreadFonts(
   return latest.length > 0 ? missingAmong(names, latest) : [];
 }
 
-/** For tests: forget which names were tried. */
+/** For tests: forget which names were tried. @internal */
 export function forgetTriedFonts(): void {
   tried.clear();
 }

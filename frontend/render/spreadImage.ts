@@ -70,6 +70,7 @@ function recordThumbs(images: readonly ImageMeta[]) {
   };
 }
 
+/** @internal Read by tests and benchmarks. */
 export const renderThumbnail = (spread: Spread, inputs: ThumbInputs) =>
   renderSpreadImage(spread, { ...inputs, targetW: inputs.width, floorDpi: THUMB_FLOOR_DPI, thumbnail: true }).then(
     (r) => r.dataUrl,

@@ -11,7 +11,9 @@ import { getTemplate, isSinglePageSize, type Template } from '../templates';
 import { createThumbQueue } from './thumbQueue';
 import { declareProviderHook } from '../shared/providers';
 
+/** @internal Read by tests and benchmarks. */
 export const THUMB_WIDTH = 480;
+/** @internal Read by tests. */
 export const THUMB_DEBOUNCE_MS = 500;
 
 /** What a thumbnail is drawn from besides the spread. */
@@ -38,6 +40,7 @@ export function setThumbRenderer(render: ThumbRenderer): void {
 }
 declareProviderHook('thumbRenderer', () => bound);
 
+/** @internal Read by tests. */
 export const spreadThumbCache = new Map<string, { key: string; url: string }>();
 const queue = createThumbQueue();
 
@@ -63,6 +66,7 @@ function photoSignature(id: string | null | undefined, byId: Map<string, ImageMe
 }
 
 /** Everything that changes the picture, and nothing else. */
+/** @internal Read by tests. */
 export function spreadThumbKey(spread: Spread, inputs: ThumbInputs, fontCount: number): string {
   const byId = new Map(inputs.images.map((image) => [image.id, image]));
   const photos = [...spread.imageIds, spread.bgImageId].map((id) => photoSignature(id, byId));
@@ -93,7 +97,7 @@ export function spreadThumbKey(spread: Spread, inputs: ThumbInputs, fontCount: n
   ])}|f${fontCount}`;
 }
 
-export const cachedThumb = (spreadId: string, key: string): string | undefined => {
+const cachedThumb = (spreadId: string, key: string): string | undefined => {
   const hit = spreadThumbCache.get(spreadId);
   return hit?.key === key ? hit.url : undefined;
 };
@@ -104,6 +108,7 @@ export const cachedThumb = (spreadId: string, key: string): string | undefined =
  * debounce. A failure leaves the cache and the shown picture as they were
  * (the placeholder when there is none yet).
  */
+/** @internal Read by tests. */
 export function requestThumb(
   spread: Spread,
   key: string,

@@ -40,7 +40,7 @@ export interface TextShapeInput {
   flat?: boolean;
 }
 
-export type TextShape = { kind: 'text'; attrs: TextConfig } | { kind: 'path'; attrs: TextPathConfig };
+type TextShape = { kind: 'text'; attrs: TextConfig } | { kind: 'path'; attrs: TextPathConfig };
 
 export interface TextShapes {
   // Where the text's group stands.

@@ -2,6 +2,7 @@
 // large stage and loads many photos, and running them side by side would stall
 // the page. A rendering that hangs is given up after a time so the queue goes on.
 
+/** @internal Read by tests. */
 export const THUMB_TIMEOUT_MS = 20000;
 
 export interface ThumbQueue {

@@ -11,21 +11,21 @@ import { heroSlotIndex } from './heroSlot';
 import { parseSizeCm, type Template } from '../templates';
 
 // Room around the fitted stage, and under it for the tool bar.
-export const STAGE_MARGIN = 28;
-export const TOOLBAR_ROOM = 40;
+const STAGE_MARGIN = 28;
+const TOOLBAR_ROOM = 40;
 const MIN_BOX = 10;
 // Frames are never drawn smaller than this, whatever their rectangle says.
 const MIN_FRAME_PX = 4;
 // The "100%" zoom: 96 pixels per inch.
 const PX_PER_INCH = 96;
-export const ACTUAL_ZOOM_MIN = 0.25;
-export const ACTUAL_ZOOM_MAX = 6;
-export const VIEW_ZOOM_MIN = 1;
-export const VIEW_ZOOM_MAX = 4;
+const ACTUAL_ZOOM_MIN = 0.25;
+const ACTUAL_ZOOM_MAX = 6;
+const VIEW_ZOOM_MIN = 1;
+const VIEW_ZOOM_MAX = 4;
 
 // A zoom that can be drawn: a stored zoom that is not a positive number draws
 // at 1, and none is drawn beyond the widest clamp of the actual-size zoom.
-export const drawableZoom = (zoom: number) =>
+const drawableZoom = (zoom: number) =>
   Number.isFinite(zoom) && zoom > 0 ? clamp(zoom, ACTUAL_ZOOM_MIN, ACTUAL_ZOOM_MAX) : 1;
 
 export const clampViewZoom = (zoom: number) =>

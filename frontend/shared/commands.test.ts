@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import * as commands from './commands';
+import * as layoutCommands from './layoutCommands';
 
 let host: MemoryHost;
 beforeEach(() => {
@@ -31,12 +32,22 @@ describe('command wrappers', () => {
     ],
     ['readDesignFile', () => commands.readDesignFile('/d/a.kqmau'), 'read_design_file', { path: '/d/a.kqmau' }],
     ['scanDesignLibrary', () => commands.scanDesignLibrary('/d'), 'scan_design_library', { root: '/d' }],
-    ['readLayoutJson', () => commands.readLayoutJson('/l/a.json'), 'read_layout_json', { path: '/l/a.json' }],
-    ['readLayoutBgPath', () => commands.readLayoutBgPath('/l/a.json'), 'read_layout_bg_path', { path: '/l/a.json' }],
-    ['readLayoutFgPath', () => commands.readLayoutFgPath('/l/a.json'), 'read_layout_fg_path', { path: '/l/a.json' }],
+    ['readLayoutJson', () => layoutCommands.readLayoutJson('/l/a.json'), 'read_layout_json', { path: '/l/a.json' }],
+    [
+      'readLayoutBgPath',
+      () => layoutCommands.readLayoutBgPath('/l/a.json'),
+      'read_layout_bg_path',
+      { path: '/l/a.json' },
+    ],
+    [
+      'readLayoutFgPath',
+      () => layoutCommands.readLayoutFgPath('/l/a.json'),
+      'read_layout_fg_path',
+      { path: '/l/a.json' },
+    ],
     [
       'readLayoutSibling',
-      () => commands.readLayoutSibling('/l/a.json', 'a.t0.png'),
+      () => layoutCommands.readLayoutSibling('/l/a.json', 'a.t0.png'),
       'read_layout_sibling',
       { path: '/l/a.json', name: 'a.t0.png' },
     ],

@@ -39,16 +39,7 @@ export async function syncPack(
 }
 
 // Layout libraries (their wrappers live with the templates) and saved designs.
-export {
-  scanLayoutLibrary,
-  readLayoutJson,
-  readLayoutBgPath,
-  readLayoutFgPath,
-  readLayoutSibling,
-  readLayoutBg,
-  scanLayoutPack,
-  deletePackItem,
-} from './layoutCommands';
+export { scanLayoutLibrary, deletePackItem } from './layoutCommands';
 export const writeDesignFile = (dir: string, name: string, kind: string, json: string, thumbnail: string | null) =>
   invoke<string>('write_design_file', { dir, name, kind, json, thumbB64: thumbnail });
 export const readDesignFile = (path: string) => invoke<string>('read_design_file', { path });

@@ -8,8 +8,6 @@ export const MIME_TYPO_ID = 'application/x-typo-id';
 export const MIME_PAGE_TEMPLATE = 'application/x-page-template';
 export const MIME_LAYOUT_ID = 'application/x-layout-id';
 export const MIME_ELEMENT_ID = 'application/x-element-id';
-// "<spread index>:<slot index>" of a photo moved out of the pages strip.
-export const MIME_STRIP_SLOT = 'application/x-strip-slot';
 
 // A layout id dropped on the canvas, re-sent for the library panel to apply.
 

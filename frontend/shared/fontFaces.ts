@@ -26,6 +26,7 @@ async function loadedFace(family: string, source: string): Promise<FontFace | nu
 }
 
 /** The names a loaded font is registered under: its family and PostScript name, each once. */
+/** @internal Read by tests. */
 export function fontAliases(font: Pick<LoadedFont, 'family' | 'postscript'>): string[] {
   const out: string[] = [];
   for (const name of [font.family, font.postscript]) if (name && !out.includes(name)) out.push(name);
@@ -53,6 +54,7 @@ export async function registerFontAliases(source: string, names: readonly string
   return failed;
 }
 
+/** @internal Tests register faces through it. */
 export const registerFontFace = async (font: LoadedFont): Promise<void> => {
   await registerFontAliases(font.dataUri, fontAliases(font));
 };
@@ -87,5 +89,5 @@ export async function registerKhoFont(
 export const khoFontLoaded = (name: string): boolean => storeServed.has(fontKey(name));
 /** Whether the store serves this name with the very font, not a substitute. */
 export const khoFontExact = (name: string): boolean => exactStore.has(fontKey(name));
-/** The faces this module registered under the name's key. */
+/** The faces this module registered under the name's key. @internal */
 export const registeredFacesOf = (name: string): readonly FontFace[] => registeredFaces.get(fontKey(name)) ?? [];

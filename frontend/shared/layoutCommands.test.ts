@@ -21,7 +21,6 @@ describe('layout command wrappers', () => {
       { path: '/lib/a.json', name: 'm.png' },
     ],
     [() => commands.readLayoutBg('/lib', 'a'), 'read_layout_bg', { folder: '/lib', name: 'a' }],
-    [() => commands.scanLayoutPack('/lib'), 'scan_layout_pack', { folder: '/lib' }],
     [() => commands.deletePackItem('/lib/a.json'), 'delete_pack_item', { path: '/lib/a.json' }],
   ] as const)('%#: calls %s with its arguments', async (call, name, args) => {
     host.handle(name, () => 'answer');

@@ -29,6 +29,5 @@ export const readLayoutSibling = (path: string, name: string) =>
   invoke<string | null>('read_layout_sibling', { path, name });
 /** "<name>.bg.jpg" of the folder as a JPEG data URI, or null. */
 export const readLayoutBg = (folder: string, name: string) => invoke<string | null>('read_layout_bg', { folder, name });
-export const scanLayoutPack = (folder: string) => invoke<number>('scan_layout_pack', { folder });
 /** Answers how many files were removed; 0 means nothing was deleted. */
 export const deletePackItem = (path: string) => invoke<number>('delete_pack_item', { path });

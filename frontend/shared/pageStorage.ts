@@ -3,8 +3,6 @@
 // is simply not remembered: a preference never fails what the user is doing.
 // Each helper takes the storage to use, for tests; the page's own by default.
 
-export const PAGE_STORAGE_PREFIX = 'folioforge2.';
-
 type ReadStorage = Pick<Storage, 'getItem'> | undefined;
 type WriteStorage = Pick<Storage, 'setItem'> | undefined;
 type RemoveStorage = Pick<Storage, 'removeItem'> | undefined;

@@ -10,4 +10,5 @@ export function declareProviderHook(name: string, isSet: () => boolean): void {
 // The declared hooks that nothing has set.
 export const unsetProviderHooks = (): string[] => [...hooks].filter(([, isSet]) => !isSet()).map(([name]) => name);
 
+/** @internal The wiring test reads it. */
 export const declaredProviderHooks = (): string[] => [...hooks.keys()];

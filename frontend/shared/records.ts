@@ -58,6 +58,7 @@ export interface ImageMeta {
 }
 
 // The layers of a split PSD, as the extraction answers them.
+/** @internal Read by tests. */
 export interface OutLayer {
   name: string;
   groups: string[];

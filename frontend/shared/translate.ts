@@ -1,14 +1,16 @@
 import { MESSAGES_VI } from './messages.vi';
 import { pageStorage, readStoredText } from './pageStorage';
 
-export type Language = 'vi' | 'en';
+type Language = 'vi' | 'en';
 
+/** @internal Read by tests. */
 export const LANG_STORAGE_KEY = 'folioforge2.lang';
 
 export type TranslateVars = Readonly<Record<string, string | number>>;
 
 // Anything but an explicit "en" (nothing stored, another language, a storage
 // that throws) means the default language, Vietnamese.
+/** @internal Read by tests. */
 export function readLanguage(storage: Pick<Storage, 'getItem'> | undefined): Language {
   return readStoredText(LANG_STORAGE_KEY, storage) === 'en' ? 'en' : 'vi';
 }
@@ -17,20 +19,18 @@ export function readLanguage(storage: Pick<Storage, 'getItem'> | undefined): Lan
 // effect only when the page is loaded again.
 const LANGUAGE: Language = readLanguage(pageStorage());
 
-export function currentLanguage(): Language {
-  return LANGUAGE;
-}
-
 const PLACEHOLDER = /\{([A-Za-z0-9_]+)\}/g;
 
 // One pass over the text: a value that itself looks like a placeholder is
 // shown as it is, and a placeholder without a value stays visible.
+/** @internal Read by tests. */
 export function fillPlaceholders(text: string, vars: TranslateVars): string {
   return text.replace(PLACEHOLDER, (whole, name: string) =>
     Object.prototype.hasOwnProperty.call(vars, name) ? String(vars[name]) : whole,
   );
 }
 
+/** @internal Read by tests. */
 export function translateIn(language: Language, key: string, vars?: TranslateVars): string {
   const text = language === 'vi' && Object.prototype.hasOwnProperty.call(MESSAGES_VI, key) ? MESSAGES_VI[key] : key;
   return vars ? fillPlaceholders(text, vars) : text;

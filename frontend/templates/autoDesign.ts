@@ -22,10 +22,10 @@ export interface SpreadPlan {
   imageIds: string[];
 }
 
-export type DesignDensity = 'thua' | 'can' | 'day';
-export type DesignOrder = 'date' | 'name';
+type DesignDensity = 'thua' | 'can' | 'day';
+type DesignOrder = 'date' | 'name';
 export type ReuseLevel = 'low' | 'medium' | 'high';
-export type Ratings = Readonly<Record<string, number>>;
+type Ratings = Readonly<Record<string, number>>;
 /** A uniform number in [0, 1), as Math.random gives. */
 export type RandomSource = () => number;
 
@@ -57,13 +57,13 @@ export interface SpreadsOptions extends RunOptions {
   grouping?: Grouping;
 }
 
-export const DENSITY_COUNTS: Readonly<Record<DesignDensity, readonly number[]>> = {
+const DENSITY_COUNTS: Readonly<Record<DesignDensity, readonly number[]>> = {
   thua: [1, 2],
   can: [3, 4],
   day: [5, 6, 7, 8],
 };
-export const REUSE_PENALTY: Readonly<Record<ReuseLevel, number>> = { low: 2, medium: 0.6, high: 0 };
-export const TIME_GAP_MS = 20 * 60 * 1000;
+const REUSE_PENALTY: Readonly<Record<ReuseLevel, number>> = { low: 2, medium: 0.6, high: 0 };
+const TIME_GAP_MS = 20 * 60 * 1000;
 const HERO_THRESHOLD = 1.35;
 const HERO_STARS = 4;
 const FIVE_STARS = 5;
@@ -71,7 +71,7 @@ const FULL_BLEED_WINDOW = 6;
 
 type Orientation = 'L' | 'P' | 'S';
 
-export function orientationOf(ratio: number): Orientation {
+function orientationOf(ratio: number): Orientation {
   return ratio > 1.15 ? 'L' : ratio < 0.87 ? 'P' : 'S';
 }
 
@@ -79,7 +79,7 @@ const isPositive = (n: unknown): n is number => typeof n === 'number' && Number.
 
 // A photo whose size could not be read has no usable ratio: it counts as
 // square rather than as a division by zero.
-export function photoRatio(photo: Pick<DesignPhoto, 'ratio' | 'width' | 'height'>): number {
+function photoRatio(photo: Pick<DesignPhoto, 'ratio' | 'width' | 'height'>): number {
   if (isPositive(photo.ratio)) return photo.ratio;
   if (isPositive(photo.width) && isPositive(photo.height)) return photo.width / photo.height;
   return 1;
@@ -88,6 +88,7 @@ export function photoRatio(photo: Pick<DesignPhoto, 'ratio' | 'width' | 'height'
 const slotRatio = (slot: { ratioWH?: number }) => (isPositive(slot.ratioWH) ? slot.ratioWH : 1);
 const slotArea = (slot: { w: number; h: number }) => slot.w * slot.h;
 
+/** @internal Read by tests. */
 export function heroRatio(template: Pick<Template, 'slots'>): number {
   const slots = template.slots;
   if (slots.length < 2) return 1;
@@ -215,6 +216,7 @@ const widestFirst = <T>(list: readonly T[], key: (item: T) => number) =>
     .map((e) => e.item);
 
 /** The photo of each slot: a well-rated photo into the largest slot, the rest paired by ratio. */
+/** @internal Read by tests. */
 export function fillSlots(template: Template, photos: readonly DesignPhoto[], ratings: Ratings = {}): string[] {
   const imageIds = Array.from({ length: template.slotCount }, () => '');
   let slots = template.slots.slice(0, template.slotCount).map((slot, index) => ({ slot, index }));
@@ -241,6 +243,7 @@ export function fillSlots(template: Template, photos: readonly DesignPhoto[], ra
 const nameCollator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
 
 /** The photos in design order; a stable sort, so equal keys keep the caller's order. */
+/** @internal Read by benchmarks. */
 export function sortPhotos<P extends DesignPhoto>(photos: readonly P[], order: DesignOrder = 'date'): P[] {
   const keyed = photos.map((photo) => ({
     photo,
@@ -316,6 +319,7 @@ function captureMs(text: string): number {
   return Number.isFinite(ms) ? ms : 0;
 }
 
+/** @internal Read by tests. */
 export function groupPhotos<P extends DesignPhoto>(photos: readonly P[], grouping: Grouping): P[][] {
   const groups: P[][] = [];
   photos.forEach((b, i) => {
@@ -334,6 +338,7 @@ export function groupPhotos<P extends DesignPhoto>(photos: readonly P[], groupin
 const PASS_LIMIT = 10_000;
 
 /** Spreads per group in proportion to its photos; empty when the total cannot be shared. */
+/** @internal Read by tests. */
 export function shareSpreads(groupSizes: readonly number[], total: number): number[] {
   const photos = groupSizes.reduce((sum, n) => sum + n, 0);
   if (groupSizes.length === 0 || photos === 0 || groupSizes.length >= total) return [];

@@ -9,6 +9,7 @@ import { mirrorFrames, SPREAD_RULES, SpreadGeometry } from './spreadRules';
 const MIRROR_SUFFIX = ' (đảo)';
 
 /** The name in lower case with every run of characters other than a-z and 0-9 turned into "-". */
+/** @internal Read by tests. */
 export function slugOf(name: string): string {
   return name.toLowerCase().replace(/[^a-z0-9]+/g, '-');
 }
@@ -65,6 +66,7 @@ function geometryKey(t: Template): string {
 }
 
 /** Leaves out every template whose slot count and rounded rectangles an earlier one has. */
+/** @internal Read by tests. */
 export function withoutDuplicates(templates: readonly Template[]): Template[] {
   const seen = new Set<string>();
   return templates.filter((t) => {
@@ -75,6 +77,7 @@ export function withoutDuplicates(templates: readonly Template[]): Template[] {
   });
 }
 
+/** @internal Read by tests. */
 export const PRINT_FAMILY_SIZES = ['30x30', '25x35'] as const;
 
 /**
@@ -82,6 +85,7 @@ export const PRINT_FAMILY_SIZES = ['30x30', '25x35'] as const;
  * catalogue, a damaged file), so the least recently used family beyond this
  * many is dropped; it is generated again, alike, when asked for.
  */
+/** @internal Read by tests. */
 export const LOOKUP_FAMILY_LIMIT = 12;
 
 // Every generated template by id, duplicates included, so each id resolves.
@@ -114,7 +118,7 @@ export function smartBasicsFor(size: string): Template[] {
   return family;
 }
 
-/** How many sizes have their family generated now (for tests and diagnostics). */
+/** How many sizes have their family generated now (for tests and diagnostics). @internal */
 export function generatedSizeCount(): number {
   return familyBySize.size;
 }
@@ -150,7 +154,7 @@ export function generatedTemplate(id: string): Template | undefined {
   return generatedById.get(id);
 }
 
-/** Whether an id is known without generating anything (for tests and diagnostics). */
+/** Whether an id is known without generating anything (for tests and diagnostics). @internal */
 export function isGenerated(id: string): boolean {
   return generatedById.has(id);
 }

@@ -9,7 +9,7 @@ function areaRatio(template: Template, size: string): number {
 }
 
 /** One cost per slot: |ln| of the slot's aspect over the photo aspect it is matched with. */
-export function perSlotCosts(template: Template, size: string, aspects?: readonly number[]): number[] {
+function perSlotCosts(template: Template, size: string, aspects?: readonly number[]): number[] {
   if (template.slots.length === 0) return [];
   const r = areaRatio(template, size);
   const real = template.slots.map((s) => (s.w / s.h) * r);

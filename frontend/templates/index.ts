@@ -3,10 +3,8 @@
 export * from './model';
 export * from './sizes';
 export * from './costs';
-export { COVER_TEMPLATES, NAMED_TEMPLATES, smartBasicsFor, TEMPLATES } from './catalogue';
 export * from './registry';
 export * from './lookup';
 export * from './autoDesign';
 export * from './letterbox';
 export { loadAlbumDesign, loadDesignFit } from './designModules';
-export type { DesignSpread } from './designSpread';

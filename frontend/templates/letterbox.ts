@@ -4,7 +4,7 @@
 
 import type { Rect } from './model';
 
-export const LETTERBOX_TOLERANCE = 0.03;
+const LETTERBOX_TOLERANCE = 0.03;
 
 /** The fields that tell a designed template from a plain grid of frames. */
 export interface DesignedFields {

@@ -13,13 +13,13 @@ interface Segment {
 const GAP = 0.02;
 
 /** k equal segments from `from` to `to`, 0.02 apart. */
-export function seg(k: number, from = 0.05, to = 0.95): Segment[] {
+function seg(k: number, from = 0.05, to = 0.95): Segment[] {
   const s = (to - from - GAP * (k - 1)) / k;
   return Array.from({ length: k }, (_, i) => ({ p: from + i * (s + GAP), s }));
 }
 
 /** cols × rows cells of Seg(cols) by Seg(rows), row by row. */
-export function lattice(cols: number, rows: number, colSeg = seg(cols), rowSeg = seg(rows)): R[] {
+function lattice(cols: number, rows: number, colSeg = seg(cols), rowSeg = seg(rows)): R[] {
   const out: R[] = [];
   for (const r of rowSeg) for (const c of colSeg) out.push([c.p, r.p, c.s, r.s]);
   return out;

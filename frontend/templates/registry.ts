@@ -41,7 +41,7 @@ export function loadedLibraryTemplates(): Template[] {
   return [...library.values()];
 }
 
-/** Empties the registry (the page's cache clearing). */
+/** Empties the registry (the page's cache clearing). @internal */
 export function clearLibraryTemplates(): void {
   library.clear();
   byName = null;
@@ -107,7 +107,7 @@ export function templateFromJson(
 
 // ---- Custom layouts ----
 
-export const CUSTOM_LAYOUTS_KEY = 'folioforge2.customLayouts';
+const CUSTOM_LAYOUTS_KEY = 'folioforge2.customLayouts';
 
 /** The text shown when the list could not be stored; {err} is the storage's reason. */
 export const CUSTOM_LAYOUTS_STORE_FAILED = "Couldn't store the custom layouts: {err}";

@@ -121,9 +121,10 @@ export class PageGeometry {
   }
 }
 
+/** @internal Read by tests. */
 export const MIRRORED = true;
 
-export type PagePrefix = 'ss' | 'sf' | 'sc';
+type PagePrefix = 'ss' | 'sf' | 'sc';
 
 /** k, id prefix, name, frames, and whether k + 1 is its mirrored variant. */
 export type PageRule = [

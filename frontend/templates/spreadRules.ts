@@ -45,7 +45,7 @@ function place(frames: Rect[], w: number, h: number, area: Area, align?: Align):
   return frames.map((f) => ({ ...f, x: f.x + x, y: f.y + y }));
 }
 
-export function withY(frames: Rect[], y: number): Rect[] {
+function withY(frames: Rect[], y: number): Rect[] {
   return frames.map((f) => ({ ...f, y }));
 }
 
@@ -183,6 +183,7 @@ export class SpreadGeometry {
   }
 }
 
+/** @internal Read by tests. */
 export const MIRRORED = true;
 
 /** k, name, frames, and whether k + 1 is its mirrored variant. */

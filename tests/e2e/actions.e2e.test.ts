@@ -51,6 +51,10 @@ const saved = () =>
   (JSON.parse(readFileSync(albumPath, "utf8")) as { spreads: SavedSpread[] })
     .spreads;
 
+// The paint order of the added texts (the spread's frame keeps its place below them).
+const textOrder = (spreads: SavedSpread[]) =>
+  (spreads[0].zOrder ?? []).filter((key) => key.startsWith("a")).join();
+
 const press = async (combo: string) => {
   await xdotool("windowfocus", "--sync", main);
   await xdotool("key", "--clearmodifiers", combo);
@@ -61,10 +65,11 @@ async function fileShows(
   check: (spreads: SavedSpread[]) => boolean,
   what: string,
 ) {
-  await program.browser.waitUntil(async () => check(saved()), {
-    timeout: 10_000,
-    timeoutMsg: what,
-  });
+  await program.browser
+    .waitUntil(async () => check(saved()), { timeout: 10_000 })
+    .catch(() => {
+      throw new Error(`${what}; the file holds ${JSON.stringify(saved()[0])}`);
+    });
 }
 
 // A press near the spread's top left corner, where it has no layer: the keys
@@ -124,26 +129,36 @@ describe.sequential("the commands of the window", () => {
     expect(unset).toEqual([]);
   });
 
-  it("selects every layer with Ctrl+A and moves them down and up the paint order", async () => {
-    await pressOnCanvas();
-    await press("ctrl+a");
+  it("sends the selected layer backward with Ctrl+[ and brings it forward with Ctrl+]", async () => {
+    const { browser } = program;
+    await browser.$('.side-head.tabs [data-tab="layers"]').click();
+    const row = browser.$('.layer-row[data-layer-key="atx2"]');
+    await row.waitForExist({ timeout: 5_000 });
+    await row.click();
+    await browser.waitUntil(
+      async () =>
+        ((await row.getAttribute("class")) ?? "").includes("selected"),
+      { timeout: 5_000, timeoutMsg: "the layer row was not selected" },
+    );
     await press("ctrl+bracketleft");
     await fileShows(
-      (s) => s[0].zOrder?.join() === "atx2,atx1",
-      "Ctrl+[ did not send the selected layers backward",
+      (s) => textOrder(s) === "atx2,atx1",
+      "Ctrl+[ did not send the selected layer backward",
     );
     await press("ctrl+bracketright");
     await fileShows(
-      (s) => s[0].zOrder?.join() === "atx1,atx2",
-      "Ctrl+] did not bring the selected layers forward",
+      (s) => textOrder(s) === "atx1,atx2",
+      "Ctrl+] did not bring the selected layer forward",
     );
   });
 
-  it("groups the selected layers with Ctrl+G, and copies and pastes them with Ctrl+C and Ctrl+V", async () => {
+  it("selects every layer with Ctrl+A, groups them with Ctrl+G, and copies and pastes them with Ctrl+C and Ctrl+V", async () => {
+    await pressOnCanvas();
+    await press("ctrl+a");
     await press("ctrl+g");
     await fileShows(
       (s) => s[0].groups?.[0]?.keys.length === 2,
-      "Ctrl+G did not group the two layers",
+      "Ctrl+A and Ctrl+G did not group the two layers",
     );
     await press("ctrl+c");
     await press("ctrl+v");

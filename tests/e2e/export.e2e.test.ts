@@ -2,7 +2,7 @@
 // the files back with tools of their own: vips decodes every JPEG in full and
 // ImageMagick reads its density, pdfinfo reads the pages of the PDF and their boxes.
 import { execFile } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -194,9 +194,15 @@ describe.sequential('exporting from the window', () => {
     await $('export-run').waitForExist({ timeout: 60_000 });
     expect(await $('export-done').isExisting()).toBe(false);
     expect(await $('export-failure').isExisting()).toBe(false);
-    // Writes already started finish; give them a moment, then every file there must be whole.
-    await new Promise((r) => setTimeout(r, 1_500));
+    // Writes already started finish after the export went idle (a loaded machine takes its
+    // time): once no temporary file is left, every file there must be whole.
     const dir = path.join(out, `Export_${today()}`);
+    const settled = () =>
+      existsSync(dir) && readdirSync(dir).length > 0 && !readdirSync(dir).some((n) => n.includes('.tmp'));
+    await program.browser.waitUntil(async () => settled(), {
+      timeout: 60_000,
+      timeoutMsg: 'the started write did not finish',
+    });
     const names = readdirSync(dir).sort();
     expect(names.length).toBeGreaterThan(0);
     expect(names.length).toBeLessThan(3);

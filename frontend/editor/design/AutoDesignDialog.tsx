@@ -64,15 +64,7 @@ function Segments<T extends string>({
   );
 }
 
-export function DualRangeSlider({
-  lo,
-  hi,
-  onChange,
-}: {
-  lo: number;
-  hi: number;
-  onChange: (lo: number, hi: number) => void;
-}) {
+function DualRangeSlider({ lo, hi, onChange }: { lo: number; hi: number; onChange: (lo: number, hi: number) => void }) {
   const min = 1;
   const max = MAX_PER_SPREAD;
   const pct = (v: number) => ((v - min) / (max - min)) * 100;

@@ -16,7 +16,7 @@ import { SaveDialogFoot, SaveErrorLine, SaveFolderRow } from './saveDialogParts'
 import './designLibrary.css';
 
 /** One page of the cover choice: its thumbnail and label; a click chooses it. */
-export function CoverChoice({
+function CoverChoice({
   spreads,
   index,
   chosen,

@@ -9,7 +9,8 @@ import { installMemoryHost, type MemoryHost } from '../../host/memory';
 import { translate } from '../../shared/translate';
 import { useLibrary } from '../../library/libraryStore';
 import { testLayout } from '../../library/testLayouts';
-import { forgetLibraryTemplate, TEMPLATES } from '../../templates';
+import { forgetLibraryTemplate } from '../../templates/registry';
+import { TEMPLATES } from '../../templates/catalogue';
 import {
   applyAlbumTemplateFile,
   applyPageTemplateFile,

@@ -25,9 +25,11 @@ import { translate } from '../../shared/translate';
 import { getTemplate, loadAlbumDesign, loadDesignFit } from '../../templates';
 import { declareProviderHook } from '../../shared/providers';
 
+/** @internal Read by tests. */
 export const TEMPLATE_LEFT_OVER_NOTICE = "{n} photos didn't fit the template and stay in the photo tray.";
 
 /** The photo slots a template offers: a built-in's own count, else the library layout's, else none. */
+/** @internal Read by tests. */
 export function templateSlotCount(id: string): number {
   const template = getTemplate(id);
   if (template) return template.slotCount;
@@ -58,7 +60,7 @@ export async function readTemplateFile(path: string, kind: TemplateKind): Promis
 }
 
 /** The spread re-fitted from the page it was designed for to the page it takes in this album. */
-export async function refitToAlbum(spread: Spread, templateSize: string | null, target: Spread): Promise<Spread> {
+async function refitToAlbum(spread: Spread, templateSize: string | null, target: Spread): Promise<Spread> {
   const size = useAlbum.getState().size;
   if (!size) return spread;
   const { fitDesignSpread } = await loadDesignFit();

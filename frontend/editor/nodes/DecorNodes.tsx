@@ -57,8 +57,8 @@ export interface TypoNodeProps extends DecorCallbacks {
   onFontFallback?(family: string): void;
 }
 
-export const PLACEHOLDER_FILL = 'rgba(110,118,255,0.10)';
-export const PLACEHOLDER_STROKE = 'rgba(110,118,255,0.55)';
+const PLACEHOLDER_FILL = 'rgba(110,118,255,0.10)';
+const PLACEHOLDER_STROKE = 'rgba(110,118,255,0.55)';
 
 function Placeholder({ w, h }: { w: number; h: number }) {
   return (
@@ -220,7 +220,7 @@ export function TypoNode(props: TypoNodeProps) {
 }
 
 // A library element, or the stand-in the workspace makes from a reference the library does not know.
-export interface ElementSource {
+interface ElementSource {
   src?: string;
   ratioWH?: number;
   path?: string;

@@ -23,7 +23,7 @@ export interface LiveGroupChange {
 }
 
 // Position and scale of a member's group while a group gesture previews.
-export function livePlacement(live: LiveGroupChange | null | undefined, key: string) {
+function livePlacement(live: LiveGroupChange | null | undefined, key: string) {
   if (!live?.keys.includes(key)) return { x: 0, y: 0, scaleX: 1, scaleY: 1 };
   if (live.scale) {
     const { kx, ky, ax, ay } = live.scale;

@@ -3,7 +3,7 @@
 import type Konva from 'konva';
 
 export const ACCENT = '#6e76ff';
-export const ROTATION_SNAPS = [0, 45, 90, 135, 180, 225, 270, 315];
+const ROTATION_SNAPS = [0, 45, 90, 135, 180, 225, 270, 315];
 
 const ICON_SIZE = 44;
 const ANCHOR_SIZE = 22;
@@ -14,7 +14,7 @@ const ROTATE_ICON_SVG =
   '<path d="M16.9 8.6 A 5.8 5.8 0 1 0 17.8 12" fill="none" stroke="#fff" stroke-width="1.9" stroke-linecap="round"/>' +
   '<path d="M17.6 4.9 L17.1 8.8 L13.2 8.2 Z" fill="#fff"/></svg>';
 
-export const ROTATE_ICON_URL = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(ROTATE_ICON_SVG)}`;
+const ROTATE_ICON_URL = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(ROTATE_ICON_SVG)}`;
 
 // The icon as pixels, made once for the whole page. A canvas filled with an
 // SVG image as its pattern can no longer be read back (WebKit treats it as
@@ -50,6 +50,7 @@ function rotateIcon(): HTMLCanvasElement | null {
   return null;
 }
 
+/** @internal Read by tests. */
 export function styleRotateAnchor(anchor: Konva.Rect): void {
   if (anchor.name().split(' ')[0] !== 'rotater') return;
   anchor.setAttrs({

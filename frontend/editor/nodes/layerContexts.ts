@@ -12,7 +12,7 @@ export interface LockFlags {
   content: boolean;
 }
 
-export const UNLOCKED: Readonly<LockFlags> = Object.freeze({ pos: false, content: false });
+const UNLOCKED: Readonly<LockFlags> = Object.freeze({ pos: false, content: false });
 const ALL: Readonly<LockFlags> = Object.freeze({ pos: true, content: true });
 const POSITION: Readonly<LockFlags> = Object.freeze({ pos: true, content: false });
 const CONTENT: Readonly<LockFlags> = Object.freeze({ pos: false, content: true });

@@ -15,7 +15,7 @@ const NO_TRANSFORM: Readonly<SlotTransform> = Object.freeze({ zoom: 1, panX: 0, 
 
 // What a layer node is given: its key, its unrotated box in stage pixels (at
 // the node's origin), the stage height for font sizes, and its own objects.
-export interface LayerNodeProps {
+interface LayerNodeProps {
   layerKey: string;
   box: Rect;
   stageH: number;

@@ -18,7 +18,7 @@ interface CardProps {
   onFullView(): void;
 }
 
-export function SpreadGridCard({ spread, index, label, active, onOpen, onFullView }: CardProps) {
+function SpreadGridCard({ spread, index, label, active, onOpen, onFullView }: CardProps) {
   const url = useSpreadThumb(spread);
   return (
     <div className={`sg-card${active ? ' active' : ''}`} title={label} data-sg-spread={index} onClick={onOpen}>

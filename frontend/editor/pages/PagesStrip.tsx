@@ -12,6 +12,7 @@ import { useSpreadThumb } from '../../render/spreadThumbs';
 import { MIME_IMAGE_ID, splitImageIds } from '../../shared/dragTypes';
 import { KEY_CONTEXT_ATTRIBUTE } from '../../shared/actions/dispatch';
 import { registerActions } from '../../shared/actions/registry';
+import { stripActions } from './stripActions';
 import { withKeyHint } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 import { getTemplate, parseSizeCm } from '../../templates';
@@ -36,7 +37,7 @@ const PREVIEW_H = 62;
 const EMPTY_SLOT = '#eceaf2';
 
 // Width over height of a spread's preview: the album's page size, else the template's.
-export function spreadRatio(spread: Spread, size: string | null): number {
+function spreadRatio(spread: Spread, size: string | null): number {
   const template = getTemplate(spread.templateId);
   const page = parseSizeCm(size);
   const pages = pagesOf(spread, template?.ratioWH, size);
@@ -45,7 +46,7 @@ export function spreadRatio(spread: Spread, size: string | null): number {
 }
 
 /** The rendered thumbnail of one spread, stretched over its card; nothing until ready. */
-export function StripThumb({ spread }: { spread: Spread }) {
+function StripThumb({ spread }: { spread: Spread }) {
   const url = useSpreadThumb(spread);
   if (!url) return null;
   return <img className="fs2-thumb" src={url} alt="" draggable={false} data-testid="strip-thumb" />;
@@ -170,19 +171,11 @@ export function PagesStrip() {
   // Ctrl+A in the strip selects its spreads.
   useEffect(
     () =>
-      registerActions([
-        {
-          id: 'selectAllSpreads',
-          label: 'Select all',
-          keys: ['ctrl+a'],
-          context: 'strip',
-          run: () =>
-            setSelection((sel) => ({
-              ...sel,
-              multi: allSpreadsSelection(useAlbum.getState().spreads.length, hasCover),
-            })),
-        },
-      ]),
+      registerActions(
+        stripActions(() =>
+          setSelection((sel) => ({ ...sel, multi: allSpreadsSelection(useAlbum.getState().spreads.length, hasCover) })),
+        ),
+      ),
     [hasCover],
   );
 

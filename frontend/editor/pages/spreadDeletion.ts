@@ -9,6 +9,7 @@ import { translate } from '../../shared/translate';
 
 // A spread whose loss the user would notice: a placed photo, a background
 // photo, or a text, typo or element the user added (not the template's own).
+/** @internal Read by tests. */
 export function spreadHasContent(spread: Spread): boolean {
   return (
     spread.imageIds.some(Boolean) ||
@@ -20,6 +21,7 @@ export function spreadHasContent(spread: Spread): boolean {
 }
 
 // The question for these spreads, or null when none holds content.
+/** @internal Read by tests. */
 export function deleteQuestion(spreads: readonly Spread[], indices: readonly number[]): string | null {
   const listed = indices.map((i) => spreads[i]).filter((s): s is Spread => !!s);
   if (!listed.some(spreadHasContent)) return null;
@@ -36,7 +38,7 @@ export type Ask = (text: string) => boolean | Promise<boolean>;
 const systemAsk: Ask = (text) => window.confirm(text) as unknown as Promise<boolean> | boolean;
 
 // True when the spreads may go: at once without content, else the user's answer.
-export async function confirmDeleteSpreads(indices: readonly number[], ask: Ask = systemAsk): Promise<boolean> {
+async function confirmDeleteSpreads(indices: readonly number[], ask: Ask = systemAsk): Promise<boolean> {
   const question = deleteQuestion(useAlbum.getState().spreads, indices);
   if (question === null) return true;
   return Boolean(await ask(question));

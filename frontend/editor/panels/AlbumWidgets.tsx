@@ -79,6 +79,7 @@ async function askResize(id: string, label: string): Promise<void> {
   if (await confirm(question)) useAlbum.getState().resizeKeepDesign(id);
 }
 
+/** @internal Read by tests. */
 export function AlbumSizeSettings() {
   const size = useAlbum((s) => s.size);
   const settings = useAlbum((s) => s.settings);

@@ -324,7 +324,7 @@ function InfoRow({ label, testId, children }: { label: string; testId?: string; 
   );
 }
 
-export interface PhotoNavigatorProps {
+interface PhotoNavigatorProps {
   img: Pick<ImageMeta, 'width' | 'height' | 'thumb'>;
   frameRatio: number;
   t: SlotTransform;
@@ -337,12 +337,7 @@ const NAV_MARGIN = 22;
 const NAV_MAX_H = 128;
 
 // The navigator's box, frame and photo in its pixels.
-export function navigatorLayout(
-  img: { width: number; height: number },
-  frameRatio: number,
-  t: SlotTransform,
-  width = 196,
-) {
+function navigatorLayout(img: { width: number; height: number }, frameRatio: number, t: SlotTransform, width = 196) {
   const m = NAV_MARGIN;
   const ratio = frameRatio > 0 && Number.isFinite(frameRatio) ? frameRatio : 1;
   let fw = width - 2 * m;
@@ -365,7 +360,7 @@ export function navigatorLayout(
   };
 }
 
-export function PhotoNavigator({ img, frameRatio, t, trimFrac, width = 196, onChange }: PhotoNavigatorProps) {
+function PhotoNavigator({ img, frameRatio, t, trimFrac, width = 196, onChange }: PhotoNavigatorProps) {
   const nav = navigatorLayout(img, frameRatio, t, width);
   const drag = useRef<{ x: number; y: number; panX: number; panY: number } | null>(null);
   const overflow = nav.ox > 0 || nav.oy > 0;
@@ -455,7 +450,7 @@ const MIXER_OFF: Readonly<Required<BwSetting>> = Object.freeze({
   magenta: 0,
 });
 
-export function BwMixer({ value, onChange }: { value: BwSetting | undefined; onChange(bw: BwSetting): void }) {
+function BwMixer({ value, onChange }: { value: BwSetting | undefined; onChange(bw: BwSetting): void }) {
   const bw: Required<BwSetting> = { ...MIXER_OFF, ...value };
   const allZero = BW_CHANNELS.every((c) => !bw[c]);
   const setWeight = (c: BwChannel, n: number) => onChange({ ...bw, on: true, [c]: Math.max(-100, Math.min(100, n)) });

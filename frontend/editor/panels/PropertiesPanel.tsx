@@ -99,6 +99,7 @@ export function LockNote() {
 const pageCmHOf = (size: string | null) => parseSizeCm(size)?.h ?? 0;
 const toPt = (cm: number) => (cm / 2.54) * 72;
 
+/** @internal Read by tests. */
 export function PropertiesPanel() {
   const multi = useAlbum((s) => s.multiSel.length);
   const typoId = useAlbum((s) => s.selectedTypo);

@@ -22,7 +22,7 @@ export interface FrameInfo {
   geometry: Geometry | null;
 }
 
-export function frameInfoOf(spread: Spread, size: string | null, slot: number): FrameInfo {
+function frameInfoOf(spread: Spread, size: string | null, slot: number): FrameInfo {
   const shown = resolveShownSpread(spread, null, size);
   if (!shown) return { spread, rect: null, cellCm: null, printCm: null, geometry: null };
   const g = printGeometry(spread, shown.template, size);

@@ -42,7 +42,7 @@ export interface RowLookups {
   elementImage(path: string): string | undefined;
 }
 
-export const LIBRARY_LOOKUPS: RowLookups = {
+const LIBRARY_LOOKUPS: RowLookups = {
   typo: (id) => libraryTypoById(id) ?? albumTypoById(id),
   element: (id) => elementById(id),
   elementImage: (path) => cachedElementImage(path),

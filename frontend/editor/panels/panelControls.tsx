@@ -39,7 +39,7 @@ export function CollapsibleGroup({ title, children, defaultOpen = false, id, bad
   );
 }
 
-export interface ResetButton {
+interface ResetButton {
   title: string;
   disabled: boolean;
   onClick(): void;

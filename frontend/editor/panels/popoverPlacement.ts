@@ -1,8 +1,8 @@
 // Where the colour popover opens: 244 pixels wide and counted as 318 high,
 // kept 8 pixels inside the window.
 
-export const POPOVER_W = 244;
-export const POPOVER_H = 318;
+const POPOVER_W = 244;
+const POPOVER_H = 318;
 const MARGIN = 8;
 
 export interface Point {

@@ -23,7 +23,7 @@ export function wheelStepper(lockMs = WHEEL_LOCK_MS, step = WHEEL_STEP) {
   };
 }
 
-export const ZOOM_WHEEL_FACTOR = 1.12;
+const ZOOM_WHEEL_FACTOR = 1.12;
 
 // Ctrl+wheel: in by the factor on wheel up, out on wheel down, within 1 … 4.
 export function wheelZoom(zoom: number, deltaY: number): number {

@@ -34,6 +34,7 @@ export function hexFieldColor(text: string): string | null {
   return m ? `#${m[1].toLowerCase()}` : null;
 }
 
+/** @internal Read by tests. */
 export function colorDistance(a: Rgb, b: Rgb): number {
   return Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
@@ -89,7 +90,7 @@ export function designPalette(pixels: ArrayLike<number>, max = 8, minDistance = 
   return accepted.map((c) => rgbToHex(...c));
 }
 
-export const MAX_SWATCHES = 14;
+const MAX_SWATCHES = 14;
 const SWATCH_MIN_DISTANCE = 18;
 
 // The swatches of the popover: the design's own colours first, then the

@@ -3,10 +3,10 @@ import { clamp } from '../../album/lists';
 
 export const FONT_SIZE_PRESETS: readonly number[] = [6, 8, 9, 10, 11, 12, 14, 16, 18, 24, 30, 36, 48, 60, 72];
 const FALLBACK_BASE_PT = 15;
-export const SCALE_MIN = 0.05;
-export const SCALE_MAX = 8;
+const SCALE_MIN = 0.05;
+const SCALE_MAX = 8;
 
-export const basePtOf = (basePt: number) => (Number.isFinite(basePt) && basePt > 0 ? basePt : FALLBACK_BASE_PT);
+const basePtOf = (basePt: number) => (Number.isFinite(basePt) && basePt > 0 ? basePt : FALLBACK_BASE_PT);
 
 // The size shown for a scale, to a tenth of a point.
 export const shownPt = (basePt: number, scale: number) =>

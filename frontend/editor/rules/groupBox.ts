@@ -35,9 +35,9 @@ export interface GroupStage {
 }
 
 // Pointer travel this small is a click, and a move or a factor this close to nothing is not written.
-export const CLICK_TRAVEL_PX = 2;
-export const MIN_MOVE_PX = 2;
-export const MIN_FACTOR_CHANGE = 0.005;
+const CLICK_TRAVEL_PX = 2;
+const MIN_MOVE_PX = 2;
+const MIN_FACTOR_CHANGE = 0.005;
 
 const clampFactor = (k: number) => Math.min(10, Math.max(0.1, k));
 

@@ -7,6 +7,7 @@ import { layoutNodeText } from '../../render/nodeText';
 import type { TemplateTextView } from './templateTextView';
 
 // The stage x where a drawn text begins; the inline editor turns and scales about it.
+/** @internal Read by tests. */
 export function textEditPivotX(
   x: number,
   boxW: number,
@@ -26,6 +27,7 @@ export function textEditPivotX(
 // The size multiplier stored with a template text's new content when the size
 // it is shown at (fitted to its baked image) strays more than 2 % from what
 // its current multiplier gives, so the text keeps its look once drawn from the edit.
+/** @internal Read by tests. */
 export function keptSizeScale(shownSize: number, baseSize: number, sizeScale = 1): number | undefined {
   const kept = baseSize > 0 ? shownSize / baseSize : sizeScale;
   return Math.abs(kept - sizeScale) > 0.02 * sizeScale ? kept : undefined;

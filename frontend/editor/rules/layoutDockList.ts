@@ -36,7 +36,7 @@ export function spotCount(spread: Spread): number {
 }
 
 /** The ratios of the photos in the spread's usable frames, positive ones only. */
-export function photoTargets(spread: Spread, images: readonly Pick<ImageMeta, 'id' | 'ratio'>[]): number[] {
+function photoTargets(spread: Spread, images: readonly Pick<ImageMeta, 'id' | 'ratio'>[]): number[] {
   const n = slotCountOf(spread);
   const deleted = new Set(spread.deletedSlots ?? []);
   const frames = [

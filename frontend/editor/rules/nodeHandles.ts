@@ -1,7 +1,7 @@
 // What each content node accepts from the selection handles: which anchors,
 // whether the ratio of sides is kept, and the smallest box a resize may
 // reach. The workspace's transformer reads these when it attaches to a node.
-export type HandleAnchor =
+type HandleAnchor =
   | 'top-left'
   | 'top-center'
   | 'top-right'

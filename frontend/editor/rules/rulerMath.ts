@@ -3,8 +3,8 @@
 
 export const RULER_PX = 18;
 // Guides are fractions of the stage strictly inside this band; a guide dropped outside it goes.
-export const GUIDE_MIN = 0.004;
-export const GUIDE_MAX = 0.996;
+const GUIDE_MIN = 0.004;
+const GUIDE_MAX = 0.996;
 
 export interface RulerGuideLists {
   v: number[];
@@ -14,7 +14,7 @@ export interface RulerGuideLists {
 export type GuideAxis = 'v' | 'h';
 
 // Centimetres between two numbers: fewer numbers as the centimetre gets smaller on screen.
-export const rulerLabelStep = (pxPerCm: number) => (pxPerCm >= 26 ? 1 : pxPerCm >= 13 ? 2 : 5);
+const rulerLabelStep = (pxPerCm: number) => (pxPerCm >= 26 ? 1 : pxPerCm >= 13 ? 2 : 5);
 
 // The numbered centimetres along a ruler of the given stage length, and where each stands (pixels from 0 cm).
 export function rulerLabels(length: number, pxPerCm: number): { cm: number; at: number }[] {

@@ -2,8 +2,8 @@
 // how a neighbour sits in the cover flow, and the keys and wheel that step.
 export const SLIDE_PREFETCH = 2;
 export const SLIDE_WIDTH_PX = 1280;
-export const SLIDE_WHEEL_STEP = 40;
-export const SLIDE_WHEEL_LOCK_MS = 250;
+const SLIDE_WHEEL_STEP = 40;
+const SLIDE_WHEEL_LOCK_MS = 250;
 
 // The spreads to render, in order: the shown one, then its neighbours
 // outwards, left before right, leaving out those done or under way.

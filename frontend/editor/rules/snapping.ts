@@ -6,7 +6,7 @@ import type { Rect } from '../../album/model';
 
 export const SNAP_GROUP_KEY = '__group';
 
-export interface SnapTarget {
+interface SnapTarget {
   p: number;
   page?: boolean;
   // Gap targets: "lo" is where a moving frame's high edge should lie, "hi" its low edge.
@@ -50,6 +50,7 @@ const isSlotKey = (key: string) => /^s\d+$/.test(key);
 const movingSet = (moving: string | readonly string[] | null | undefined) =>
   new Set(moving == null ? [] : typeof moving === 'string' ? [moving] : moving);
 
+/** @internal Read by tests. */
 export function snapTargets(
   scene: SnapScene,
   moving: string | readonly string[] | null | undefined,
@@ -198,7 +199,7 @@ export interface DistanceBadge {
   line: { x1: number; y1: number; x2: number; y2: number };
 }
 
-export const centimetreText = (px: number, pxPerCm: number) => (px / pxPerCm).toFixed(1).replace('.', ',');
+const centimetreText = (px: number, pxPerCm: number) => (px / pxPerCm).toFixed(1).replace('.', ',');
 
 const overlapsX = (a: Rect, b: Rect) => a.x < b.x + b.w && b.x < a.x + a.w;
 const overlapsY = (a: Rect, b: Rect) => a.y < b.y + b.h && b.y < a.y + a.h;

@@ -4,8 +4,8 @@
 import { translate } from '../../shared/translate';
 
 export const STRIP_HOLD_MS = 260;
-export const STRIP_DRAG_PX = 6;
-export const STRIP_WHEEL_STEP = 60;
+const STRIP_DRAG_PX = 6;
+const STRIP_WHEEL_STEP = 60;
 
 // The number on a card: the first inner spread is 1 when a cover leads.
 export function stripCardNumber(index: number, hasCover: boolean): string {
@@ -22,6 +22,7 @@ export function stripDropPosition(centres: readonly number[], x: number, hasCove
 }
 
 // Where the lifted spread ends up: a drop after it counts without its own place.
+/** @internal Read by tests. */
 export const reorderTarget = (lifted: number, drop: number): number => (drop > lifted ? drop - 1 : drop);
 
 export interface StripSelection {

@@ -3,10 +3,13 @@
 import type { LoadedFont, ScannedFont } from '../../shared/fontCommands';
 import { readStoredJson, readStoredText, writeStoredJson, writeStoredText } from '../../shared/pageStorage';
 
+/** @internal Read by tests. */
 export const FAV_FONTS_KEY = 'folioforge2.favFonts';
+/** @internal Read by tests. */
 export const FAV_FONTS_SEEDED_KEY = 'folioforge2.favFontsSeeded';
 
 // The fonts starred on a first start, in the order starred fonts sort by.
+/** @internal Read by tests. */
 export const FAVOURITE_FONT_SEED: readonly string[] = [
   'Gilroy-Regular',
   'DesirableCalligraphy',
@@ -85,7 +88,7 @@ export function loadStarredFonts(): string[] {
 
 export const saveStarredFonts = (names: readonly string[]) => void writeStoredJson(FAV_FONTS_KEY, names);
 
-export type FontCategory = 'hand' | 'sans' | 'serif' | 'other';
+type FontCategory = 'hand' | 'sans' | 'serif' | 'other';
 export type FontFilter = 'all' | 'hand' | 'serif' | 'sans' | 'vi';
 
 const HAND =
@@ -95,6 +98,7 @@ const SANS =
 const SERIF =
   /serif|times|garamond|georgia|playfair|didot|bodoni|baskerville|caslon|minion|\broman\b|cochin|trajan|co chan|cochan/i;
 
+/** @internal Read by tests. */
 export function fontCategoryOf(name: string): FontCategory {
   const n = name.toLowerCase();
   if (HAND.test(n)) return 'hand';
@@ -172,7 +176,7 @@ export function filterFontEntries(
 
 // How many entries are shown: a page more whenever the list nears its end.
 export const FONT_PAGE = 120;
-export const LOAD_MORE_PX = 120;
+const LOAD_MORE_PX = 120;
 export const nextShownCount = (shown: number, total: number) => Math.min(total, shown + FONT_PAGE);
 export const nearListEnd = (el: Pick<HTMLElement, 'scrollTop' | 'clientHeight' | 'scrollHeight'>) =>
   el.scrollTop + el.clientHeight >= el.scrollHeight - LOAD_MORE_PX;

@@ -5,6 +5,7 @@ import type { TemplateGeometry } from '../../album/templateTypes';
 
 export type { TextSnapshot };
 
+/** @internal Read by tests. */
 export function loadImage(url: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {
     const img = new Image();

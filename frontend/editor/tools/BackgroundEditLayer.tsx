@@ -13,6 +13,7 @@ import { BG_PHOTO_NAME } from '../nodes/PlateNodes';
 import { useLatest } from '../nodes/useLatest';
 import './backgroundEdit.css';
 
+/** @internal Read by tests. */
 export const BG_WHEEL_SAVE_MS = 250;
 const WHEEL_STEP = 1.06;
 const NEUTRAL: BgPlacement = { zoom: 1, x: 0, y: 0 };

@@ -14,7 +14,7 @@ import { ACCENT } from '../nodes/handleStyle';
 import type { SnapGuides } from '../rules/snapping';
 import { useLatest } from '../nodes/useLatest';
 
-export const FRAME_MIN_PX = 24;
+const FRAME_MIN_PX = 24;
 const DRAG_DISTANCE_PX = 4;
 const ANCHORS = [
   'top-left',
@@ -52,7 +52,7 @@ export interface FrameMoverProps {
 }
 
 // Only a frame that is (all but) upright snaps and previews live.
-export const isUpright = (rotDeg: number) => Math.abs(rotDeg) <= 0.5;
+const isUpright = (rotDeg: number) => Math.abs(rotDeg) <= 0.5;
 
 // Where the node stands for a frame: a turned frame turns about its centre;
 // an upright one keeps its origin at the top-left corner, where the

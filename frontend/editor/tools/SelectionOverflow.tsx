@@ -35,7 +35,7 @@ interface OutsideAnchor {
 }
 
 // Which transformers reach outside a stage of W × H, their outlines and outside anchors.
-export function overflowOf(
+function overflowOf(
   transformers: readonly Konva.Transformer[],
   W: number,
   H: number,

@@ -21,6 +21,7 @@ const onBlur = () => {
 
 let installed = false;
 
+/** @internal Read by tests. */
 export function installAltTracking(target: Window = window): () => void {
   if (installed) return () => {};
   installed = true;

@@ -66,11 +66,7 @@ export const LAYER_ACTIONS: readonly Action[] = [
     configurable: true,
     inFields: false,
     enabled: () => keys().length > 0,
-    // From the top down, so each layer passes the one above it, not a layer just moved.
-    run: () =>
-      keys()
-        .reverse()
-        .forEach((key) => store().arrangeZ(key, 'forward')),
+    run: () => store().arrangeLayersZ(keys(), 'forward'),
   },
   {
     id: 'sendBackward',
@@ -79,6 +75,6 @@ export const LAYER_ACTIONS: readonly Action[] = [
     configurable: true,
     inFields: false,
     enabled: () => keys().length > 0,
-    run: () => keys().forEach((key) => store().arrangeZ(key, 'backward')),
+    run: () => store().arrangeLayersZ(keys(), 'backward'),
   },
 ];

@@ -7,7 +7,7 @@ import { deleteLayers } from './deleteLayers';
 import { addNewText } from './layerOps';
 
 // The key state of the store and the drawn stage.
-export function canvasKeyState(stage: CanvasKeyState['stage']): CanvasKeyState {
+function canvasKeyState(stage: CanvasKeyState['stage']): CanvasKeyState {
   const s = useAlbum.getState();
   const spread = s.spreads[s.currentIndex];
   const slot = s.selectedSlot;
@@ -24,6 +24,7 @@ export function canvasKeyState(stage: CanvasKeyState['stage']): CanvasKeyState {
 }
 
 // The Delete key: the multi-selection, else the first single selection that is set.
+/** @internal Read by tests. */
 export function deleteSelection(): void {
   const s = useAlbum.getState();
   if (s.multiSel.length) return deleteLayers(s.multiSel);
@@ -38,7 +39,7 @@ export function deleteSelection(): void {
   else s.removeSlot(s.selectedSlot);
 }
 
-export function runCanvasCommand(command: CanvasCommand): void {
+function runCanvasCommand(command: CanvasCommand): void {
   const s = useAlbum.getState();
   switch (command.kind) {
     case 'shuffleBack':

@@ -5,7 +5,6 @@ import {
   MIME_IMAGE_ID,
   MIME_LAYOUT_ID,
   MIME_PAGE_TEMPLATE,
-  MIME_STRIP_SLOT,
   MIME_TYPO_ID,
 } from '../../shared/dragTypes';
 import { libraryDragPayload, type LibraryDragItem } from '../../library/libraryDrag';
@@ -63,7 +62,7 @@ describe('the drop on the canvas', () => {
     ],
     ['photo ids from another program', { [MIME_IMAGE_ID]: 'img_1' }, false, 1, { kind: 'refuse' }],
     ['plain text', { 'text/plain': 'hello' }, false, -1, { kind: 'refuse' }],
-    ['a page drag of something else', { [MIME_STRIP_SLOT]: '0:1' }, true, -1, { kind: 'refuse' }],
+    ['a page drag of something else', { 'application/x-strip-slot': '0:1' }, true, -1, { kind: 'refuse' }],
   ])('%s', (_what, data, pageDrag, slot, want) => {
     expect(decide(data, pageDrag, slot, { x: 0.5, y: 0.5 })).toEqual(want);
   });

@@ -40,9 +40,6 @@ export interface DropInput {
 // The page's own types, in the order the first present one decides.
 const INTERNAL_TYPES = [MIME_PAGE_TEMPLATE, MIME_LAYOUT_ID, MIME_TYPO_ID, MIME_ELEMENT_ID, MIME_IMAGE_ID];
 
-export const carriesPageItem = (types: readonly string[], pageDrag: boolean) =>
-  pageDrag && INTERNAL_TYPES.some((t) => types.includes(t));
-
 export function dropAction({ types, data, pageDrag, point, slotAt }: DropInput): DropAction {
   if (pageDrag) {
     const type = INTERNAL_TYPES.find((t) => types.includes(t));

@@ -8,8 +8,6 @@ import { nextShapeKind } from '../../album/shapes';
 import { comboOf } from '../../shared/actions/keymap';
 import type { KeyPress } from '../../shared/actions/registry';
 
-export type { KeyPress };
-
 export interface CanvasKeyState {
   selectedSlot: number | null;
   // Whether the selected slot holds a photo.
@@ -38,7 +36,7 @@ export type CanvasCommand =
   | { kind: 'goTo'; index: number }
   | { kind: 'escape' };
 
-export interface KeyOutcome {
+interface KeyOutcome {
   command: CanvasCommand;
   // Whether the key's default action (scrolling, typing into the page) is stopped.
   prevent: boolean;
@@ -54,7 +52,7 @@ function goTo(s: CanvasKeyState, step: number): KeyOutcome | null {
   return index >= 0 && index < s.spreadCount ? act({ kind: 'goTo', index }) : null;
 }
 
-export function nudgeDeltas(dx: number, dy: number, stage: CanvasKeyState['stage']): GroupDeltas {
+function nudgeDeltas(dx: number, dy: number, stage: CanvasKeyState['stage']): GroupDeltas {
   const { W, H, pad } = stage ?? FALLBACK_STAGE;
   return {
     slot: { dx: dx / Math.max(1, W - 2 * pad), dy: dy / Math.max(1, H - 2 * pad) },
@@ -170,6 +168,7 @@ export const CANVAS_KEYS: readonly CanvasKey[] = [
 ];
 
 // The command of a press by the canvas's default keys, or none.
+/** @internal Tests read the key table through it. */
 export function canvasKeyCommand(e: KeyPress, s: CanvasKeyState): KeyOutcome | null {
   const combo = comboOf(e);
   return CANVAS_KEYS.find((k) => k.keys.includes(combo))?.outcome(s, e) ?? null;

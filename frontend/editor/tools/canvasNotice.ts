@@ -1,7 +1,7 @@
 // A short notice over the canvas (a refused drop, say), cleared after a few seconds.
 import { create } from 'zustand';
 
-export const NOTICE_MS = 3500;
+const NOTICE_MS = 3500;
 
 interface CanvasNoticeState {
   text: string | null;

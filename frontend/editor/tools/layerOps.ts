@@ -10,6 +10,7 @@ import { EDIT_TEXT_EVENT } from '../../shared/events';
 // Where a new text goes: a 0.4 wide box centred on the right page of a
 // two-page spread (0.8 wide and centred otherwise), each further new text
 // stacked 0.05 lower, no lower than 0.9.
+/** @internal Read by tests. */
 export function newTextPlace(
   pages: number,
   added: readonly { x: number; y: number }[],

@@ -10,7 +10,7 @@ import { slotAtPoint } from '../rules/slotAtPoint';
 import type { WorkspaceLayout } from '../rules/workspaceLayout';
 import './photoDrag.css';
 
-export const PHOTO_DRAG_START_PX = 6;
+const PHOTO_DRAG_START_PX = 6;
 const GHOST_OFFSET = 10;
 const CARD_ATTR = 'data-fs-spread';
 const CARD_OVER = 'fs2-card--dropover';

@@ -27,6 +27,7 @@ export interface GuidePusher {
 }
 
 // A pusher outside React (also what the hook below wraps).
+/** @internal Read by tests. */
 export function guidePusher(guidesOut: OnGuides, measureOut: OnMeasure): GuidePusher & { cancel(): void } {
   const send = frameThrottle((guides: SnapGuides | null, rect: Rect | null, key: string | null) => {
     guidesOut(guides && (guides.v.length || guides.h.length) ? guides : null);

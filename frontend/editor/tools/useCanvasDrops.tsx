@@ -16,7 +16,7 @@ import { installPageDragTracking, pageDragRunning } from '../pages/pageDrag';
 import { applyPageTemplateFile } from '../design/templateFiles';
 import { errorText } from '../../shared/errorText';
 
-export const REFUSED_DROP = 'Only photos and library items can be dropped here.';
+const REFUSED_DROP = 'Only photos and library items can be dropped here.';
 
 export interface DropScene {
   spread: Spread;
@@ -35,7 +35,7 @@ function placeImported(spreadId: string, slot: number, ids: readonly string[]) {
   } else s.addToSpread(ids, ids.length === 1);
 }
 
-export function runDropAction(action: DropAction, spreadId: string): void {
+function runDropAction(action: DropAction, spreadId: string): void {
   const s = useAlbum.getState();
   switch (action.kind) {
     case 'pageTemplate':

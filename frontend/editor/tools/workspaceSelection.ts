@@ -22,7 +22,7 @@ const contains = (b: Rect, p: { x: number; y: number }) =>
   p.x >= b.x && p.x <= b.x + b.w && p.y >= b.y && p.y <= b.y + b.h;
 
 // The topmost layer under a point in paint order (bottom first), edges included.
-export function topmostUnder(
+function topmostUnder(
   point: { x: number; y: number },
   paintOrder: readonly string[],
   bounds: (key: string) => Rect | null,

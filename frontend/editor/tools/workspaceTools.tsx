@@ -9,15 +9,18 @@ import { useAlbum } from '../../album/store';
 import { bandOf } from '../rules/canvasGestures';
 import { clampViewZoom } from '../../render/workspaceGeometry';
 
+/** @internal Read by tests. */
 export const LOUPE_DIA = { s: 200, m: 320, l: 460 } as const;
 const ZOOM_STEP = 1.25;
 const LOUPE_GAP = 22;
 
+/** @internal Read by tests. */
 export const zoomToolStep = (zoom: number, out: boolean) =>
   out ? Math.max(1, zoom / ZOOM_STEP) : Math.min(4, zoom * ZOOM_STEP);
 
 // A drawn rectangle from its start and the pointer; with Shift a square whose
 // side is the larger travel, each travel keeping its sign (zero counts as positive).
+/** @internal Read by tests. */
 export function drawnRect(start: { x: number; y: number }, at: { x: number; y: number }, square: boolean): Rect {
   if (!square) return bandOf(start, at);
   const dx = at.x - start.x;
@@ -38,6 +41,7 @@ export const isDrawnBigEnough = (tool: 'drawSlot' | 'drawShape', r: Rect) => {
 
 // Where the loupe's centre goes: on the pointer, or above it (below when
 // that leaves the window), kept inside the window.
+/** @internal Read by tests. */
 export function loupeCentre(
   pointer: { x: number; y: number },
   diameter: number,

@@ -40,6 +40,7 @@ const PICK_TOLERANCE = 3;
 const LAYER_GROUP_PREFIX = layerGroupName('');
 
 // The keys of the shown layers whose bounds hold the point (3 px tolerance), topmost first.
+/** @internal Read by tests. */
 export function layersUnder(
   point: { x: number; y: number },
   order: readonly string[],
@@ -76,7 +77,7 @@ export interface MenuDeps {
 
 // Which menu a right click at this point of the stage opens, selecting first
 // what the menu acts on; null when none.
-export function menuForStageClick(
+function menuForStageClick(
   deps: MenuDeps,
   e: { clientX: number; clientY: number; ctrlKey: boolean; metaKey: boolean; nativeEvent: MouseEvent },
 ): OpenMenu | null {

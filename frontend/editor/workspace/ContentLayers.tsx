@@ -35,7 +35,7 @@ import { EDIT_TAB_EVENT } from '../../shared/events';
 
 // Each missing font is told once while the page lives.
 const reportedFonts = new Set<string>();
-export function reportFontFallback(family: string): void {
+function reportFontFallback(family: string): void {
   if (reportedFonts.has(family)) return;
   reportedFonts.add(family);
   albumNotice(translate('Missing font "{name}" — using a fallback', { name: family }));

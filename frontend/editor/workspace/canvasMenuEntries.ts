@@ -2,7 +2,7 @@
 // a text, typo or element, for the spread, and the view tools' zoom menu.
 // Each entry acts through the album store when chosen.
 import { parseLayerKey } from '../../album/layerKeys';
-import type { SlotTransform } from '../../album/model';
+import { DEFAULT_SLOT_TRANSFORM } from '../../render/slotPlacement';
 import { slotCountOf, templateOf } from '../../album/spreadActions';
 import { useAlbum, type AlbumStore } from '../../album/store';
 import { keyHint, withKeyHint } from '../../shared/actions/keymap';
@@ -12,6 +12,7 @@ import { watchExternalEdit } from './externalEdit';
 import { deleteSpreadsAfterQuestion } from '../pages/spreadDeletion';
 import { BG_EDIT_EVENT, SAVE_TO_MINE_EVENT } from '../../shared/events';
 
+/** @internal Read by tests. */
 export interface MenuEntry {
   label: string;
   title?: string;
@@ -21,19 +22,11 @@ export interface MenuEntry {
 }
 export type MenuItem = MenuEntry | 'sep';
 
-// A photo put back as the frame first shows it.
-export const DEFAULT_SLOT_TRANSFORM: Readonly<SlotTransform> = Object.freeze({
-  zoom: 1,
-  panX: 0,
-  panY: 0,
-  fit: 'cover',
-});
-
 const store = () => useAlbum.getState();
 const withKey = (label: string, action: string) => withKeyHint(translate(label), action);
 const saveToMine = () => window.dispatchEvent(new Event(SAVE_TO_MINE_EVENT));
 
-export function openInImageEditor(path: string): Promise<void> {
+function openInImageEditor(path: string): Promise<void> {
   return watchExternalEdit(path).catch((error: unknown) => {
     alert(translate("Couldn't open image editor:") + ' ' + (error instanceof Error ? error.message : String(error)));
   });

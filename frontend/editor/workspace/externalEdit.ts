@@ -5,10 +5,13 @@ import { useAlbum } from '../../album/store';
 import { fileMtimeMs, openInEditor } from '../../shared/commands';
 import { pollChain } from '../../shared/pollChain';
 
+/** @internal Read by tests. */
 export const POLL_MS = 1500;
+/** @internal Read by tests. */
 export const WATCH_LIFETIME_MS = 15 * 60 * 1000;
 // Reads in a row that may fail before the watch ends: an editor that saves by
 // writing a new file and renaming it leaves the path missing for a moment.
+/** @internal Read by tests. */
 export const MISSING_READS_TO_STOP = 3;
 
 export interface WatchDeps {
@@ -31,8 +34,10 @@ interface Watch {
 
 const watches = new Map<string, Watch>();
 
+/** @internal Tests read what is watched. */
 export const watchedPaths = () => [...watches.keys()];
 
+/** @internal Read by tests. */
 export function stopWatch(path: string): void {
   watches.get(path)?.stop();
   watches.delete(path);

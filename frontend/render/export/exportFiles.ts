@@ -12,7 +12,7 @@ export function exportFolderPath(folder: string, now: Date): string {
 export const fileLabel = (i: number, names?: readonly string[]) => names?.[i] ?? spreadLabel(i + 1);
 
 /** Whether a rendered spread becomes two page files. */
-export const splitsIntoPages = (image: { w: number; h: number }, pageMode: 'spread' | 'page', singlePage: boolean) =>
+const splitsIntoPages = (image: { w: number; h: number }, pageMode: 'spread' | 'page', singlePage: boolean) =>
   pageMode === 'page' && !singlePage && image.w > image.h;
 
 export interface JpegFileOptions {

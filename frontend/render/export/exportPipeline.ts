@@ -47,7 +47,7 @@ export interface PreparedSpread {
   hiresBg: string | null;
 }
 
-export type KhoKindName = 'layout' | 'typo' | 'element';
+type KhoKindName = 'layout' | 'typo' | 'element';
 
 /** What the pipeline asks of the rest of the page; tests hand in fakes. */
 export interface ExportServices {

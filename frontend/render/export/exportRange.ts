@@ -5,6 +5,7 @@ import type { Spread } from '../../album/model';
 const PART = /^(\d+)(?:\s*-\s*(\d+))?$/;
 
 /** Numbers 1..max that a range text such as "1,2,5-7" names, ascending; null when the text is not a range. */
+/** @internal Read by tests. */
 export function parseSpreadRange(text: string, max: number): number[] | null {
   const parts = text
     .split(',')
@@ -26,7 +27,7 @@ export function parseSpreadRange(text: string, max: number): number[] | null {
 /** A spread number as a file label: at least two digits. */
 export const spreadLabel = (n: number) => String(n).padStart(2, '0');
 
-export const COVER_LABEL = 'Bia';
+const COVER_LABEL = 'Bia';
 
 export interface ExportEntry {
   spread: Spread;

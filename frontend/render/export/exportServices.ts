@@ -29,6 +29,7 @@ async function withTextImages(template: Template): Promise<Template> {
   return ensureTemplateTextParts(template).catch(() => template);
 }
 
+/** @internal Read by tests. */
 export async function prepareSpread(spread: Spread): Promise<PreparedSpread> {
   // A library layout is drawn with its plates, masks and images, which a scan does not read.
   await completeLibraryLayout(spread.templateId);

@@ -21,7 +21,7 @@ export function notePointerContext(event: Pick<Event, 'target'>): void {
 }
 
 // The focused part when it has a context, else the part last pressed on.
-export function keyContext(focused: Element | null = document.activeElement): ActionContext {
+function keyContext(focused: Element | null = document.activeElement): ActionContext {
   return contextAround(focused) ?? (focused && focused !== document.body ? 'main' : pointerContext);
 }
 

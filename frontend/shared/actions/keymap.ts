@@ -18,6 +18,7 @@ import {
 
 export type Keymap = Record<string, string>;
 
+/** @internal Read by tests. */
 export const KEYMAP_STORAGE_KEY = 'folioforge2.keymap';
 
 // The actions the shortcut editor offers, in their registered order.
@@ -56,7 +57,7 @@ function ownerOf(id: string, combo: string, map: Keymap): Owner | undefined {
 }
 
 // Defaults, then every stored text value of a known action that no other action holds.
-export function parseKeymap(text: string | null | undefined): Keymap {
+function parseKeymap(text: string | null | undefined): Keymap {
   const map = defaultKeymap();
   if (!text) return map;
   let raw: unknown;
@@ -74,6 +75,7 @@ export function parseKeymap(text: string | null | undefined): Keymap {
   return map;
 }
 
+/** @internal Read by tests. */
 export function loadKeymap(storage: Pick<Storage, 'getItem'> | undefined = pageStorage()): Keymap {
   try {
     return parseKeymap(storage?.getItem(KEYMAP_STORAGE_KEY));
@@ -162,7 +164,7 @@ function detectMac(): boolean {
   }
 }
 
-export const IS_MAC = detectMac();
+const IS_MAC = detectMac();
 
 const MAC_MODIFIERS: Readonly<Record<string, string>> = { ctrl: '⌘', shift: '⇧', alt: '⌥' };
 const PC_MODIFIERS: Readonly<Record<string, string>> = { ctrl: 'Ctrl', shift: 'Shift', alt: 'Alt' };

@@ -63,6 +63,7 @@ export function setReboundKeys(map: Readonly<Record<string, string>>): void {
 }
 
 // The combinations that run an action now: the rebound one in place of the first default.
+/** @internal Read by tests. */
 export function bindingsOf(action: Action): string[] {
   if (!action.configurable || !Object.prototype.hasOwnProperty.call(rebound, action.id)) return [...action.keys];
   const combo = rebound[action.id];
