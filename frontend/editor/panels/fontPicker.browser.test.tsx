@@ -44,7 +44,7 @@ it('mounts a screenful of rows, and Tab walks the list to its last font, scrolli
   // Each row holds its star button: two presses a row.
   for (let press = 0; press < 3 * FONTS && focusedFont() !== name(FONTS - 1); press++) {
     await userEvent.tab();
-    await act(async () => new Promise((r) => requestAnimationFrame(r)));
+    await act(async () => new Promise<number>((r) => requestAnimationFrame(r)));
     const font = focusedFont();
     if (font && font !== reached.at(-1)) reached.push(font);
     const row = document.activeElement!.getBoundingClientRect();
