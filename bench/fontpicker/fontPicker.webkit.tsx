@@ -3,27 +3,18 @@
 // The anchor, measured in the same page: a bare list of the same 120 names
 // with a search field, opened and filtered the same way. It prints figures
 // and asserts nothing: speed is not a test.
-import { useState } from "react";
-import { flushSync } from "react-dom";
-import { createRoot } from "react-dom/client";
-import { FontPicker } from "../../frontend/editor/panels/FontPicker";
-import { installMemoryHost } from "../../frontend/host/memory";
-import { fontStack } from "../../frontend/render/fonts";
-import { translate } from "../../frontend/shared/translate";
-import { useFonts } from "../../frontend/shared/fontStore";
+import { useState } from 'react';
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
+import { FontPicker } from '../../frontend/editor/panels/FontPicker';
+import { installMemoryHost } from '../../frontend/host/memory';
+import { fontStack } from '../../frontend/render/fonts';
+import { translate } from '../../frontend/shared/translate';
+import { useFonts } from '../../frontend/shared/fontStore';
 
 const FONTS = 3000;
-const NAME = "Bench Serif 2718";
-const WORDS = [
-  "Sans",
-  "Serif",
-  "Script",
-  "Display",
-  "Mono",
-  "Gothic",
-  "Grotesk",
-  "Hand",
-];
+const NAME = 'Bench Serif 2718';
+const WORDS = ['Sans', 'Serif', 'Script', 'Display', 'Mono', 'Gothic', 'Grotesk', 'Hand'];
 
 const index = Array.from({ length: FONTS }, (_, i) => ({
   family: `Bench ${WORDS[i % WORDS.length]} ${i}`,
@@ -35,33 +26,22 @@ const index = Array.from({ length: FONTS }, (_, i) => ({
 // The anchor: the same names, filtered and shown 120 at a time, nothing else.
 function BareList() {
   const [open, setOpen] = useState(false);
-  const [query, setQuery] = useState("");
+  const [query, setQuery] = useState('');
   const q = query.toLowerCase();
-  const shown = open
-    ? index.filter((f) => f.family.toLowerCase().includes(q)).slice(0, 120)
-    : [];
+  const shown = open ? index.filter((f) => f.family.toLowerCase().includes(q)).slice(0, 120) : [];
   return (
     <div>
-      <button
-        type="button"
-        data-testid="bare-open"
-        onClick={() => setOpen(!open)}
-      >
+      <button type="button" data-testid="bare-open" onClick={() => setOpen(!open)}>
         open
       </button>
       {open && (
         <div>
-          <input
-            value={query}
-            onChange={(e) => setQuery(e.currentTarget.value)}
-          />
-          <div style={{ maxHeight: 320, overflowY: "auto" }}>
+          <input value={query} onChange={(e) => setQuery(e.currentTarget.value)} />
+          <div style={{ maxHeight: 320, overflowY: 'auto' }}>
             {shown.map((f) => (
               <div key={f.family}>
                 <span>{f.family}</span>
-                <span style={{ fontFamily: fontStack(f.family) }}>
-                  {translate("Sample")}
-                </span>
+                <span style={{ fontFamily: fontStack(f.family) }}>{translate('Sample')}</span>
               </div>
             ))}
           </div>
@@ -72,18 +52,14 @@ function BareList() {
 }
 
 const nextFrame = () => new Promise<number>((r) => requestAnimationFrame(r));
-const median = (values: number[]) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (v: number) => v.toFixed(2);
 
 // Sets a field's text as typing does, committed at once and laid out.
 function typeInto(input: HTMLInputElement, text: string) {
   flushSync(() => {
-    Object.getOwnPropertyDescriptor(
-      HTMLInputElement.prototype,
-      "value",
-    )!.set!.call(input, text);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, text);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
   });
   void document.body.offsetHeight;
 }
@@ -125,21 +101,15 @@ function round(subject: Subject) {
   return { first: first / GROUP, open: again / GROUP, key };
 }
 
-it("prints the font picker figures", async () => {
+it('prints the font picker figures', async () => {
   // No program behind the page: every font file read fails at once, as for a missing file.
   const host = installMemoryHost();
-  host.handle("load_fonts", () =>
-    Promise.reject(new Error("bench: no font files")),
-  );
+  host.handle('load_fonts', () => Promise.reject(new Error('bench: no font files')));
   useFonts.setState({ index, fonts: [] });
   localStorage.clear();
 
-  const area = document.createElement("div");
-  Object.assign(area.style, {
-    position: "relative",
-    width: "320px",
-    height: "800px",
-  });
+  const area = document.createElement('div');
+  Object.assign(area.style, { position: 'relative', width: '320px', height: '800px' });
   document.body.append(area);
   const root = createRoot(area);
   flushSync(() =>
@@ -151,48 +121,44 @@ it("prints the font picker figures", async () => {
     ),
   );
   await nextFrame();
-  const button = (id: string) =>
-    area.querySelector<HTMLElement>(`[data-testid="${id}"]`)!;
+  const button = (id: string) => area.querySelector<HTMLElement>(`[data-testid="${id}"]`)!;
   const click = (id: string) => flushSync(() => button(id).click());
 
-  const freshIndex = () =>
-    flushSync(() => useFonts.setState({ index: index.map((f) => ({ ...f })) }));
+  const freshIndex = () => flushSync(() => useFonts.setState({ index: index.map((f) => ({ ...f })) }));
   const picker: Subject = {
     fresh: freshIndex,
-    open: () => click("font-picker"),
-    close: () => click("font-picker"),
-    search: () => area.querySelector<HTMLInputElement>(".fp-search input")!,
+    open: () => click('font-picker'),
+    close: () => click('font-picker'),
+    search: () => area.querySelector<HTMLInputElement>('.fp-search input')!,
   };
   const bare: Subject = {
     fresh: freshIndex,
-    open: () => click("bare-open"),
-    close: () => click("bare-open"),
-    search: () => area.querySelector<HTMLInputElement>("input")!,
+    open: () => click('bare-open'),
+    close: () => click('bare-open'),
+    search: () => area.querySelector<HTMLInputElement>('input')!,
   };
   // Rounds of the two alternate, so both meet the same load and the same warm caches.
-  const rounds: Record<"picker" | "bare", ReturnType<typeof round>[]> = {
-    picker: [],
-    bare: [],
-  };
+  const rounds: Record<'picker' | 'bare', ReturnType<typeof round>[]> = { picker: [], bare: [] };
   for (let r = 0; r < 9; r++) {
     rounds.picker.push(round(picker));
     await nextFrame();
     rounds.bare.push(round(bare));
     await nextFrame();
   }
-  const figure = (who: "picker" | "bare", what: "first" | "open" | "key") =>
-    median(rounds[who].map((x) => x[what]));
-  const line = (what: "first" | "open" | "key") => {
-    const p = figure("picker", what);
-    const b = figure("bare", what);
+  const figure = (who: 'picker' | 'bare', what: 'first' | 'open' | 'key') => median(rounds[who].map((x) => x[what]));
+  const line = (what: 'first' | 'open' | 'key') => {
+    const p = figure('picker', what);
+    const b = figure('bare', what);
     return `${ms(p)} ms, bare list ${ms(b)} ms, ratio ${(p / b).toFixed(2)}`;
   };
   console.log(
-    `font picker first open over a new index (3,000 fonts): ${line("first")}`,
+    `font picker first open over a new index (3,000 fonts): ${line('first')}`,
   );
-  console.log(`font picker open again (3,000 fonts): ${line("open")}`);
   console.log(
-    `font picker filter per typed character ("${NAME}"): ${line("key")}`,
+    `font picker open again (3,000 fonts): ${line('open')}`,
+  );
+  console.log(
+    `font picker filter per typed character ("${NAME}"): ${line('key')}`,
   );
   root.unmount();
 });

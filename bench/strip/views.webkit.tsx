@@ -4,28 +4,18 @@
 // the same page: the same 200 thumbnails rendered in a plain loop, without
 // the components or the queue; the memory beside the page's memory before the
 // views were mounted. It prints figures and asserts nothing: speed is not a test.
-import { commands } from "vitest/browser";
-import { createRoot } from "react-dom/client";
-import type { ImageMeta, Spread } from "../../frontend/album/model";
-import {
-  initialAlbumDocument,
-  initialEditorState,
-  useAlbum,
-} from "../../frontend/album/store";
-import { AllSpreadsGrid } from "../../frontend/editor/pages/AllSpreadsGrid";
-import { PagesStrip } from "../../frontend/editor/pages/PagesStrip";
-import { installMemoryHost } from "../../frontend/host/memory";
-import {
-  bindSpreadThumbs,
-  renderThumbnail,
-} from "../../frontend/render/spreadImage";
-import {
-  clearSpreadThumbs,
-  THUMB_WIDTH,
-} from "../../frontend/render/spreadThumbs";
-import { registerLibraryTemplate } from "../../frontend/templates";
+import { commands } from 'vitest/browser';
+import { createRoot } from 'react-dom/client';
+import type { ImageMeta, Spread } from '../../frontend/album/model';
+import { initialAlbumDocument, initialEditorState, useAlbum } from '../../frontend/album/store';
+import { AllSpreadsGrid } from '../../frontend/editor/pages/AllSpreadsGrid';
+import { PagesStrip } from '../../frontend/editor/pages/PagesStrip';
+import { installMemoryHost } from '../../frontend/host/memory';
+import { bindSpreadThumbs, renderThumbnail } from '../../frontend/render/spreadImage';
+import { clearSpreadThumbs, THUMB_WIDTH } from '../../frontend/render/spreadThumbs';
+import { registerLibraryTemplate } from '../../frontend/templates';
 
-declare module "vitest/browser" {
+declare module 'vitest/browser' {
   interface BrowserCommands {
     pageMemoryKb: () => Promise<number>;
   }
@@ -34,24 +24,24 @@ declare module "vitest/browser" {
 const SPREADS = 200;
 
 function photoPicture(i: number): string {
-  const canvas = document.createElement("canvas");
+  const canvas = document.createElement('canvas');
   canvas.width = 480;
   canvas.height = 320;
-  const ctx = canvas.getContext("2d")!;
+  const ctx = canvas.getContext('2d')!;
   const g = ctx.createLinearGradient(0, 0, 480, 320);
   g.addColorStop(0, `hsl(${(i * 47) % 360} 60% 50%)`);
   g.addColorStop(1, `hsl(${(i * 47 + 120) % 360} 60% 40%)`);
   ctx.fillStyle = g;
   ctx.fillRect(0, 0, 480, 320);
-  return canvas.toDataURL("image/jpeg", 0.8);
+  return canvas.toDataURL('image/jpeg', 0.8);
 }
 
 // 200 spreads of three frames each on 60 photos.
 function benchAlbum() {
   const template = registerLibraryTemplate({
-    id: "bench/three",
-    size: "30x30",
-    name: "Bench",
+    id: 'bench/three',
+    size: '30x30',
+    name: 'Bench',
     ratioWH: 2,
     slots: [
       { x: 0.03, y: 0.05, w: 0.44, h: 0.9 },
@@ -60,7 +50,7 @@ function benchAlbum() {
     ],
     texts: [],
     slotCount: 3,
-    source: "custom",
+    source: 'custom',
   });
   const images: ImageMeta[] = Array.from({ length: 60 }, (_, i) => ({
     id: `img_${i}`,
@@ -69,7 +59,7 @@ function benchAlbum() {
     width: 3000,
     height: 2000,
     ratio: 1.5,
-    capturedAt: "",
+    capturedAt: '',
     thumb: photoPicture(i),
     isBw: false,
   }));
@@ -89,29 +79,17 @@ function benchAlbum() {
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 // Waits until `count` pictures of the selector have loaded; answers the milliseconds since `start`.
-async function allDrawn(
-  area: HTMLElement,
-  selector: string,
-  count: number,
-  start: number,
-): Promise<number> {
+async function allDrawn(area: HTMLElement, selector: string, count: number, start: number): Promise<number> {
   for (;;) {
     const pictures = [...area.querySelectorAll<HTMLImageElement>(selector)];
-    if (
-      pictures.length >= count &&
-      pictures.every((p) => p.complete && p.naturalWidth > 0)
-    ) {
+    if (pictures.length >= count && pictures.every((p) => p.complete && p.naturalWidth > 0)) {
       return performance.now() - start;
     }
     await sleep(10);
   }
 }
 
-async function mountedFigure(
-  area: HTMLElement,
-  ui: React.ReactNode,
-  selector: string,
-) {
+async function mountedFigure(area: HTMLElement, ui: React.ReactNode, selector: string) {
   clearSpreadThumbs();
   const root = createRoot(area);
   const start = performance.now();
@@ -122,18 +100,15 @@ async function mountedFigure(
   return { ms, kb };
 }
 
-it("prints the strip and grid figures", async () => {
+it('prints the strip and grid figures', async () => {
   const { images, spreads } = benchAlbum();
   // No program behind the page: the display images are the photos' thumbnails.
   const host = installMemoryHost();
-  host.handle(
-    "get_display_image",
-    ({ path }) => images.find((im) => im.path === path)?.thumb ?? "",
-  );
+  host.handle('get_display_image', ({ path }) => images.find((im) => im.path === path)?.thumb ?? '');
   useAlbum.setState({
     ...initialAlbumDocument(),
     ...initialEditorState(),
-    size: "30x30",
+    size: '30x30',
     images,
     spreads,
   });
@@ -142,7 +117,7 @@ it("prints the strip and grid figures", async () => {
   const inputs = {
     images,
     bgColor: state.bgColor,
-    size: "30x30",
+    size: '30x30',
     borderPt: state.settings.borderPt,
     borderColor: state.settings.borderColor,
     width: THUMB_WIDTH,
@@ -156,30 +131,26 @@ it("prints the strip and grid figures", async () => {
   for (const spread of spreads) await renderThumbnail(spread, inputs);
   const anchorMs = performance.now() - start;
 
-  const area = document.createElement("div");
+  const area = document.createElement('div');
   Object.assign(area.style, {
-    position: "relative",
-    width: "1400px",
-    height: "860px",
-    overflow: "hidden",
+    position: 'relative',
+    width: '1400px',
+    height: '860px',
+    overflow: 'hidden',
   });
   document.body.append(area);
-  const strip = await mountedFigure(
-    area,
-    <PagesStrip />,
-    "[data-testid=strip-thumb]",
-  );
+  const strip = await mountedFigure(area, <PagesStrip />, '[data-testid=strip-thumb]');
   const grid = await mountedFigure(
     area,
     <AllSpreadsGrid onClose={() => {}} onFullView={() => {}} />,
-    "[data-testid=grid-thumb]",
+    '[data-testid=grid-thumb]',
   );
   start = performance.now();
   const mb = (kb: number) => (kb / 1024).toFixed(0);
-  const line = (name: string, f: { ms: number; kb: number }) =>
-    `album views: ${name} of ${SPREADS} spreads: every thumbnail drawn in ${f.ms.toFixed(0)} ms ` +
-    `(anchor, the same thumbnails rendered in a plain loop: ${anchorMs.toFixed(0)} ms) ratio ${(f.ms / anchorMs).toFixed(2)}; ` +
+  const line = (name: string, f: { ms: number; kb: number; drawn: number }, anchor: number) =>
+    `album views: ${name} of ${SPREADS} spreads: ${f.drawn} thumbnails drawn (every card within a screen of the view) in ${f.ms.toFixed(0)} ms ` +
+    `(anchor, the same thumbnails rendered in a plain loop: ${anchor.toFixed(0)} ms) ratio ${(f.ms / anchor).toFixed(2)}; ` +
     `page memory ${mb(f.kb)} MB (anchor, the page before the view: ${mb(baseKb)} MB) ratio ${(f.kb / Math.max(1, baseKb)).toFixed(2)}`;
-  console.log(line("pages strip", strip));
-  console.log(line("all-spreads grid", grid));
+  console.log(line('pages strip', strip));
+  console.log(line('all-spreads grid', grid));
 });
