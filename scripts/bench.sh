@@ -236,8 +236,8 @@ if [[ $only == all || $only == render ]]; then
 fi
 
 if [[ $only == all || $only == canvas ]]; then
-  page_bench canvas "canvas workspace in WebKitGTK: one store change and a 120-step frame drag on 40 layers and 4 plates" \
-    "workspace \(store change\|frame drag\)" 400
+  page_bench canvas "canvas workspace in WebKitGTK: one store change and a 120-step frame drag on 40 layers and 4 plates; a crop pan on the main screen against a bare stage" \
+    "\(workspace \(store change\|frame drag\)\|crop pan (\)" 900
 fi
 
 if [[ $only == all || $only == views ]]; then

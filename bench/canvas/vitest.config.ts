@@ -15,7 +15,7 @@ export default defineConfig({
     root: __dirname,
     include: ['*.webkit.tsx'],
     globals: true,
-    testTimeout: 180_000,
+    testTimeout: 400_000,
     globalSetup: [WEBKIT_DRIVER_SETUP],
     browser: webkitBrowser(),
   },

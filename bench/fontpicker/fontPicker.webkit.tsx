@@ -6,7 +6,7 @@
 import { useState } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
-import { FontPicker } from '../../frontend/editor/FontPicker';
+import { FontPicker } from '../../frontend/editor/panels/FontPicker';
 import { installMemoryHost } from '../../frontend/host/memory';
 import { fontStack } from '../../frontend/render/fonts';
 import { translate } from '../../frontend/shared/translate';

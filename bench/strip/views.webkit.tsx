@@ -8,8 +8,8 @@ import { commands } from 'vitest/browser';
 import { createRoot } from 'react-dom/client';
 import type { ImageMeta, Spread } from '../../frontend/album/model';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../frontend/album/store';
-import { AllSpreadsGrid } from '../../frontend/editor/AllSpreadsGrid';
-import { PagesStrip } from '../../frontend/editor/PagesStrip';
+import { AllSpreadsGrid } from '../../frontend/editor/pages/AllSpreadsGrid';
+import { PagesStrip } from '../../frontend/editor/pages/PagesStrip';
 import { installMemoryHost } from '../../frontend/host/memory';
 import { bindSpreadThumbs, renderThumbnail } from '../../frontend/render/spreadImage';
 import { clearSpreadThumbs, THUMB_WIDTH } from '../../frontend/render/spreadThumbs';
@@ -89,15 +89,36 @@ async function allDrawn(area: HTMLElement, selector: string, count: number, star
   }
 }
 
-async function mountedFigure(area: HTMLElement, ui: React.ReactNode, selector: string) {
+// Waits until the drawn pictures of the selector stop coming (none new for a
+// second, every one loaded); answers how many and the milliseconds from
+// `start` to the last of them: the grid draws only the cards near its view.
+async function settledDrawn(area: HTMLElement, selector: string, start: number) {
+  let count = 0;
+  let last = performance.now();
+  for (;;) {
+    const pictures = [...area.querySelectorAll<HTMLImageElement>(selector)];
+    const loaded = pictures.filter((p) => p.complete && p.naturalWidth > 0).length;
+    if (loaded !== count) {
+      count = loaded;
+      last = performance.now();
+    } else if (count > 0 && loaded === pictures.length && performance.now() - last > 1000) {
+      return { drawn: count, ms: last - start };
+    }
+    await sleep(10);
+  }
+}
+
+async function mountedFigure(area: HTMLElement, ui: React.ReactNode, selector: string, settles = false) {
   clearSpreadThumbs();
   const root = createRoot(area);
   const start = performance.now();
   root.render(ui);
-  const ms = await allDrawn(area, selector, SPREADS, start);
+  const { ms, drawn } = settles
+    ? await settledDrawn(area, selector, start)
+    : { ms: await allDrawn(area, selector, SPREADS, start), drawn: SPREADS };
   const kb = await commands.pageMemoryKb();
   root.unmount();
-  return { ms, kb };
+  return { ms, kb, drawn };
 }
 
 it('prints the strip and grid figures', async () => {
@@ -133,13 +154,17 @@ it('prints the strip and grid figures', async () => {
     area,
     <AllSpreadsGrid onClose={() => {}} onFullView={() => {}} />,
     '[data-testid=grid-thumb]',
+    true,
   );
+  // The grid's anchor: as many thumbnails as it drew, in a plain loop.
   start = performance.now();
+  for (const spread of spreads.slice(0, grid.drawn)) await renderThumbnail(spread, inputs);
+  const gridAnchorMs = performance.now() - start;
   const mb = (kb: number) => (kb / 1024).toFixed(0);
-  const line = (name: string, f: { ms: number; kb: number }) =>
-    `album views: ${name} of ${SPREADS} spreads: every thumbnail drawn in ${f.ms.toFixed(0)} ms ` +
-    `(anchor, the same thumbnails rendered in a plain loop: ${anchorMs.toFixed(0)} ms) ratio ${(f.ms / anchorMs).toFixed(2)}; ` +
+  const line = (name: string, f: { ms: number; kb: number; drawn: number }, anchor: number) =>
+    `album views: ${name} of ${SPREADS} spreads: ${f.drawn} thumbnails drawn in ${f.ms.toFixed(0)} ms ` +
+    `(anchor, the same thumbnails rendered in a plain loop: ${anchor.toFixed(0)} ms) ratio ${(f.ms / anchor).toFixed(2)}; ` +
     `page memory ${mb(f.kb)} MB (anchor, the page before the view: ${mb(baseKb)} MB) ratio ${(f.kb / Math.max(1, baseKb)).toFixed(2)}`;
-  console.log(line('pages strip', strip));
-  console.log(line('all-spreads grid', grid));
+  console.log(line('pages strip', strip, anchorMs));
+  console.log(line('all-spreads grid', grid, gridAnchorMs));
 });

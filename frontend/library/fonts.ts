@@ -80,8 +80,10 @@ export function missingAmong(
   names: Iterable<string>,
   fonts: readonly Pick<ScannedFont, 'family' | 'postscript'>[],
 ): string[] {
+  const sorted = sortedNames(names);
+  if (sorted.length === 0) return [];
   const have = fontKeysOf(fonts);
-  return sortedNames(names).filter((n) => !have.has(fontKey(n)) && !khoFontExact(n));
+  return sorted.filter((n) => !have.has(fontKey(n)) && !khoFontExact(n));
 }
 
 /**

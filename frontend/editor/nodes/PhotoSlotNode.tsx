@@ -127,11 +127,18 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
   ]);
 
   // Inner caches first: the filtered image, then the masked group, then the fade over both.
+  // The image's cache is in its own coordinates: a pan moves it without filtering it again.
   useLayoutEffect(() => {
     recache(imageRef.current, effects.length > 0);
+    imageRef.current?.getLayer()?.batchDraw();
+    // The effect key stands for the filters' values, the placement's size for the cached size; a
+    // mask or fade coming or going makes the image node anew.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [image, mask, !!gradient, effectKey, placement?.w, placement?.h]);
+  useLayoutEffect(() => {
     recache(maskGroupRef.current, !!mask);
     recache(gradientGroupRef.current, !!gradient);
-    (imageRef.current ?? maskGroupRef.current ?? gradientGroupRef.current)?.getLayer()?.batchDraw();
+    (maskGroupRef.current ?? gradientGroupRef.current ?? imageRef.current)?.getLayer()?.batchDraw();
     // The signature and the effect key stand for every value read above.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [image, mask, signature, effectKey, px.x, px.y, px.w, px.h, !!gradient]);

@@ -3,10 +3,11 @@
 // on them: a change of another layer does not draw it again. Texts, typos and
 // elements have nodes of their own (ContentLayers.tsx).
 import type Konva from 'konva';
-import { memo } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
 import { Group } from 'react-konva';
 import type { FrameShapeKind, Rect, SlotTransform } from '../../album/model';
 import type { ImageMeta } from '../../shared/records';
+import { colorDragActive, onColorDragEnd } from '../../album/colorDrag';
 import { useAlbum } from '../../album/store';
 import { useBlend, useLocks } from './layerContexts';
 import { PhotoSlotNode } from './PhotoSlotNode';
@@ -36,6 +37,44 @@ interface LayerNodeProps {
   maskUrl?: string;
 }
 
+// The frame's photo placement as drawn, and where its changes go. A change in
+// the middle of a gesture (a pan in crop mode) is drawn from the layer's own
+// state and written to the album once, when the gesture ends: a write per
+// pointer move would draw the whole editor again on every frame. The write
+// goes to the spread the gesture began on, and only while it is still shown.
+function useFrameTransform(index: number, stored: SlotTransform) {
+  const [live, setLive] = useState<SlotTransform | null>(null);
+  const gesture = useRef<{ spreadId: string | undefined; last: SlotTransform; stop: () => void } | null>(null);
+  useEffect(
+    () => () => {
+      gesture.current?.stop();
+      gesture.current = null;
+    },
+    [],
+  );
+  const shownSpreadId = () => {
+    const s = useAlbum.getState();
+    return s.spreads[s.currentIndex]?.id;
+  };
+  const change = (t: SlotTransform) => {
+    if (!colorDragActive()) return useAlbum.getState().setSlotTransform(index, t);
+    setLive(t);
+    if (gesture.current) {
+      gesture.current.last = t;
+      return;
+    }
+    const stop = onColorDragEnd(() => {
+      const ended = gesture.current;
+      stop();
+      gesture.current = null;
+      if (ended && ended.spreadId === shownSpreadId()) useAlbum.getState().setSlotTransform(index, ended.last);
+      setLive(null);
+    });
+    gesture.current = { spreadId: shownSpreadId(), last: t, stop };
+  };
+  return { transform: live ?? stored, change };
+}
+
 // A photo frame is drawn by the full frame node; a photo whose record has no
 // size is drawn all the same, from its loaded picture. The node pans and zooms the photo in crop
 // mode and writes the new placement to the album; a press outside crop mode
@@ -46,13 +85,14 @@ function PhotoFrameLayer(props: LayerShellProps) {
   const index = Number(layerKey.slice(1));
   const lock = useLocks();
   const blend = useBlend();
+  const placed = useFrameTransform(index, transform ?? NO_TRANSFORM);
   return (
     <PhotoSlotNode
       index={index}
       px={{ x: 0, y: 0, w: box.w, h: box.h }}
       img={image ?? null}
       imageVersion={props.imageVersion}
-      transform={transform ?? NO_TRANSFORM}
+      transform={placed.transform}
       selected={selected && crop}
       crop={crop}
       dropTarget={props.dropTarget}
@@ -68,7 +108,7 @@ function PhotoFrameLayer(props: LayerShellProps) {
       lock={lock}
       onEnterCrop={() => useAlbum.getState().setCropSlot(index)}
       onBeginMove={(x, y) => handlers.beginPhotoMove(layerKey, x, y)}
-      onTransform={(t) => useAlbum.getState().setSlotTransform(index, t)}
+      onTransform={placed.change}
     />
   );
 }

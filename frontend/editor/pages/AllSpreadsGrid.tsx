@@ -1,7 +1,9 @@
 // Every spread of the album as a thumbnail, to jump to one, open one in the
-// full view or add a spread. The album changes only through setCurrent and
-// addSpread; the main screen owns the switch to the full view.
-import { useEffect } from 'react';
+// full view or add a spread. Every card is in the page, so keys, clicks and
+// scrolling reach each one, but a card draws its thumbnail only once it comes
+// near the view. The album changes only through setCurrent and addSpread; the
+// main screen owns the switch to the full view.
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { Spread } from '../../album/model';
 import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
@@ -9,25 +11,85 @@ import { useSpreadThumb } from '../../render/spreadThumbs';
 import { translate } from '../../shared/translate';
 import './allSpreadsGrid.css';
 
+// How far beyond the visible rows cards draw their thumbnail, so a scroll finds them ready.
+const NEAR_VIEW_MARGIN = '100% 0px';
+
+// One observer for the grid's cards: each card hears once that it came near
+// the grid's view. Without an observer (no layout to watch) every card draws.
+class NearView {
+  private observer: IntersectionObserver | null = null;
+  private readonly waiting = new Map<Element, () => void>();
+
+  start(root: Element | null): void {
+    if (typeof IntersectionObserver === 'undefined') return;
+    this.observer = new IntersectionObserver(
+      (seen) => {
+        for (const s of seen) {
+          if (!s.isIntersecting) continue;
+          const came = this.waiting.get(s.target);
+          this.forget(s.target);
+          came?.();
+        }
+      },
+      { root, rootMargin: NEAR_VIEW_MARGIN },
+    );
+    for (const el of this.waiting.keys()) this.observer.observe(el);
+  }
+
+  stop(): void {
+    this.observer?.disconnect();
+    this.observer = null;
+  }
+
+  watch(el: Element, came: () => void): () => void {
+    if (typeof IntersectionObserver === 'undefined') {
+      came();
+      return () => {};
+    }
+    this.waiting.set(el, came);
+    this.observer?.observe(el);
+    return () => this.forget(el);
+  }
+
+  private forget(el: Element): void {
+    this.waiting.delete(el);
+    this.observer?.unobserve(el);
+  }
+}
+
 interface CardProps {
   spread: Spread;
   index: number;
   label: string;
   active: boolean;
+  nearView: NearView;
   onOpen(): void;
   onFullView(): void;
 }
 
-function SpreadGridCard({ spread, index, label, active, onOpen, onFullView }: CardProps) {
+function GridThumb({ spread }: { spread: Spread }) {
   const url = useSpreadThumb(spread);
+  return url ? (
+    <img src={url} alt="" draggable={false} data-testid="grid-thumb" />
+  ) : (
+    <span className="sg-placeholder" />
+  );
+}
+
+function SpreadGridCard({ spread, index, label, active, nearView, onOpen, onFullView }: CardProps) {
+  const cardRef = useRef<HTMLDivElement>(null);
+  const [drawn, setDrawn] = useState(false);
+  useEffect(() => (cardRef.current ? nearView.watch(cardRef.current, () => setDrawn(true)) : undefined), [nearView]);
   return (
-    <div className={`sg-card${active ? ' active' : ''}`} title={label} data-sg-spread={index} onClick={onOpen}>
+    <div
+      ref={cardRef}
+      className={`sg-card${active ? ' active' : ''}`}
+      title={label}
+      data-sg-spread={index}
+      onClick={onOpen}
+    >
       <div className="sg-thumb">
-        {url ? (
-          <img src={url} alt="" draggable={false} data-testid="grid-thumb" />
-        ) : (
-          <span className="sg-placeholder" />
-        )}
+        {drawn ? <GridThumb spread={spread} /> : <span className="sg-placeholder" />}
         <button
           type="button"
           className="sg-full"
@@ -50,6 +112,13 @@ function SpreadGridCard({ spread, index, label, active, onOpen, onFullView }: Ca
 export function AllSpreadsGrid({ onClose, onFullView }: { onClose: () => void; onFullView: () => void }) {
   const spreads = useAlbum((s) => s.spreads);
   const current = useAlbum((s) => s.currentIndex);
+  const gridRef = useRef<HTMLDivElement>(null);
+  const [nearView] = useState(() => new NearView());
+  // Before the cards' own effects, so the observer is there when they ask.
+  useLayoutEffect(() => {
+    nearView.start(gridRef.current);
+    return () => nearView.stop();
+  }, [nearView]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -71,7 +140,7 @@ export function AllSpreadsGrid({ onClose, onFullView }: { onClose: () => void; o
             ✕
           </button>
         </div>
-        <div className="sg-grid">
+        <div className="sg-grid" ref={gridRef}>
           {spreads.map((spread, index) => (
             <SpreadGridCard
               key={spread.id}
@@ -79,6 +148,7 @@ export function AllSpreadsGrid({ onClose, onFullView }: { onClose: () => void; o
               index={index}
               label={spreadLabel(spreads, index)}
               active={index === current}
+              nearView={nearView}
               onOpen={() => {
                 useAlbum.getState().setCurrent(index);
                 onClose();

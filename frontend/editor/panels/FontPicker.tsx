@@ -1,6 +1,7 @@
-// The searchable font list: starred fonts, categories, a page of entries at a
-// time, font files loaded only when an entry is seen, hovered or picked (each
-// name once), and a live preview on the canvas while an entry is hovered.
+// The searchable font list: starred fonts, categories, only the rows near the
+// view mounted, font files loaded only when an entry has rested in view, is
+// hovered or picked (each name once), and a live preview on the canvas while
+// an entry is hovered.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useAlbum } from '../../album/store';
 import { albumFontNames, ensureFonts, missingAmong } from '../../library/fonts';
@@ -12,12 +13,11 @@ import { useFonts } from '../../shared/fontStore';
 import './props.css';
 import { translate } from '../../shared/translate';
 import {
-  FONT_PAGE,
+  FONT_ROW_PX,
   filterFontEntries,
   fontEntries,
   loadStarredFonts,
-  nearListEnd,
-  nextShownCount,
+  rowWindow,
   saveStarredFonts,
   sortFontEntries,
   type FontEntry,
@@ -36,6 +36,10 @@ export interface FontPickerProps {
   value: string;
   onPick(name: string): void;
 }
+
+// How long an entry stays in view before its font file loads: a list opened
+// and closed, or scrolled past, loads nothing.
+const FONT_LOAD_DELAY_MS = 150;
 
 const isInstalled = (name: string, index: readonly ScannedFont[]) => missingAmong([name], index).length === 0;
 
@@ -82,6 +86,59 @@ function offeredFonts(
   const list = sortFontEntries(fontEntries({ missing, loaded, index }), new Set(starred));
   lastOffer = { made, list };
   return list;
+}
+
+// The album's fonts that no scanned file has, kept while the album's spreads
+// and the index stay the same: every open asks.
+let lastMissing: { spreads: unknown; index: unknown; names: string[] } | null = null;
+function albumMissingFonts(index: readonly ScannedFont[]): string[] {
+  const spreads = useAlbum.getState().spreads;
+  if (lastMissing?.spreads !== spreads || lastMissing.index !== index)
+    lastMissing = { spreads, index, names: missingAmong(albumFontNames(spreads), index) };
+  return lastMissing.names;
+}
+
+// Loads an entry's font once it has stayed in view for a moment; rows leaving
+// the view before then load nothing.
+function useRestingLoads(load: (font: string, path: string | undefined) => void) {
+  const [watch] = useState(() => {
+    if (typeof IntersectionObserver === 'undefined') return null;
+    const timers = new Map<Element, ReturnType<typeof setTimeout>>();
+    const stop = (el: Element) => {
+      clearTimeout(timers.get(el));
+      timers.delete(el);
+    };
+    const observer = new IntersectionObserver((seen) => {
+      for (const s of seen) {
+        const el = s.target as HTMLElement;
+        if (!s.isIntersecting) stop(el);
+        else if (!timers.has(el))
+          timers.set(
+            el,
+            setTimeout(() => {
+              stop(el);
+              observer.unobserve(el);
+              if (el.dataset.font) load(el.dataset.font, el.dataset.path);
+            }, FONT_LOAD_DELAY_MS),
+          );
+      }
+    });
+    return {
+      observe(el: Element) {
+        observer.observe(el);
+        return () => {
+          stop(el);
+          observer.unobserve(el);
+        };
+      },
+      end() {
+        for (const el of [...timers.keys()]) stop(el);
+        observer.disconnect();
+      },
+    };
+  });
+  useEffect(() => () => watch?.end(), [watch]);
+  return watch;
 }
 
 function useStarred() {
@@ -193,14 +250,15 @@ function FontList({ value, star, onPick, onClose }: FontListProps) {
   const [query, setQuery] = useState('');
   const [filter, setFilter] = useState<FontFilter>('all');
   const [starredOnly, setStarredOnly] = useState(false);
-  const [shown, setShown] = useState(FONT_PAGE);
+  const [view, setView] = useState({ top: 0, height: 0 });
   const [waiting, setWaiting] = useState(false);
   const boxRef = useRef<HTMLDivElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
   // Names whose file was asked for: each at most once while the picker lives.
   const [asked] = useState(() => new Map<string, Promise<boolean>>());
 
   const sorted = useMemo(() => {
-    const missing = missingAmong(albumFontNames(), index);
+    const missing = [...albumMissingFonts(index)];
     if (value && !isInstalled(value, index) && !missing.includes(value)) missing.push(value);
     return offeredFonts(index, loadedFonts, missing, star.starred);
   }, [index, loadedFonts, value, star.starred]);
@@ -208,25 +266,12 @@ function FontList({ value, star, onPick, onClose }: FontListProps) {
     () => filterFontEntries(sorted, star.set, { starredOnly, filter, query }),
     [sorted, star.set, starredOnly, filter, query],
   );
-  const visible = matching.slice(0, shown);
+  const rows = rowWindow(view.top, view.height, matching.length);
+  const visible = matching.slice(rows.first, rows.end);
   const loadedNames = useMemo(() => new Set(loadedFonts.map((f) => f.family)), [loadedFonts]);
   const isLoaded = (e: FontEntry) => e.loaded || loadedNames.has(e.name);
   const load = (e: FontEntry) => (isLoaded(e) ? Promise.resolve(true) : loadFontOnce(asked, e.name, e.path));
-
-  // Entries load their font once they scroll into view.
-  const [observer] = useState(() =>
-    typeof IntersectionObserver === 'undefined'
-      ? null
-      : new IntersectionObserver((seen, self) => {
-          for (const s of seen) {
-            if (!s.isIntersecting) continue;
-            self.unobserve(s.target);
-            const { font, path } = (s.target as HTMLElement).dataset;
-            if (font) void loadFontOnce(asked, font, path);
-          }
-        }),
-  );
-  useEffect(() => () => observer?.disconnect(), [observer]);
+  const resting = useRestingLoads((font, path) => void loadFontOnce(asked, font, path));
 
   // The font the pointer rests on now: a load that ends later previews only if it is still this one.
   const hovered = useRef<string | null>(null);
@@ -244,8 +289,16 @@ function FontList({ value, star, onPick, onClose }: FontListProps) {
     return () => document.removeEventListener('mousedown', away);
   }, [onClose]);
 
-  // What is listed changes: back to one page.
-  const relist = () => setShown(FONT_PAGE);
+  // What is listed changes: back to its top.
+  const relist = () => {
+    if (listRef.current) listRef.current.scrollTop = 0;
+    setView((v) => ({ ...v, top: 0 }));
+  };
+  // The mounted rows follow the list's scroll (a focused row scrolls itself into view).
+  const follow = () => {
+    const list = listRef.current;
+    if (list) setView({ top: list.scrollTop, height: list.clientHeight });
+  };
 
   const preview = (e: FontEntry) => {
     hovered.current = e.name;
@@ -268,11 +321,9 @@ function FontList({ value, star, onPick, onClose }: FontListProps) {
   const footer =
     total === 0
       ? translate('No fonts')
-      : visible.length < total
-        ? translate('Showing {shown}/{total} — scroll to load more', { shown: visible.length, total })
-        : query
-          ? translate('{n} fonts matched', { n: total })
-          : translate('{n} fonts in the library', { n: total });
+      : query
+        ? translate('{n} fonts matched', { n: total })
+        : translate('{n} fonts in the library', { n: total });
 
   return (
     <div className="fp-pop" ref={boxRef} data-testid="font-list">
@@ -315,19 +366,12 @@ function FontList({ value, star, onPick, onClose }: FontListProps) {
           </button>
         ))}
       </div>
-      <div
-        className="fp-list"
-        onMouseLeave={endPreview}
-        onScroll={(e) => {
-          if (nearListEnd(e.currentTarget) && shown < total) setShown(nextShownCount(shown, total));
-        }}
-      >
+      <div className="fp-list" ref={listRef} onMouseLeave={endPreview} onScroll={follow}>
+        <div style={{ height: rows.first * FONT_ROW_PX }} />
         {visible.map((e) => (
           <div
             key={e.name}
-            ref={(el) => {
-              if (el && !isLoaded(e) && e.path && !asked.has(e.name)) observer?.observe(el);
-            }}
+            ref={(el) => (el && !isLoaded(e) && e.path && !asked.has(e.name) ? resting?.observe(el) : undefined)}
             data-font={e.name}
             data-path={e.path}
             tabIndex={0}
@@ -335,7 +379,10 @@ function FontList({ value, star, onPick, onClose }: FontListProps) {
             aria-selected={e.name === value}
             className={`fp-item${e.name === value ? ' active' : ''}${e.missing ? ' missing' : ''}`}
             onMouseEnter={() => preview(e)}
-            onFocus={() => preview(e)}
+            onFocus={() => {
+              follow();
+              preview(e);
+            }}
             onClick={() => void pick(e)}
             onKeyDown={(k) => k.key === 'Enter' && void pick(e)}
           >
@@ -364,6 +411,7 @@ function FontList({ value, star, onPick, onClose }: FontListProps) {
             )}
           </div>
         ))}
+        <div style={{ height: (total - rows.end) * FONT_ROW_PX }} />
       </div>
       <div className="fp-foot hint">{waiting ? translate('Loading fonts…') : footer}</div>
     </div>

@@ -309,25 +309,32 @@ describe('the font picker', () => {
     hasVietnamese: i % 2 === 0,
   }));
 
-  it('lists a page of 120, shows more near the end, and filters by a typed name', async () => {
+  it('mounts only the rows near the view, follows the scroll to the last font, and filters by a typed name', async () => {
     useFonts.setState({ index });
     await view.render(<FontPicker value="" onPick={() => {}} />);
     expect($('[data-testid="font-picker"]')!.textContent).toBe(translate('(default)'));
     await click($('[data-testid="font-picker"]')!);
-    expect($$('.fp-item')).toHaveLength(120);
-    expect($('.fp-foot')!.textContent).toBe(
-      translate('Showing {shown}/{total} — scroll to load more', { shown: 120, total: 300 }),
-    );
+    const names = () => $$('.fp-item').map((e) => e.dataset.font);
+    expect(names()).toEqual(Array.from({ length: 20 }, (_, i) => `Font ${String(i).padStart(3, '0')}`));
+    expect($('.fp-foot')!.textContent).toBe(translate('{n} fonts in the library', { n: 300 }));
+    // The list is as tall as all its rows (26 px each), whichever are mounted.
     const list = $('.fp-list')!;
+    const height = () =>
+      [...list.children].reduce(
+        (sum, el) => sum + (el.matches('.fp-item') ? 26 : parseFloat((el as HTMLElement).style.height)),
+        0,
+      );
+    expect(height()).toBe(300 * 26);
     Object.defineProperties(list, {
-      scrollHeight: { value: 2000 },
-      clientHeight: { value: 300 },
-      scrollTop: { value: 1600, writable: true },
+      clientHeight: { value: 320 },
+      scrollTop: { value: 300 * 26 - 320, writable: true },
     });
     await act(async () => void list.dispatchEvent(new Event('scroll')));
-    expect($$('.fp-item')).toHaveLength(240);
+    expect(names()).toEqual(Array.from({ length: 19 }, (_, i) => `Font ${281 + i}`));
+    expect(height()).toBe(300 * 26);
     await type($<HTMLInputElement>('.fp-search input')!, 'font 12');
-    expect($$('.fp-item').map((e) => e.dataset.font)).toEqual(Array.from({ length: 10 }, (_, i) => `Font 12${i}`));
+    expect(list.scrollTop).toBe(0);
+    expect(names()).toEqual(Array.from({ length: 10 }, (_, i) => `Font 12${i}`));
     expect($('.fp-foot')!.textContent).toBe(translate('{n} fonts matched', { n: 10 }));
   });
 

@@ -7,7 +7,7 @@ import {
   fontCategoryOf,
   fontEntries,
   loadStarredFonts,
-  nextShownCount,
+  rowWindow,
   saveStarredFonts,
   sortFontEntries,
 } from './fontList';
@@ -106,8 +106,16 @@ describe('the offered fonts', () => {
     expect(filterFontEntries(entries, new Set(['Didot']), q).map((e) => e.name)).toEqual(names);
   });
 
-  it('shows 120 more at a time, never more than there are', () => {
-    expect(nextShownCount(120, 3000)).toBe(240);
-    expect(nextShownCount(240, 300)).toBe(300);
+  // Rows of 26 px: a 320 px view holds 13 whole rows and part of a 14th.
+  it.each([
+    ['at the top, before the list has a size', 0, 0, 3000, { first: 0, end: 20 }],
+    ['at the top', 0, 320, 3000, { first: 0, end: 20 }],
+    ['scrolled to row 100', 2600, 320, 3000, { first: 94, end: 120 }],
+    ['scrolled half a row further', 2613, 320, 3000, { first: 94, end: 120 }],
+    ['at the end', 26 * 3000 - 320, 320, 3000, { first: 2981, end: 3000 }],
+    ['over a list shorter than the view', 0, 320, 5, { first: 0, end: 5 }],
+    ['over an empty list', 0, 320, 0, { first: 0, end: 0 }],
+  ])('mounts the rows near the view %s', (_, top, height, total, rows) => {
+    expect(rowWindow(top, height, total)).toEqual(rows);
   });
 });

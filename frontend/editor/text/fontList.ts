@@ -141,17 +141,19 @@ export function fontEntries({ missing, loaded, index }: FontSources): FontEntry[
 const collator = new Intl.Collator();
 
 // Starred fonts first, by their place in the seed; then missing fonts; then by name.
+// Each group is sorted on its own: the index holds thousands of names, and
+// the collator is the cost.
 export function sortFontEntries(entries: readonly FontEntry[], starred: ReadonlySet<string>): FontEntry[] {
   const seedPlace = new Map(FAVOURITE_FONT_SEED.map((n, i) => [n, i]));
-  const rank = (e: FontEntry) => (starred.has(e.name) ? (seedPlace.get(e.name) ?? FAVOURITE_FONT_SEED.length) : -1);
-  return [...entries].sort((a, b) => {
-    const sa = starred.has(a.name);
-    const sb = starred.has(b.name);
-    if (sa !== sb) return sa ? -1 : 1;
-    if (sa && rank(a) !== rank(b)) return rank(a) - rank(b);
-    if (a.missing !== b.missing) return a.missing ? -1 : 1;
-    return collator.compare(a.name, b.name);
-  });
+  const rank = (e: FontEntry) => seedPlace.get(e.name) ?? FAVOURITE_FONT_SEED.length;
+  const top: FontEntry[] = [];
+  const missing: FontEntry[] = [];
+  const rest: FontEntry[] = [];
+  for (const e of entries) (starred.has(e.name) ? top : e.missing ? missing : rest).push(e);
+  const byName = (a: FontEntry, b: FontEntry) => collator.compare(a.name, b.name);
+  const byStar = (a: FontEntry, b: FontEntry) =>
+    rank(a) - rank(b) || (a.missing !== b.missing ? (a.missing ? -1 : 1) : byName(a, b));
+  return [...top.sort(byStar), ...missing.sort(byName), ...rest.sort(byName)];
 }
 
 export interface FontQuery {
@@ -174,9 +176,25 @@ export function filterFontEntries(
   );
 }
 
-// How many entries are shown: a page more whenever the list nears its end.
-export const FONT_PAGE = 120;
-const LOAD_MORE_PX = 120;
-export const nextShownCount = (shown: number, total: number) => Math.min(total, shown + FONT_PAGE);
-export const nearListEnd = (el: Pick<HTMLElement, 'scrollTop' | 'clientHeight' | 'scrollHeight'>) =>
-  el.scrollTop + el.clientHeight >= el.scrollHeight - LOAD_MORE_PX;
+// The list mounts only the rows near its view, each of one height, so opening
+// it over thousands of fonts costs a screenful of rows.
+export const FONT_ROW_PX = 26;
+// The list's height at most (props.css), taken before the list has a size.
+const FONT_LIST_PX = 320;
+// Rows mounted beyond each edge of the view, so that Tab and the arrow keys
+// always find the next row before the list has scrolled.
+const FONT_OVERSCAN = 6;
+
+export interface RowWindow {
+  first: number;
+  // One past the last mounted row.
+  end: number;
+}
+
+// The rows to mount for a list scrolled to `scrollTop` and `viewPx` high.
+export function rowWindow(scrollTop: number, viewPx: number, total: number, overscan = FONT_OVERSCAN): RowWindow {
+  const top = Math.max(0, Math.floor(scrollTop / FONT_ROW_PX));
+  const shown = Math.ceil((viewPx > 0 ? viewPx : FONT_LIST_PX) / FONT_ROW_PX) + 1;
+  const first = Math.max(0, Math.min(top, total) - overscan);
+  return { first, end: Math.min(total, top + shown + overscan) };
+}

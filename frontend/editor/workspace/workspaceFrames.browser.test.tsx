@@ -389,6 +389,36 @@ describe('carrying a photo onto another frame', () => {
 });
 
 describe('a pan in crop mode', () => {
+  it('moves the drawn photo on every frame and writes the album once, at release', async () => {
+    await show({}, { cropSlot: 0 });
+    const photoNode = () =>
+      stage()
+        .find('Image')
+        .find(
+          (n) =>
+            (n as Konva.Image).image() instanceof HTMLImageElement &&
+            n.getAncestors().some((a) => a.name() === 'layer s0'),
+        )!;
+    const startX = photoNode().getAbsolutePosition().x;
+    let writes = 0;
+    const stop = useAlbum.subscribe((now, before) => void (now.spreads !== before.spreads && (writes += 1)));
+    const from = centre(frameBox(0));
+    await send('mousedown', from);
+    const drawn: number[] = [];
+    for (const dx of [5, 10, 15]) {
+      await send('mousemove', { x: from.x + dx, y: from.y });
+      await nextFrame();
+      drawn.push(photoNode().getAbsolutePosition().x - startX);
+    }
+    expect(writes).toBe(0);
+    await send('mouseup', { x: from.x + 15, y: from.y });
+    stop();
+    expect(drawn.every((dx, i) => dx > (drawn[i - 1] ?? 0))).toBe(true);
+    expect(writes).toBe(1);
+    expect(useAlbum.getState().spreads[0].transforms[0]?.panX).toBeGreaterThan(0);
+    expect(photoNode().getAbsolutePosition().x - startX).toBeCloseTo(drawn[2], 6);
+  });
+
   it('is one undo step however long it lasts', async () => {
     await show({}, { cropSlot: 0 });
     const from = centre(frameBox(0));

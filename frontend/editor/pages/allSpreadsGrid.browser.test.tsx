@@ -1,0 +1,55 @@
+// The all-spreads grid in WebKitGTK, where it has a size and scrolls: every
+// card is in the page, but only the cards near the view draw a thumbnail.
+import { act } from 'react';
+import { afterEach, beforeEach, expect, it } from 'vitest';
+import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
+import { testSpread } from '../../album/testSpreads';
+import { clearSpreadThumbs, setThumbRenderer } from '../../render/spreadThumbs';
+import { testRoot } from '../../shared/testRoot';
+import { solidUri } from '../nodes/testStage';
+import { AllSpreadsGrid } from './AllSpreadsGrid';
+
+const SPREADS = 60;
+const drawnFor: string[] = [];
+
+beforeEach(() => {
+  clearSpreadThumbs();
+  drawnFor.length = 0;
+  setThumbRenderer(async (spread) => {
+    drawnFor.push(spread.id);
+    return solidUri(48, 32, '#3366cc');
+  });
+  useAlbum.setState({
+    ...initialAlbumDocument(),
+    ...initialEditorState(),
+    size: '30x30',
+    spreads: Array.from({ length: SPREADS }, (_, i) => testSpread(`s${i}`)),
+  });
+});
+afterEach(() => clearSpreadThumbs());
+const view = testRoot();
+
+const frame = () => act(async () => new Promise<number>((r) => requestAnimationFrame(r)));
+async function until(done: () => boolean) {
+  for (let i = 0; i < 200 && !done(); i++) await frame();
+  expect(done()).toBe(true);
+}
+const card = (i: number) => document.querySelector<HTMLElement>(`[data-sg-spread="${i}"]`)!;
+const hasThumb = (i: number) => !!card(i).querySelector('[data-testid="grid-thumb"]');
+
+it('draws the thumbnails of the cards near the view only, and a card scrolled to draws its own', async () => {
+  // Four columns of cards about 200 px high in a 600 px high grid.
+  await view.render(
+    <div style={{ position: 'relative', width: 1100, height: 600 }}>
+      <AllSpreadsGrid onClose={() => {}} onFullView={() => {}} />
+    </div>,
+  );
+  expect(document.querySelectorAll('.sg-card[data-sg-spread]')).toHaveLength(SPREADS);
+  await until(() => hasThumb(0));
+  await frame();
+  expect(hasThumb(SPREADS - 1)).toBe(false);
+  expect(drawnFor.length).toBeLessThan(SPREADS / 2);
+  await act(async () => card(SPREADS - 1).scrollIntoView());
+  await until(() => hasThumb(SPREADS - 1));
+  expect(drawnFor).toContain(`s${SPREADS - 1}`);
+});
