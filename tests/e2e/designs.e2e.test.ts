@@ -10,6 +10,8 @@ const PHOTOS = 24;
 let program: Program;
 let windowId: string;
 let library: string;
+// The layout of the spread saved as the page template, and how many photos it held.
+let pageLayout: { templateId: string; slots: number };
 
 interface AlbumView {
   imageIds: string[];
@@ -38,6 +40,56 @@ async function answerQuestion(key: string) {
   await xdotool('windowfocus', '--sync', windowId);
 }
 
+// Photos of an album's own: noise, so no two albums share a picture; upright and lying by turns.
+async function shootPhotos(folder: string) {
+  mkdirSync(folder, { recursive: true });
+  await Promise.all(
+    Array.from({ length: PHOTOS }, (_, i) =>
+      run('vips', ['gaussnoise', path.join(folder, `IMG_${String(i).padStart(3, '0')}.jpg`), i % 2 ? '90' : '60', i % 2 ? '60' : '90']),
+    ),
+  );
+}
+
+// With the new-album wizard on its way: a 30 × 30 album saved in the folder `album`, its own
+// photos imported from `shoot` and laid out by the automatic design.
+async function designNewAlbum(album: string, shoot: string) {
+  const { browser, dataHome } = program;
+  const folder = path.join(dataHome, shoot);
+  await shootPhotos(folder);
+  await browser.$('[data-testid="new-album-wizard"]').waitForExist({ timeout: 5_000 });
+  await browser.$('[data-testid="wizard-size"]').selectByAttribute('value', '30x30');
+  await browser.$('[data-testid="wizard-continue"]').click();
+  await browser.$('[data-testid="wizard-create"]').click();
+  await answerFolderDialog(windowId, path.join(dataHome, album));
+  await browser.$('[data-testid="spread-sheet"]').waitForExist({ timeout: 10_000 });
+  await browser.$('[data-testid="tray-import-folder"]').click();
+  await answerFolderDialog(windowId, folder);
+  await browser.waitUntil(async () => (await albumView()).imageIds.length === PHOTOS, { timeout: 30_000 });
+  const openButton = browser.$('[data-testid="auto-design-open"]');
+  await browser.waitUntil(() => openButton.isEnabled(), { timeout: 10_000 });
+  await openButton.click();
+  const runButton = browser.$('[data-testid="auto-design-run"]');
+  await browser.waitUntil(() => runButton.isEnabled(), { timeout: 5_000 });
+  await runButton.click();
+  await runButton.waitForExist({ timeout: 5_000, reverse: true });
+}
+
+// Brings the spread at `index` to the front with the keys a user pages with.
+async function goToSpread(index: number) {
+  const { browser } = program;
+  const steps = index - (await albumView()).currentIndex;
+  await browser.$('[data-testid="work-zone"]').click();
+  for (let i = 0; i < Math.abs(steps); i++) await browser.keys(steps > 0 ? 'PageDown' : 'PageUp');
+  await browser.waitUntil(async () => (await albumView()).currentIndex === index, { timeout: 5_000 });
+}
+
+// Opens the saved page template from the library panel onto the current spread.
+async function applySavedPageTemplate() {
+  const { browser } = program;
+  await browser.$('.kho-cat[data-cat="other"]').click();
+  await browser.$('[data-testid="design-card"][data-name="Trang mau"]').click();
+}
+
 beforeAll(async () => {
   program = await startProgram();
   await closeResourceHub(program.browser);
@@ -52,37 +104,17 @@ afterAll(async () => {
 
 describe.sequential('saved designs in the window', () => {
   it('starts from a designed album', async () => {
-    const { browser, dataHome } = program;
-    const folder = path.join(dataHome, 'Shoot');
-    mkdirSync(folder, { recursive: true });
-    await Promise.all(
-      Array.from({ length: PHOTOS }, (_, i) =>
-        run('vips', ['gaussnoise', path.join(folder, `IMG_${String(i).padStart(3, '0')}.jpg`), i % 2 ? '90' : '60', i % 2 ? '60' : '90']),
-      ),
-    );
-    await browser.$('[data-testid="new-album"]').click();
-    await browser.$('[data-testid="new-album-wizard"]').waitForExist({ timeout: 5_000 });
-    await browser.$('[data-testid="wizard-size"]').selectByAttribute('value', '30x30');
-    await browser.$('[data-testid="wizard-continue"]').click();
-    await browser.$('[data-testid="wizard-create"]').click();
-    await answerFolderDialog(windowId, path.join(dataHome, 'Album'));
-    await browser.$('[data-testid="spread-sheet"]').waitForExist({ timeout: 10_000 });
-    await browser.$('[data-testid="tray-import-folder"]').click();
-    await answerFolderDialog(windowId, folder);
-    await browser.waitUntil(async () => (await albumView()).imageIds.length === PHOTOS, { timeout: 30_000 });
-    const openButton = browser.$('[data-testid="auto-design-open"]');
-    await browser.waitUntil(() => openButton.isEnabled(), { timeout: 10_000 });
-    await openButton.click();
-    const runButton = browser.$('[data-testid="auto-design-run"]');
-    await browser.waitUntil(() => runButton.isEnabled(), { timeout: 5_000 });
-    await runButton.click();
-    await runButton.waitForExist({ timeout: 5_000, reverse: true });
+    await program.browser.$('[data-testid="new-album"]').click();
+    await designNewAlbum('Album', 'Shoot');
     const view = await albumView();
     expect(view.spreads.filter((s) => photosOf(s).length > 0).length).toBeGreaterThan(2);
   });
 
   it('saves the current spread as a page template, listed with its thumbnail', async () => {
     const { browser } = program;
+    const saved = await albumView();
+    const spread = saved.spreads[saved.currentIndex];
+    pageLayout = { templateId: spread.templateId, slots: photosOf(spread).length };
     // The saved templates are the library panel's TEMPLATE tab.
     await browser.$('[data-testid="library-tab-design"]').click();
     await browser.$('[data-testid="save-template-open"]').click();
@@ -148,13 +180,8 @@ describe.sequential('saved designs in the window', () => {
     const index = targetIndex >= 0 ? targetIndex : fallback;
     expect(index).toBeGreaterThanOrEqual(0);
     const target = before.spreads[index];
-    const steps = index - before.currentIndex;
-    await browser.$('[data-testid="work-zone"]').click();
-    for (let i = 0; i < Math.abs(steps); i++) await browser.keys(steps > 0 ? 'PageDown' : 'PageUp');
-    await browser.waitUntil(async () => (await albumView()).currentIndex === index, { timeout: 5_000 });
-
-    await browser.$('.kho-cat[data-cat="other"]').click();
-    await browser.$('[data-testid="design-card"][data-name="Trang mau"]').click();
+    await goToSpread(index);
+    await applySavedPageTemplate();
     await browser.waitUntil(async () => (await albumView()).spreads[index].templateId === source.templateId, {
       timeout: 10_000,
       timeoutMsg: 'the page template was not applied',
@@ -163,6 +190,37 @@ describe.sequential('saved designs in the window', () => {
     expect(after.spreads[index].id).toBe(target.id);
     expect(photosOf(after.spreads[index]).sort()).toEqual(photosOf(target).sort());
     // The spread the design came from and every other spread stay as they were.
+    const others = (v: AlbumView) => v.spreads.filter((_, i) => i !== index);
+    expect(others(after)).toEqual(others(before));
+  });
+
+  it('applies it in another album: same layout, that album\'s own photos', async () => {
+    const { browser } = program;
+    const firstAlbum = await albumView();
+    // A second album, made with the File menu's key while the first stays open in its tab.
+    await xdotool('windowfocus', '--sync', windowId);
+    await xdotool('key', '--clearmodifiers', 'ctrl+n');
+    await designNewAlbum('Album2', 'Shoot2');
+    await browser.waitUntil(async () => (await browser.$$('.ptab').length) === 2, { timeout: 5_000, timeoutMsg: 'the two albums do not have a tab each' });
+    const before = await albumView();
+    expect(before.imageIds.filter((id) => firstAlbum.imageIds.includes(id))).toEqual([]);
+    // A spread of another layout whose photos all find a slot in the template.
+    const index = before.spreads.findIndex(
+      (s) => !s.isCover && s.templateId !== pageLayout.templateId && photosOf(s).length > 0 && photosOf(s).length <= pageLayout.slots,
+    );
+    expect(index).toBeGreaterThanOrEqual(0);
+    const target = before.spreads[index];
+    await goToSpread(index);
+    await applySavedPageTemplate();
+    await browser.waitUntil(async () => (await albumView()).spreads[index].templateId === pageLayout.templateId, {
+      timeout: 10_000,
+      timeoutMsg: 'the page template was not applied in the second album',
+    });
+    const after = await albumView();
+    expect(after.spreads[index].id).toBe(target.id);
+    // That album's own photos, all of them, in the template's layout; its other spreads untouched.
+    expect(photosOf(after.spreads[index]).sort()).toEqual(photosOf(target).sort());
+    expect(photosOf(after.spreads[index]).every((id) => before.imageIds.includes(id))).toBe(true);
     const others = (v: AlbumView) => v.spreads.filter((_, i) => i !== index);
     expect(others(after)).toEqual(others(before));
   });
