@@ -20,6 +20,7 @@
 #include "lib/menu_events.hpp"
 #include "lib/message_text.hpp"
 #include "lib/process_state.hpp"
+#include "lib/served_roots.hpp"
 #include "support/ended_process.hpp"
 #include "support/test_dir.hpp"
 
@@ -366,6 +367,7 @@ struct PromisedReply : Reply {
 TEST(Readers, HandOutOnlyFilesOfTheirKind) {
     namespace fs = std::filesystem;
     const fs::path dir = testing::fresh_test_dir();
+    serve_root(dir);  // a library folder the page listed
     const std::string secret = "root:x:0:0:root:/root:/bin/bash\n";
     for (const char* name : {"secret.png", "secret.jpg", "secret.bg.jpg", "secret.json", "secret.album", "secret.ttf",
                              "secret.albumtemplate"})

@@ -8,6 +8,7 @@
 #include "kho/test_support.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/runtime.hpp"
+#include "lib/served_roots.hpp"
 
 using namespace kalemo;
 using namespace kalemo::kho;
@@ -156,6 +157,7 @@ TEST_F(Commands, ManyConcurrentEnsuresFinishWithoutStarvingOtherCommands) {
         EXPECT_EQ(answer->text, "\"pong\"") << name;
     }
     const std::string missing = (root / "missing.psd").string();
+    serve_root(root);  // the layout reads go to the disk, not to a refusal
     const std::pair<const char*, Json> others[] = {
         {"psd_extract_layers", {{"path", missing}, {"outDir", (root / "layers").string()}}},
         {"cache_info", Json::object()},

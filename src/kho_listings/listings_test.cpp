@@ -8,6 +8,7 @@
 #include "lib/encoding.hpp"
 #include "lib/later.hpp"
 #include "lib/runtime.hpp"
+#include "lib/served_roots.hpp"
 #include "typos/scan.hpp"
 #include "elements/commands.hpp"
 #include "elements/scan.hpp"
@@ -68,6 +69,7 @@ struct Listings : ::testing::Test {
     Dispatcher dispatcher{table, runtime};
 
     Listings() {
+        serve_root(root);  // the program serves its store's folder as it opens it
         auto access = [this] { return store.get(); };
         register_kho_commands(table, access);
         register_kho_listing_commands(table, access);

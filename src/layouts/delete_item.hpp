@@ -8,10 +8,6 @@
 
 namespace kalemo::layouts {
 
-// The cause when the item's folder lies in no folder whose items the page listed
-// (library, pack, Mine and design folders, the store; see lib/served_roots.hpp).
-inline constexpr std::string_view not_a_library_item = "Không phải mục của thư viện";
-
 // `path` must be absolute, free of "." and ".." parts, and name a regular
 // file (not a link) whose folder lies in a served root. What goes:
 // - a layout ("<base>.json"): the JSON, its plates, thumbnails, text images

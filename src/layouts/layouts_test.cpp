@@ -159,6 +159,7 @@ TEST(LayoutScan, RootMustBeAFolder) {
 
 TEST(LayoutReads, ImagesAsDataUrisAndNullWhenMissing) {
     auto root = fresh_dir("reads");
+    serve_root(root);
     write(root / "a.json", R"({"x":1})");
     // Pictures by their signatures; the bytes go to the page as they are.
     const std::string jpeg = std::string("\xff\xd8\xff", 3) + "foo";
@@ -201,9 +202,74 @@ TEST(LayoutReads, ImagesAsDataUrisAndNullWhenMissing) {
     EXPECT_EQ(read_layout_bg((root / "sub").string(), "../a").value(), std::nullopt);
 }
 
+// The page reads only what it was given to list: a library, pack, Mine or store folder. Any
+// other file, also one reached through a link or ".." out of such a folder, is refused.
+TEST(LayoutReads, OnlyFilesOfServedFoldersAreRead) {
+    auto served = fresh_dir("reads-served");
+    auto unserved = fresh_dir("reads-unserved");
+    serve_root(served);
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "fo";
+    for (const auto& folder : {served / "cat", unserved}) {
+        write(folder / "a.json", R"({"x":1})");
+        write(folder / "a.bg.jpg", png);
+        write(folder / "m.png", png);
+    }
+    fs::create_directory_symlink(unserved, served / "escape");
+    auto answer = [](auto read) { return wait_for_later<ImageAnswer>(read); };
+    // Each reader as the page calls it, given the folder its file lies in.
+    const std::pair<const char*, std::function<ImageAnswer(const fs::path&)>> readers[] = {
+        {"json",
+         [](const fs::path& d) -> ImageAnswer {
+             auto text = read_layout_json((d / "a.json").string());
+             if (!text) return std::unexpected(text.error());
+             return *text;
+         }},
+        {"bg path",
+         [&](const fs::path& d) {
+             return answer([&](ImageDone done) { read_layout_bg_path(nullptr, (d / "a.bg.jpg").string(), done); });
+         }},
+        {"fg path",
+         [&](const fs::path& d) {
+             return answer([&](ImageDone done) { read_layout_fg_path(nullptr, (d / "m.png").string(), done); });
+         }},
+        {"sibling",
+         [&](const fs::path& d) {
+             return answer(
+                 [&](ImageDone done) { read_layout_sibling(nullptr, (d / "a.json").string(), "m.png", done); });
+         }},
+        {"bg", [](const fs::path& d) { return read_layout_bg(d.string(), "a"); }},
+    };
+    const std::pair<fs::path, bool> folders[] = {
+        {served / "cat", true},
+        {served / "escape", false},
+        {served / "cat" / ".." / fs::relative(unserved, served), false},
+        {unserved, false},
+    };
+    for (const auto& [name, read] : readers) {
+        for (const auto& [folder, readable] : folders) {
+            auto got = read(folder);
+            if (readable) {
+                ASSERT_TRUE(got) << name << " in " << folder << ": " << got.error();
+                EXPECT_NE(*got, std::nullopt) << name << " in " << folder;
+            } else {
+                ASSERT_FALSE(got) << name << " in " << folder << " was read";
+                EXPECT_NE(got.error().find("Không phải mục của thư viện: "), std::string::npos) << got.error();
+            }
+        }
+    }
+    EXPECT_EQ(read_layout_json("/etc/passwd").error(), "Đọc layout lỗi: Không phải mục của thư viện: /etc/passwd");
+    EXPECT_EQ(answer([](ImageDone done) { read_layout_bg_path(nullptr, "/etc/passwd", done); }).error(),
+              "Đọc nền hi-res lỗi: Không phải mục của thư viện: /etc/passwd");
+    EXPECT_EQ(answer([](ImageDone done) { read_layout_fg_path(nullptr, "/proc/self/environ", done); }).error(),
+              "Đọc overlay hi-res lỗi: Không phải mục của thư viện: /proc/self/environ");
+    EXPECT_EQ(answer([](ImageDone done) { read_layout_sibling(nullptr, "/etc/x.json", "passwd", done); }).error(),
+              "Đọc mask lỗi: Không phải mục của thư viện: /etc/passwd");
+}
+
 // Layout reads take only regular files within the layout bound; a FIFO never waits.
 TEST(LayoutReads, OnlyRegularFilesWithinTheBoundAreRead) {
     auto root = fresh_dir("reads-bounds");
+    serve_root(root);
     ASSERT_EQ(::mkfifo((root / "pipe.json").c_str(), 0600), 0);
     write(root / "huge.json", "{}");
     // A layout file holds kilobytes of frames and texts: its bound is far below its pictures'.
@@ -352,6 +418,10 @@ TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
     auto call = [&](const char* name, Json args) {
         return table.find(name)->handler(Args(name, std::move(args)), context);
     };
+    // A folder's items may be read and deleted once the page has listed it.
+    EXPECT_FALSE(call("read_layout_json", {{"path", (root / "a.json").string()}}));
+    EXPECT_FALSE(call("delete_pack_item", {{"path", (root / "a.json").string()}}));
+    EXPECT_EQ(call("scan_layout_library", {{"root", root.string()}})->text.substr(0, 2), "[{");
     EXPECT_EQ(call("read_layout_json", {{"path", (root / "a.json").string()}})->text, R"("{\"t\":\"ä\"}")");
     // A read that may go through the store answers later; from the disk, before it returns.
     struct Kept : Reply {
@@ -365,9 +435,6 @@ TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
                        context, Answer(kept));
     ASSERT_TRUE(kept->got);
     EXPECT_EQ((*kept->got)->text, "null");
-    // A folder's items may be deleted once the page has listed it.
-    EXPECT_FALSE(call("delete_pack_item", {{"path", (root / "a.json").string()}}));
-    EXPECT_EQ(call("scan_layout_library", {{"root", root.string()}})->text.substr(0, 2), "[{");
     EXPECT_EQ(call("delete_pack_item", {{"path", (root / "a.json").string()}})->text, "1");
     EXPECT_EQ(call("scan_layout_library", {{"root", root.string()}})->text, "[]");
     EXPECT_EQ(call("read_layout_bg", {{"folder", root.string()}}).error(),

@@ -10,6 +10,7 @@
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/names.hpp"
+#include "lib/served_roots.hpp"
 
 namespace kalemo::layouts {
 
@@ -31,6 +32,8 @@ ImageAnswer image_answer(FileRead bytes, std::string_view mime, std::string_view
 
 void read_image_later(kho::KhoStore* store, const fs::path& path, std::string_view mime, std::string_view failure,
                       ImageDone done) {
+    if (auto served = require_served_path(path); !served)
+        return done(std::unexpected(fmt::format(fmt::runtime(failure), served.error())));
     read_layout_file(store, path, [mime, failure, done = std::move(done)](FileRead bytes) {
         done(image_answer(std::move(bytes), mime, failure));
     });
@@ -39,6 +42,8 @@ void read_image_later(kho::KhoStore* store, const fs::path& path, std::string_vi
 }  // namespace
 
 std::expected<std::string, std::string> read_layout_json(const std::string& path) {
+    if (auto served = require_served_path(path); !served)
+        return std::unexpected(fmt::format("Đọc layout lỗi: {}", served.error()));
     auto text = read_file_text(path, read_limit::layout_json);
     if (!text) return std::unexpected(fmt::format("Đọc layout lỗi: {}", text.error()));
     if (!is_valid_utf8(*text))
@@ -63,7 +68,11 @@ void read_layout_sibling(kho::KhoStore* store, const std::string& path, const st
 
 ImageAnswer read_layout_bg(const std::string& folder, const std::string& name) {
     if (!is_safe_component(name)) return std::optional<std::string>{};
-    return image_answer(read_disk_file(fs::path(folder) / (name + ".bg.jpg")), jpeg, "Đọc nền hi-res lỗi: {}");
+    constexpr std::string_view failure = "Đọc nền hi-res lỗi: {}";
+    const fs::path plate = fs::path(folder) / (name + ".bg.jpg");
+    if (auto served = require_served_path(plate); !served)
+        return std::unexpected(fmt::format(fmt::runtime(failure), served.error()));
+    return image_answer(read_disk_file(plate), jpeg, failure);
 }
 
 std::expected<std::uint64_t, std::string> scan_layout_pack(const std::string& folder) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the page reads of one layout: its JSON text and its images as data
 // URIs. A missing image answers nothing (not an error), so the page may ask
-// for optional images freely.
+// for optional images freely. Only files within a served root (lib/served_roots.hpp) are
+// read: any other path is refused with "Không phải mục của thư viện: {path}" as the cause.
 
 #include <cstdint>
 #include <expected>

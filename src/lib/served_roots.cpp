@@ -1,5 +1,7 @@
 #include "lib/served_roots.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <mutex>
 #include <system_error>
@@ -47,6 +49,11 @@ bool is_served_path(const fs::path& path) {
     auto& state = roots();
     std::lock_guard lock(state.mutex);
     return std::ranges::any_of(state.roots, [&](const fs::path& root) { return is_within(p, root); });
+}
+
+std::expected<void, std::string> require_served_path(const fs::path& path) {
+    if (is_served_path(path)) return {};
+    return std::unexpected(fmt::format("{}: {}", not_a_library_item, path.string()));
 }
 
 void forget_served_roots() {

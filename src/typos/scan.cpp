@@ -16,6 +16,8 @@
 #include "lib/json_reader.hpp"
 #include "lib/names.hpp"
 #include "lib/paths.hpp"
+#include "lib/served_roots.hpp"
+#include "lib/try.hpp"
 
 namespace kalemo::typos {
 
@@ -166,6 +168,7 @@ std::optional<std::string> png_data_uri(const fs::path& path) {
 }
 
 std::expected<std::vector<TypoDeco>, std::string> load_typo_folder(const std::string& folder) {
+    KALEMO_TRY_VOID(require_served_path(folder));
     auto text = read_file_text(fs::path(folder) / "typos.json");
     if (!text) return std::unexpected(fmt::format("Không thấy typos.json trong thư mục: {}", text.error()));
     auto doc = parse_typos_json(*text);
@@ -187,9 +190,10 @@ std::expected<std::vector<TypoDeco>, std::string> load_typo_folder(const std::st
 }
 
 void read_typo_deco(kho::KhoStore* store, const std::string& path, std::function<void(TypoImage)> done) {
+    if (auto served = require_served_path(path); !served) return done(std::unexpected(served.error()));
     kho::read_store_file_later(store, path, [done = std::move(done)](kho::StoreRead bytes) {
-        if (!bytes || !is_image_content(*bytes)) return done(std::nullopt);
-        done(data_uri("image/png", *bytes));
+        if (!bytes || !is_image_content(*bytes)) return done(std::optional<std::string>{});
+        done(std::optional<std::string>{data_uri("image/png", *bytes)});
     });
 }
 

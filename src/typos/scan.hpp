@@ -48,14 +48,15 @@ bool is_existing_file(const std::filesystem::path& path);
 std::optional<std::string> png_data_uri(const std::filesystem::path& path);
 
 // One category folder with its previews and artwork inlined, in file order. Fails with
-// "Không thấy typos.json trong thư mục: {os error}" or the JSON reader's text.
+// "Không phải mục của thư viện: {folder}" when the folder lies in no served root
+// (lib/served_roots.hpp), "Không thấy typos.json trong thư mục: {os error}" or the JSON reader's text.
 std::expected<std::vector<TypoDeco>, std::string> load_typo_folder(const std::string& folder);
 
-using TypoImage = std::optional<std::string>;
+using TypoImage = std::expected<std::optional<std::string>, std::string>;
 
 // The image through the store (which may fetch its item) as a PNG data URI; nothing on any
-// failure. `done` is called once, on this thread, or on another after a wait for the store
-// item's lock that holds no thread.
+// failure of the read. A path in no served root is refused: "Không phải mục của thư viện: {path}". `done` is called
+// once, on this thread, or on another after a wait for the store item's lock that holds no thread.
 void read_typo_deco(kho::KhoStore* store, const std::string& path, std::function<void(TypoImage)> done);
 
 }  // namespace kalemo::typos

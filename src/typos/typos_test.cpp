@@ -6,6 +6,7 @@
 #include "kho/store.hpp"
 #include "lib/json_writer.hpp"
 #include "lib/later.hpp"
+#include "lib/served_roots.hpp"
 #include "support/test_dir.hpp"
 #include "typos/scan.hpp"
 
@@ -136,6 +137,7 @@ TEST(TypoScan, AFileThatDoesNotParseIsSkippedAndReported) {
 
 TEST(TypoFolder, LoadInlinesPreviewAndArtwork) {
     fs::path dir = fresh_test_dir() / "One";
+    serve_root(dir.parent_path());
     write_test_file(dir / "typos.json",
                     R"([{"id":"a","deco":true,"ratioWH":"1.5"},{"id":"jpgonly"},{"id":"../a"},{"id":"b"}])");
     // Pictures by their signature ("GIF89a"), each with its own last byte.
@@ -160,6 +162,7 @@ TEST(TypoFolder, LoadInlinesPreviewAndArtwork) {
 
 TEST(TypoFolder, DecoReadsAnswerNothingOnFailure) {
     fs::path dir = fresh_test_dir();
+    serve_root(dir);
     write_test_file(dir / "a.deco.png", "GIF89aD");
     write_test_file(dir / "text.deco.png", "not a picture");
     auto read_typo_deco = [](const fs::path& path) {
@@ -171,4 +174,45 @@ TEST(TypoFolder, DecoReadsAnswerNothingOnFailure) {
     EXPECT_EQ(png_data_uri(dir / "text.deco.png"), std::nullopt);
     EXPECT_EQ(read_typo_deco(dir / "gone.png"), std::nullopt);
     EXPECT_EQ(png_data_uri(dir / "gone.png"), std::nullopt);
+}
+
+// Only typos of a folder the page listed (a library or the store) are read: any other path,
+// also one through a link or ".." out of such a folder, is refused.
+TEST(TypoFolder, OnlyServedFoldersAreRead) {
+    fs::path base = fresh_test_dir();
+    fs::path served = base / "served";
+    fs::path unserved = base / "unserved";
+    serve_root(served);
+    for (const auto& folder : {served / "One", unserved}) {
+        write_test_file(folder / "typos.json", R"([{"id":"a"}])");
+        write_test_file(folder / "a.preview.png", "GIF89aP");
+    }
+    fs::create_directory_symlink(unserved, served / "escape");
+    auto deco = [](const fs::path& path) {
+        return wait_for_later<TypoImage>(
+            [&](auto done) { typos::read_typo_deco(kho::kho_store(), path.string(), std::move(done)); });
+    };
+    const std::pair<fs::path, bool> folders[] = {
+        {served / "One", true},
+        {served / "escape", false},
+        {served / "One" / ".." / ".." / "unserved", false},
+        {unserved, false},
+        {"/etc", false},
+    };
+    for (const auto& [folder, readable] : folders) {
+        const std::string refusal = "Không phải mục của thư viện: ";
+        auto image = deco(folder / (folder == "/etc" ? "passwd" : "a.preview.png"));
+        auto loaded = load_typo_folder(folder.string());
+        if (readable) {
+            EXPECT_EQ(image, "data:image/png;base64,R0lGODlhUA==") << folder;
+            ASSERT_TRUE(loaded) << folder << ": " << loaded.error();
+            EXPECT_EQ(loaded->size(), 1u) << folder;
+        } else {
+            ASSERT_FALSE(image) << folder << " was read";
+            EXPECT_TRUE(image.error().starts_with(refusal)) << image.error();
+            ASSERT_FALSE(loaded) << folder << " was loaded";
+            EXPECT_EQ(loaded.error(), refusal + folder.string());
+        }
+    }
+    EXPECT_EQ(deco("/proc/self/environ").error(), "Không phải mục của thư viện: /proc/self/environ");
 }
