@@ -69,9 +69,12 @@ export interface AddedTextNodeProps extends SnapCallbacks {
 }
 
 export function AddedTextNode(props: AddedTextNodeProps) {
-  const { w, fs, font, scaleX = 1, scaleY = 1, rotDeg = 0, opacity = 1, editable = true } = props;
+  const { fs, font, scaleX = 1, scaleY = 1, rotDeg = 0, opacity = 1, editable = true } = props;
   const lock = props.lock ?? NO_LOCK;
-  const laid = textShapes({ ...props, flat: props.inlineEditing });
+  // While a side handle is held the text is laid out at the width dragged so
+  // far, wrapping, so it re-wraps under the pointer instead of stretching.
+  const [live, setLive] = useState<{ x: number; w: number } | null>(null);
+  const laid = textShapes({ ...props, ...(live && { ...live, wrap: true }), flat: props.inlineEditing });
   const { origin, box, lines, hit, plain, nodeDX } = laid;
   const content: ReactNode = laid.shapes.map((shape, k) =>
     shape.kind === 'path' ? <TextPath key={k} {...shape.attrs} /> : <Text key={k} {...shape.attrs} />,
@@ -102,19 +105,32 @@ export function AddedTextNode(props: AddedTextNodeProps) {
         : null,
     onEnd: (node) => props.onMoved?.(node.x() - nodeDX, node.y()),
   });
-  const onTransformEnd = (e: Konva.KonvaEventObject<Event>) => {
-    const node = e.target;
+  const sideResizing = (node: Konva.Node) => {
     // The handles that are resizing this node tell which anchor is held.
     const handles = node
       .getStage()
       ?.find<Konva.Transformer>('Transformer')
       .find((tr) => tr.nodes().includes(node));
-    const sideResize =
-      props.onResizeWidth && !laid.arc && /^middle-(left|right)$/.test(handles?.getActiveAnchor() ?? '');
-    if (sideResize) {
-      const wPx = Math.max(fs, w * node.scaleX());
-      node.scaleX(scaleX);
-      props.onResizeWidth!({ xPx: node.x() - nodeDX, yPx: node.y(), wPx });
+    return !!props.onResizeWidth && !laid.arc && /^middle-(left|right)$/.test(handles?.getActiveAnchor() ?? '');
+  };
+  // The box the handles stretched the drawn text to, in the text's own units:
+  // its left edge (a wrapping text starts at its node) and its width. The
+  // stretch goes back off the node, which is laid out at that width instead.
+  const takeSideStretch = (node: Konva.Node) => {
+    const drawn = node.getClientRect({ skipTransform: true, skipShadow: true, skipStroke: true }).width;
+    const next = { x: node.x(), w: Math.max(fs, (drawn * node.scaleX()) / scaleX) };
+    node.scaleX(scaleX);
+    return next;
+  };
+  const onTransform = (e: Konva.KonvaEventObject<Event>) => {
+    if (sideResizing(e.target)) setLive(takeSideStretch(e.target));
+  };
+  const onTransformEnd = (e: Konva.KonvaEventObject<Event>) => {
+    const node = e.target;
+    if (sideResizing(node) || live) {
+      const { x: xPx, w: wPx } = takeSideStretch(node);
+      setLive(null);
+      props.onResizeWidth!({ xPx, yPx: node.y(), wPx });
       return;
     }
     const done = {
@@ -145,6 +161,7 @@ export function AddedTextNode(props: AddedTextNodeProps) {
       listening={editable}
       onDragMove={drag.onDragMove}
       onDragEnd={drag.onDragEnd}
+      onTransform={onTransform}
       onTransformEnd={onTransformEnd}
       onClick={() => props.onSelect?.()}
       onDblClick={(e) => {

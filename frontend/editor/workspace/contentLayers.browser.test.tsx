@@ -253,6 +253,32 @@ describe('texts on the canvas', () => {
     expect([node.scaleX(), node.scaleY()]).toEqual([1, 1]);
   });
 
+  it('re-wraps a text live while a side handle narrows it, and keeps the dragged width at scale 1', async () => {
+    // Not wrapping, so the drawn box is narrower than the nominal one.
+    const t = text('t1', { content: 'Hello there world', boxW: 0.9 });
+    await show([t]);
+    await click(onText(t));
+    const tr = stage().find<Konva.Transformer>('Transformer')[0];
+    const lineCount = () =>
+      Math.max(...(tr.nodes()[0] as Konva.Group).find<Konva.Text>('Text').map((n) => n.textArr.length));
+    const before = lineCount();
+    const drawnW = tr.width();
+    const { width: W } = stage().size();
+    expect(drawnW).toBeLessThan(0.8 * W);
+    const from = tr.findOne('.middle-right')!.getAbsolutePosition();
+    const dx = -0.4 * drawnW;
+    await mouse('mousedown', from);
+    for (let i = 1; i <= 5; i++) await mouse('mousemove', { x: from.x + (dx * i) / 5, y: from.y }, window);
+    expect(lineCount()).toBeGreaterThan(before);
+    expect(tr.nodes()[0].scaleX()).toBe(1);
+    await mouse('mouseup', { x: from.x + dx, y: from.y }, window);
+    const a = spreadA().addedTexts[0];
+    // Snapping may pull the edge a few pixels.
+    expect(Math.abs(a.boxW! * W - (drawnW + dx))).toBeLessThan(8);
+    expect([a.scaleX, a.scaleY, a.wrap]).toEqual([1, 1, true]);
+    expect(tr.nodes()[0].scaleX()).toBe(1);
+  });
+
   it('tells a missing font once, however many texts use it', async () => {
     const notices: string[] = [];
     setAlbumNotifier((n) => notices.push(n));
