@@ -8,6 +8,7 @@ import { codePoints, maxLineWidth } from '../../render/measure';
 
 const linesOf = (content: string) => normalizeNewlines(content).split('\n');
 
+/** @internal Read by tests; not used by the workspace's boxes yet. */
 export interface MeasuredBox {
   x: number;
   y: number;
@@ -16,6 +17,7 @@ export interface MeasuredBox {
 }
 
 // The rectangle a text takes, for snapping and selection boxes; tracking is a fraction of the size.
+/** @internal Read by tests; not used by the workspace's boxes yet. */
 export function textMeasureBox(
   x: number,
   y: number,
