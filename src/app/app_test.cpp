@@ -258,7 +258,6 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"scan_design_library", RunOn::task},
         {"scan_layout_library", RunOn::task},
         {"scan_element_folder", RunOn::blocking},
-        {"scan_layout_pack", RunOn::task},
         {"scan_typo_library", RunOn::task},
         {"startup_file", RunOn::main},
         {"sync_pack", RunOn::task},

@@ -14,6 +14,7 @@ import { installMemoryHost } from '../../host/memory';
 import { SpreadWorkspace } from './SpreadWorkspace';
 import { testRoot } from '../../shared/testRoot';
 import { EDIT_TAB_EVENT, EDIT_TEXT_EVENT } from '../../shared/events';
+import { useFonts } from '../../shared/fontStore';
 
 const view = testRoot();
 let area: HTMLDivElement | null = null;
@@ -284,6 +285,8 @@ describe('texts on the canvas', () => {
     setAlbumNotifier((n) => notices.push(n));
     const family = 'Nowhere Installed Sans 7';
     await show([text('t1', { font: family }), text('t2', { font: family, y: 0.7 })]);
+    // A font is missing only once the album's fonts have been loaded for measuring, as at start-up.
+    act(() => useFonts.getState().markMeasured());
     await vi.waitFor(() => expect(notices.length).toBeGreaterThan(0));
     expect(notices.filter((n) => n.includes(family))).toHaveLength(1);
   });

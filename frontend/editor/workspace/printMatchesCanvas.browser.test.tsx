@@ -16,9 +16,9 @@ import { clearDisplayImages } from '../../shared/imageCache';
 import { testRoot } from '../../shared/testRoot';
 import { BLANK_TEMPLATE, type Template } from '../../templates';
 import { registerLibraryTemplate } from '../../templates/registry';
-import { SpreadWorkspace } from '../workspace/SpreadWorkspace';
-import type { LoadedTypo } from './DecorNodes';
-import { pictureUri } from './testStage';
+import { SpreadWorkspace } from './SpreadWorkspace';
+import type { LoadedTypo } from '../nodes/DecorNodes';
+import { pictureUri } from '../nodes/testStage';
 
 // A 10 x 10 cm album at 50.8 dpi: a spread of two pages is 400 x 200 pixels.
 const SIZE = '10x10';
