@@ -178,7 +178,18 @@ describe.sequential('rulers, print guides and crop mode in the window', () => {
     const frame = FRAMES[1];
     const cx = frame.x + frame.w / 2;
     const cy = frame.y + frame.h / 2;
-    await driver.move(box, cx, cy);
+    // The frame is selected first and its panel drawn: the first click of a double click
+    // that also selects draws the panel, and a machine busy with that may take the second
+    // click as a click of its own.
+    await driver.click(box, cx, cy);
+    await program.browser.waitUntil(
+      async () =>
+        (await program.browser.execute(
+          () => document.querySelector('.canvas-wrap')?.getAttribute('data-selection') ?? '',
+        )) !== '',
+      { timeout: 5_000, timeoutMsg: 'the frame was not selected' },
+    );
+    await sleep(600);
     await xdotool('click', '--repeat', '2', '--delay', '80', '1');
     await sleep(300);
     // Crop mode draws the frame's amber dashed outline (over the blue photo and the white page).
