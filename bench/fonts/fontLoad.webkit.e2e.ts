@@ -57,6 +57,8 @@ it("loads a large font into a registered face", async () => {
         uriMB: 0,
       };
       (async () => {
+        // The program reads fonts only from folders a scan listed.
+        await kf.invoke("scan_font_folder", { path: file.slice(0, file.lastIndexOf("/")) });
         for (let i = 0; i < runs; i++) {
           let t0 = performance.now();
           const [font] = (await kf.invoke("load_fonts", { paths: [file] })) as {

@@ -408,7 +408,7 @@ TEST(Readers, HandOutOnlyFilesOfTheirKind) {
         {"read_typo_deco", Json{{"path", at("good.png")}}, true, "\"data:image/png;base64,"},
         {"load_fonts", Json{{"paths", Json::array({at("good.ttf"), at("secret.ttf")})}}, false,
          at("secret.ttf") + ": không phải file font"},
-        {"load_fonts", Json{{"paths", Json::array({environ})}}, false, environ + ": không phải file font"},
+        {"load_fonts", Json{{"paths", Json::array({environ})}}, false, "Không phải mục của thư viện: " + environ},
         {"load_fonts", Json{{"paths", Json::array({at("good.ttf")})}}, true, "[{"},
         {"open_project", Json{{"path", at("secret.album")}}, false, "Mở lỗi: không phải file JSON"},
         {"open_project", Json{{"path", environ}}, false, "Mở lỗi: không phải file JSON"},

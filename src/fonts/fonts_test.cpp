@@ -13,6 +13,7 @@
 #include "fonts/test_sfnt.hpp"
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
+#include "lib/served_roots.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo::fonts {
@@ -372,6 +373,7 @@ TEST(LoadFonts, AnswersEachFileAsADataUriWithItsNames) {
     testing::write_bytes(dir / "A.WOFF2", web);
     testing::write_bytes(dir / "cut.ttf", cut);
     testing::write_bytes(dir / "plain", web);
+    serve_root(dir);
 
     struct Case {
         const char* name;
@@ -409,6 +411,7 @@ TEST(LoadFonts, OneUnreadableFileFailsTheCallWithItsPath) {
     const fs::path dir = kalemo::testing::fresh_test_dir();
     testing::write_bytes(dir / "a.ttf", named_font(u"A", u"A"));
     testing::write_bytes(dir / "c.ttf", named_font(u"C", u"C"));
+    serve_root(dir);
     const std::string missing = (dir / "b.ttf").string();
     auto loaded = load_fonts({(dir / "a.ttf").string(), missing, (dir / "c.ttf").string()});
     ASSERT_FALSE(loaded);
@@ -416,6 +419,36 @@ TEST(LoadFonts, OneUnreadableFileFailsTheCallWithItsPath) {
     auto none = load_fonts({});
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
+}
+
+// Fonts are loaded only from the folders a scan listed them in: a file elsewhere, one reached
+// through a link or "..", and a system file are refused, each naming the path it was given.
+TEST(LoadFonts, OnlyFilesOfScannedFoldersAreLoaded) {
+    forget_served_roots();
+    const fs::path scanned = kalemo::testing::fresh_test_dir("scanned");
+    const fs::path other = kalemo::testing::fresh_test_dir("other");
+    testing::write_bytes(scanned / "sub" / "a.ttf", named_font(u"A", u"A"));
+    testing::write_bytes(other / "b.ttf", named_font(u"B", u"B"));
+    fs::create_directory_symlink(other, scanned / "escape");
+    fs::create_symlink(other / "b.ttf", scanned / "b.ttf");
+    const std::string listed = (scanned / "sub" / "a.ttf").string();
+    ASSERT_FALSE(load_fonts({listed})) << "loaded before its folder was scanned";
+
+    auto scan = scan_font_folder(scanned.string());
+    ASSERT_TRUE(scan) << scan.error();
+    ASSERT_EQ(families(*scan), std::vector<std::string>{"A"});
+    auto loaded = load_fonts({listed});
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->at(0).family, "A");
+
+    for (const std::string& path :
+         {(other / "b.ttf").string(), (scanned / "escape" / "b.ttf").string(), (scanned / "b.ttf").string(),
+          (scanned / "sub" / ".." / ".." / other.filename() / "b.ttf").string(), std::string("/etc/shadow"),
+          std::string("/proc/self/environ")}) {
+        auto refused = load_fonts({listed, path});
+        ASSERT_FALSE(refused) << path << " was loaded";
+        EXPECT_EQ(refused.error(), "Không phải mục của thư viện: " + path);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/names.hpp"
+#include "lib/served_roots.hpp"
 
 namespace kalemo::fonts {
 
@@ -32,6 +33,8 @@ std::expected<std::vector<LoadedFont>, std::string> load_fonts(const std::vector
     out.reserve(paths.size());
     for (const auto& text : paths) {
         const fs::path path(text);
+        // Only files of the folders a scan listed: the page never names another font.
+        if (auto served = require_served_path(path); !served) return std::unexpected(std::move(served.error()));
         const std::string ext = lower_extension(text);
         auto bytes = read_file_bytes(path, read_limit::font);
         if (!bytes) return std::unexpected(fmt::format("{}: {}", text, bytes.error()));

@@ -9,8 +9,9 @@
 
 namespace kalemo::fonts {
 
-// One `LoadedFont` per path, in order. Fails with "<path>: <OS error>" for the first file
-// that cannot be read, answering none of the others.
+// One `LoadedFont` per path, in order, each from a folder a scan listed (else "Không phải
+// mục của thư viện: <path>"). Fails with "<path>: <OS error>" for the first file that cannot
+// be read, answering none of the others.
 std::expected<std::vector<LoadedFont>, std::string> load_fonts(const std::vector<std::string>& paths);
 
 }  // namespace kalemo::fonts

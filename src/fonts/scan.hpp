@@ -26,7 +26,8 @@ struct FolderScan {
 std::expected<FolderScan, std::string> scan_folder(const std::string& folder,
                                                    const std::optional<std::filesystem::path>& data_dir);
 
-// The command's answer: the fonts of `scan_folder` with the program's data folder.
+// The command's answer: the fonts of `scan_folder` with the program's data folder. The
+// folder is remembered as served, so that `load_fonts` reads its files.
 std::expected<std::vector<ScannedFont>, std::string> scan_font_folder(const std::string& folder);
 
 }  // namespace kalemo::fonts

@@ -1,21 +1,66 @@
 // Injected into the top frame of the page before its own scripts run.
 // It is the page's only way to reach the program: commands, events, channels,
 // and the native alert/confirm boxes and link handling the desktop expects.
-// WebKit shows the message handler to every frame; only this script knows the
-// key the program gave it, so calls from other frames are refused.
+// The message handler lives in a script world of the program's own, which
+// this page cannot see: a call goes there as a DOM event holding its JSON,
+// and its answer comes back the same way.
 (() => {
   if (window.__kf) return;
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kf;
-  if (!handler) return;
 
   const listeners = new Map();
   const channels = new Map();
   let nextChannel = 1;
 
-  const key = '@BRIDGE_KEY@';
-  // Bound now, before any script of the page runs: a later change to the handler cannot see the key.
-  const post = handler.postMessage.bind(handler);
-  const invoke = (cmd, args) => post({ cmd: String(cmd), args: args === undefined ? {} : args, key });
+  // Judged here as the program judges it, so a call too deep or too large is
+  // refused before it is turned into text.
+  const check = @MESSAGE_CHECK@;
+  // Taken now, before any script of the page runs.
+  const dispatch = window.dispatchEvent.bind(window);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const pending = new Map();
+  let nextCall = 1;
+
+  window.addEventListener('kf:answer', (event) => {
+    const text = event.detail;
+    if (typeof text !== 'string') return;
+    const space = text.indexOf(' ');
+    const id = Number(text.slice(0, space));
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    const body = text.slice(space + 3);
+    if (text[space + 1] !== '1') {
+      call.reject(new Error(body));
+      return;
+    }
+    try {
+      call.resolve(parse(body));
+    } catch (e) {
+      call.reject(e);
+    }
+  });
+
+  const invoke = (cmd, args) => {
+    const message = { cmd: String(cmd), args: args === undefined ? {} : args };
+    const refusal = check(message, undefined);
+    if (refusal !== null) return Promise.reject(new Error(refusal));
+    let text;
+    try {
+      text = stringify(message);
+    } catch (e) {
+      return Promise.reject(e);
+    }
+    const id = nextCall++;
+    return new Promise((resolve, reject) => {
+      pending.set(id, { resolve, reject });
+      const call = new CustomEvent('kf:call', { detail: `${id} ${text}`, cancelable: true });
+      if (dispatch(call)) {
+        pending.delete(id);
+        reject(new Error('The program bridge is missing'));
+      }
+    });
+  };
 
   const bridge = {
     invoke,

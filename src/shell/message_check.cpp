@@ -16,10 +16,11 @@ namespace {
 
 // Run in the message's own context. A string costs its length and a container its members,
 // counted before they are visited, so neither a long string nor a wide array is read through.
-// `key` null: any key that is a string passes (the page's own side, which holds no key).
+// `key` null: any key that is a string passes (the handler's side in the page, which holds no
+// key); undefined: the key is not looked at (a call on its way to the side that adds it).
 constexpr const char* checker_source = R"js((function (m, key, charLimits, valueLimit, depthLimit) {
   if (m === null || typeof m !== 'object' || Array.isArray(m)) return 'refused';
-  if (typeof m.key !== 'string' || (key !== null && m.key !== key)) return 'refused';
+  if (key !== undefined && (typeof m.key !== 'string' || (key !== null && m.key !== key))) return 'refused';
   if (typeof m.cmd !== 'string' || m.cmd.length > 200) return 'malformed';
   const charLimit = charLimits(m.cmd);
   let chars = 0;
@@ -96,7 +97,7 @@ const char* verdict_text(MessageVerdict verdict) {
     }
 }
 
-std::string page_message_guard_script() {
+std::string page_message_check_script() {
     Json texts = Json::object();
     for (auto [name, verdict] :
          {std::pair{"refused", MessageVerdict::refused}, std::pair{"malformed", MessageVerdict::malformed},
@@ -104,23 +105,33 @@ std::string page_message_guard_script() {
         texts[name] = verdict_text(verdict);
     Json limits = Json::object();
     for (const auto& [command, chars] : page_message_large_commands()) limits[std::string(command)] = chars;
+    return fmt::format(R"js(((check, texts, limits) => {{
+  const charLimit = (cmd) => (Object.prototype.hasOwnProperty.call(limits, cmd) ? limits[cmd] : {other});
+  return (message, key) => {{
+    const verdict = check(message, key, charLimit, {values}, {depth});
+    return verdict === 'accepted' ? null : texts[verdict];
+  }};
+}})({checker}, {texts}, {limits}))js",
+                       fmt::arg("texts", texts.dump()), fmt::arg("checker", checker_source),
+                       fmt::arg("limits", limits.dump()), fmt::arg("other", page_message_char_limit("")),
+                       fmt::arg("values", page_message_value_limit), fmt::arg("depth", page_message_depth_limit));
+}
+
+std::string page_message_guard_script() {
     return fmt::format(R"js((() => {{
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kf;
   if (!handler) return;
-  const texts = {texts};
   const refuse = (text) => Promise.reject(new Error(text));
   let guarded;
   if (window === window.top) {{
-    const check = {checker};
-    const limits = {limits};
-    const charLimit = (cmd) => (Object.prototype.hasOwnProperty.call(limits, cmd) ? limits[cmd] : {other});
+    const check = {check};
     const post = handler.postMessage;
     guarded = function (message) {{
-      const verdict = check(message, null, charLimit, {values}, {depth});
-      return verdict === 'accepted' ? post.call(this, message) : refuse(texts[verdict]);
+      const refusal = check(message, null);
+      return refusal === null ? post.call(this, message) : refuse(refusal);
     }};
   }} else {{
-    guarded = () => refuse(texts.refused);
+    guarded = () => refuse({refused});
   }}
   for (const owner of [Object.getPrototypeOf(handler), handler]) {{
     try {{
@@ -129,9 +140,8 @@ std::string page_message_guard_script() {
   }}
 }})();
 )js",
-                       fmt::arg("texts", texts.dump()), fmt::arg("checker", checker_source),
-                       fmt::arg("limits", limits.dump()), fmt::arg("other", page_message_char_limit("")),
-                       fmt::arg("values", page_message_value_limit), fmt::arg("depth", page_message_depth_limit));
+                       fmt::arg("check", page_message_check_script()),
+                       fmt::arg("refused", Json(refused_message_text).dump()));
 }
 
 MessageVerdict check_page_message(JSCValue* message, std::string_view key) {

@@ -27,11 +27,16 @@ const char* verdict_text(MessageVerdict verdict);
 // bounded by the limits, not by the message.
 MessageVerdict check_page_message(JSCValue* message, std::string_view key);
 
-// A script for every frame, run before any of the frame's own: WebKit copies a message in
-// the page's process before the program sees it, and a message nested some ten thousand
-// deep takes that process down there. In the top frame the handler then judges a message
-// as check_page_message does (its key aside) before it is copied; in any other frame it
-// refuses every message without copying it.
+// A script expression: a function (message, key) answering null for a message that
+// check_page_message would accept (a null key: any key that is a string; an undefined key:
+// none needed), else the text of its verdict.
+std::string page_message_check_script();
+
+// A script for every frame of the handler's world, run before any other of it: WebKit copies
+// a message in the page's process before the program sees it, and a message nested some ten
+// thousand deep takes that process down there. In the top frame the handler then judges a
+// message as check_page_message does (its key aside) before it is copied; in any other frame
+// it refuses every message without copying it.
 std::string page_message_guard_script();
 
 }  // namespace kalemo::shell

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "lib/json.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/message_check.hpp"
 #include "shell/message_limits.hpp"
@@ -107,6 +108,41 @@ TEST(PageMessageGuard, OnlyTheTopFrameSendsAndNothingTooDeepOrLargeLeavesIt) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(guard_passes(c.top_frame, c.message), c.passes) << c.top_frame << " " << c.message.substr(0, 80);
+}
+
+// The check the page's bridge runs on a call before it leaves the page's world (it holds no
+// key), and the guard beside the handler (any key that is a string): each answers null or the
+// text the program would answer.
+TEST(PageMessageCheck, TheScriptAnswersTheProgramsTextsWithOrWithoutAKey) {
+    const GObjectPtr<JSCContext> context(jsc_context_new());
+    const std::string check = "var check = " + page_message_check_script() + ";";
+    const GObjectPtr<JSCValue> defined(jsc_context_evaluate(context.get(), check.c_str(), -1));
+    ASSERT_EQ(jsc_context_get_exception(context.get()), nullptr);
+    struct Case {
+        std::string message;
+        const char* key;  // script: undefined or null
+        const char* answer;
+    };
+    const std::string refused = Json(refused_message_text).dump();
+    const Case cases[] = {
+        {"{cmd: 'open_project', args: {path: '/a'}}", "undefined", "null"},
+        {"{cmd: 'open_project', args: {path: '/a'}}", "null", refused.c_str()},
+        {"{cmd: 'open_project', key: 'any', args: {path: '/a'}}", "null", "null"},
+        {"{cmd: 'open_project', key: 5, args: {}}", "null", refused.c_str()},
+        {"{args: {}}", "undefined", "'Malformed request'"},
+        {"{cmd: 'update_recent_menu', args: {recents: " + nested(100'000) + "}}", "undefined",
+         "'Malformed request: recursion limit exceeded'"},
+        {"{cmd: 'open_project', args: {path: 'x'.repeat(50 << 20)}}", "undefined",
+         "'Malformed request: the message is too large'"},
+        {"{cmd: 'save_project', args: {content: 'x'.repeat(20 << 20)}}", "undefined", "null"},
+        {"{cmd: 'update_recent_menu', args: {f() {}}}", "undefined", "'Malformed request'"},
+    };
+    for (const Case& c : cases) {
+        const std::string call = "check(" + c.message + ", " + c.key + ") === " + c.answer;
+        const GObjectPtr<JSCValue> same(jsc_context_evaluate(context.get(), call.c_str(), -1));
+        EXPECT_EQ(jsc_context_get_exception(context.get()), nullptr) << call.substr(0, 100);
+        EXPECT_TRUE(jsc_value_to_boolean(same.get())) << c.key << " " << c.message.substr(0, 80);
+    }
 }
 
 }  // namespace

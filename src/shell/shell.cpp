@@ -23,10 +23,14 @@
 namespace kalemo::shell {
 
 extern const char* const bridge_script;  // generated from bridge.js
+extern const char* const relay_script;   // generated from relay.js
 
 namespace {
 
 constexpr std::string_view page_prefix = "app://localhost/";
+
+// The script world that alone sees the message handler; the page's own scripts run in another.
+constexpr const char* bridge_world = "kalemo-bridge";
 
 bool starts_with(const char* text, std::string_view prefix) {
     return text && std::string_view(text).starts_with(prefix);
@@ -223,25 +227,40 @@ void Shell::Impl::create_context() {
     }
 }
 
+namespace {
+
+// `source` with the text in place of `slot`, which it holds once.
+std::string filled(std::string source, std::string_view slot, std::string_view text) {
+    source.replace(source.find(slot), slot.size(), text);
+    return source;
+}
+
+void add_user_script(WebKitUserContentManager* content, const std::string& source,
+                     WebKitUserContentInjectedFrames frames, const char* world) {
+    WebKitUserScript* script =
+        world ? webkit_user_script_new_for_world(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                 world, nullptr, nullptr)
+              : webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                       nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+}  // namespace
+
 void Shell::Impl::create_view() {
     const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    // WebKit shows a handler to the main world of every frame, its empty first document
+    // included, where no script of ours runs: in a world of its own, only our scripts see it.
     g_signal_connect(content.get(), "script-message-with-reply-received::kf", G_CALLBACK(on_script_message), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "kf", nullptr);
-    // Before the bridge, which takes the handler's guarded postMessage.
-    const std::string guard = page_message_guard_script();
-    WebKitUserScript* guard_script =
-        webkit_user_script_new(guard.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content.get(), guard_script);
-    webkit_user_script_unref(guard_script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "kf", bridge_world);
+    // The guard first: the relay takes the handler's guarded postMessage.
+    add_user_script(content.get(), page_message_guard_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world);
     bridge_key = new_bridge_key();
-    std::string source = bridge_script;
-    constexpr std::string_view key_slot = "@BRIDGE_KEY@";
-    source.replace(source.find(key_slot), key_slot.size(), bridge_key);
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content.get(), script);
-    webkit_user_script_unref(script);
+    add_user_script(content.get(), filled(relay_script, "@BRIDGE_KEY@", bridge_key),
+                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, bridge_world);
+    add_user_script(content.get(), filled(bridge_script, "@MESSAGE_CHECK@", page_message_check_script()),
+                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
 
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                         content.get(), "is-controlled-by-automation", options.automation ? TRUE : FALSE,

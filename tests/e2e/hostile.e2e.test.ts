@@ -63,46 +63,52 @@ async function addSandboxedFrame(browser: WebdriverIO.Browser, id: string) {
   return frame;
 }
 
+// A frame of the page's own origin, left on the empty document it starts with: WebKit puts no
+// script of the program there.
+async function addEmptyFrame(browser: WebdriverIO.Browser, id: string) {
+  await browser.execute((id: string) => {
+    const frame = document.createElement('iframe');
+    frame.id = id;
+    document.body.appendChild(frame);
+  }, id);
+  await (await browser.$(`#${id}`)).waitForExist({ timeout: 5000 });
+}
+
 describe.sequential('hostile input', () => {
   it('answers commands from the top frame only', async () => {
     const { browser } = program;
+    // Whether a script there sees the message handler, and whether it reaches the top frame's bridge.
+    const reach = (from: 'window' | 'empty frame') =>
+      browser.execute((from: string) => {
+        type Handlers = { webkit?: { messageHandlers?: Record<string, unknown> } };
+        const target = from === 'window' ? window : (document.getElementById('empty-frame') as HTMLIFrameElement).contentWindow!;
+        let relay: string;
+        try {
+          const call = new CustomEvent('kf:call', { detail: '1 {"cmd":"update_recent_menu","args":{"recents":[]}}', cancelable: true });
+          relay = window.parent.dispatchEvent(call) ? 'unanswered' : 'answered';
+        } catch (e) {
+          relay = (e as Error).name;
+        }
+        return { handler: (target as unknown as Handlers).webkit?.messageHandlers?.kf !== undefined, relay };
+      }, from);
     const frame = await addSandboxedFrame(browser, 'hostile-frame');
     await browser.switchFrame(frame);
-    const framed = await browser.executeAsync((done: (r: unknown) => void) => {
-      const handlers = (window as unknown as { webkit?: { messageHandlers?: Record<string, { postMessage(m: unknown): Promise<unknown> }> } }).webkit
-        ?.messageHandlers;
-      const kf = handlers?.kf;
-      if (!kf) return done({ reached: false });
-      const calls = [
-        { cmd: 'update_recent_menu', args: { recents: [] } },
-        { cmd: 'plugin:window|is_maximized', args: {} },
-        { cmd: 'update_recent_menu', args: { recents: [] }, key: '0'.repeat(64) },
-      ];
-      void Promise.all(
-        calls.map((c) =>
-          kf.postMessage(c).then(
-            (value) => ({ ok: true, value }),
-            (e: Error) => ({ ok: false, failure: e.message }),
-          ),
-        ),
-      ).then((answers) => done({ reached: true, answers }));
-    });
+    const framed = await reach('window');
     await browser.switchFrame(null);
-    // WebKit shows the handler to every frame: each call is refused.
-    expect(framed).toEqual({ reached: true, answers: Array(3).fill({ ok: false, failure: REFUSED }) });
-    // A script of the top frame that goes around the bridge is refused too.
-    const direct = await browser.executeAsync((done: (r: unknown) => void) => {
-      const kf = (window as unknown as { webkit: { messageHandlers: Record<string, { postMessage(m: unknown): Promise<unknown> }> } })
-        .webkit.messageHandlers.kf;
-      kf.postMessage({ cmd: 'update_recent_menu', args: { recents: [] } }).then(
-        (value) => done({ ok: true, value }),
-        (e: Error) => done({ ok: false, failure: e.message }),
-      );
+    await browser.execute(() => document.getElementById('hostile-frame')?.remove());
+    await addEmptyFrame(browser, 'empty-frame');
+    const empty = await reach('empty frame');
+    const top = await reach('window');
+    await browser.execute(() => document.getElementById('empty-frame')?.remove());
+    // No frame's own scripts see the handler, nor does a script of the top frame, directly or
+    // through an empty frame of its origin; a sandboxed frame cannot reach the top frame at all.
+    expect({ framed, empty, top }).toEqual({
+      framed: { handler: false, relay: 'SecurityError' },
+      empty: { handler: false, relay: 'answered' },
+      top: { handler: false, relay: 'answered' },
     });
-    expect(direct).toEqual({ ok: false, failure: REFUSED });
     // The page itself is still answered.
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
-    await browser.execute(() => document.getElementById('hostile-frame')?.remove());
   });
 
   it('judges an asset link by its target and never blocks on a FIFO', async () => {
@@ -158,30 +164,61 @@ describe.sequential('hostile input', () => {
     const { browser } = program;
     const TOO_LARGE = 'Malformed request: the message is too large';
     const TOO_DEEP = 'Malformed request: recursion limit exceeded';
-    // Around the bridge the messages carry a made-up key. A frame that may not talk is refused
-    // in the page, before WebKit would copy the message over to the program.
-    const senders = [
-      { from: 'the top frame', bridge: true, framed: false, answers: [TOO_LARGE, TOO_DEEP] },
-      { from: 'the top frame around the bridge', bridge: false, framed: false, answers: [TOO_LARGE, TOO_DEEP] },
-      { from: 'a sandboxed frame', bridge: false, framed: true, answers: [REFUSED, REFUSED] },
+    const UNREACHABLE = 'no message handler here';
+    // Around the bridge a script of the top frame hands its own text to the program's side, where
+    // the same limits hold. Frames see no message handler at all, an empty frame of the page's
+    // origin included (WebKit puts no script of the program into it).
+    type Route = 'bridge' | 'around the bridge' | 'frame' | 'empty frame';
+    const senders: { from: string; route: Route; framed: boolean; answers: string[] }[] = [
+      { from: 'the top frame', route: 'bridge', framed: false, answers: [TOO_LARGE, TOO_DEEP] },
+      { from: 'the top frame around the bridge', route: 'around the bridge', framed: false, answers: [TOO_LARGE, TOO_DEEP] },
+      { from: 'a sandboxed frame', route: 'frame', framed: true, answers: [UNREACHABLE, UNREACHABLE] },
+      { from: 'an empty frame of the top frame', route: 'empty frame', framed: false, answers: [UNREACHABLE, UNREACHABLE] },
     ];
     for (const sender of senders) {
       const frame = sender.framed ? await addSandboxedFrame(browser, 'flood-frame') : null;
       if (frame) await browser.switchFrame(frame);
+      if (sender.route === 'empty frame') await addEmptyFrame(browser, 'flood-empty');
       // Sent a moment after the script returns, while the window is being probed.
       await browser.execute(
-        (bridge: boolean) => {
+        (route: Route, unreachable: string) => {
           type Post = (m: unknown) => Promise<unknown>;
+          type Handlers = { webkit?: { messageHandlers?: Record<string, { postMessage: Post }> } };
           const w = window as unknown as {
             __kf?: { invoke(cmd: string, args: unknown): Promise<unknown> };
-            webkit: { messageHandlers: Record<string, { postMessage: Post }> };
             flood?: { answers: unknown[] };
           };
+          const depth = 100_000;
           let deep: unknown = [];
-          for (let i = 0; i < 100_000; i++) deep = [deep];
-          const handler = w.webkit.messageHandlers.kf!;
-          const send = (cmd: string, args: unknown) =>
-            bridge ? w.__kf!.invoke(cmd, args) : handler.postMessage({ cmd, args, key: 'f'.repeat(64) });
+          for (let i = 0; i < depth; i++) deep = [deep];
+          const owner =
+            route === 'empty frame' ? (document.getElementById('flood-empty') as HTMLIFrameElement).contentWindow! : window;
+          const handler = (owner as unknown as Handlers).webkit?.messageHandlers?.kf;
+          let nextId = 1000;
+          // A call event as the bridge sends it, its text written out by hand.
+          const aroundTheBridge = (text: string) =>
+            new Promise((resolve, reject) => {
+              const id = nextId++;
+              const answered = (e: Event) => {
+                const detail = (e as CustomEvent<string>).detail;
+                if (!detail.startsWith(`${id} `)) return;
+                window.removeEventListener('kf:answer', answered);
+                if (detail[id.toString().length + 1] === '1') resolve(JSON.parse(detail.slice(id.toString().length + 3)));
+                else reject(new Error(detail.slice(id.toString().length + 3)));
+              };
+              window.addEventListener('kf:answer', answered);
+              window.dispatchEvent(new CustomEvent('kf:call', { detail: `${id} ${text}`, cancelable: true }));
+            });
+          const texts: Record<string, string> = {
+            open_project: JSON.stringify({ cmd: 'open_project', args: { path: '/tmp/' + 'x'.repeat(50 * 1024 * 1024) } }),
+            update_recent_menu: '{"cmd":"update_recent_menu","args":{"recents":' + '['.repeat(depth) + ']'.repeat(depth) + '}}',
+          };
+          const send = (cmd: string, args: unknown): Promise<unknown> => {
+            if (route === 'bridge') return w.__kf!.invoke(cmd, args);
+            if (route === 'around the bridge') return aroundTheBridge(texts[cmd]!);
+            if (!handler) return Promise.reject(new Error(unreachable));
+            return handler.postMessage({ cmd, args, key: 'f'.repeat(64) });
+          };
           const flood: { answers: unknown[] } = { answers: [] };
           w.flood = flood;
           const messages: [string, unknown][] = [
@@ -203,7 +240,8 @@ describe.sequential('hostile input', () => {
             });
           }, 300);
         },
-        sender.bridge,
+        sender.route,
+        UNREACHABLE,
       );
       if (frame) await browser.switchFrame(null);
       const delays: number[] = [];
@@ -220,6 +258,7 @@ describe.sequential('hostile input', () => {
         await browser.switchFrame(null);
         await browser.execute(() => document.getElementById('flood-frame')?.remove());
       }
+      await browser.execute(() => document.getElementById('flood-empty')?.remove());
       // A stalled main thread answers after seconds; a second allows for a machine busy with other work.
       expect(Math.max(...delays), `${sender.from}: ${delays.map(Math.round).join(' ')}`).toBeLessThan(1000);
       expect(answers, sender.from).toEqual(sender.answers.map((failure) => ({ ok: false, failure })));
