@@ -17,7 +17,9 @@ if [ -z "$CXX_FUZZ" ]; then
   exit 1
 fi
 
+# Line tables (-g1) are all a crash report needs.
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$CC_FUZZ" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DKALEMO_FUZZ=ON -DKALEMO_BUILD_PAGE=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-${JOBS:-$(nproc)}}" --target fuzzers
 

@@ -16,8 +16,9 @@ if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" -DCMAKE_C_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER")
 fi
 # -O1 keeps the instrumented build and its run quick; the other optimisations add nothing here.
+# Line tables (-g1) are all a sanitizer report needs, and halve the debug information to build and link.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALEMO_BUILD_PAGE=OFF -DKALEMO_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-O1 -g $flags" -DCMAKE_C_FLAGS="-O1 -g $flags" \
+  -DCMAKE_CXX_FLAGS="-O1 -g1 $flags" -DCMAKE_C_FLAGS="-O1 -g1 $flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "${BUILD_JOBS:-${JOBS:-$(nproc)}}"
 mkdir -p "$build/test-tmp"
