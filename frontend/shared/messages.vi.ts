@@ -1020,6 +1020,13 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Nudge the selection': 'Nhích phần đang chọn',
   'Next spread': 'Spread sau',
   'Previous spread': 'Spread trước',
+  'View the selected photos large': 'Xem lớn các ảnh đang chọn',
+  'Rate the selected photos': 'Chấm sao các ảnh đang chọn',
+  'Color-label the selected photos': 'Gắn nhãn màu cho các ảnh đang chọn',
+  'Reject / un-reject the selected photos': 'Loại / bỏ loại các ảnh đang chọn',
+  'Add the selected photos to the current spread': 'Thêm các ảnh đang chọn vào spread đang mở',
+  'Remove the selected photos from the album': 'Gỡ các ảnh đang chọn khỏi album',
+  'Delete the selected spreads': 'Xoá các spread đang chọn',
   // Frame tabs and dialogs
   Photos: 'Ảnh',
   Settings: 'Cài đặt',

@@ -19,8 +19,6 @@ import { getTemplate, parseSizeCm } from '../../templates';
 import { installPageDragTracking, pageDragRunning } from './pageDrag';
 import { deleteSpreadsAfterQuestion } from './spreadDeletion';
 import {
-  allSpreadsSelection,
-  spreadsToDelete,
   STRIP_HOLD_MS,
   stripCardNumber,
   stripClickSelection,
@@ -168,36 +166,20 @@ export function PagesStrip() {
     useAlbum.getState().setCurrent(index);
   };
 
-  // Ctrl+A in the strip selects its spreads.
+  // The strip's actions read its selection of this render.
+  const selectedRef = useRef(selection.multi);
+  // eslint-disable-next-line react-hooks/refs
+  selectedRef.current = selection.multi;
   useEffect(
     () =>
       registerActions(
-        stripActions(() =>
-          setSelection((sel) => ({ ...sel, multi: allSpreadsSelection(useAlbum.getState().spreads.length, hasCover) })),
-        ),
+        stripActions({
+          selected: () => selectedRef.current,
+          select: (multi) => setSelection((sel) => ({ ...sel, multi })),
+        }),
       ),
-    [hasCover],
+    [],
   );
-
-  const onKeyDown = (e: React.KeyboardEvent) => {
-    const store = useAlbum.getState();
-    if ((e.key === 'Delete' || e.key === 'Backspace') && selection.multi.size > 0) {
-      const layerSelected =
-        store.selectedSlot !== null ||
-        !!store.selectedText ||
-        !!store.selectedTypo ||
-        !!store.selectedElement ||
-        store.multiSel.length > 0;
-      if (layerSelected) return;
-      e.preventDefault();
-      e.stopPropagation();
-      const doomed = spreadsToDelete(selection.multi, store.spreads.length, hasCover);
-      if (!doomed) return;
-      void deleteSpreadsAfterQuestion(doomed).then((removed) => {
-        if (removed) setSelection((sel) => ({ ...sel, multi: new Set() }));
-      });
-    }
-  };
 
   const onWheel = (e: React.WheelEvent) => {
     const { sum, step } = wheelStep(wheelSum.current, e.deltaX, e.deltaY);
@@ -239,7 +221,6 @@ export function PagesStrip() {
         tabIndex={0}
         {...{ [KEY_CONTEXT_ATTRIBUTE]: 'strip' }}
         style={{ paddingLeft: pad, paddingRight: pad }}
-        onKeyDown={onKeyDown}
         onWheel={onWheel}
         onMouseDown={(e) => {
           if ((e.target as HTMLElement).closest('.fs2-del, .fs2-add')) return;

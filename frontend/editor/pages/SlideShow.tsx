@@ -6,18 +6,20 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { renderSpreadImage } from '../../render/spreadImage';
+import { dispatchKey } from '../../shared/actions/dispatch';
+import { registerActions } from '../../shared/actions/registry';
 import { translate } from '../../shared/translate';
 import { isSinglePageSize } from '../../templates';
 import {
   coverFlowPlacement,
   SLIDE_PREFETCH,
   SLIDE_WIDTH_PX,
-  slideKey,
   slideRenderOrder,
   slideStep,
   slideWheel,
   type SlideWheel,
 } from '../rules/slidePlan';
+import { slideShowActions } from './slideShowActions';
 import './slideShow.css';
 
 interface Rendered {
@@ -89,13 +91,10 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
   const step = useCallback((by: number) => setShown((s) => slideStep(s, by, useAlbum.getState().spreads.length)), []);
 
   useEffect(() => {
+    const unregister = registerActions(slideShowActions({ close: onClose, step }));
+    // Before the rest of the page: a key the show takes goes no further.
     const onKey = (e: KeyboardEvent) => {
-      const action = slideKey(e.key);
-      if (action === null) return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      if (action === 'close') onClose();
-      else step(action);
+      if (dispatchKey(e, 'slideShow')) e.stopImmediatePropagation();
     };
     const onWheel = (e: WheelEvent) => {
       e.preventDefault();
@@ -106,6 +105,7 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
     window.addEventListener('keydown', onKey, true);
     window.addEventListener('wheel', onWheel, { capture: true, passive: false });
     return () => {
+      unregister();
       window.removeEventListener('keydown', onKey, true);
       window.removeEventListener('wheel', onWheel, true);
     };
