@@ -19,6 +19,7 @@ import {
   slideWheel,
   type SlideWheel,
 } from '../rules/slidePlan';
+import { useLatest } from '../nodes/useLatest';
 import { slideShowActions } from './slideShowActions';
 import './slideShow.css';
 
@@ -88,10 +89,12 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
     [],
   );
 
+  const closeRef = useLatest(onClose);
   const step = useCallback((by: number) => setShown((s) => slideStep(s, by, useAlbum.getState().spreads.length)), []);
 
   useEffect(() => {
-    const unregister = registerActions(slideShowActions({ close: onClose, step }));
+    // Registered once: a change of actions makes the views that print keys draw again.
+    const unregister = registerActions(slideShowActions({ close: () => closeRef.current(), step }));
     // Before the rest of the page: a key the show takes goes no further.
     const onKey = (e: KeyboardEvent) => {
       if (dispatchKey(e, 'slideShow')) e.stopImmediatePropagation();
@@ -109,7 +112,7 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
       window.removeEventListener('keydown', onKey, true);
       window.removeEventListener('wheel', onWheel, true);
     };
-  }, [onClose, step]);
+  }, [closeRef, step]);
 
   const card = (index: number) => {
     const image = rendered.get(index);
