@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { MIME_IMAGE_ID, joinImageIds } from '../shared/dragTypes';
 import { KEY_CONTEXT_ATTRIBUTE } from '../shared/actions/dispatch';
+import { keyHint, useActionKeys } from '../shared/actions/keymap';
 import { registerActions } from '../shared/actions/registry';
 import { trayActions, type PhotoViewing } from './trayActions';
 import { translate } from '../shared/translate';
@@ -38,6 +39,7 @@ interface Progress {
 // The photo panel: imports, culling marks, filters, selection, and a grid
 // that draws only the rows in view.
 export function PhotoTray() {
+  useActionKeys();
   const images = useAlbum((s) => s.images);
   const spreads = useAlbum((s) => s.spreads);
   const photoMeta = useAlbum((s) => s.photoMeta);
@@ -257,7 +259,9 @@ export function PhotoTray() {
                 <button
                   type="button"
                   className="btn small"
-                  title={translate('Add selected photos to the current spread (Enter)')}
+                  title={translate('Add selected photos to the current spread ({key})', {
+                    key: keyHint('addPhotosToSpread'),
+                  })}
                   onClick={() => useAlbum.getState().addToSpread(selected)}
                 >
                   {'→ ' + translate('Spread') + ' (' + selected.length + ')'}
@@ -265,7 +269,9 @@ export function PhotoTray() {
                 <button
                   type="button"
                   className="btn small"
-                  title={translate('Remove from album (Delete) — the original file is not deleted')}
+                  title={translate('Remove from album ({key}) — the original file is not deleted', {
+                    key: keyHint('removePhotos'),
+                  })}
                   onClick={() => useAlbum.getState().removeImages(selected)}
                 >
                   {translate('Remove ({n})', { n: selected.length })}

@@ -13,7 +13,7 @@ import { MIME_IMAGE_ID, splitImageIds } from '../../shared/dragTypes';
 import { KEY_CONTEXT_ATTRIBUTE } from '../../shared/actions/dispatch';
 import { registerActions } from '../../shared/actions/registry';
 import { stripActions } from './stripActions';
-import { withKeyHint } from '../../shared/actions/keymap';
+import { keyHint, useActionKeys, withKeyHint } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 import { getTemplate, parseSizeCm } from '../../templates';
 import { installPageDragTracking, pageDragRunning } from './pageDrag';
@@ -85,6 +85,7 @@ interface CardMenu {
 }
 
 export function PagesStrip() {
+  useActionKeys();
   const spreads = useAlbum((s) => s.spreads);
   const current = useAlbum((s) => s.currentIndex);
   const size = useAlbum((s) => s.size);
@@ -289,7 +290,7 @@ export function PagesStrip() {
                 <button
                   type="button"
                   className="fs2-del"
-                  title={translate('Delete spread (Delete)')}
+                  title={translate('Delete spread ({key})', { key: keyHint('deleteSpreads') })}
                   onMouseDown={(e) => e.stopPropagation()}
                   onClick={(e) => {
                     e.stopPropagation();

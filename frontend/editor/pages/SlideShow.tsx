@@ -7,6 +7,7 @@ import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { renderSpreadImage } from '../../render/spreadImage';
 import { dispatchKey } from '../../shared/actions/dispatch';
+import { keyHint, useActionKeys } from '../../shared/actions/keymap';
 import { registerActions } from '../../shared/actions/registry';
 import { translate } from '../../shared/translate';
 import { isSinglePageSize } from '../../templates';
@@ -32,6 +33,7 @@ interface Rendered {
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat?: boolean }) {
+  useActionKeys();
   const spreads = useAlbum((s) => s.spreads);
   const images = useAlbum((s) => s.images);
   const bgColor = useAlbum((s) => s.bgColor);
@@ -178,7 +180,12 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
       >
         ›
       </button>
-      <button type="button" className="flip-close" title={translate('Exit (Esc)')} onClick={onClose}>
+      <button
+        type="button"
+        className="flip-close"
+        title={translate('Exit ({key})', { key: keyHint('slideShowClose') })}
+        onClick={onClose}
+      >
         ✕
       </button>
       <div className="flip-status" data-testid="slide-status">
