@@ -4,23 +4,13 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
 import { clearDisplayImages } from '../../shared/imageCache';
-import type { ImageMeta } from '../../shared/records';
+import { testPhoto } from '../../album/testSpreads';
 import { PhotoSlotNode } from '../nodes/PhotoSlotNode';
 import { solidUri, testStage } from '../nodes/testStage';
 import { judgeDoubleClicksByClickCount } from './doubleClicks';
 
 const view = testStage(200, 120);
-const img: ImageMeta = {
-  id: 'img_sq',
-  path: 'sq.jpg',
-  name: 'sq',
-  width: 4000,
-  height: 4000,
-  ratio: 1,
-  capturedAt: '',
-  thumb: '',
-  isBw: false,
-};
+const img = testPhoto('img_sq');
 let host: MemoryHost;
 let stop = () => {};
 beforeEach(() => {
