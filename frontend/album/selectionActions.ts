@@ -27,6 +27,12 @@ export function selectionKeysOf(s: AlbumState): string[] {
   return keys;
 }
 
+// Whether any layer is selected in the editor.
+export const hasLayerSelection = (
+  s: Pick<AlbumState, 'multiSel' | 'selectedSlot' | 'selectedText' | 'selectedTypo' | 'selectedElement'>,
+): boolean =>
+  s.multiSel.length > 0 || s.selectedSlot !== null || !!s.selectedText || !!s.selectedTypo || !!s.selectedElement;
+
 const textSelectionKey = (t: TextSelection) => (t.kind === 'tpl' ? textKey(t.index) : addedTextKey(t.id));
 
 // One click can arrive twice; a second toggle of the same key this soon is the same click.

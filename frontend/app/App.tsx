@@ -12,6 +12,7 @@ import { installProjectFiles, projectMenuEffects, reportOpenFailure } from './pr
 import { hubShownOnStartup } from './ResourceHub';
 import { useFrame } from './frameStore';
 import { dispatchKey, notePointerContext } from '../shared/actions/dispatch';
+import { judgeDoubleClicksByClickCount } from '../editor/tools/doubleClicks';
 import { applyStoredKeymap } from '../shared/actions/keymap';
 import { registerProgramActions } from './programActions';
 import { runZoomCommand } from './viewActions';
@@ -67,6 +68,7 @@ export function App() {
     hold(listen<string>('menu-cmd', (e) => runMenuCommand(e.payload)));
     hold(listen<string>('zoom-cmd', (e) => runZoomCommand(e.payload)));
     cleanups.push(registerProgramActions(runMenuCommand));
+    cleanups.push(judgeDoubleClicksByClickCount());
 
     const on = <K extends keyof WindowEventMap>(type: K, fn: (e: WindowEventMap[K]) => void, capture = false) => {
       window.addEventListener(type, fn, capture);

@@ -42,6 +42,7 @@ import { ResizeEdges } from './ResizeEdges';
 import { ResourceHub } from './ResourceHub';
 import { TitleBar } from './TitleBar';
 import { Tooltips } from './Tooltips';
+import { noticeBottom } from '../shared/noticeStack';
 import { translate } from '../shared/translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
 import { EDIT_TAB_EVENT } from '../shared/events';
@@ -500,7 +501,7 @@ function Toasts() {
   if (!progress) return null;
   const pct = Math.round((progress.done / Math.max(1, progress.total)) * 100);
   return (
-    <div className="toast" style={{ bottom: 12 }} data-testid="import-toast">
+    <div className="toast" style={{ bottom: noticeBottom(false, false, false) }} data-testid="import-toast">
       <span className="spinner" />
       <span>
         {(progress.phase === 'stage' ? translate('Staging photos…') : translate('Importing photos…')) +

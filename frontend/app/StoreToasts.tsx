@@ -3,11 +3,8 @@
 // clears. Both sit above the import and export toasts that are showing.
 import { useAlbum } from '../album/store';
 import { useKhoNotice } from '../library/khoClient';
+import { noticeBottom } from '../shared/noticeStack';
 import { translate } from '../shared/translate';
-
-const TOAST_BOTTOM_PX = 12;
-const TOAST_STEP_PX = 72;
-const PACK_ABOVE_IMPORT_PX = 84;
 
 function PackSyncToast() {
   const sync = useAlbum((s) => s.packSync);
@@ -15,11 +12,7 @@ function PackSyncToast() {
   if (!sync) return null;
   const pct = Math.round((sync.done / Math.max(1, sync.total)) * 100);
   return (
-    <div
-      className="toast"
-      style={{ bottom: importing ? PACK_ABOVE_IMPORT_PX : TOAST_BOTTOM_PX }}
-      data-testid="pack-toast"
-    >
+    <div className="toast" style={{ bottom: noticeBottom(importing, false, false) }} data-testid="pack-toast">
       <span className="spinner" />
       <span>{`${sync.label}…` + (sync.total > 0 ? ` ${sync.done}/${sync.total}` : '')}</span>
       <div className="bar">
@@ -31,15 +24,15 @@ function PackSyncToast() {
 
 function KhoNoticeToast() {
   const text = useKhoNotice((s) => s.text);
-  const below = useAlbum(
-    (s) => (s.importProgress ? 1 : 0) + (s.packSync ? 1 : 0) + (s.exportProgress || s.exportResult ? 1 : 0),
+  const bottom = useAlbum((s) =>
+    noticeBottom(!!s.importProgress, !!s.packSync, !!(s.exportProgress || s.exportResult)),
   );
   if (text === null) return null;
   return (
     <div
       className="toast kho-notice"
       role="status"
-      style={{ bottom: TOAST_BOTTOM_PX + TOAST_STEP_PX * below }}
+      style={{ bottom }}
       title={translate('click to dismiss')}
       data-testid="kho-notice"
       onClick={() => useKhoNotice.getState().set(null)}

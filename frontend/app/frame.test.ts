@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createMenuRunner } from './menuRunner';
 import { registerActions } from '../shared/actions/registry';
 import { runZoomCommand, VIEW_ACTIONS } from './viewActions';
-import { dragEditorWidth, dragLibraryWidth, loadPanelPrefs, noticeBottom, PANEL_KEYS } from './panelPrefs';
+import { dragEditorWidth, dragLibraryWidth, loadPanelPrefs, PANEL_KEYS } from './panelPrefs';
 import { runStartup } from './startup';
 import { useAlbum } from '../album/store';
 import { useFrame, type FrameDialog } from './frameStore';
@@ -142,11 +142,6 @@ describe('panel preferences', () => {
     expect(dragEditorWidth(240, -30, false)).toBe(270);
     expect(dragEditorWidth(240, -100, true)).toBe(200);
     expect(dragEditorWidth(440, 100, true)).toBe(460);
-  });
-
-  it('stacks the store notice above the progress toasts', () => {
-    expect(noticeBottom(true, true, false)).toBe(156);
-    expect(noticeBottom(false, false, false)).toBe(12);
   });
 });
 

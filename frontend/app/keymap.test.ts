@@ -10,7 +10,7 @@ import {
   saveKeymap,
   shortcutActions,
 } from '../shared/actions/keymap';
-import { actionForKey, allActions, setReboundKeys } from '../shared/actions/registry';
+import { actionsForKey, allActions, setReboundKeys } from '../shared/actions/registry';
 import { MESSAGES_VI } from '../shared/messages.vi';
 import { KEYMAP_EVENT } from '../shared/events';
 import { registerProgramActions } from './programActions';
@@ -38,8 +38,8 @@ describe('shortcut map', () => {
     expect(shortcutActions()).toHaveLength(17);
     expect(new Set(Object.values(map)).size).toBe(17);
     for (const a of shortcutActions()) expect(comboConflict(map, a.id, a.keys[0])).toBeNull();
-    expect(actionForKey('ctrl+shift+s')?.id).toBe('saveAs');
-    expect(actionForKey('')).toBeUndefined();
+    expect(actionsForKey('ctrl+shift+s')[0]?.id).toBe('saveAs');
+    expect(actionsForKey('')[0]).toBeUndefined();
   });
 
   it.each([
@@ -68,8 +68,8 @@ describe('shortcut map', () => {
     // An empty combo leaves the action without a key.
     expect(map.slideShow).toBe('');
     applyStoredKeymap();
-    expect(actionForKey('q')).toBeUndefined();
-    expect(actionForKey('ctrl+k')?.id).toBe('save');
+    expect(actionsForKey('q')[0]).toBeUndefined();
+    expect(actionsForKey('ctrl+k')[0]?.id).toBe('save');
     expect(formatCombo(map.slideShow)).toBe('—');
   });
 

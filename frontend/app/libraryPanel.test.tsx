@@ -7,6 +7,7 @@ import { testRoot } from '../shared/testRoot';
 import { installMemoryHost } from '../host/memory';
 import { useFavorites } from '../library/favorites';
 import { LibraryPanel, type LibraryLinks } from '../library/LibraryPanel';
+import { psdEditStore } from '../library/psdEdit';
 import { LIB_FILE_DROP } from '../library/userLibrary';
 import { useElements, useTypos, type LibraryElement } from '../library/libraryItems';
 import { setKhoEnabled } from '../library/khoClient';
@@ -151,6 +152,16 @@ describe('the album tab', () => {
     await settle();
     expect(templateId()).toBe('pack/cuoi-30x30/b');
     expect(cell(title('b', 3)).classList.contains('selected')).toBe(true);
+  });
+
+  it('renews the thumbnail URL of a layout after each rebuild from its PSD', async () => {
+    await render();
+    const src = () => cell(title('a', 2)).querySelector('img')!.getAttribute('src');
+    const id = 'pack/cuoi-30x30/a';
+    await act(async () => psdEditStore.getState().bump(id));
+    await act(async () => psdEditStore.getState().bump('pack/cuoi-30x30/b'));
+    expect(src()).toBe('asset://localhost/packs/layout/cuoi-30x30/a.thumb.jpg?v=1');
+    psdEditStore.setState({ ver: {} });
   });
 
   it('opens on the cover category on a cover spread', async () => {

@@ -74,9 +74,3 @@ export const dragLibraryWidth = (width: number, dx: number, swapped: boolean) =>
   clamp(width + (swapped ? -dx : dx), LIBRARY_WIDTH.min, LIBRARY_WIDTH.max);
 export const dragEditorWidth = (width: number, dx: number, swapped: boolean) =>
   clamp(width + (swapped ? dx : -dx), EDITOR_WIDTH.min, EDITOR_WIDTH.max);
-
-// Toasts stack above one another from the bottom.
-const TOAST_STEP = 72;
-/** @internal Not used yet: the store notice being wired is to stand there. */
-export const noticeBottom = (importShown: boolean, packShown: boolean, exportShown: boolean) =>
-  12 + TOAST_STEP * [importShown, packShown, exportShown].filter(Boolean).length;

@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../album/catalog', () => import('../album/testCatalog'));
 import { peekClipboard, setClipboardData } from '../album/clipboard';
-import { album, currentSpread, loadLayeredAlbum } from '../album/testSpreads';
+import { album, currentSpread, layeredSpread, loadLayeredAlbum, testPhoto } from '../album/testSpreads';
 import { setCanvasKeyStage } from '../editor/tools/canvasCommands';
 import { spreadMenu, slotMenu, viewMenu, type MenuEntry, type MenuItem } from '../editor/workspace/canvasMenuEntries';
 import { dispatchKey } from '../shared/actions/dispatch';
@@ -17,7 +17,10 @@ import {
 import { registerProgramActions } from './programActions';
 import { LAYER_ACTIONS } from '../editor/tools/canvasActions';
 import { stripActions } from '../editor/pages/stripActions';
-import { trayActions } from '../photos/trayActions';
+import { trayActions, type PhotoViewing } from '../photos/trayActions';
+import { slideShowActions } from '../editor/pages/slideShowActions';
+import { KEY_CONTEXT_ATTRIBUTE } from '../shared/actions/dispatch';
+import { useAlbum } from '../album/store';
 
 const KEY_NAMES: Record<string, string> = {
   esc: 'Escape',
@@ -123,8 +126,13 @@ describe('the action registry', () => {
   });
 
   it('binds no combination to two actions in one context', () => {
-    // Ctrl+A means its own thing in the tray and the strip, which register their actions while shown.
-    const stop = registerActions([...trayActions(() => []), ...stripActions(() => {})]);
+    // Ctrl+A and Delete mean their own things in the tray and the strip, which
+    // register their actions while shown, as the slide show does while open.
+    const stop = registerActions([
+      ...trayActions({ visible: () => [], open: () => {} }),
+      ...stripActions({ selected: () => new Set(), select: () => {} }),
+      ...slideShowActions({ close: () => {}, step: () => {} }),
+    ]);
     const owners = new Map<string, string[]>();
     for (const action of allActions())
       for (const combo of new Set(bindingsOf(action))) {
@@ -138,6 +146,144 @@ describe('the action registry', () => {
       ['selectAllPhotos'],
       ['selectAllSpreads'],
     ]);
+    expect(['main', 'tray', 'strip'].map((where) => owners.get(`${where} delete`))).toEqual([
+      ['deleteSelection'],
+      ['removePhotos'],
+      ['deleteSpreads'],
+    ]);
+    expect(owners.get('slideShow esc')).toEqual(['slideShowClose']);
+  });
+});
+
+// Keys pressed where a part of the window with a context of its own has the focus.
+function inContext(context: string): () => void {
+  const part = document.createElement('div');
+  part.setAttribute(KEY_CONTEXT_ATTRIBUTE, context);
+  part.tabIndex = 0;
+  document.body.append(part);
+  part.focus();
+  return () => part.remove();
+}
+
+describe('the keys of the photo tray', () => {
+  const opened: PhotoViewing[] = [];
+  let stop = () => {};
+  beforeEach(() => {
+    opened.length = 0;
+    stop = registerActions(trayActions({ visible: () => album().images, open: (v) => void opened.push(v) }));
+    // Two photos not placed yet.
+    useAlbum.setState({ images: [...album().images, testPhoto('p5'), testPhoto('p6')] });
+    album().clearSelection();
+    album().setSelectedPhotos(['p5', 'p6']);
+  });
+  afterEach(() => stop());
+
+  const meta = (id: string) => album().photoMeta[id] ?? {};
+  it.each([
+    ['4', () => expect([meta('p5').rating, meta('p6').rating]).toEqual([4, 4])],
+    ['7', () => expect(meta('p6').label).toBe(2)],
+    ['x', () => expect([meta('p5').rejected, album().selectedPhotos]).toEqual([true, []])],
+    ['enter', () => expect(currentSpread().imageIds).toEqual(expect.arrayContaining(['p5', 'p6']))],
+    ['e', () => expect(opened).toEqual([{ kind: 'compare', ids: ['p5', 'p6'] }])],
+  ])('runs %s on the selected photos wherever the keys go', (combo, check) => {
+    expect(dispatchKey(pressOf(combo))).toBe(true);
+    check();
+  });
+
+  it('opens the viewer at the one selected photo, among the photos the tray shows', () => {
+    album().setSelectedPhotos(['p3']);
+    dispatchKey(pressOf('shift+e'));
+    expect(opened).toEqual([{ kind: 'view', ids: ['p1', 'p2', 'p3', 'p4', 'p5', 'p6'], start: 'p3' }]);
+  });
+
+  it('lets the keys go on while no photo is selected', () => {
+    album().setSelectedPhotos([]);
+    expect(['4', 'x', 'e', 'enter'].filter((combo) => dispatchKey(pressOf(combo)))).toEqual([]);
+  });
+
+  it('removes the selected photos with Delete in the tray, and leaves them to a Delete meant for the canvas', () => {
+    dispatchKey(pressOf('delete'));
+    expect(album().images).toHaveLength(6);
+    const leave = inContext('tray');
+    dispatchKey(pressOf('delete'));
+    leave();
+    expect(album().images.map((p) => p.id)).toEqual(['p1', 'p2', 'p3', 'p4']);
+  });
+
+  it('deletes the selected layer with Delete in the tray when the editor has one', () => {
+    album().selectElement('e1');
+    const leave = inContext('tray');
+    expect(dispatchKey(pressOf('delete'))).toBe(true);
+    leave();
+    expect(currentSpread().elements?.map((e) => e.id)).toEqual([]);
+    expect(album().images).toHaveLength(6);
+  });
+});
+
+describe('the keys of the pages strip', () => {
+  let selected = new Set<number>();
+  let stop = () => {};
+  beforeEach(() => {
+    useAlbum.setState({ spreads: [...album().spreads, layeredSpread('C'), layeredSpread('D')] });
+    album().clearSelection();
+    selected = new Set();
+    stop = registerActions(stripActions({ selected: () => selected, select: (s) => void (selected = s) }));
+  });
+  afterEach(() => stop());
+
+  it('selects every spread with Ctrl+A and deletes the selected ones with Delete, after the question', async () => {
+    const ask = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const leave = inContext('strip');
+    dispatchKey(pressOf('ctrl+a'));
+    expect([...selected]).toEqual([0, 1, 2, 3]);
+    selected = new Set([1, 3]);
+    expect(dispatchKey(pressOf('delete'))).toBe(true);
+    leave();
+    await vi.waitFor(() => expect(album().spreads.map((s) => s.id)).toEqual(['A', 'C']));
+    expect(ask).toHaveBeenCalledOnce();
+    expect(selected.size).toBe(0);
+    ask.mockRestore();
+  });
+
+  it('leaves Delete to the layers when the editor has a selection', () => {
+    selected = new Set([1]);
+    album().selectElement('e1');
+    const leave = inContext('strip');
+    dispatchKey(pressOf('delete'));
+    leave();
+    expect(album().spreads).toHaveLength(4);
+    expect(currentSpread().elements).toEqual([]);
+  });
+});
+
+describe('the keys of the slide show', () => {
+  const runs: (string | number)[] = [];
+  let stop = () => {};
+  beforeEach(() => {
+    runs.length = 0;
+    stop = registerActions(
+      slideShowActions({ close: () => void runs.push('close'), step: (by) => void runs.push(by) }),
+    );
+  });
+  afterEach(() => stop());
+
+  it('closes and steps, before and instead of the keys of the page', () => {
+    const taken = ['esc', 'right', 'down', '.', 'shift+>', 'left', 'up', ',', 'shift+<'].filter((combo) =>
+      dispatchKey(pressOf(combo), 'slideShow'),
+    );
+    expect(taken).toHaveLength(9);
+    expect(runs).toEqual(['close', 1, 1, 1, 1, -1, -1, -1, -1]);
+  });
+
+  it('lets the other keys pass on to the page', () => {
+    const before = album().spreads[album().currentIndex].templateId;
+    expect(['space', 'q', 'a'].filter((combo) => dispatchKey(pressOf(combo), 'slideShow'))).toEqual([]);
+    expect(album().spreads[album().currentIndex].templateId).toBe(before);
+  });
+
+  it('owns no key outside the show', () => {
+    expect(dispatchKey(pressOf('esc'))).toBe(true);
+    expect(runs).toEqual([]);
   });
 });
 

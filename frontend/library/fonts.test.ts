@@ -6,7 +6,7 @@ import { testSpread } from '../album/testSpreads';
 import type { AddedText } from '../album/model';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import type { LoadedFont, ScannedFont } from '../shared/fontCommands';
-import { registerFontFace, registeredFacesOf, khoFontLoaded, registerKhoFont } from '../shared/fontFaces';
+import { registerFontAliases, registeredFacesOf, khoFontLoaded, registerKhoFont } from '../shared/fontFaces';
 import { addUserFontFolder, removeUserFontFolder, useFonts, userFontFolders } from '../shared/fontStore';
 import { clearLibraryTemplates, registerLibraryTemplate, type Template } from '../templates';
 import {
@@ -156,20 +156,23 @@ describe('substitutes', () => {
 });
 
 describe('registration', () => {
+  // A loaded font under its family and PostScript name.
+  const register = (font: LoadedFont) => registerFontAliases(font.dataUri, [font.family, font.postscript ?? '']);
+
   it('registers a loaded font under its family and PostScript name, skipping a face that fails', async () => {
-    await registerFontFace(loaded('/x.ttf', 'Reg One', 'RegOne-Bold'));
+    await register(loaded('/x.ttf', 'Reg One', 'RegOne-Bold'));
     expect(faces.families()).toEqual(['Reg One', 'RegOne-Bold']);
-    await registerFontFace({ ...loaded('/y.ttf', 'Reg Broken', 'RegBroken'), dataUri: DAMAGED });
+    await register({ ...loaded('/y.ttf', 'Reg Broken', 'RegBroken'), dataUri: DAMAGED });
     expect(faces.families()).toEqual(['Reg One', 'RegOne-Bold']);
     expect(registeredFacesOf('reg-one')).toHaveLength(1);
   });
 
   it('lets a store font replace local faces of its name, and local fonts never replace it', async () => {
-    await registerFontFace(loaded('/local.ttf', 'Great Vibes Test', 'GreatVibesTest'));
+    await register(loaded('/local.ttf', 'Great Vibes Test', 'GreatVibesTest'));
     await registerKhoFont(uriOf('/store.ttf'), [{ name: 'Great Vibes Test', exact: true }]);
     expect(faces.sourcesOf('Great Vibes Test')).toEqual([`url("${uriOf('/store.ttf')}")`]);
     expect(khoFontLoaded('great-vibes-test')).toBe(true);
-    await registerFontFace(loaded('/again.ttf', 'Great Vibes Test', 'GreatVibesTest'));
+    await register(loaded('/again.ttf', 'Great Vibes Test', 'GreatVibesTest'));
     expect(faces.sourcesOf('Great Vibes Test')).toEqual([`url("${uriOf('/store.ttf')}")`]);
   });
 });

@@ -203,7 +203,7 @@ export function clearElementImages(): void {
   elementImages.clear();
 }
 
-/** @internal Not called yet: the layers panel's element thumbnails are to come from it. */
+// The image of an inline picture's file, read once and kept; null when it cannot be read.
 export async function elementImage(path: string): Promise<string | null> {
   const cached = elementImages.get(path);
   if (cached) return cached;

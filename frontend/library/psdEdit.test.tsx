@@ -19,7 +19,6 @@ import {
   stopPsdWatches,
   typoEditTarget,
   userLayoutTarget,
-  usePsdVersionedUrl,
   watchedPsdIds,
   watchPsdEdit,
   WATCH_LIFETIME_MS,
@@ -465,18 +464,6 @@ describe('the badge', () => {
     expect(badge()?.getAttribute('role')).toBe('button');
     expect(badge()?.textContent).toBe(glyph);
     expect(badge()?.title).toBe(title);
-  });
-
-  it('renews the thumbnail URL of a cell after each rebuild', async () => {
-    function Thumb() {
-      return <img className="thumb" src={usePsdVersionedUrl(packLayout.id, 'asset://localhost/lib/Cuoi/a.jpg')} />;
-    }
-    await act(async () => root.render(<Thumb />));
-    const src = () => container.querySelector('img')?.getAttribute('src');
-    expect(src()).toBe('asset://localhost/lib/Cuoi/a.jpg');
-    await act(async () => psdEditStore.getState().bump(packLayout.id));
-    await act(async () => psdEditStore.getState().bump('Cuoi/other'));
-    expect(src()).toBe('asset://localhost/lib/Cuoi/a.jpg?v=1');
   });
 
   it('follows the store while shown', async () => {

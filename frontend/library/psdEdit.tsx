@@ -138,14 +138,6 @@ export function withPsdVersion(url: string, version: number | undefined): string
   return `${url}?v=${version}`;
 }
 
-/** The image URL of an item as the panel shows it, renewed after each rebuild. @internal */
-export function usePsdVersionedUrl(id: string, url: string): string {
-  return withPsdVersion(
-    url,
-    psdEditStore((s) => s.ver[id]),
-  );
-}
-
 // ---- Watching and rebuilding ----
 
 /** Read at each use: no setting offers it, and a storage that fails means none. */

@@ -1,10 +1,10 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { MIME_IMAGE_ID, joinImageIds } from '../shared/dragTypes';
-import { isKeyForFocusedControl, isModalOpen } from '../shared/focus';
 import { KEY_CONTEXT_ATTRIBUTE } from '../shared/actions/dispatch';
+import { keyHint, useActionKeys } from '../shared/actions/keymap';
 import { registerActions } from '../shared/actions/registry';
-import { trayActions } from './trayActions';
+import { trayActions, type PhotoViewing } from './trayActions';
 import { translate } from '../shared/translate';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
@@ -20,9 +20,7 @@ import {
   IMPORT_EXTENSIONS,
   isHeic,
   LABEL_COLORS,
-  placedCount,
   trayFilters,
-  trayKeyAction,
   TRAY_GAP,
   TRAY_THUMB_MAX,
   TRAY_THUMB_MIN,
@@ -41,6 +39,7 @@ interface Progress {
 // The photo panel: imports, culling marks, filters, selection, and a grid
 // that draws only the rows in view.
 export function PhotoTray() {
+  useActionKeys();
   const images = useAlbum((s) => s.images);
   const spreads = useAlbum((s) => s.spreads);
   const photoMeta = useAlbum((s) => s.photoMeta);
@@ -55,7 +54,7 @@ export function PhotoTray() {
   const [label, setLabel] = useState<number | null>(null);
   const [anchor, setAnchor] = useState<string | null>(null);
   const [menu, setMenu] = useState<{ id: string; x: number; y: number } | null>(null);
-  const [viewing, setViewing] = useState<Viewing | null>(null);
+  const [viewing, setViewing] = useState<PhotoViewing | null>(null);
 
   const counts = useMemo(() => photoUseCounts(spreads), [spreads]);
   const visible = useMemo(
@@ -122,57 +121,11 @@ export function PhotoTray() {
     await runImport(0, (onEvent) => importFolder(path, onEvent), translate('Folder import failed:'));
   };
 
-  // Keys of the tray: marks on the selection, select all, view, add, remove.
+  // The tray's actions read the list of this render.
   const visibleRef = useRef(visible);
-  // The key handler below reads the list of this render.
   // eslint-disable-next-line react-hooks/refs
   visibleRef.current = visible;
-  // Ctrl+A in the tray selects the photos it shows.
-  useEffect(() => registerActions(trayActions(() => visibleRef.current)), []);
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (isKeyForFocusedControl(document.activeElement, e.key) || isModalOpen()) return;
-      const store = useAlbum.getState();
-      const sel = store.selectedPhotos;
-      const action = trayKeyAction(e, sel.length);
-      if (!action) return;
-      if (action.kind === 'remove') {
-        const editorSelection =
-          store.selectedSlot !== null ||
-          store.selectedText ||
-          store.selectedTypo ||
-          store.selectedElement ||
-          store.multiSel.length > 0;
-        if (e.defaultPrevented || editorSelection) return;
-        e.preventDefault();
-        const m = placedCount(sel, store.spreads);
-        void (async () => {
-          if (m > 0) {
-            const ok = await confirm(
-              translate('Remove {n} photos from the album? {m} of them are placed on pages and will be taken out.', {
-                n: sel.length,
-                m,
-              }),
-            );
-            if (!ok) return;
-          }
-          useAlbum.getState().removeImages(sel);
-        })();
-        return;
-      }
-      e.preventDefault();
-      if (action.kind === 'rate') store.ratePhotos(sel, action.rating);
-      else if (action.kind === 'label') store.labelPhotos(sel, action.label);
-      else if (action.kind === 'reject') {
-        store.toggleRejected(sel);
-        store.setSelectedPhotos([]);
-      } else if (action.kind === 'addToSpread') store.addToSpread(sel);
-      else if (action.kind === 'compare') setViewing({ kind: 'compare', ids: sel.slice(0, 4) });
-      else setViewing({ kind: 'view', ids: visibleRef.current.map((p) => p.id), start: sel[0] });
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  useEffect(() => registerActions(trayActions({ visible: () => visibleRef.current, open: setViewing })), []);
 
   useEffect(() => {
     if (!menu) return;
@@ -306,7 +259,9 @@ export function PhotoTray() {
                 <button
                   type="button"
                   className="btn small"
-                  title={translate('Add selected photos to the current spread (Enter)')}
+                  title={translate('Add selected photos to the current spread ({key})', {
+                    key: keyHint('addPhotosToSpread'),
+                  })}
                   onClick={() => useAlbum.getState().addToSpread(selected)}
                 >
                   {'→ ' + translate('Spread') + ' (' + selected.length + ')'}
@@ -314,7 +269,9 @@ export function PhotoTray() {
                 <button
                   type="button"
                   className="btn small"
-                  title={translate('Remove from album (Delete) — the original file is not deleted')}
+                  title={translate('Remove from album ({key}) — the original file is not deleted', {
+                    key: keyHint('removePhotos'),
+                  })}
                   onClick={() => useAlbum.getState().removeImages(selected)}
                 >
                   {translate('Remove ({n})', { n: selected.length })}
@@ -399,9 +356,6 @@ export function PhotoTray() {
     </div>
   );
 }
-
-// The viewer opens on the visible photos; the compare view on the chosen ones.
-type Viewing = { kind: 'view'; ids: string[]; start: string } | { kind: 'compare'; ids: string[] };
 
 interface GridProps {
   photos: readonly ImageMeta[];

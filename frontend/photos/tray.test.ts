@@ -1,15 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { PhotoMeta, Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
-import {
-  clickSelection,
-  gridWindow,
-  placedCount,
-  trayKeyAction,
-  photoUseCounts,
-  visiblePhotos,
-  type TrayView,
-} from './tray';
+import { clickSelection, gridWindow, placedCount, photoUseCounts, visiblePhotos, type TrayView } from './tray';
 
 const photo = (id: string, name: string, capturedAt: string) =>
   ({ id, name, path: `/p/${name}`, width: 3, height: 2, capturedAt, thumb: '' }) as ImageMeta;
@@ -98,25 +90,6 @@ describe('photo tray', () => {
       selection: ['a'],
       anchor: 'a',
     });
-  });
-
-  it.each([
-    [{ key: '4' }, 1, { kind: 'rate', rating: 4 }],
-    [{ key: '0' }, 1, { kind: 'rate', rating: 0 }],
-    [{ key: '7' }, 2, { kind: 'label', label: 2 }],
-    [{ key: 'X' }, 3, { kind: 'reject' }],
-    [{ key: 'e' }, 1, { kind: 'view' }],
-    [{ key: 'E' }, 2, { kind: 'compare' }],
-    [{ key: 'Enter' }, 1, { kind: 'addToSpread' }],
-    [{ key: 'Backspace' }, 1, { kind: 'remove' }],
-    // Ctrl+A is the tray's select-all action, not one of its own keys.
-    [{ key: 'a', ctrlKey: true }, 1, null],
-    [{ key: 'a', metaKey: true, altKey: true }, 1, null],
-    [{ key: '3' }, 0, null],
-    [{ key: '3', ctrlKey: true }, 1, null],
-    [{ key: 'q' }, 1, null],
-  ])('reads %o with %d selected as %o', (event, selected, action) => {
-    expect(trayKeyAction({ ctrlKey: false, metaKey: false, altKey: false, ...event }, selected)).toEqual(action);
   });
 
   it('counts the selected photos placed in slots or as backgrounds', () => {

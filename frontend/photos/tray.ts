@@ -99,31 +99,6 @@ export function clickSelection(
   return { selection: [id], anchor: id };
 }
 
-export type TrayKeyAction =
-  | { kind: 'view' }
-  | { kind: 'compare' }
-  | { kind: 'rate'; rating: number }
-  | { kind: 'label'; label: number }
-  | { kind: 'reject' }
-  | { kind: 'addToSpread' }
-  | { kind: 'remove' };
-
-// What a key press means to the tray, before its guards (focus, modal, selection).
-export function trayKeyAction(
-  event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey'>,
-  selectedCount: number,
-): TrayKeyAction | null {
-  const key = event.key;
-  if (event.ctrlKey || event.metaKey || event.altKey || selectedCount === 0) return null;
-  if (key === 'e' || key === 'E') return selectedCount >= 2 ? { kind: 'compare' } : { kind: 'view' };
-  if (/^[0-5]$/.test(key)) return { kind: 'rate', rating: Number(key) };
-  if (/^[6-9]$/.test(key)) return { kind: 'label', label: Number(key) - 5 };
-  if (key === 'x' || key === 'X') return { kind: 'reject' };
-  if (key === 'Enter') return { kind: 'addToSpread' };
-  if (key === 'Delete' || key === 'Backspace') return { kind: 'remove' };
-  return null;
-}
-
 // Photos of the selection placed on a page, in a slot or as a background.
 export function placedCount(ids: readonly string[], spreads: readonly Spread[]): number {
   const placed = new Set<string>();

@@ -2,7 +2,7 @@
 // engine the program ships with: a text in a registered name must measure in
 // that face, not in the fallback.
 import { beforeAll, describe, expect, it } from 'vitest';
-import { fontAliases, khoFontLoaded, registerFontAliases, registerKhoFont, registeredFacesOf } from './fontFaces';
+import { khoFontLoaded, registerFontAliases, registerKhoFont, registeredFacesOf } from './fontFaces';
 
 const regularUrl = new URL('../app/fonts/DejaVuSansCondensed.ttf', import.meta.url).href;
 const boldUrl = new URL('../app/fonts/DejaVuSansCondensed-Bold.ttf', import.meta.url).href;
@@ -30,7 +30,7 @@ beforeAll(async () => {
 describe('registered font faces', () => {
   it('measure a text in the registered face under each of its names', async () => {
     const fallback = widthIn('Kalemo Probe Sans');
-    await registerFontAliases(regular, fontAliases({ family: 'Kalemo Probe Sans', postscript: 'KalemoProbe-Regular' }));
+    await registerFontAliases(regular, ['Kalemo Probe Sans', 'KalemoProbe-Regular']);
     expect(document.fonts.check('40px "Kalemo Probe Sans"')).toBe(true);
     const width = widthIn('Kalemo Probe Sans');
     expect(width).not.toBe(fallback);

@@ -2,7 +2,6 @@
 // A store font replaces whatever was registered under its name before; a local
 // font never replaces a store font and never removes a face.
 
-import type { LoadedFont } from './fontCommands';
 import { fontKey } from './fontKeys';
 
 // For the page's lifetime: faces by font key, and the keys the store serves.
@@ -25,14 +24,6 @@ async function loadedFace(family: string, source: string): Promise<FontFace | nu
   }
 }
 
-/** The names a loaded font is registered under: its family and PostScript name, each once. */
-/** @internal Read by tests. */
-export function fontAliases(font: Pick<LoadedFont, 'family' | 'postscript'>): string[] {
-  const out: string[] = [];
-  for (const name of [font.family, font.postscript]) if (name && !out.includes(name)) out.push(name);
-  return out;
-}
-
 /**
  * Registers the font file (a data URI or the asset URL of a local file) under every name,
  * skipping names the store serves and faces that fail; answers how many faces failed to load.
@@ -53,11 +44,6 @@ export async function registerFontAliases(source: string, names: readonly string
   }
   return failed;
 }
-
-/** @internal Tests register faces through it. */
-export const registerFontFace = async (font: LoadedFont): Promise<void> => {
-  await registerFontAliases(font.dataUri, fontAliases(font));
-};
 
 /**
  * A store font: it becomes the only face of each name, which local fonts leave alone from then on.

@@ -1,13 +1,16 @@
 // The program's commands from the keyboard of the real window: the layer keys
-// of the canvas act on its layers, a key rebound in the shortcut editor runs
-// its command and the File menu prints the new key, and the page starts with
-// every service its parts ask for.
-import { readFileSync, writeFileSync } from "node:fs";
+// of the canvas act on its layers, the tray's keys on its photos, the slide
+// show takes its keys before the page, a key rebound in the shortcut editor
+// runs its command and the File menu prints the new key, and the page starts
+// with every service its parts ask for.
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { solidPng } from "./png";
 import {
   answerFolderDialog,
   closeResourceHub,
+  invokeInPage,
   startProgram,
   xdotool,
   type Program,
@@ -16,6 +19,8 @@ import {
 let program: Program;
 let main: string;
 let albumPath: string;
+const photoPaths: string[] = [];
+const photoIds: string[] = [];
 
 const text = (id: string, x: number) => ({
   id,
@@ -47,9 +52,14 @@ interface SavedSpread {
   groups?: { keys: string[] }[];
   addedTexts: unknown[];
 }
-const saved = () =>
-  (JSON.parse(readFileSync(albumPath, "utf8")) as { spreads: SavedSpread[] })
-    .spreads;
+interface SavedAlbum {
+  spreads: SavedSpread[];
+  imagePaths: string[];
+  photoMeta?: Record<string, { rating?: number; rejected?: boolean }>;
+}
+const savedAlbum = () =>
+  JSON.parse(readFileSync(albumPath, "utf8")) as SavedAlbum;
+const saved = () => savedAlbum().spreads;
 
 // The paint order of the added texts (the spread's frame keeps its place below them).
 const textOrder = (spreads: SavedSpread[]) =>
@@ -72,6 +82,28 @@ async function fileShows(
     });
 }
 
+// The same for what the file keeps of the album's photos.
+async function photosShow(check: (album: SavedAlbum) => boolean, what: string) {
+  await program.browser
+    .waitUntil(async () => check(savedAlbum()), { timeout: 10_000 })
+    .catch(() => {
+      const { imagePaths, photoMeta } = savedAlbum();
+      throw new Error(
+        `${what}; the file holds ${JSON.stringify({ imagePaths, photoMeta })}`,
+      );
+    });
+}
+
+async function clickPhoto(id: string) {
+  const cell = program.browser.$(`.tray-cell[data-photo-id="${id}"]`);
+  await cell.waitForDisplayed({ timeout: 10_000 });
+  await cell.click();
+  await program.browser.waitUntil(
+    async () => ((await cell.getAttribute("class")) ?? "").includes("selected"),
+    { timeout: 5_000, timeoutMsg: `the photo ${id} was not selected` },
+  );
+}
+
 // A press near the spread's top left corner, where it has no layer: the keys
 // that follow belong to the canvas.
 async function pressOnCanvas(button: "left" | "right" = "left") {
@@ -87,14 +119,32 @@ async function pressOnCanvas(button: "left" | "right" = "left") {
 
 beforeAll(async () => {
   program = await startProgram();
+  const folder = path.join(program.dataHome, "photos");
+  mkdirSync(folder);
+  for (const [i, colour] of [
+    [200, 40, 40, 255],
+    [40, 40, 200, 255],
+  ].entries()) {
+    const file = path.join(folder, `IMG_${i}.png`);
+    writeFileSync(
+      file,
+      solidPng(300, 200, colour as [number, number, number, number]),
+    );
+    const answer = await invokeInPage(program.browser, "reload_image", {
+      path: file,
+    });
+    expect(answer.ok, answer.failure).toBe(true);
+    photoPaths.push(file);
+    photoIds.push((answer.value as { id: string }).id);
+  }
   albumPath = path.join(program.dataHome, "Keys.album");
   writeFileSync(
     albumPath,
     JSON.stringify({
       version: 1,
       size: "30x30",
-      imagePaths: [],
-      spreads: [spread("sp_keys")],
+      imagePaths: photoPaths,
+      spreads: [spread("sp_keys"), { ...spread("sp_next"), addedTexts: [] }],
       settings: {},
     }),
   );
@@ -127,6 +177,55 @@ describe.sequential("the commands of the window", () => {
         ).__kfUnsetProviders?.() ?? ["(none listed)"],
     );
     expect(unset).toEqual([]);
+  });
+
+  it("rates and rejects the photos chosen in the tray with its keys, and Delete there takes one out of the album", async () => {
+    await clickPhoto(photoIds[0]);
+    await press("4");
+    await photosShow(
+      (a) => a.photoMeta?.[photoIds[0]]?.rating === 4,
+      "4 did not rate the selected photo",
+    );
+    await press("x");
+    await photosShow(
+      (a) => a.photoMeta?.[photoIds[0]]?.rejected === true,
+      "X did not reject the selected photo",
+    );
+    await clickPhoto(photoIds[1]);
+    await press("Delete");
+    await photosShow(
+      (a) => a.imagePaths.join() === photoPaths[0],
+      "Delete in the tray did not remove the selected photo",
+    );
+  });
+
+  it("opens the slide show with Q, steps with Right and closes with Escape before the canvas sees it", async () => {
+    const { browser } = program;
+    const status = () => browser.$('[data-testid="slide-status"]').getText();
+    await pressOnCanvas();
+    await press("q");
+    await browser
+      .$('[data-testid="slide-show"]')
+      .waitForExist({ timeout: 5_000 });
+    expect(await status()).toMatch(/^1 \/ 2/);
+    await press("Right");
+    await browser.waitUntil(async () => /^2 \/ 2/.test(await status()), {
+      timeout: 5_000,
+      timeoutMsg: "Right did not step the show on",
+    });
+    await press("Escape");
+    await browser
+      .$('[data-testid="slide-show"]')
+      .waitForExist({ timeout: 5_000, reverse: true });
+    // The show never changes the album's current spread, nor did Right reach the canvas.
+    expect(
+      await browser.execute(
+        () =>
+          document
+            .querySelector(".fs2-card.active")
+            ?.getAttribute("data-spread-id") ?? "",
+      ),
+    ).toBe("sp_keys");
   });
 
   it("sends the selected layer backward with Ctrl+[ and brings it forward with Ctrl+]", async () => {

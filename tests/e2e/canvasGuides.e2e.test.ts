@@ -178,18 +178,16 @@ describe.sequential('rulers, print guides and crop mode in the window', () => {
     const frame = FRAMES[1];
     const cx = frame.x + frame.w / 2;
     const cy = frame.y + frame.h / 2;
-    // The frame is selected first and its panel drawn: the first click of a double click
-    // that also selects draws the panel, and a machine busy with that may take the second
-    // click as a click of its own.
-    await driver.click(box, cx, cy);
-    await program.browser.waitUntil(
-      async () =>
-        (await program.browser.execute(
-          () => document.querySelector('.canvas-wrap')?.getAttribute('data-selection') ?? '',
-        )) !== '',
-      { timeout: 5_000, timeoutMsg: 'the frame was not selected' },
-    );
-    await sleep(600);
+    await driver.move(box, cx, cy);
+    // The first click selects the frame and draws its panel. It is made slow here, as on a
+    // busy machine, so the second click waits in the queue until the first is handled.
+    await program.browser.execute(() => {
+      const busy = () => {
+        const end = performance.now() + 1000;
+        while (performance.now() < end);
+      };
+      window.addEventListener('click', busy, { once: true, capture: true });
+    });
     await xdotool('click', '--repeat', '2', '--delay', '80', '1');
     await sleep(300);
     // Crop mode draws the frame's amber dashed outline (over the blue photo and the white page).

@@ -13,14 +13,12 @@ import { MIME_IMAGE_ID, splitImageIds } from '../../shared/dragTypes';
 import { KEY_CONTEXT_ATTRIBUTE } from '../../shared/actions/dispatch';
 import { registerActions } from '../../shared/actions/registry';
 import { stripActions } from './stripActions';
-import { withKeyHint } from '../../shared/actions/keymap';
+import { keyHint, useActionKeys, withKeyHint } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 import { getTemplate, parseSizeCm } from '../../templates';
 import { installPageDragTracking, pageDragRunning } from './pageDrag';
 import { deleteSpreadsAfterQuestion } from './spreadDeletion';
 import {
-  allSpreadsSelection,
-  spreadsToDelete,
   STRIP_HOLD_MS,
   stripCardNumber,
   stripClickSelection,
@@ -87,6 +85,7 @@ interface CardMenu {
 }
 
 export function PagesStrip() {
+  useActionKeys();
   const spreads = useAlbum((s) => s.spreads);
   const current = useAlbum((s) => s.currentIndex);
   const size = useAlbum((s) => s.size);
@@ -168,36 +167,20 @@ export function PagesStrip() {
     useAlbum.getState().setCurrent(index);
   };
 
-  // Ctrl+A in the strip selects its spreads.
+  // The strip's actions read its selection of this render.
+  const selectedRef = useRef(selection.multi);
+  // eslint-disable-next-line react-hooks/refs
+  selectedRef.current = selection.multi;
   useEffect(
     () =>
       registerActions(
-        stripActions(() =>
-          setSelection((sel) => ({ ...sel, multi: allSpreadsSelection(useAlbum.getState().spreads.length, hasCover) })),
-        ),
+        stripActions({
+          selected: () => selectedRef.current,
+          select: (multi) => setSelection((sel) => ({ ...sel, multi })),
+        }),
       ),
-    [hasCover],
+    [],
   );
-
-  const onKeyDown = (e: React.KeyboardEvent) => {
-    const store = useAlbum.getState();
-    if ((e.key === 'Delete' || e.key === 'Backspace') && selection.multi.size > 0) {
-      const layerSelected =
-        store.selectedSlot !== null ||
-        !!store.selectedText ||
-        !!store.selectedTypo ||
-        !!store.selectedElement ||
-        store.multiSel.length > 0;
-      if (layerSelected) return;
-      e.preventDefault();
-      e.stopPropagation();
-      const doomed = spreadsToDelete(selection.multi, store.spreads.length, hasCover);
-      if (!doomed) return;
-      void deleteSpreadsAfterQuestion(doomed).then((removed) => {
-        if (removed) setSelection((sel) => ({ ...sel, multi: new Set() }));
-      });
-    }
-  };
 
   const onWheel = (e: React.WheelEvent) => {
     const { sum, step } = wheelStep(wheelSum.current, e.deltaX, e.deltaY);
@@ -239,7 +222,6 @@ export function PagesStrip() {
         tabIndex={0}
         {...{ [KEY_CONTEXT_ATTRIBUTE]: 'strip' }}
         style={{ paddingLeft: pad, paddingRight: pad }}
-        onKeyDown={onKeyDown}
         onWheel={onWheel}
         onMouseDown={(e) => {
           if ((e.target as HTMLElement).closest('.fs2-del, .fs2-add')) return;
@@ -308,7 +290,7 @@ export function PagesStrip() {
                 <button
                   type="button"
                   className="fs2-del"
-                  title={translate('Delete spread (Delete)')}
+                  title={translate('Delete spread ({key})', { key: keyHint('deleteSpreads') })}
                   onMouseDown={(e) => e.stopPropagation()}
                   onClick={(e) => {
                     e.stopPropagation();

@@ -6,18 +6,22 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { renderSpreadImage } from '../../render/spreadImage';
+import { dispatchKey } from '../../shared/actions/dispatch';
+import { keyHint, useActionKeys } from '../../shared/actions/keymap';
+import { registerActions } from '../../shared/actions/registry';
 import { translate } from '../../shared/translate';
 import { isSinglePageSize } from '../../templates';
 import {
   coverFlowPlacement,
   SLIDE_PREFETCH,
   SLIDE_WIDTH_PX,
-  slideKey,
   slideRenderOrder,
   slideStep,
   slideWheel,
   type SlideWheel,
 } from '../rules/slidePlan';
+import { useLatest } from '../nodes/useLatest';
+import { slideShowActions } from './slideShowActions';
 import './slideShow.css';
 
 interface Rendered {
@@ -29,6 +33,7 @@ interface Rendered {
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat?: boolean }) {
+  useActionKeys();
   const spreads = useAlbum((s) => s.spreads);
   const images = useAlbum((s) => s.images);
   const bgColor = useAlbum((s) => s.bgColor);
@@ -86,16 +91,15 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
     [],
   );
 
+  const closeRef = useLatest(onClose);
   const step = useCallback((by: number) => setShown((s) => slideStep(s, by, useAlbum.getState().spreads.length)), []);
 
   useEffect(() => {
+    // Registered once: a change of actions makes the views that print keys draw again.
+    const unregister = registerActions(slideShowActions({ close: () => closeRef.current(), step }));
+    // Before the rest of the page: a key the show takes goes no further.
     const onKey = (e: KeyboardEvent) => {
-      const action = slideKey(e.key);
-      if (action === null) return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      if (action === 'close') onClose();
-      else step(action);
+      if (dispatchKey(e, 'slideShow')) e.stopImmediatePropagation();
     };
     const onWheel = (e: WheelEvent) => {
       e.preventDefault();
@@ -106,10 +110,11 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
     window.addEventListener('keydown', onKey, true);
     window.addEventListener('wheel', onWheel, { capture: true, passive: false });
     return () => {
+      unregister();
       window.removeEventListener('keydown', onKey, true);
       window.removeEventListener('wheel', onWheel, true);
     };
-  }, [onClose, step]);
+  }, [closeRef, step]);
 
   const card = (index: number) => {
     const image = rendered.get(index);
@@ -175,7 +180,12 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
       >
         ›
       </button>
-      <button type="button" className="flip-close" title={translate('Exit (Esc)')} onClick={onClose}>
+      <button
+        type="button"
+        className="flip-close"
+        title={translate('Exit ({key})', { key: keyHint('slideShowClose') })}
+        onClick={onClose}
+      >
         ✕
       </button>
       <div className="flip-status" data-testid="slide-status">

@@ -1,6 +1,42 @@
-// The pages strip's own actions, registered while it is shown.
+// The pages strip's own actions, registered while it is shown: select every
+// spread, and delete the selected ones.
+import { hasLayerSelection } from '../../album/selectionActions';
+import { useAlbum } from '../../album/store';
 import type { Action } from '../../shared/actions/registry';
+import { allSpreadsSelection, spreadsToDelete } from '../rules/stripRules';
+import { deleteSpreadsAfterQuestion } from './spreadDeletion';
 
-export function stripActions(selectAll: () => void): Action[] {
-  return [{ id: 'selectAllSpreads', label: 'Select all', keys: ['ctrl+a'], context: 'strip', run: selectAll }];
+export interface StripHooks {
+  // The strip's multi-selection of spreads, and its change.
+  selected(): ReadonlySet<number>;
+  select(indices: Set<number>): void;
+}
+
+const store = () => useAlbum.getState();
+const hasCover = () => !!store().spreads[0]?.isCover;
+
+export function stripActions({ selected, select }: StripHooks): Action[] {
+  return [
+    {
+      id: 'selectAllSpreads',
+      label: 'Select all',
+      keys: ['ctrl+a'],
+      context: 'strip',
+      run: () => select(allSpreadsSelection(store().spreads.length, hasCover())),
+    },
+    {
+      id: 'deleteSpreads',
+      label: 'Delete the selected spreads',
+      keys: ['delete', 'backspace'],
+      context: 'strip',
+      // A selection in the editor keeps Delete for its layers.
+      enabled: () => selected().size > 0 && !hasLayerSelection(store()),
+      run: () => {
+        // Nothing goes when no spread would remain; the key still stops here.
+        const doomed = spreadsToDelete(selected(), store().spreads.length, hasCover());
+        if (!doomed) return;
+        void deleteSpreadsAfterQuestion(doomed).then((removed) => removed && select(new Set()));
+      },
+    },
+  ];
 }

@@ -6,6 +6,7 @@ import { useAlbum } from '../../album/store';
 import { clearUndoHistory, installUndoHistory, undoAlbum } from '../../album/history';
 import { LayersPanel } from './LayersPanel';
 import { testRoot } from '../../shared/testRoot';
+import { installMemoryHost } from '../../host/memory';
 
 const view = testRoot();
 const rowKeys = () =>
@@ -24,6 +25,22 @@ beforeEach(async () => {
 afterEach(() => stopHistory());
 
 describe('the layers panel', () => {
+  it("shows an inline picture's thumbnail once its file is read", async () => {
+    const host = installMemoryHost();
+    host.handle('read_element_image', (args) => {
+      if (args.path !== '/psd/leaf.png') throw new Error('no file');
+      return 'data:image/png;base64,bGVhZg==';
+    });
+    const [element] = currentSpread().elements ?? [];
+    await act(async () => album().updateElement(element.id, { src: undefined, srcPath: '/psd/leaf.png' }));
+    await vi.waitFor(() =>
+      expect(row(`e${element.id}`).querySelector('.layer-thumb img')?.getAttribute('src')).toBe(
+        'data:image/png;base64,bGVhZg==',
+      ),
+    );
+    host.reset();
+  });
+
   it('lists the layers of the current spread top first, with the count', () => {
     // Three template frames, two extra frames, two template texts, an added text, a typo, an element.
     expect(rowKeys()).toEqual(['ee1', 'yy1', 'aa1', 't1', 't0', 's4', 's3', 's2', 's1', 's0']);

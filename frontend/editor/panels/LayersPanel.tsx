@@ -3,12 +3,13 @@
 // group, reorder by dragging, duplicate and delete; the spread's background
 // as its last row. Changes go through the album store; the panel keeps only
 // its view state (filter, drag, rename, open menus).
-import { useMemo, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { BACKGROUND_LAYER_KEY, parseLayerKey, templateTextsOf } from '../../album/layerKeys';
 import type { BlendMode, LockFlag, Spread } from '../../album/model';
 import { resolveSpreadBg } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { missingAmong } from '../../library/fonts';
+import { cachedElementImage, elementImage } from '../../library/libraryItems';
 import { useFonts } from '../../shared/fontStore';
 import { keyHint, useActionKeys } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
@@ -73,6 +74,24 @@ function useMissingFonts(spread: Spread, size: string | null): string[] {
   }, [spread, size, index]);
 }
 
+// Reads the files of the spread's inline pictures into the element image cache
+// the rows take their thumbnails from; each file read draws them again.
+function useElementFiles(spread: Spread): void {
+  const [, setRead] = useState(0);
+  const elements = spread.elements;
+  useEffect(() => {
+    let live = true;
+    for (const element of elements ?? []) {
+      const path = element.srcPath;
+      if (element.src || !path || cachedElementImage(path)) continue;
+      void elementImage(path).then((image) => live && image && setRead((n) => n + 1));
+    }
+    return () => {
+      live = false;
+    };
+  }, [elements]);
+}
+
 function setLayerOpacity(spread: Spread, key: string, value: number): void {
   const s = useAlbum.getState();
   const ref = parseLayerKey(key);
@@ -99,6 +118,7 @@ function LayersOf({ spread }: { spread: Spread }) {
   const spreadSelected = useAlbum((s) => s.spreadSelected);
   const hasLayerStyle = useAlbum((s) => s.hasLayerStyle);
   const missingFonts = useMissingFonts(spread, size);
+  useElementFiles(spread);
 
   const [kinds, setKinds] = useState<LayerType[]>([]);
   const [drag, setDrag] = useState<RowDrag | null>(null);

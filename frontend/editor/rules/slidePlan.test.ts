@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { coverFlowPlacement, slideKey, slideRenderOrder, slideStep, slideWheel } from './slidePlan';
+import { coverFlowPlacement, slideRenderOrder, slideStep, slideWheel } from './slidePlan';
 
 describe('the order of renders', () => {
   it('renders the shown spread, then its neighbours outwards, left first', () => {
@@ -19,22 +19,6 @@ describe('the order of renders', () => {
 });
 
 describe('stepping', () => {
-  it.each([
-    ['ArrowRight', 1],
-    ['ArrowDown', 1],
-    ['.', 1],
-    ['>', 1],
-    ['ArrowLeft', -1],
-    ['ArrowUp', -1],
-    [',', -1],
-    ['<', -1],
-    ['Escape', 'close'],
-    ['a', null],
-    ['Enter', null],
-  ])('%s means %s', (key, action) => {
-    expect(slideKey(key)).toBe(action);
-  });
-
   it('stops at both ends', () => {
     expect(slideStep(0, -1, 5)).toBe(0);
     expect(slideStep(4, 1, 5)).toBe(4);

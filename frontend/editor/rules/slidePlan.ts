@@ -48,15 +48,6 @@ export function coverFlowPlacement(o: number): FlowPlacement {
   };
 }
 
-export type SlideKey = 'close' | 1 | -1;
-
-export function slideKey(key: string): SlideKey | null {
-  if (key === 'Escape') return 'close';
-  if (key === 'ArrowRight' || key === 'ArrowDown' || key === '.' || key === '>') return 1;
-  if (key === 'ArrowLeft' || key === 'ArrowUp' || key === ',' || key === '<') return -1;
-  return null;
-}
-
 export interface SlideWheel {
   sum: number;
   lockedUntil: number;

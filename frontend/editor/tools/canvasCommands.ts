@@ -1,4 +1,5 @@
 // Runs the canvas's commands through the album store, as the actions of the canvas.
+import { hasLayerSelection } from '../../album/selectionActions';
 import { templateOf, slotCountOf } from '../../album/spreadActions';
 import { useAlbum } from '../../album/store';
 import type { Action, KeyPress } from '../../shared/actions/registry';
@@ -15,7 +16,7 @@ function canvasKeyState(stage: CanvasKeyState['stage']): CanvasKeyState {
     selectedSlot: slot,
     slotHasPhoto: slot !== null && !!spread?.imageIds[slot],
     cropSlot: s.cropSlot,
-    hasSelection: s.multiSel.length > 0 || slot !== null || !!s.selectedText || !!s.selectedTypo || !!s.selectedElement,
+    hasSelection: hasLayerSelection(s),
     shapeKind: s.shapeKind,
     currentIndex: s.currentIndex,
     spreadCount: s.spreads.length,

@@ -2,17 +2,16 @@
 // then its result until dismissed (a result with a folder goes by itself).
 import { useEffect } from 'react';
 import { useAlbum } from '../../album/store';
+import { noticeBottom } from '../../shared/noticeStack';
 import { translate } from '../../shared/translate';
 import './export.css';
 
 const RESULT_SHOWN_MS = 8_000;
-const TOAST_STEP_PX = 72;
 
 export function ExportToasts() {
   const progress = useAlbum((s) => s.exportProgress);
   const result = useAlbum((s) => s.exportResult);
-  const above = useAlbum((s) => (s.importProgress ? 1 : 0) + (s.packSync ? 1 : 0));
-  const bottom = 12 + TOAST_STEP_PX * above;
+  const bottom = useAlbum((s) => noticeBottom(!!s.importProgress, !!s.packSync, false));
 
   useEffect(() => {
     if (!result?.folder) return;

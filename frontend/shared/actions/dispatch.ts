@@ -2,7 +2,7 @@
 // the context the press happens in, and the action runs when it can.
 import { isEditableTarget, isKeyForFocusedControl, isModalOpen } from '../focus';
 import { comboOf, physicalComboOf } from './keymap';
-import { actionForKey, canRun, type ActionContext } from './registry';
+import { actionsForKey, canRun, contextOf, type Action, type ActionContext } from './registry';
 
 export const KEY_CONTEXT_ATTRIBUTE = 'data-key-context';
 const CONTEXTS = new Set<string>(['tray', 'strip']);
@@ -27,17 +27,25 @@ function keyContext(focused: Element | null = document.activeElement): ActionCon
 
 const hasCommandModifier = (e: KeyboardEvent) => e.ctrlKey || e.metaKey || e.altKey;
 
-// Runs the action of a press; true when one ran.
-export function dispatchKey(event: KeyboardEvent): boolean {
+// Whether an action may take a press where the focus is now.
+function takesPressHere(action: Action, event: KeyboardEvent, focused: Element | null): boolean {
+  if (isEditableTarget(focused)) return action.inFields ?? hasCommandModifier(event);
+  return !isKeyForFocusedControl(focused, event.key);
+}
+
+// Runs the action of a press; true when one ran. `only` limits the press to
+// the actions of one context: an overlay that takes its keys before the page.
+export function dispatchKey(event: KeyboardEvent, only?: ActionContext): boolean {
   if (event.defaultPrevented || isModalOpen()) return false;
   const focused = document.activeElement;
-  const context = keyContext(focused);
-  const action = actionForKey(comboOf(event), context) ?? actionForKey(physicalComboOf(event), context);
-  if (!action) return false;
-  if (isEditableTarget(focused)) {
-    if (!(action.inFields ?? hasCommandModifier(event))) return false;
-  } else if (isKeyForFocusedControl(focused, event.key)) return false;
-  if (!canRun(action, event)) return false;
-  if (action.run(event) !== false) event.preventDefault();
-  return true;
+  const context = only ?? keyContext(focused);
+  let candidates = actionsForKey(comboOf(event), context);
+  if (candidates.length === 0) candidates = actionsForKey(physicalComboOf(event), context);
+  for (const action of candidates) {
+    if (only && contextOf(action) !== only) continue;
+    if (!takesPressHere(action, event, focused) || !canRun(action, event)) continue;
+    if (action.run(event) !== false) event.preventDefault();
+    return true;
+  }
+  return false;
 }

@@ -3,8 +3,9 @@
 // buttons and tooltips all find commands and their shown keys here.
 
 // Where a key press happens. "main" is everywhere but the places that give a
-// combination a meaning of their own (Ctrl+A selects what that place shows).
-export type ActionContext = 'main' | 'tray' | 'strip';
+// combination a meaning of their own (Ctrl+A selects what that place shows);
+// "slideShow" is the show over the whole window, which takes its keys first.
+export type ActionContext = 'main' | 'tray' | 'strip' | 'slideShow';
 
 export interface KeyPress {
   key: string;
@@ -76,18 +77,20 @@ export function bindingOf(id: string): string {
   return action ? (bindingsOf(action)[0] ?? '') : '';
 }
 
-// The action a combination runs in a context; the contexts other than "main"
-// keep the main combinations they do not bind themselves.
-export function actionForKey(combo: string, context: ActionContext = 'main'): Action | undefined {
-  if (!combo) return undefined;
-  let fallback: Action | undefined;
+// The actions a combination may run in a context, the first that can run
+// winning: the context's own, then the main one, which the contexts other than
+// "main" keep where they bind the combination to nothing they can run now.
+export function actionsForKey(combo: string, context: ActionContext = 'main'): Action[] {
+  if (!combo) return [];
+  let own: Action | undefined;
+  let main: Action | undefined;
   for (const action of actions.values()) {
     if (!bindingsOf(action).includes(combo)) continue;
     const where = contextOf(action);
-    if (where === context) return action;
-    if (where === 'main') fallback = action;
+    if (where === context) own = action;
+    else if (where === 'main') main = action;
   }
-  return fallback;
+  return [own, main].filter((a): a is Action => !!a);
 }
 
 export const canRun = (action: Action, press?: KeyPress): boolean => action.enabled?.(press) ?? true;
