@@ -22,7 +22,7 @@ interface Pictures {
 // Whether a node reaches the canvas by plain alpha compositing alone; only
 // then is drawing it over a picture the same as laying its own picture down.
 // A cached node's children are composed inside its cache.
-export function composesPlainly(node: Konva.Node): boolean {
+function composesPlainly(node: Konva.Node): boolean {
   if (!node.isVisible()) return true;
   if (node.globalCompositeOperation() !== 'source-over') return false;
   if (node.isCached() || !(node instanceof Konva.Container)) return true;
