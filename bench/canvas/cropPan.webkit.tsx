@@ -8,77 +8,21 @@
 import Konva from 'konva';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
-import type { ImageMeta, Spread } from '../../frontend/album/model';
+import type { Spread } from '../../frontend/album/model';
 import { useProject } from '../../frontend/album/project';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../frontend/album/store';
 import { MainScreen } from '../../frontend/app/MainScreen';
 import { installMemoryHost } from '../../frontend/host/memory';
-import { registerLibraryTemplate, type Template } from '../../frontend/templates';
-
-function platePicture(colour: string, alpha: number): string {
-  const canvas = document.createElement('canvas');
-  canvas.width = 800;
-  canvas.height = 400;
-  const ctx = canvas.getContext('2d')!;
-  ctx.globalAlpha = alpha;
-  ctx.fillStyle = colour;
-  for (let i = 0; i < 40; i++) ctx.fillRect((i * 37) % 760, (i * 53) % 360, 40, 40);
-  return canvas.toDataURL('image/png');
-}
-
-function photoPicture(i: number): string {
-  const canvas = document.createElement('canvas');
-  canvas.width = 960;
-  canvas.height = 640;
-  const ctx = canvas.getContext('2d')!;
-  const g = ctx.createLinearGradient(0, 0, 960, 640);
-  g.addColorStop(0, `hsl(${(i * 47) % 360} 60% 50%)`);
-  g.addColorStop(1, `hsl(${(i * 47 + 120) % 360} 60% 40%)`);
-  ctx.fillStyle = g;
-  ctx.fillRect(0, 0, 960, 640);
-  return canvas.toDataURL('image/jpeg', 0.8);
-}
+import { benchLayers, benchPhotos, benchTemplate } from './benchSpread';
 
 const SPREADS = 40;
 const STEPS = 40;
 const ROUNDS = 4;
 
-// 16 template frames, 8 extra frames, 8 added texts: 32 layers and 4 plates,
-// on the first of 40 spreads.
+// The shared spread (32 layers and 4 plates) on the first of 40 spreads, and the same on the others.
 function benchAlbum() {
-  const template: Template = registerLibraryTemplate({
-    id: 'bench/crop-16',
-    size: '30x30',
-    name: 'Bench',
-    ratioWH: 2,
-    slots: Array.from({ length: 16 }, (_, i) => ({
-      x: (i % 8) / 8,
-      y: Math.floor(i / 8) / 2,
-      w: 1 / 8,
-      h: 1 / 2,
-      ratioWH: 0.5,
-    })),
-    texts: [],
-    slotCount: 16,
-    bg: platePicture('#c0a080', 1),
-    fg: platePicture('#203040', 0.5),
-    textBg: platePicture('#806040', 0.4),
-    textFg: platePicture('#102030', 0.3),
-    source: 'custom',
-  });
-  const images: ImageMeta[] = Array.from({ length: 24 }, (_, i) => ({
-    id: `img_${i}`,
-    path: `/bench/${i}.jpg`,
-    name: `${i}.jpg`,
-    width: 6000,
-    height: 4000,
-    ratio: 1.5,
-    capturedAt: '',
-    thumb: photoPicture(i),
-    isBw: false,
-  }));
-  const slotRects: Spread['slotRects'] = {};
-  for (let i = 16; i < 24; i++) slotRects[i] = { x: 0.02 + (i - 16) * 0.12, y: 0.05, w: 0.1, h: 0.2 };
+  const template = benchTemplate('bench/crop-16');
+  const images = benchPhotos(6000, 960);
   const spread = (s: number): Spread => ({
     id: `sp_${s}`,
     templateId: template.id,
@@ -86,26 +30,7 @@ function benchAlbum() {
     imageIds: images.map((im) => im.id),
     transforms: {},
     textEdits: {},
-    slotRects,
-    addedTexts: Array.from({ length: 8 }, (_, i) => ({
-      id: `tx${i}`,
-      content: `Dòng chữ ${i + 1}`,
-      font: '',
-      color: '#222222',
-      sizeFrac: 0.04,
-      align: 'center',
-      valign: 'top',
-      tracking: 0,
-      lineHeight: 1.12,
-      caps: 'none',
-      opacity: 1,
-      boxW: 0.2,
-      rotDeg: 0,
-      scaleX: 1,
-      scaleY: 1,
-      x: 0.05 + (i % 4) * 0.22,
-      y: 0.4 + Math.floor(i / 4) * 0.1,
-    })),
+    ...benchLayers(),
     typos: [],
   });
   return {

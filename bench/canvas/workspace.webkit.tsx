@@ -8,11 +8,11 @@ import type { ComponentType } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { vi } from 'vitest';
-import type { ElementRef, ImageMeta, Spread } from '../../frontend/album/model';
+import type { ElementRef, Spread } from '../../frontend/album/model';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../frontend/album/store';
 import { SpreadWorkspace } from '../../frontend/editor/workspace/SpreadWorkspace';
 import { installMemoryHost } from '../../frontend/host/memory';
-import { registerLibraryTemplate, type Template } from '../../frontend/templates';
+import { benchLayers, benchPhotos, benchTemplate } from './benchSpread';
 
 // Counts the layer nodes React draws again, to show the per-layer memoisation
 // at work: each layer node is wrapped in a counter that keeps its memo
@@ -52,64 +52,10 @@ vi.mock('../../frontend/editor/workspace/ContentLayers', async (importOriginal) 
   };
 });
 
-// A plate: a small picture drawn over the whole template area.
-function platePicture(colour: string, alpha: number): string {
-  const canvas = document.createElement('canvas');
-  canvas.width = 800;
-  canvas.height = 400;
-  const ctx = canvas.getContext('2d')!;
-  ctx.globalAlpha = alpha;
-  ctx.fillStyle = colour;
-  for (let i = 0; i < 40; i++) ctx.fillRect((i * 37) % 760, (i * 53) % 360, 40, 40);
-  return canvas.toDataURL('image/png');
-}
-
-function photoPicture(i: number): string {
-  const canvas = document.createElement('canvas');
-  canvas.width = 320;
-  canvas.height = 213;
-  const ctx = canvas.getContext('2d')!;
-  const g = ctx.createLinearGradient(0, 0, 320, 213);
-  g.addColorStop(0, `hsl(${(i * 47) % 360} 60% 50%)`);
-  g.addColorStop(1, `hsl(${(i * 47 + 120) % 360} 60% 40%)`);
-  ctx.fillStyle = g;
-  ctx.fillRect(0, 0, 320, 213);
-  return canvas.toDataURL('image/jpeg', 0.8);
-}
-
 // 16 template frames, 8 extra frames, 8 added texts and 8 elements: 40 layers.
 function benchAlbum() {
-  const template: Template = registerLibraryTemplate({
-    id: 'bench/plates-16',
-    size: '30x30',
-    name: 'Bench',
-    ratioWH: 2,
-    slots: Array.from({ length: 16 }, (_, i) => ({
-      x: (i % 8) / 8,
-      y: Math.floor(i / 8) / 2,
-      w: 1 / 8,
-      h: 1 / 2,
-      ratioWH: 0.5,
-    })),
-    texts: [],
-    slotCount: 16,
-    bg: platePicture('#c0a080', 1),
-    fg: platePicture('#203040', 0.5),
-    textBg: platePicture('#806040', 0.4),
-    textFg: platePicture('#102030', 0.3),
-    source: 'custom',
-  });
-  const images: ImageMeta[] = Array.from({ length: 24 }, (_, i) => ({
-    id: `img_${i}`,
-    path: `/bench/${i}.jpg`,
-    name: `${i}.jpg`,
-    width: 3000,
-    height: 2000,
-    ratio: 1.5,
-    capturedAt: '',
-    thumb: photoPicture(i),
-    isBw: false,
-  }));
+  const template = benchTemplate('bench/plates-16');
+  const images = benchPhotos(3000, 320);
   const elements: ElementRef[] = Array.from({ length: 8 }, (_, i) => ({
     id: `el${i}`,
     elementId: 'shape',
@@ -125,8 +71,6 @@ function benchAlbum() {
       radiusFrac: 0.2,
     },
   }));
-  const slotRects: Spread['slotRects'] = {};
-  for (let i = 16; i < 24; i++) slotRects[i] = { x: 0.02 + (i - 16) * 0.12, y: 0.05, w: 0.1, h: 0.2 };
   const spread: Spread = {
     id: 'sp_bench',
     templateId: template.id,
@@ -134,26 +78,7 @@ function benchAlbum() {
     imageIds: images.map((im) => im.id),
     transforms: {},
     textEdits: {},
-    slotRects,
-    addedTexts: Array.from({ length: 8 }, (_, i) => ({
-      id: `tx${i}`,
-      content: `Dòng chữ ${i + 1}`,
-      font: '',
-      color: '#222222',
-      sizeFrac: 0.04,
-      align: 'center',
-      valign: 'top',
-      tracking: 0,
-      lineHeight: 1.12,
-      caps: 'none',
-      opacity: 1,
-      boxW: 0.2,
-      rotDeg: 0,
-      scaleX: 1,
-      scaleY: 1,
-      x: 0.05 + (i % 4) * 0.22,
-      y: 0.4 + Math.floor(i / 4) * 0.1,
-    })),
+    ...benchLayers(),
     typos: [],
     elements,
   };

@@ -12,18 +12,26 @@ import { declareProviderHook } from '../shared/providers';
 const finiteRect = (r: Partial<Rect> | undefined): r is Rect =>
   !!r && [r.x, r.y, r.w, r.h].every((v) => typeof v === 'number' && Number.isFinite(v));
 
-// A frame's rectangle where the canvas draws it: a template frame with its
-// override (snapped against its neighbours), or an extra frame's own; none
-// for a deleted frame or one without a complete rectangle.
-export function frameRectOf(spread: Spread, size: string | null, index: number): Rect | null {
-  if (!Number.isInteger(index) || index < 0 || (spread.deletedSlots ?? []).includes(index)) return null;
-  const slots = tplGeomOf(spread, size)?.slots ?? [];
-  const r =
-    index < slots.length
-      ? effectiveSlotRects(slots, spread.slotRects, innerAspectOf(spread, size))[index]
-      : spread.slotRects?.[index];
-  return finiteRect(r) ? { x: r.x, y: r.y, w: r.w, h: r.h } : null;
+// A spread's frame rectangles where the canvas draws them: a template frame
+// with its override (snapped against its neighbours), or an extra frame's own;
+// none for a deleted frame or one without a complete rectangle. The template's
+// frames are snapped once, on the first ask, for every frame asked after.
+function frameRectsOf(spread: Spread, size: string | null): (index: number) => Rect | null {
+  let slots: readonly Rect[] | null = null;
+  let snapped: readonly Rect[] | null = null;
+  return (index) => {
+    if (!Number.isInteger(index) || index < 0 || (spread.deletedSlots ?? []).includes(index)) return null;
+    slots ??= tplGeomOf(spread, size)?.slots ?? [];
+    const r =
+      index < slots.length
+        ? (snapped ??= effectiveSlotRects(slots, spread.slotRects, innerAspectOf(spread, size)))[index]
+        : spread.slotRects?.[index];
+    return finiteRect(r) ? { x: r.x, y: r.y, w: r.w, h: r.h } : null;
+  };
 }
+
+export const frameRectOf = (spread: Spread, size: string | null, index: number): Rect | null =>
+  frameRectsOf(spread, size)(index);
 
 // Frame fractions to spread fractions and back; the padding is a fraction of
 // the spread height on every side.
@@ -69,19 +77,48 @@ const elementBox = (e: ElementRef, c: number): Rect => ({
   h: ((e.w * c) / positive(e.ratioWH, libraryRatios?.element(e.elementId))) * (e.scaleY ?? 1),
 });
 
+// What the boxes of one spread share, worked out once for all of them.
+interface BoxShared {
+  frame: (index: number) => Rect | null;
+  toStage: (r: Rect) => Rect;
+  aspect: number;
+}
+
+function boxShared(spread: Spread, size: string | null, aspect?: number): BoxShared {
+  let mapping: ReturnType<typeof frameMapping> | null = null;
+  return {
+    frame: frameRectsOf(spread, size),
+    toStage: (r) => (mapping ??= frameMapping(spread, size)).toStage(r),
+    aspect: aspect ?? printedAspectOf(spread, size),
+  };
+}
+
 // The box of one layer in fractions of the spread, as alignment sees it; none
 // for a layer that is not there (or not drawn, like a deleted template text).
-export function layerBoxOf(
+// `c` is the spread's width over its height, when the caller knows it.
+export function layerBoxOf(spread: Spread, size: string | null, key: string, c?: number): Rect | null {
+  return boxIn(spread, size, key, boxShared(spread, size, c));
+}
+
+/** The boxes of many layers of one spread, as `layerBoxOf` gives each. */
+export function layerBoxesOf(
   spread: Spread,
   size: string | null,
-  key: string,
-  c = printedAspectOf(spread, size),
-): Rect | null {
+  keys: readonly string[],
+): Record<string, Rect | null> {
+  const shared = boxShared(spread, size);
+  const boxes: Record<string, Rect | null> = {};
+  for (const key of keys) boxes[key] = boxIn(spread, size, key, shared);
+  return boxes;
+}
+
+function boxIn(spread: Spread, size: string | null, key: string, shared: BoxShared): Rect | null {
+  const c = shared.aspect;
   const ref = parseLayerKey(key);
   if (!ref) return null;
   if (ref.kind === 's') {
-    const r = frameRectOf(spread, size, ref.index);
-    return r && frameMapping(spread, size).toStage(r);
+    const r = shared.frame(ref.index);
+    return r && shared.toStage(r);
   }
   if (ref.kind === 't') {
     const text = templateTextsOf(spread, size)[ref.index];

@@ -81,26 +81,42 @@ const rectsOverlap = (a: Rect, b: Rect) => a.x < b.x + b.w && b.x < a.x + a.w &&
 
 const toPx = (r: Rect, W: number, H: number): Rect => ({ x: r.x * W, y: r.y * H, w: r.w * W, h: r.h * H });
 
+export type LayerRelations = ReturnType<typeof relationsOf>;
+
 // Which layers lie under a photo, under a template text, or overlap a touched
-// text; the plate holes and the interleaving both follow from these.
-export function layerRelations(scene: PaintScene) {
+// text; the plate holes and the interleaving both follow from these. A scene's
+// relations are worked out once: the plan and its callers both ask.
+const knownRelations = new WeakMap<PaintScene, LayerRelations>();
+export function layerRelations(scene: PaintScene): LayerRelations {
+  let known = knownRelations.get(scene);
+  if (!known) knownRelations.set(scene, (known = relationsOf(scene)));
+  return known;
+}
+
+function relationsOf(scene: PaintScene) {
   const hidden = new Set(scene.hidden);
   const filled = new Set(scene.filledSlots);
   const { order, bounds, texts } = scene;
-  const overlapsLater = (i: number, isAbove: (key: string) => boolean) => {
+  const slot = order.map(isSlotKey);
+  const text = order.map((key) => textIndexOf(key) >= 0);
+  const overlapsLater = (i: number, isAbove: (j: number) => boolean) => {
     const own = bounds[order[i]];
     if (!own) return false;
-    return order.slice(i + 1).some((k) => isAbove(k) && !!bounds[k] && rectsOverlap(own, bounds[k]!));
+    for (let j = i + 1; j < order.length; j++) {
+      const other = bounds[order[j]];
+      if (other && isAbove(j) && rectsOverlap(own, other)) return true;
+    }
+    return false;
   };
   const underPhoto = new Set<string>();
   order.forEach((key, i) => {
-    if (!isSlotKey(key) && overlapsLater(i, (k) => isSlotKey(k) && filled.has(k) && !hidden.has(k)))
+    if (!slot[i] && overlapsLater(i, (j) => slot[j] && filled.has(order[j]) && !hidden.has(order[j])))
       underPhoto.add(key);
   });
   const underText = new Set<string>();
   order.forEach((key, i) => {
-    if (isSlotKey(key) || textIndexOf(key) >= 0) return;
-    if (overlapsLater(i, (k) => textIndexOf(k) >= 0 && !underPhoto.has(k) && !hidden.has(k))) underText.add(key);
+    if (slot[i] || text[i]) return;
+    if (overlapsLater(i, (j) => text[j] && !underPhoto.has(order[j]) && !hidden.has(order[j]))) underText.add(key);
   });
   const overlapsTouched = (i: number) =>
     texts.some((other, j) => j !== i && other.touched && rectsOverlap(texts[i].box, other.bgInk ?? other.box));

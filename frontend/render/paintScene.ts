@@ -3,7 +3,7 @@
 // The ink boxes of the plates come from the template's plate analysis and the
 // cover patches' font sizes from text layout; the caller hands those in.
 import { effectiveOrder, parseLayerKey } from '../album/layerKeys';
-import { layerBoxOf } from '../album/layerBoxes';
+import { layerBoxesOf } from '../album/layerBoxes';
 import { textKey, type Rect, type Spread } from '../album/model';
 import { resolveSpreadBg } from '../album/spreads';
 import { hasBakedTexts } from '../album/templateTexts';
@@ -33,8 +33,7 @@ export function paintSceneOf(input: PaintSceneInput): PaintScene {
   const { spread, size, template: T } = input;
   const order = effectiveOrder(spread, size);
   const hidden = spread.hidden ?? [];
-  const bounds: Record<string, Rect | null> = {};
-  for (const key of order) bounds[key] = layerBoxOf(spread, size, key);
+  const bounds = layerBoxesOf(spread, size, order);
   const filledSlots = order.filter((key) => {
     const ref = parseLayerKey(key);
     return ref?.kind === 's' && !!spread.imageIds[ref.index];

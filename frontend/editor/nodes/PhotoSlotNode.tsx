@@ -12,6 +12,7 @@ import { beginColorDrag, endColorDrag, frameThrottle } from '../../album/colorDr
 import { shapeClip } from '../../album/shapes';
 import { gradientMaskFill } from '../../render/gradientMask';
 import { useDisplayImage, useLoadedImage } from './canvasImages';
+import { soloDraw } from './soloDraw';
 import { useLatest } from './useLatest';
 import { bwFilter, grainFilter, DEFAULT_GRAIN, hasGrain } from '../../render/photoFilters';
 import {
@@ -165,6 +166,8 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
     const t0 = latest.current.t;
     const start = { panX: t0.panX ?? 0, panY: t0.panY ?? 0 };
     beginColorDrag();
+    // Only the photo changes while it pans: its layer draws it over pictures of the rest.
+    const endSolo = imageRef.current ? soloDraw(imageRef.current) : null;
     const move = (e: MouseEvent) => pan(t0, e.clientX - clientX, e.clientY - clientY, start);
     // The last pending pan lands before the counter drops, inside the gesture's one undo step.
     const up = () => {
@@ -175,6 +178,7 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
       window.removeEventListener('mousemove', move);
       window.removeEventListener('mouseup', up);
       stopPan.current = null;
+      endSolo?.();
       endColorDrag();
     };
     window.addEventListener('mousemove', move);

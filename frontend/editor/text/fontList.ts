@@ -124,18 +124,26 @@ export interface FontSources {
 }
 
 // The offered fonts, each name once, in the order they are met before sorting.
+// Indexed loops: the index holds thousands of fonts and this runs as the list opens.
 export function fontEntries({ missing, loaded, index }: FontSources): FontEntry[] {
   const vietnamese = new Set<string>();
-  for (const f of index) if (f.hasVietnamese) vietnamese.add(f.family);
-  const out = new Map<string, FontEntry>();
+  for (let i = 0; i < index.length; i++) if (index[i].hasVietnamese) vietnamese.add(index[i].family);
+  const seen = new Set<string>();
+  const out: FontEntry[] = [];
   const add = (e: FontEntry) => {
-    if (e.name && !out.has(e.name)) out.set(e.name, e);
+    if (!e.name || seen.has(e.name)) return;
+    seen.add(e.name);
+    out.push(e);
   };
   for (const name of missing) add({ name, missing: true, loaded: false, vietnamese: false });
   for (const f of loaded) add({ name: f.family, missing: false, loaded: true, vietnamese: vietnamese.has(f.family) });
-  for (const f of index)
-    add({ name: f.family, missing: false, loaded: false, path: f.path, vietnamese: vietnamese.has(f.family) });
-  return [...out.values()];
+  for (let i = 0; i < index.length; i++) {
+    const f = index[i];
+    if (!f.family || seen.has(f.family)) continue;
+    seen.add(f.family);
+    out.push({ name: f.family, missing: false, loaded: false, path: f.path, vietnamese: vietnamese.has(f.family) });
+  }
+  return out;
 }
 
 const collator = new Intl.Collator();
