@@ -1,6 +1,7 @@
-// Deleting pack layouts from the layout dock in the real window: the "✕" on a
-// pack layout asks, then takes its files and its thumbnail away; a deletion that
-// finds no file to remove is told in a message box and the layout stays.
+// A pack library in the real window: the layout dock's "✕" on a pack layout
+// asks, then takes its files and its thumbnail away; a deletion that finds no
+// file to remove is told in a message box and the layout stays; an element
+// whose picture does not load is shown by its name.
 import { existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -10,6 +11,12 @@ import { answerFolderDialog, answerMessageBox, closeNewestDialog, programPids, s
 let program: Program;
 let windowId: string;
 let folder: string;
+
+function artifact(name: string): string {
+  const out = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-artifacts');
+  mkdirSync(out, { recursive: true });
+  return path.join(out, name);
+}
 
 const thumbOf = (id: string) => `.dock-thumb.library[data-layout="${id}"]`;
 
@@ -22,6 +29,15 @@ function writeLayouts(root: string): void {
   writeFileSync(path.join(folder, 'hai-anh.json'), JSON.stringify({ photoSlots: slots(2), canvas: { ratioWH: 2 } }));
   writeFileSync(path.join(folder, 'hai-anh.thumb.png'), solidPng(200, 100, [200, 60, 60, 255]));
   writeFileSync(path.join(folder, 'mot-anh.json'), JSON.stringify({ photoSlots: slots(1), canvas: { ratioWH: 2 } }));
+}
+
+// A category of two elements, one of them a picture cut short after its header:
+// listed, since the header reads, but never drawn.
+function writeElements(root: string): void {
+  const flowers = path.join(root, 'hoa');
+  mkdirSync(flowers, { recursive: true });
+  writeFileSync(path.join(flowers, 'tim.png'), solidPng(64, 64, [220, 0, 0, 255]));
+  writeFileSync(path.join(flowers, 'hong.png'), solidPng(64, 64, [0, 0, 220, 255]).subarray(0, 33));
 }
 
 async function closeHubIfShown(browser: WebdriverIO.Browser) {
@@ -64,10 +80,17 @@ beforeAll(async () => {
   await xdotool('windowmove', '--sync', windowId, '0', '0');
   const layouts = path.join(dataHome, 'Layouts');
   writeLayouts(layouts);
-  await browser.execute((dir: string) => {
-    localStorage.setItem('folioforge2.layoutLibrary', dir);
-    location.reload();
-  }, layouts);
+  const elements = path.join(dataHome, 'Elements');
+  writeElements(elements);
+  await browser.execute(
+    (dir: string, elementDir: string) => {
+      localStorage.setItem('folioforge2.layoutLibrary', dir);
+      localStorage.setItem('folioforge2.elementFolder', elementDir);
+      location.reload();
+    },
+    layouts,
+    elements,
+  );
   await browser.waitUntil(async () => (await browser.execute(() => Boolean(window.__kf)).catch(() => false)) === true, {
     timeout: 20_000,
   });
@@ -128,5 +151,34 @@ describe.sequential('deleting pack layouts from the layout dock', () => {
       timeoutMsg: 'the message box did not close',
     });
     expect(await browser.$(thumbOf('cuoi-30x30/mot-anh')).isExisting()).toBe(true);
+  });
+});
+
+describe('pack elements in the library panel', () => {
+  it('shows an element whose picture does not load by its name, beside one that loads', async () => {
+    const { browser } = program;
+    await browser.$('[data-testid="library-tab-element"]').click();
+    const cell = (name: string) => browser.$(`[data-testid="element-cell"][title="${name}"]`);
+    await cell('hong').waitForExist({ timeout: 15_000, timeoutMsg: 'the element "hong" is not listed' });
+    await browser.waitUntil(async () => (await cell('hong').$('.kho-ph').isExisting()) === true, {
+      timeout: 10_000,
+      timeoutMsg: 'the element whose picture failed shows no name in its place',
+    });
+    const placeholder = cell('hong').$('.kho-ph');
+    expect(await placeholder.isDisplayed()).toBe(true);
+    const named = await browser.execute(
+      (sel: string) => document.querySelector(sel)?.textContent ?? null,
+      '[data-testid="element-cell"][title="hong"] .kho-ph',
+    );
+    expect(named).toBe('hong');
+    expect(await cell('hong').$('img').isExisting()).toBe(false);
+    await browser.waitUntil(
+      () => cell('tim').$('img').isExisting().then((there) => there && browser.execute((sel: string) => {
+        const img = document.querySelector<HTMLImageElement>(sel);
+        return !!img && img.complete && img.naturalWidth > 0;
+      }, '[data-testid="element-cell"][title="tim"] img')),
+      { timeout: 10_000, timeoutMsg: 'the element that has a picture does not show it' },
+    );
+    await browser.saveScreenshot(artifact('element-without-picture.png'));
   });
 });
