@@ -1,4 +1,5 @@
-// The box a template text covers on a stage W × H. Where the plates show the
+// The box a template text covers on a stage W × H. An untouched text whose ink
+// was found on the background plate covers that ink. Where the plates show the
 // text (untouched, or touched lightly enough that its baked picture stands),
 // that picture's box, moved and scaled with the text; else the live text,
 // measured in its font.
@@ -22,7 +23,9 @@ export function templateTextBox(
   spread: Pick<Spread, 'bgImageId'>,
   W: number,
   H: number,
+  bgInk?: Rect,
 ): Rect {
+  if (!edit && bgInk) return { x: bgInk.x * W, y: bgInk.y * H, w: bgInk.w * W, h: bgInk.h * H };
   const ox = (text.x + (edit?.dx ?? 0)) * W;
   const oy = (text.y + (edit?.dy ?? 0)) * H;
   const sx = edit?.scaleX ?? 1;

@@ -185,6 +185,8 @@ export function layerPlacement(
   size: string | null,
   g: Geometry,
   key: string,
+  // Where each template text's ink lies on the background plate, in stage fractions, when found.
+  bgInks: readonly (Rect | undefined)[] = [],
 ): LayerPlacement | null {
   const ref = parseLayerKey(key);
   if (!ref) return null;
@@ -201,7 +203,15 @@ export function layerPlacement(
     if (!text || edit?.deleted) return null;
     const x = (text.x + (edit?.dx ?? 0)) * W;
     const y = (text.y + (edit?.dy ?? 0)) * H;
-    const box = templateTextBox(template as TemplateGeometry, text as TemplateText, edit, spread, W, H);
+    const box = templateTextBox(
+      template as TemplateGeometry,
+      text as TemplateText,
+      edit,
+      spread,
+      W,
+      H,
+      bgInks[ref.index],
+    );
     return { box, pivot: { x, y }, rotDeg: edit?.rotDeg ?? 0 };
   }
   // Added texts, typos and elements keep their boxes in spread fractions.

@@ -27,14 +27,14 @@ const template = (over: Partial<Template> = {}, text: object = TEXT): Template =
   ...over,
 });
 
-function layoutOf(tpl: Template, edit?: TextEdit) {
+function layoutOf(tpl: Template, edit?: TextEdit, bgInk?: Rect) {
   const spread = testSpread('A', {
     templateId: tpl.id,
     textEdits: edit ? { 0: edit } : {},
     addedTexts: [testAddedText('a1', { content: 'abcd', sizeFrac: 0.04, boxW: 0.5, x: 0.1, y: 0.1 })],
   });
   const shown = { spread, template: tpl, design: tpl, letterbox: null };
-  return workspaceLayout(shown, '30x30', { W: 1000, H: 500 }, { borderPt: 0 });
+  return workspaceLayout(shown, '30x30', { W: 1000, H: 500 }, { borderPt: 0 }, [bgInk]);
 }
 
 const near = (box: Rect | null, expected: Rect) => {
@@ -64,6 +64,13 @@ describe('the boxes of texts on the workspace', () => {
     ['a plate text set in another font, measured', template({ bg: 'bg.png' }), { font: 'Lora' }, measured],
   ])('%s', (_, tpl, edit, expected) => {
     near(layoutOf(tpl, edit).bounds('t0'), expected);
+  });
+
+  it('takes an untouched text by its ink on the background plate, and an edited one by its lines', () => {
+    const ink = { x: 0.3, y: 0.22, w: 0.1, h: 0.04 };
+    const tpl = template({ bg: 'bg.png' }, { ...TEXT, img: baked });
+    near(layoutOf(tpl, undefined, ink).bounds('t0'), { x: 300, y: 110, w: 100, h: 20 });
+    near(layoutOf(tpl, { font: 'Lora' }, ink).bounds('t0'), measured);
   });
 
   it('gives an added text the width of its line, centred in its box', () => {
