@@ -8,7 +8,7 @@ import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { FontPicker } from '../../frontend/editor/panels/FontPicker';
 import { installMemoryHost } from '../../frontend/host/memory';
-import { fontStack } from '../../frontend/render/fonts';
+import { fontStack } from '../../frontend/album/fontStack';
 import { translate } from '../../frontend/shared/translate';
 import { useFonts } from '../../frontend/shared/fontStore';
 

@@ -5,8 +5,9 @@
 import boldUrl from '../../frontend/app/fonts/DejaVuSansCondensed-Bold.ttf?url';
 import regularUrl from '../../frontend/app/fonts/DejaVuSansCondensed.ttf?url';
 import type { TextRun } from '../../frontend/album/model';
-import { cssFont, fontStyleOf, loadFontsForMeasuring } from '../../frontend/render/fonts';
-import { textMeasurer } from '../../frontend/render/measure';
+import { cssFont, fontStyleOf } from '../../frontend/album/fontStack';
+import { loadFontsForMeasuring } from '../../frontend/render/fonts';
+import { textMeasurer } from '../../frontend/album/measure';
 import { layoutRuns } from '../../frontend/render/runLayout';
 
 const FONT = 'Kalemo Bench Sans';

@@ -3,9 +3,9 @@
 // systems (frames are fractions of the area inside the padding).
 import { spreadCmFor } from './catalog';
 import { parseLayerKey, templateTextsOf } from './layerKeys';
-import { normalizeLineEnds } from './typoParts';
 import type { ElementRef, Rect, Spread, TypoRef } from './model';
 import { effectiveSlotRects } from './slotRects';
+import { addedTextBox } from './textBox';
 import { innerAspectOf, stageAspectOf, tplGeomOf } from './spreads';
 import { declareProviderHook } from '../shared/providers';
 
@@ -62,6 +62,9 @@ export function setLibraryRatios(ratios: LibraryRatios | null): void {
 }
 declareProviderHook('libraryRatios', () => libraryRatios !== null);
 
+// The stage height texts are measured at when no stage is given.
+const MEASURE_STAGE_H = 1000;
+
 const positive = (...values: (number | undefined)[]) => values.find((v) => typeof v === 'number' && v > 0) ?? 1;
 
 // The spread's width over its height as printed (2 when the size is unknown).
@@ -82,22 +85,31 @@ interface BoxShared {
   frame: (index: number) => Rect | null;
   toStage: (r: Rect) => Rect;
   aspect: number;
+  stageH: number;
 }
 
-function boxShared(spread: Spread, size: string | null, aspect?: number): BoxShared {
+function boxShared(spread: Spread, size: string | null, aspect?: number, stageH = MEASURE_STAGE_H): BoxShared {
   let mapping: ReturnType<typeof frameMapping> | null = null;
   return {
     frame: frameRectsOf(spread, size),
     toStage: (r) => (mapping ??= frameMapping(spread, size)).toStage(r),
     aspect: aspect ?? printedAspectOf(spread, size),
+    stageH,
   };
 }
 
 // The box of one layer in fractions of the spread, as alignment sees it; none
 // for a layer that is not there (or not drawn, like a deleted template text).
+// Texts are measured on a stage stageH pixels high (their sizes have a floor in pixels);
 // `c` is the spread's width over its height, when the caller knows it.
-export function layerBoxOf(spread: Spread, size: string | null, key: string, c?: number): Rect | null {
-  return boxIn(spread, size, key, boxShared(spread, size, c));
+export function layerBoxOf(
+  spread: Spread,
+  size: string | null,
+  key: string,
+  c?: number,
+  stageH = MEASURE_STAGE_H,
+): Rect | null {
+  return boxIn(spread, size, key, boxShared(spread, size, c, stageH));
 }
 
 /** The boxes of many layers of one spread, as `layerBoxOf` gives each. */
@@ -113,7 +125,7 @@ export function layerBoxesOf(
 }
 
 function boxIn(spread: Spread, size: string | null, key: string, shared: BoxShared): Rect | null {
-  const c = shared.aspect;
+  const { aspect: c, stageH } = shared;
   const ref = parseLayerKey(key);
   if (!ref) return null;
   if (ref.kind === 's') {
@@ -134,9 +146,9 @@ function boxIn(spread: Spread, size: string | null, key: string, shared: BoxShar
   if (ref.kind === 'a') {
     const t = spread.addedTexts.find((a) => a.id === ref.id);
     if (!t) return null;
-    const lines = Math.max(1, normalizeLineEnds(t.content ?? '').split('\n').length);
-    const h = Math.max(0.02, t.sizeFrac * (t.lineHeight || 1.12) * lines * t.scaleY);
-    return { x: t.x, y: t.y, w: (t.boxW ?? 0.5) * t.scaleX, h };
+    const W = c * stageH;
+    const b = addedTextBox(t, W, stageH);
+    return { x: b.x / W, y: b.y / stageH, w: b.w / W, h: b.h / stageH };
   }
   if (ref.kind === 'e') {
     const e = spread.elements?.find((el) => el.id === ref.id);

@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('./catalog', () => import('./testCatalog'));
 import { frameMapping } from './layerBoxes';
+import { setTextMeasurer } from './measure';
 import type { Spread } from './model';
 import type { AlbumStore } from './store';
 import { clearFixtureTemplates, registerFixtureTemplate } from './testCatalog';
+import { FakeMeasurer } from './testMeasurer';
 import { album, checked, currentSpread, elementRef, layeredSpread, loadLayeredAlbum } from './testSpreads';
 
 beforeEach(() => {
@@ -230,6 +232,18 @@ describe('alignment and distribution', () => {
     album().alignGroup(mode as never);
     check(currentSpread());
     expectSound(other);
+  });
+
+  // "Chào" at 0.05 of the height covers 0.05 of the spread's width, centred in its box of 0.5.
+  it.each([
+    ['left', -0.225],
+    ['right', 0.5 - 0.05 - 0.225],
+  ])('"%s" puts the line an added text draws against its page', (mode, x) => {
+    setTextMeasurer(new FakeMeasurer());
+    loadLayeredAlbum({ multiSel: ['aa1'] });
+    album().alignGroup(mode as never);
+    setTextMeasurer(undefined);
+    expect(currentSpread().addedTexts[0].x).toBeCloseTo(x, 9);
   });
 
   it('aligns a frame through the spread padding', () => {

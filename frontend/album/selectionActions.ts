@@ -133,12 +133,20 @@ function moveLayers(s: AlbumState, keys: readonly string[], d: GroupDeltas): Alb
   return next && { spreads: replaceAt(s.spreads, s.currentIndex, next) };
 }
 
-// New positions (spread fractions) per layer key, written back in each
-// layer's own terms: frames as overrides, template texts as offsets.
-function moveLayersTo(s: AlbumState, spread: Spread, targets: Map<string, { x?: number; y?: number }>): AlbumResult {
+// New positions of the layers' boxes (spread fractions) per layer key, written
+// back in each layer's own terms: frames as overrides, template texts as
+// offsets, the rest moved by as much as their box (a text's box need not
+// start where the text does).
+function moveLayersTo(
+  s: AlbumState,
+  spread: Spread,
+  targets: Map<string, { x?: number; y?: number }>,
+  boxes: readonly Boxed[],
+): AlbumResult {
   const map = frameMapping(spread, s.size);
   const next = placeLayers(spread, s.size, [...targets.keys()], (key) => {
     const t = targets.get(key)!;
+    const box = boxes.find((b) => b.key === key)?.box;
     return {
       frame: (r) => ({
         ...r,
@@ -146,7 +154,10 @@ function moveLayersTo(s: AlbumState, spread: Spread, targets: Map<string, { x?: 
         y: t.y === undefined ? r.y : map.fromStageY(t.y),
       }),
       text: (dx, dy, at) => ({ dx: t.x === undefined ? dx : t.x - at.x, dy: t.y === undefined ? dy : t.y - at.y }),
-      item: (item) => ({ x: t.x ?? item.x, y: t.y ?? item.y }),
+      item: (item) => ({
+        x: t.x === undefined ? item.x : item.x + t.x - (box?.x ?? item.x),
+        y: t.y === undefined ? item.y : item.y + t.y - (box?.y ?? item.y),
+      }),
     };
   });
   return next && { spreads: replaceAt(s.spreads, s.currentIndex, next) };
@@ -314,7 +325,7 @@ export const selectionChanges = {
       else if (mode === 'vmiddle') targets.set(key, { y: 0.5 - box.h / 2 });
       else targets.set(key, { y: 1 - box.h });
     }
-    return moveLayersTo(s, found.spread, targets);
+    return moveLayersTo(s, found.spread, targets, found.boxes);
   },
 
   distributeGroup(s: AlbumState, axis: 'h' | 'v'): AlbumResult {
@@ -339,6 +350,6 @@ export const selectionChanges = {
         at += length(box) + gap;
       }
     }
-    return targets.size ? moveLayersTo(s, found.spread, targets) : null;
+    return targets.size ? moveLayersTo(s, found.spread, targets, found.boxes) : null;
   },
 };

@@ -7,19 +7,24 @@ import { useFonts } from '../shared/fontStore';
 
 /** Registers the open album's fonts, waits until they measure, and reports the ones no folder has. */
 export async function loadAlbumFonts(): Promise<void> {
+  const fonts = useFonts.getState();
+  // Before the scan has listed the fonts nothing can be registered; its end comes back here.
+  if (fonts.index.length === 0) return;
+  // No family is called missing while the album's faces are on their way.
+  fonts.beginMeasuring();
   try {
     await ensureAlbumFonts();
   } catch {
     // What could not be loaded draws in the fallback fonts.
   }
-  const { index } = useFonts.getState();
-  // Before the scan has listed the fonts nothing is registered yet; its end comes back here.
-  if (index.length === 0) return;
   const names = albumFontNames();
-  useMissingItems.getState().setMissingFonts(missingAmong(names, index));
-  await loadFontsForMeasuring([...names]);
-  // Texts laid out with a fallback while the faces were on their way are laid out again.
-  useFonts.getState().markMeasured();
+  try {
+    useMissingItems.getState().setMissingFonts(missingAmong(names, useFonts.getState().index));
+    await loadFontsForMeasuring([...names]);
+  } finally {
+    // Texts laid out with a fallback while the faces were on their way are laid out again.
+    useFonts.getState().markMeasured();
+  }
 }
 
 /** Scans the font folders into the font store. An album opened while the scan ran gets its fonts after it. */

@@ -7,7 +7,7 @@ import { installAutosave } from '../album/autosave';
 import { installUndoHistory, undoAlbum } from '../album/history';
 import { useMissingItems } from '../album/missingItems';
 import type { Spread } from '../album/model';
-import { createAlbumFile, openAlbumFile, saveAlbumCopy } from './openAlbum';
+import { createAlbumFile, openAlbumFile, saveAlbumCopy, setOpenExtras } from './openAlbum';
 import { useProject } from '../album/project';
 import { loadRecents } from '../album/recents';
 import { saveProjectNow } from '../album/saveChain';
@@ -99,6 +99,28 @@ describe('opening a project', () => {
     expect(undoAlbum()).toBe(false);
     await saveProjectNow();
     expect(fileOnDisk().imagePaths).toEqual(['/p/a.jpg', '/p/c.jpg', '/p/b.jpg', '/p/d.jpg']);
+  });
+
+  it("loads the album's fonts with its photos and keeps the fonts they find missing", async () => {
+    const loads: number[] = [];
+    setOpenExtras({
+      loadAlbumFonts: () => {
+        loads.push(useAlbum.getState().images.length);
+        useMissingItems.getState().setMissingFonts(['Lora']);
+      },
+    });
+    scriptImport((send) => {
+      send({ kind: 'image', ...record('/p/a.jpg') });
+      send({ kind: 'done' });
+    });
+    try {
+      expect(await openAlbumFile(TRIP)).toBe(true);
+    } finally {
+      setOpenExtras({ loadAlbumFonts: undefined });
+    }
+    // Started before any photo came back, once.
+    expect(loads).toEqual([0]);
+    expect(useMissingItems.getState().missingFonts).toEqual(['Lora']);
   });
 
   it.each([

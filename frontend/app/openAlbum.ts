@@ -96,6 +96,8 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
   addRecent({ path: projectPath, name, size: project.size });
   // The strip, slide show and grid draw the album's library layouts whole once they are in.
   void completeAlbumLayouts();
+  // Its fonts load beside its photos; until they are in, no text is said to lack its font.
+  extras.loadAlbumFonts?.();
 
   const noted: string[] = [];
   if (stored.length > 0) {
@@ -129,7 +131,7 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
   }
   clearUndoHistory();
   const missingPhotos = inSavedOrder([...new Set(noted)], stored, (p) => p);
-  useMissingItems.setState({ missingPhotos, missingFonts: [], pendingPhotos: [] });
+  useMissingItems.setState({ missingPhotos, pendingPhotos: [] });
 
   if (noted.length > 0 && extras.relinkMissing) {
     try {
@@ -147,7 +149,6 @@ export async function openAlbumFile(givenPath?: string | null): Promise<boolean>
       // Nor does adopting dropped photos.
     }
   }
-  extras.loadAlbumFonts?.();
   return true;
 }
 

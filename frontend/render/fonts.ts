@@ -1,31 +1,5 @@
-// Font families as the canvas and the text nodes are given them, and the
-// wait for the faces that measuring depends on.
-
-// A family that is not loaded measures and draws as the first of these that is.
-export const FALLBACK_FONTS = '"EB Garamond", Georgia, serif';
-
-// A family name as one CSS string: a quote or backslash in a name would
-// otherwise make the whole font shorthand invalid, and a canvas silently keeps
-// its previous font when given an invalid one.
-export function quoteFamily(family: string): string {
-  return `"${family.replace(/["\\]/g, (c) => `\\${c}`)}"`;
-}
-
-export function fontStack(font: string | undefined): string {
-  return font ? `${quoteFamily(font)}, ${FALLBACK_FONTS}` : FALLBACK_FONTS;
-}
-
-export function fontStyleOf(bold?: boolean, italic?: boolean): string | undefined {
-  if (bold && italic) return 'italic bold';
-  if (bold) return 'bold';
-  if (italic) return 'italic';
-  return undefined;
-}
-
-// The CSS font shorthand for measuring a family at a size in pixels.
-export function cssFont(font: string | undefined, size: number, style?: string): string {
-  return `${style ? `${style} ` : ''}${size}px ${fontStack(font)}`;
-}
+// Whether the faces that measuring depends on are there, and the wait for them.
+import { quoteFamily } from '../album/fontStack';
 
 // Whether the document has the family ready at that size; a document without
 // a font set (or a font text it refuses) counts as ready, since measuring then

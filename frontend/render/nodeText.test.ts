@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { setTextMeasurer } from './measure';
+import { setTextMeasurer } from '../album/measure';
 import {
   layoutNodeText,
   templateTextImageLayout,
@@ -7,7 +7,7 @@ import {
   type NodeTextInput,
   type TextImageOptions,
 } from './nodeText';
-import { FakeMeasurer } from './testMeasurer';
+import { FakeMeasurer } from '../album/testMeasurer';
 
 describe('layoutNodeText', () => {
   const node = (o: Partial<NodeTextInput>): NodeTextInput => ({

@@ -4,7 +4,7 @@
 import type { Rect } from '../album/model';
 import { fontIsLoaded } from './fonts';
 import { normalizeNewlines } from '../album/textRuns';
-import { codePoints, measurerAt, onTextMeasurerChange } from './measure';
+import { codePoints, measurerAt, onTextMeasurerChange } from '../album/measure';
 
 export interface NodeTextLayout {
   tight: boolean;

@@ -11,7 +11,7 @@ import { typoPartRatio, type Typo } from '../album/typoParts';
 import { typoById, typoImages } from '../library/libraryItems';
 import { isFontMissing } from '../library/fonts';
 import { useFonts } from '../shared/fontStore';
-import { fontStyleOf } from './fonts';
+import { fontStyleOf } from '../album/fontStack';
 import { loadImageElement } from './imageLoad';
 import { NO_PLATE_INKS, type PlateInks } from './inkBoxes';
 import { templateTextImageLayout } from './nodeText';

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { TextRun } from '../album/model';
-import { setTextMeasurer } from './measure';
+import { setTextMeasurer } from '../album/measure';
 import { layoutRuns, runsHeight, type PlacedRun, type RunLayoutOptions } from './runLayout';
-import { FakeMeasurer } from './testMeasurer';
+import { FakeMeasurer } from '../album/testMeasurer';
 
 beforeEach(() => setTextMeasurer(new FakeMeasurer()));
 afterEach(() => setTextMeasurer(undefined));

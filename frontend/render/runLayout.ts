@@ -2,9 +2,9 @@
 // positions for the editor's canvas and for the printed spread.
 
 import type { TextRun } from '../album/model';
-import { fontStyleOf } from './fonts';
+import { fontStyleOf } from '../album/fontStack';
 import { normalizeNewlines } from '../album/textRuns';
-import { measurerAt } from './measure';
+import { measurerAt } from '../album/measure';
 
 export interface PlacedRun {
   text: string;

@@ -5,7 +5,7 @@ import type { Spread } from '../album/model';
 import { addTextFonts, ensureFonts, missingAmong } from '../library/fonts';
 import { useFonts } from '../shared/fontStore';
 import type { Template } from '../templates';
-import { quoteFamily } from './fonts';
+import { quoteFamily } from '../album/fontStack';
 
 const tried = new Set<string>();
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { setTextMeasurer } from './measure';
-import { FakeMeasurer } from './testMeasurer';
+import { setTextMeasurer } from '../album/measure';
+import { FakeMeasurer } from '../album/testMeasurer';
 import { templateTextFontSize } from './templateTextSize';
 
 // With the fake measurer every character advances half the size, a blank a quarter.

@@ -3,7 +3,7 @@
 // else its own size, else its box height shared among its lines.
 import type { TemplateText } from '../album/templateTypes';
 import { normalizeNewlines } from '../album/textRuns';
-import { fitFontSizeToWidth, isSingleLine } from './measure';
+import { fitFontSizeToWidth, isSingleLine } from '../album/measure';
 
 // The font size in stage pixels of a template text, before its edit's size scale.
 export function templateTextFontSize(

@@ -3,8 +3,9 @@
 // glyphs WebKitGTK really draws.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { arcTextLayout } from './arcText';
-import { cssFont, fontStyleOf, loadFontsForMeasuring } from './fonts';
-import { countWrappedLines, inkFitFontSize, maxLineWidth, textMeasurer, verticalText } from './measure';
+import { cssFont, fontStyleOf } from '../album/fontStack';
+import { loadFontsForMeasuring } from './fonts';
+import { countWrappedLines, inkFitFontSize, maxLineWidth, textMeasurer, verticalText } from '../album/measure';
 import { templateTextImageLayout } from './nodeText';
 import { layoutRuns, runsHeight } from './runLayout';
 

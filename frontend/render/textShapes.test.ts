@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { setTextMeasurer } from './measure';
+import { setTextMeasurer } from '../album/measure';
 import { coverPatchRect, textPictureAttrs, textShapes, typoTextAttrs, type TextShapeInput } from './textShapes';
-import { FakeMeasurer } from './testMeasurer';
+import { FakeMeasurer } from '../album/testMeasurer';
 
 beforeEach(() => setTextMeasurer(new FakeMeasurer()));
 afterEach(() => setTextMeasurer(null));

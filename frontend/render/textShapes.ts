@@ -8,8 +8,9 @@ import type { ImageConfig } from 'konva/lib/shapes/Image';
 import type { Rect as Box, TextRun, TextWarp } from '../album/model';
 import { hasSeveralRuns, normalizeNewlines } from '../album/textRuns';
 import { arcTextLayout, isArcWarp } from './arcText';
-import { fontIsLoaded, fontStack, fontStyleOf } from './fonts';
-import { codePoints, countWrappedLines, maxLineWidthTracked, measurerAt, verticalText } from './measure';
+import { fontStack, fontStyleOf } from '../album/fontStack';
+import { fontIsLoaded } from './fonts';
+import { codePoints, countWrappedLines, maxLineWidthTracked, measurerAt, verticalText } from '../album/measure';
 import { layoutNodeText, type NodeTextLayout } from './nodeText';
 import { layoutRuns, runsHeight } from './runLayout';
 

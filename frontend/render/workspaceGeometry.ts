@@ -5,9 +5,11 @@ import { layerBoxOf } from '../album/layerBoxes';
 import { extraFrameIndices, parseLayerKey } from '../album/layerKeys';
 import { clamp } from '../album/lists';
 import type { Rect, Spread } from '../album/model';
+import type { TemplateGeometry, TemplateText } from '../album/templateTypes';
 import { effectiveSlotRects } from '../album/slotRects';
 import { pagesOf, PT_TO_CM, zKeysOf } from '../album/spreads';
 import { heroSlotIndex } from './heroSlot';
+import { templateTextBox } from './templateTextBox';
 import { parseSizeCm, type Template } from '../templates';
 
 // Room around the fitted stage, and under it for the tool bar.
@@ -183,6 +185,8 @@ export function layerPlacement(
   size: string | null,
   g: Geometry,
   key: string,
+  // Where each template text's ink lies on the background plate, in stage fractions, when found.
+  bgInks: readonly (Rect | undefined)[] = [],
 ): LayerPlacement | null {
   const ref = parseLayerKey(key);
   if (!ref) return null;
@@ -199,11 +203,19 @@ export function layerPlacement(
     if (!text || edit?.deleted) return null;
     const x = (text.x + (edit?.dx ?? 0)) * W;
     const y = (text.y + (edit?.dy ?? 0)) * H;
-    const box = { x, y, w: text.w * W * (edit?.scaleX ?? 1), h: text.h * H * (edit?.scaleY ?? 1) };
+    const box = templateTextBox(
+      template as TemplateGeometry,
+      text as TemplateText,
+      edit,
+      spread,
+      W,
+      H,
+      bgInks[ref.index],
+    );
     return { box, pivot: { x, y }, rotDeg: edit?.rotDeg ?? 0 };
   }
   // Added texts, typos and elements keep their boxes in spread fractions.
-  const f = layerBoxOf(spread, size, key, H > 0 ? W / H : 2);
+  const f = layerBoxOf(spread, size, key, H > 0 ? W / H : 2, H);
   if (!f) return null;
   const box = { x: f.x * W, y: f.y * H, w: Math.max(4, f.w * W), h: Math.max(4, f.h * H) };
   const item =

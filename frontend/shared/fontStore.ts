@@ -5,7 +5,7 @@ import { create } from 'zustand';
 import type { LoadedFont, ScannedFont } from './fontCommands';
 import { readStoredJson, writeStoredJson } from './pageStorage';
 
-interface FontsState {
+export interface FontsState {
   index: ScannedFont[];
   fonts: LoadedFont[];
   setIndex: (list: ScannedFont[]) => void;
@@ -13,6 +13,9 @@ interface FontsState {
   addFonts: (list: readonly LoadedFont[]) => void;
   /** Rises each time the open album's fonts have been registered and loaded for measuring; 0 before the first time. */
   measured: number;
+  /** How many loads of an album's fonts are on their way (each ends in `markMeasured`). */
+  measuring: number;
+  beginMeasuring: () => void;
   markMeasured: () => void;
 }
 
@@ -22,7 +25,9 @@ export const useFonts = create<FontsState>()((set) => ({
   index: [],
   fonts: [],
   measured: 0,
-  markMeasured: () => set((state) => ({ measured: state.measured + 1 })),
+  measuring: 0,
+  beginMeasuring: () => set((state) => ({ measuring: state.measuring + 1 })),
+  markMeasured: () => set((state) => ({ measured: state.measured + 1, measuring: Math.max(0, state.measuring - 1) })),
   setIndex: (index) => set({ index }),
   addFonts: (list) =>
     set((state) => {

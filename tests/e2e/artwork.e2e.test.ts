@@ -1,12 +1,14 @@
 // Library artwork in the views outside the editor, in the real window: a spread
 // on a pack layout with a background plate and a pack element placed on it is
 // drawn whole in its strip thumbnail, though the editor never drew that spread;
-// and the resource hub shows its pictures.
+// a deleted text baked into a foreground plate is cut out of it on screen; and
+// the resource hub shows its pictures.
 import { execFile } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { canvasDriver, savedAlbum, stagePixels } from './canvas';
 import { solidPng } from './png';
 import { answerFolderDialog, programPids, startProgram, xdotool, type Program } from './program';
 
@@ -42,6 +44,29 @@ async function writeLibrary(root: string) {
     '0 180 0',
     '--uchar',
   ]);
+  // A layout whose plates carry its text "ABC": baked into the foreground plate
+  // as a black bar, over a light green background plate; the foreground plate is
+  // transparent around it.
+  writeFileSync(
+    path.join(layouts, 'chu-fg.json'),
+    JSON.stringify({
+      photoSlots: [],
+      canvas: { ratioWH: 2 },
+      bgHasText: true,
+      texts: [{ x: 0.4, y: 0.4, w: 0.2, h: 0.1, content: 'ABC', color: '#000000', band: 'fg' }],
+    }),
+  );
+  await run('vips', [
+    'linear',
+    path.join(layouts, 'black.v'),
+    path.join(layouts, 'chu-fg.bg.jpg'),
+    '1 1 1',
+    '120 220 120',
+    '--uchar',
+  ]);
+  await run('vips', ['black', path.join(layouts, 'fg.v'), '400', '200', '--bands', '4']);
+  await run('vips', ['draw_rect', path.join(layouts, 'fg.v'), '0 0 0 255', '168', '82', '64', '16', '--fill']);
+  await run('vips', ['copy', path.join(layouts, 'fg.v'), path.join(layouts, 'chu-fg.fg.png')]);
   const elements = path.join(root, 'Elements', 'hoa');
   mkdirSync(elements, { recursive: true });
   writeFileSync(path.join(elements, 'tim.png'), solidPng(64, 64, [220, 0, 0, 255]));
@@ -152,7 +177,11 @@ describe.sequential('library artwork outside the editor', () => {
         version: 1,
         size: '30x30',
         imagePaths: [],
-        spreads: [spread('sp_a', '', []), spread('sp_b', 'cuoi-30x30/nen-xanh', [heart])],
+        spreads: [
+          spread('sp_a', '', []),
+          spread('sp_b', 'cuoi-30x30/nen-xanh', [heart]),
+          spread('sp_c', 'cuoi-30x30/chu-fg', []),
+        ],
         settings: {},
       }),
     );
@@ -179,5 +208,50 @@ describe.sequential('library artwork outside the editor', () => {
     )) as string;
     writeFileSync(artifact('strip-thumb-library.jpg'), Buffer.from(thumbUrl.split(',')[1], 'base64'));
     await browser.saveScreenshot(artifact('strip-library-artwork.png'));
+  });
+
+  it('cuts a deleted text baked into the foreground plate out of it on screen', async () => {
+    const { browser } = program;
+    await browser.$('[data-testid="work-zone"]').click();
+    await browser.keys('PageDown');
+    await browser.keys('PageDown');
+    const view = () =>
+      browser.execute(() =>
+        (window as unknown as { __kfAlbumView: () => { currentIndex: number } }).__kfAlbumView(),
+      ) as Promise<{ currentIndex: number }>;
+    await browser.waitUntil(async () => (await view()).currentIndex === 2, {
+      timeout: 10_000,
+      timeoutMsg: 'the third spread was not shown',
+    });
+    // The baked bar shows where the text is (left of the spread's middle line), the light green plate around it.
+    const LIGHT_GREEN = [120, 220, 120];
+    await browser.waitUntil(
+      async () => {
+        const [bar, around] = (await stagePixels(program, [
+          [0.45, 0.45],
+          [0.3, 0.45],
+        ])) as number[][];
+        return near(bar, [0, 0, 0]) && near(around, LIGHT_GREEN);
+      },
+      { timeout: 30_000, interval: 300, timeoutMsg: 'the plates are not drawn' },
+    );
+    await browser.saveScreenshot(artifact('baked-text-before.png'));
+
+    // Select the text where it shows and delete it with the key.
+    const host = await canvasDriver(program, windowId).hostBox();
+    await canvasDriver(program, windowId).click(host, 0.45, 0.45);
+    await browser.keys('Delete');
+    await browser.waitUntil(
+      async () => near(((await stagePixels(program, [[0.45, 0.45]])) as number[][])[0], LIGHT_GREEN),
+      { timeout: 15_000, interval: 300, timeoutMsg: 'the baked text still shows where it was' },
+    );
+    type Stored = { spreads: { textEdits: Record<string, { deleted?: boolean }> }[] };
+    await savedAlbum<Stored>(
+      program,
+      path.join(program.dataHome, 'Artwork.album'),
+      (album) => album.spreads[2]?.textEdits['0']?.deleted === true,
+      'the deleted text was not saved',
+    );
+    await browser.saveScreenshot(artifact('baked-text-cut.png'));
   });
 });

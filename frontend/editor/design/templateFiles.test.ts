@@ -39,6 +39,7 @@ const fileText = (kind: string, spreads: unknown[], over: Record<string, unknown
   JSON.stringify({ version: 2, kind, name: 'T', size: '30x30', bgColor: '#aa0000', settings: {}, spreads, ...over });
 const answerFile = (text: string) => host.handle('read_design_file', () => text);
 const spreads = () => useAlbum.getState().spreads;
+const alerts = () => host.calls.filter((c) => c.cmd === 'plugin:dialog|message').map((c) => c.args.message);
 
 beforeEach(() => {
   host = installMemoryHost();
@@ -160,12 +161,13 @@ describe('a page template applied to the current page', () => {
       () => fileText('page-template', [1, 2]),
       translate('This file is not a page template.'),
     ],
-  ])('refuses %s and changes nothing', async (_name, answer, notice) => {
+  ])('refuses %s with a message box and changes nothing', async (_name, answer, message) => {
     host.handle('read_design_file', answer);
     const before = spreads();
     expect(await applyPageTemplateFile('/lib/T.kqmau')).toBe(false);
     expect(spreads()).toBe(before);
-    expect(notices).toEqual([notice]);
+    expect(alerts()).toEqual([message]);
+    expect(notices).toEqual([]);
   });
 
   it('needs an album first', async () => {
@@ -178,6 +180,18 @@ describe('a page template applied to the current page', () => {
 
 describe('an album template applied to the album', () => {
   const design: Spread[] = [testSpread('t1', { templateId: two }), testSpread('t2', { templateId: three })];
+
+  it.each([
+    ['a page template', fileText('page-template', [testSpread('t')]), 'This file is not a valid album template.'],
+    ['a file that is not JSON', '{ not json', "Couldn't read the album template:"],
+  ])('refuses %s with a message box', async (_name, text, message) => {
+    answerFile(text);
+    const before = spreads();
+    expect(await applyAlbumTemplateFile('/lib/A.kqmau')).toBe(false);
+    expect(spreads()).toBe(before);
+    expect(alerts()).toEqual([expect.stringContaining(translate(message))]);
+    expect(notices).toEqual([]);
+  });
 
   it('changes nothing when the user says no', async () => {
     answerFile(fileText('album-template', design));

@@ -4,7 +4,7 @@
 // for another page shape is re-fitted to this album's pages.
 import { errorText } from '../../shared/errorText';
 import type { Spread } from '../../album/model';
-import { albumNotice } from '../../album/notices';
+import { albumAlert, albumNotice } from '../../album/notices';
 import {
   ALBUM_TEMPLATE_KIND,
   PAGE_TEMPLATE_KIND,
@@ -36,22 +36,23 @@ export function templateSlotCount(id: string): number {
   return useLibrary.getState().layouts.find((layout) => layout.id === id)?.slotCount ?? 0;
 }
 
-/** The template in a file, checked as album input; null after telling the user why not. */
+/** The template in a file, checked as album input; null after telling the user why not, in a box they
+ * close: they asked for this file. */
 export async function readTemplateFile(path: string, kind: TemplateKind): Promise<SavedTemplate | null> {
   let text: string;
   try {
     text = await readDesignFile(path);
   } catch (error) {
-    albumNotice(`${translate("Couldn't read the album template:")} ${errorText(error)}`);
+    albumAlert(`${translate("Couldn't read the album template:")} ${errorText(error)}`);
     return null;
   }
   const read = parseSavedTemplate(text, kind);
   // Element files only inside the template's folder or the libraries.
   if (read.ok)
     return { ...read.template, spreads: withTemplateElementPaths(read.template.spreads, path, libraryRoots()) };
-  if (read.why === 'not-json') albumNotice(`${translate("Couldn't read the album template:")} ${read.detail ?? ''}`);
+  if (read.why === 'not-json') albumAlert(`${translate("Couldn't read the album template:")} ${read.detail ?? ''}`);
   else
-    albumNotice(
+    albumAlert(
       translate(
         kind === PAGE_TEMPLATE_KIND ? 'This file is not a page template.' : 'This file is not a valid album template.',
       ),

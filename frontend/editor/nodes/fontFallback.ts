@@ -1,11 +1,13 @@
 // Whether a font family can be drawn at all: registered with the document
 // (loaded or on its way) or installed on the system. A family that is neither
 // draws with the fallback list; the nodes report it so the user learns why.
-import { useFonts } from '../../shared/fontStore';
+import { useFonts, type FontsState } from '../../shared/fontStore';
 
 // Whether a family can be judged yet: until the album's fonts are registered
-// and loaded, a family still on its way would look missing.
-export const useFontsSettled = () => useFonts((s) => s.measured > 0);
+// and loaded, a family still on its way would look missing. That holds for an
+// album opened later too, whose fonts arrive after the start's.
+export const fontsSettled = (s: Pick<FontsState, 'measured' | 'measuring'>) => s.measured > 0 && s.measuring === 0;
+export const useFontsSettled = () => useFonts(fontsSettled);
 
 const PROBE = 'mmmmmmmmmmlli WQ@#ọữ';
 const GENERIC = ['monospace', 'serif', 'sans-serif'];

@@ -7,7 +7,7 @@ import { useAlbum } from '../../album/store';
 import { albumFontNames, ensureFonts, missingAmong } from '../../library/fonts';
 import { fontLookup, findSubstitute } from '../../library/fontSubstitutes';
 import { khoFontSubstituteNote } from '../../library/khoFonts';
-import { fontStack } from '../../render/fonts';
+import { fontStack } from '../../album/fontStack';
 import type { LoadedFont, ScannedFont } from '../../shared/fontCommands';
 import { useFonts } from '../../shared/fontStore';
 import './props.css';

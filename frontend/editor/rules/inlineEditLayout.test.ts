@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { setTextMeasurer } from '../../render/measure';
-import { FakeMeasurer } from '../../render/testMeasurer';
+import { setTextMeasurer } from '../../album/measure';
+import { FakeMeasurer } from '../../album/testMeasurer';
 import {
   inlineEditPlace,
   keptSizeScale,

@@ -1,8 +1,8 @@
 // Where the inline text editor's text area lies over the stage and how it is
 // styled, so that typing happens where the text is drawn, at its size.
 import type { AddedText, Rect } from '../../album/model';
-import { fontStyleOf } from '../../render/fonts';
-import { maxLineWidthTracked } from '../../render/measure';
+import { fontStyleOf } from '../../album/fontStack';
+import { maxLineWidthTracked } from '../../album/measure';
 import { layoutNodeText } from '../../render/nodeText';
 import type { TemplateTextView } from './templateTextView';
 

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { TemplateGeometry, TemplateText } from '../../album/templateTypes';
 import { bakedTextBox } from '../../album/templateTexts';
-import { setTextMeasurer } from '../../render/measure';
-import { FakeMeasurer } from '../../render/testMeasurer';
+import { setTextMeasurer } from '../../album/measure';
+import { FakeMeasurer } from '../../album/testMeasurer';
 import { templateTextOpening } from './inlineEditLayout';
 import { templateTextView, type TemplateTextFacts } from './templateTextView';
 

@@ -6,9 +6,10 @@ import type { Rect, TextEdit, TextRun, TextWarp } from '../../album/model';
 import { hasSeveralRuns, normalizeNewlines } from '../../album/textRuns';
 import { bakedTextBox, isLightTextEdit, textPlateOf, textRunsOf } from '../../album/templateTexts';
 import type { TemplateGeometry, TemplateText } from '../../album/templateTypes';
-import { fontStyleOf } from '../../render/fonts';
-import { fitFontSizeToWidth, inkFitFontSize } from '../../render/measure';
+import { fontStyleOf } from '../../album/fontStack';
+import { fitFontSizeToWidth, inkFitFontSize } from '../../album/measure';
 import { templateTextImageLayout } from '../../render/nodeText';
+import { platesDrawTexts } from '../../render/templateTextBox';
 import { templateTextFontSize } from '../../render/templateTextSize';
 import { shownText } from '../../render/textShapes';
 
@@ -97,7 +98,7 @@ export function templateTextView(f: TemplateTextFacts): TemplateTextView {
   const font = (f.selected && f.previewFont) || ed?.font || t.font || '';
   const ownRot = typeof t.rotDeg === 'number' ? t.rotDeg : 0;
 
-  const drawnByPlates = !!(T.bg || hasTextPlate(T)) && !(T.bgHasText === false && !hasTextPlate(T));
+  const drawnByPlates = platesDrawTexts(T);
   const fullBaked =
     f.bakedMode && !!t.imgSrc && !!t.img && !ed?.deleted && (!ed || isLightTextEdit(ed, t, f.fontMissing, true));
   const plateCrop =

@@ -27,12 +27,14 @@ export function workspaceLayout(
   size: string | null,
   stage: { W: number; H: number },
   settings: Pick<AlbumSettings, 'borderPt'>,
+  // The ink boxes of the template's texts on its background plate, as far as they are measured.
+  bgInks: readonly (Rect | undefined)[] = [],
 ): WorkspaceLayout {
   const { spread, template } = shown;
   const geometry = spreadGeometry(spread, template, size, stage, settings.borderPt ?? 0);
   const cache = new Map<string, LayerPlacement | null>();
   const placement = (key: string) => {
-    if (!cache.has(key)) cache.set(key, layerPlacement(spread, template, size, geometry, key));
+    if (!cache.has(key)) cache.set(key, layerPlacement(spread, template, size, geometry, key, bgInks));
     return cache.get(key)!;
   };
   const bounds = (key: string) => {

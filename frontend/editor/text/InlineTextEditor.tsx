@@ -4,7 +4,7 @@
 // when another spread is shown.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { useAlbum } from '../../album/store';
-import { FALLBACK_FONTS, quoteFamily } from '../../render/fonts';
+import { fontStack } from '../../album/fontStack';
 import { addedTextOpening, inlineEditPlace, type InlineEditOpening } from '../rules/inlineEditLayout';
 import { openInlineEdit, type InlineEditSession } from './inlineEditSession';
 import { useTextSelection } from './textHelpers';
@@ -92,7 +92,7 @@ export function InlineTextEditor({ opening, session }: OpenEditor) {
     transformOrigin: place.transformOrigin,
     whiteSpace: place.oneLine ? 'pre' : 'pre-wrap',
     fontSize: opening.fs,
-    fontFamily: opening.font ? `${quoteFamily(opening.font)}, ${FALLBACK_FONTS}` : FALLBACK_FONTS,
+    fontFamily: fontStack(opening.font),
     color: opening.color,
     textAlign: opening.align as CSSProperties['textAlign'],
     lineHeight: opening.lineHeight,

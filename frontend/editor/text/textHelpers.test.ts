@@ -1,32 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { useAlbum } from '../../album/store';
-import { setTextMeasurer } from '../../render/measure';
-import { FakeMeasurer } from '../../render/testMeasurer';
-import { commitInlineText, textMeasureBox, useTextSelection } from './textHelpers';
-
-// With the fake measurer every character advances half the size, a blank a quarter.
-beforeEach(() => setTextMeasurer(new FakeMeasurer()));
-afterEach(() => setTextMeasurer(undefined));
-
-describe('what a text covers', () => {
-  it.each([
-    ['left', false, { x: 10, w: 40 + 0.1 * 20 * 3 }],
-    ['center', false, { x: 10 + (100 - 46) / 2, w: 46 }],
-    ['right', false, { x: 10 + 54, w: 46 }],
-    ['justify', false, { x: 10, w: 100 }],
-    ['left', true, { x: 10, w: 100 }],
-  ])('measures %s text (wrapping %s)', (align, wrap, expected) => {
-    const box = textMeasureBox(10, 5, 100, 'ab\nabcd', 'Inter', 20, 0.1, 1.2, wrap, align);
-    expect(box.x).toBeCloseTo(expected.x, 9);
-    expect(box.w).toBeCloseTo(expected.w, 9);
-    expect(box.h).toBeCloseTo(48, 9);
-  });
-
-  it('scales the box and keeps it at least 4 pixels', () => {
-    const box = textMeasureBox(0, 0, 100, 'abcd', 'Inter', 20, 0, 1, false, 'center', 2, 0.01);
-    expect(box).toEqual({ x: 60, y: 0, w: 80, h: 4 });
-  });
-});
+import { commitInlineText, useTextSelection } from './textHelpers';
 
 describe('committing an inline edit', () => {
   const actions = () => {

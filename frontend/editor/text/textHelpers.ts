@@ -1,48 +1,6 @@
-// What the workspace needs to place, measure and commit texts: the base size
-// of a template text, where a drawn text starts, the box a text occupies,
-// the commit of an inline edit, and the inline editor's character selection.
+// The commit of an inline text edit, and the inline editor's character selection.
 import { create } from 'zustand';
-import { normalizeNewlines } from '../../album/textRuns';
 import { useAlbum } from '../../album/store';
-import { codePoints, maxLineWidth } from '../../render/measure';
-
-const linesOf = (content: string) => normalizeNewlines(content).split('\n');
-
-/** @internal Read by tests; not used by the workspace's boxes yet. */
-export interface MeasuredBox {
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-}
-
-// The rectangle a text takes, for snapping and selection boxes; tracking is a fraction of the size.
-/** @internal Read by tests; not used by the workspace's boxes yet. */
-export function textMeasureBox(
-  x: number,
-  y: number,
-  boxW: number,
-  content: string,
-  font: string | undefined,
-  fs: number,
-  tracking: number,
-  lineHeight: number,
-  wrap: boolean,
-  align: string,
-  scaleX = 1,
-  scaleY = 1,
-): MeasuredBox {
-  const lines = linesOf(content);
-  let width = boxW;
-  if (!wrap && align !== 'justify') {
-    const longest = Math.max(...lines.map(codePoints));
-    const measured = maxLineWidth(content, font, fs);
-    width = measured > 0 ? Math.min(boxW, measured + tracking * fs * Math.max(0, longest - 1)) : boxW;
-  }
-  const shift = align === 'center' ? (boxW - width) / 2 : align === 'right' ? boxW - width : 0;
-  const height = fs * lineHeight * Math.max(1, lines.length);
-  return { x: x + shift * scaleX, y, w: Math.max(width * scaleX, 4), h: Math.max(height * scaleY, 4) };
-}
 
 export interface InlineTextState {
   key: string;

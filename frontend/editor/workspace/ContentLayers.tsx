@@ -11,7 +11,7 @@ import { selectionKeysOf } from '../../album/selectionActions';
 import type { TemplateGeometry, TemplateText } from '../../album/templateTypes';
 import { useAlbum } from '../../album/store';
 import { elementById, ensureElementImage, typoImages, useElements, useTypos } from '../../library/libraryItems';
-import { fontStyleOf } from '../../render/fonts';
+import { fontStyleOf } from '../../album/fontStack';
 import { translate } from '../../shared/translate';
 import { albumNotice } from '../../album/notices';
 import { ElementNode, TypoNode, type LoadedTypo } from '../nodes/DecorNodes';

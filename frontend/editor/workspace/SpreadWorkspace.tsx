@@ -132,9 +132,9 @@ export function SpreadWorkspace() {
   const actualZoom = actualSizeZoom(measure?.cm?.h, fit.fitH);
   const borderPt = settings.borderPt;
   const layout = useMemo(
-    () => (shown ? workspaceLayout(shown, size, { W, H }, { borderPt }) : null),
+    () => (shown ? workspaceLayout(shown, size, { W, H }, { borderPt }, plateInks.bg) : null),
     // Text boxes are measured in their fonts.
-    [shown, size, W, H, borderPt, fontsMeasured], // eslint-disable-line react-hooks/exhaustive-deps
+    [shown, size, W, H, borderPt, fontsMeasured, plateInks], // eslint-disable-line react-hooks/exhaustive-deps
   );
   const layoutRef = useLatest<WorkspaceLayout | null>(layout);
   const shownRef = useLatest(shown);

@@ -1,7 +1,7 @@
 // Measuring text: one measurer (a 2D canvas context, made once) that tests may
 // replace, and the measuring and fitting operations built on it.
 
-import { cssFont } from './fonts';
+import { cssFont } from './fontStack';
 
 // The part of TextMetrics the layout reads.
 /** @internal Read by tests. */

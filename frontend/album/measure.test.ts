@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { cssFont, fontStack, fontStyleOf } from './fonts';
+import { cssFont, fontStack, fontStyleOf } from './fontStack';
 import {
   countWrappedLines,
   fitFontSizeToWidth,
