@@ -6,6 +6,7 @@ import { useFonts, type FontsState } from '../../shared/fontStore';
 // Whether a family can be judged yet: until the album's fonts are registered
 // and loaded, a family still on its way would look missing. That holds for an
 // album opened later too, whose fonts arrive after the start's.
+/** @internal Read by tests. */
 export const fontsSettled = (s: Pick<FontsState, 'measured' | 'measuring'>) => s.measured > 0 && s.measuring === 0;
 export const useFontsSettled = () => useFonts(fontsSettled);
 
