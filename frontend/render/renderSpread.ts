@@ -2,7 +2,6 @@
 // It walks the same paint plan as the editor's canvas, so print and screen
 // stack the background, plates, holes and layers the same way.
 import Konva from 'konva';
-import { SceneCanvas } from 'konva/lib/Canvas';
 import { parseLayerKey, type LayerRef } from '../album/layerKeys';
 import { layerBlendOf } from '../album/layerMaps';
 import { frameTurnOf } from '../album/slotRects';
@@ -326,14 +325,10 @@ export async function renderSpread(input: RenderSpreadInput): Promise<RenderedSp
 /** The spread drawn once at print resolution, as pixels for the program to encode. */
 export async function renderSpreadPixels(input: RenderSpreadInput): Promise<RenderedPixels> {
   return withPrintStage(input, (layer, g) => {
-    // One canvas of the stage's own pixels, whatever the screen's ratio, freed once read. Its
-    // pixels are read back, so it is kept in memory rather than on a GPU surface: reading a GPU
-    // canvas of this size back costs more than drawing the whole spread.
-    const canvas = new SceneCanvas({ width: g.stageW, height: g.stageH, pixelRatio: 1, willReadFrequently: true });
-    layer.drawScene(canvas);
-    canvas._releaseIsolationCanvas();
-    const { data } = canvas.getContext().getImageData(0, 0, g.stageW, g.stageH);
-    canvas.setSize(0, 0);
+    // One canvas of the stage's own pixels, whatever the screen's ratio, freed once read.
+    const canvas = layer.toCanvas({ ...stageBox(g), pixelRatio: 1 });
+    const { data } = canvas.getContext('2d')!.getImageData(0, 0, g.stageW, g.stageH);
+    canvas.width = canvas.height = 0;
     return { rgba: data, w: g.stageW, h: g.stageH, bleedPx: g.B };
   });
 }
