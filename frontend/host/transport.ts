@@ -17,7 +17,8 @@ export interface Transport {
 async function postUpload(bytes: Uint8Array<ArrayBuffer> | Uint8ClampedArray<ArrayBuffer>): Promise<string> {
   const response = await fetch('/upload', {
     method: 'POST',
-    headers: { 'Content-Type': 'application/octet-stream' },
+    // The program reads the body into one buffer of this size.
+    headers: { 'Content-Type': 'application/octet-stream', 'X-Upload-Bytes': String(bytes.byteLength) },
     body: bytes,
   });
   const text = await response.text();

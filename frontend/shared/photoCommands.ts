@@ -7,9 +7,9 @@ export const pathIds = (paths: readonly string[]) => invoke<string[]>('path_ids'
 export const reloadImage = (path: string) => invoke<ImageMeta>('reload_image', { path });
 export const listImageFiles = (path: string) => invoke<string[]>('list_image_files', { path });
 
-/** A spread's pixels the program holds (`uploadPixels`), and their size. */
+/** A spread's pixels the program holds (`uploadPixels`): the ids of their pieces in order, and their size. */
 export interface UploadedPixels {
-  id: string;
+  ids: readonly string[];
   w: number;
   h: number;
 }
@@ -19,8 +19,29 @@ export interface SpreadJpegOptions {
   quality: number;
 }
 
-/** Hands the program RGBA pixels as a binary body; answers the id a write takes them by. */
-export const uploadPixels = (rgba: Uint8ClampedArray<ArrayBuffer>) => upload(rgba);
+// The scheme carries several bodies side by side much faster than one large one, so the pixels
+// go in up to this many pieces, none under the least piece. A piece is whole rows of 16 (one
+// row of JPEG blocks), so the program encodes each where it lies.
+const UPLOAD_PIECES = 8;
+const LEAST_UPLOAD_PIECE = 4 << 20;
+const BLOCK_ROWS = 16;
+
+/** The rows a piece of a picture `w` pixels wide and `h` rows tall holds (the last may hold fewer). */
+export function uploadPieceRows(w: number, h: number): number {
+  const rowBytes = w * 4;
+  const rows = Math.max(Math.ceil(h / UPLOAD_PIECES), Math.ceil(LEAST_UPLOAD_PIECE / rowBytes));
+  return Math.ceil(rows / BLOCK_ROWS) * BLOCK_ROWS;
+}
+
+/** Hands the program RGBA pixels `w` wide as binary bodies; answers the ids of the pieces in order. */
+export function uploadPixels(rgba: Uint8ClampedArray<ArrayBuffer>, w: number): Promise<string[]> {
+  const rowBytes = w * 4;
+  const step = uploadPieceRows(w, rgba.length / rowBytes) * rowBytes;
+  const pieces: Promise<string>[] = [];
+  for (let at = 0; at < rgba.length || pieces.length === 0; at += step)
+    pieces.push(upload(rgba.subarray(at, at + step)));
+  return Promise.all(pieces);
+}
 
 /** Encodes uploaded pixels into `names`: one name for the whole spread, or two for its left and right page. */
 export const writeExportSpread = (
@@ -31,7 +52,7 @@ export const writeExportSpread = (
 ) =>
   invoke<string>('write_export_spread', {
     dir,
-    pixels: pixels.id,
+    pixels: pixels.ids,
     width: pixels.w,
     height: pixels.h,
     dpi: o.dpi,

@@ -25,19 +25,29 @@ CommandResult write_user_element_command(const Args& args, CommandContext&) {
     return JsonText(Json(path));
 }
 
-// The spread's pixels arrive beforehand as an upload on the page's scheme; `names` is one file
-// for the whole spread or two for its left and right page, split at half its width.
+// The spread's pixels arrive beforehand as uploads on the page's scheme, pieces of whole rows
+// in order; `names` is one file for the whole spread or two for its left and right page, split
+// at half its width.
 CommandResult write_export_spread_command(const Args& args, CommandContext&) {
     KALEMO_TRY(dir, args.string("dir"));
-    KALEMO_TRY(upload, args.string("pixels"));
+    KALEMO_TRY(ids, args.strings("pixels"));
     KALEMO_TRY(width, args.u32("width"));
     KALEMO_TRY(height, args.u32("height"));
     KALEMO_TRY(dpi, args.number("dpi"));
     KALEMO_TRY(quality, args.u32("quality"));
     KALEMO_TRY(names, args.strings("names"));
     if (names.empty() || names.size() > 2) return std::unexpected(args.invalid("names", "expected one or two names"));
-    auto pixels = uploads::take(upload);
-    if (!pixels) return std::unexpected(std::string("Không nhận được ảnh của trang in"));
+    // Every piece is taken, so none stays held when one is missing.
+    std::vector<uploads::Bytes> pieces;
+    bool missing = ids.empty();
+    for (const std::string& id : ids) {
+        auto piece = uploads::take(id);
+        missing = missing || !piece;
+        if (piece) pieces.push_back(std::move(*piece));
+    }
+    if (missing) return std::unexpected(std::string("Không nhận được ảnh của trang in"));
+    exporting::SpreadPixels pixels{{}, width, height};
+    for (const uploads::Bytes& piece : pieces) pixels.rgba.emplace_back(piece);
     std::vector<exporting::SpreadFile> files;
     if (names.size() == 1) {
         files.push_back({names[0], 0, width});
@@ -47,7 +57,7 @@ CommandResult write_export_spread_command(const Args& args, CommandContext&) {
         files.push_back({names[1], half, width - half});
     }
     const int q = static_cast<int>(std::clamp<std::uint32_t>(quality, 1, 100));
-    KALEMO_TRY(answer, exporting::write_spread_jpegs(dir, {*pixels, width, height}, files, {q, dpi}));
+    KALEMO_TRY(answer, exporting::write_spread_jpegs(dir, pixels, files, {q, dpi}));
     return JsonText(Json(answer));
 }
 

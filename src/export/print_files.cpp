@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "export/band_jpeg.hpp"
 #include "export/folder.hpp"
 #include "lib/files.hpp"
 #include "lib/image_encode.hpp"
@@ -160,17 +161,25 @@ std::expected<void, std::string> write_document(QPDF& pdf, int fd) {
 std::expected<std::string, std::string> write_spread_jpegs(const std::string& dir, const SpreadPixels& pixels,
                                                            std::span<const SpreadFile> files,
                                                            const JpegSettings& settings) {
-    if (pixels.rgba.size() != std::uint64_t{pixels.width} * pixels.height * 4 || pixels.width == 0)
+    const std::uint64_t stride = std::uint64_t{pixels.width} * 4;
+    std::uint64_t bytes = 0;
+    bool whole_rows = pixels.width > 0;
+    for (const auto& piece : pixels.rgba) {
+        bytes += piece.size();
+        whole_rows = whole_rows && !piece.empty() && piece.size() % stride == 0;
+    }
+    if (!whole_rows || bytes != stride * pixels.height)
         return std::unexpected(fmt::format("Ảnh trang không đúng kích thước {} × {}", pixels.width, pixels.height));
     KALEMO_TRY_VOID(create_folder(dir));
-    const std::uint64_t stride = std::uint64_t{pixels.width} * 4;
     for (const SpreadFile& file : files) {
         KALEMO_TRY_VOID(check_file_name(file.name));
         if (file.width == 0 || file.x > pixels.width || file.width > pixels.width - file.x)
             return std::unexpected(fmt::format("{}: vùng ảnh không hợp lệ", file.name));
-        const PixelRows rows{pixels.rgba.subspan(std::uint64_t{file.x} * 4), file.width, pixels.height,
-                             PixelFormat::rgba, stride};
-        auto jpeg = encode_jpeg(rows, settings.quality, density_of(settings.dpi));
+        std::vector<PixelRows> pieces;
+        for (const auto& piece : pixels.rgba)
+            pieces.push_back({piece.subspan(std::uint64_t{file.x} * 4), file.width, piece.size() / stride,
+                              PixelFormat::rgba, stride});
+        auto jpeg = encode_jpeg_in_bands(pieces, settings.quality, density_of(settings.dpi));
         if (!jpeg) return std::unexpected(file.name + ": " + jpeg.error());
         // Print files are rebuilt from the album, so the write does not wait for the disk.
         auto written =

@@ -17,9 +17,10 @@ struct SpreadFile {
     std::uint32_t x = 0, width = 0;
 };
 
-// The spread's pixels: `width` × `height`, 4 bytes a pixel (RGBA, alpha ignored), rows packed.
+// The spread's pixels: `width` × `height`, 4 bytes a pixel (RGBA, alpha ignored), rows packed,
+// in pieces of whole rows one under the other (as they arrived).
 struct SpreadPixels {
-    std::span<const std::uint8_t> rgba;
+    std::vector<std::span<const std::uint8_t>> rgba;
     std::uint32_t width = 0, height = 0;
 };
 
@@ -28,7 +29,7 @@ struct JpegSettings {
     double dpi = 300;   // written into each file's header, rounded
 };
 
-// Encodes each file's columns and writes it into `dir` (created when missing), replacing a
+// Encodes each file's columns on all cores and writes it into `dir` (created when missing), replacing a
 // file of that name, each file whole or not at all. The first failure ends the call ("<name>:
 // <cause>"); files written before it stay. Answers `dir`.
 std::expected<std::string, std::string> write_spread_jpegs(const std::string& dir, const SpreadPixels& pixels,

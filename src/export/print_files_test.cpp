@@ -48,46 +48,58 @@ Decoded decode(const std::vector<unsigned char>& jpeg) {
     return d;
 }
 
+// The pixels whole, and in pieces of whole rows as the page posts them.
 TEST(SpreadJpegs, WriteWholeOrHalvesWithTheExportDensity) {
-    const fs::path dir = fresh_test_dir() / "Export_2026-12-16";
     const std::uint32_t w = 101, h = 40;
     const auto rgba = two_colour_spread(w, h);
-    const std::array<SpreadFile, 3> files{{{"S_01.jpg", 0, w}, {"S_01_1.jpg", 0, 50}, {"S_01_2.jpg", 50, 51}}};
-    ASSERT_EQ(write_spread_jpegs(dir.string(), {rgba, w, h}, files, {95, 300}).value(), dir.string());
+    const std::span<const std::uint8_t> all(rgba);
+    const std::size_t row = std::size_t{w} * 4;
+    for (const auto& pieces :
+         {std::vector{all}, std::vector{all.first(16 * row), all.subspan(16 * row)},
+          std::vector{all.first(5 * row), all.subspan(5 * row, 30 * row), all.subspan(35 * row)}}) {
+        SCOPED_TRACE(pieces.size());
+        const fs::path dir = fresh_test_dir() / "Export_2026-12-16";
+        const std::array<SpreadFile, 3> files{{{"S_01.jpg", 0, w}, {"S_01_1.jpg", 0, 50}, {"S_01_2.jpg", 50, 51}}};
+        ASSERT_EQ(write_spread_jpegs(dir.string(), {pieces, w, h}, files, {95, 300}).value(), dir.string());
 
-    struct Case {
-        const char* name;
-        int width;
-        bool red_left, red_right;  // what the file shows a quarter in from each side
-    };
-    for (const Case c : {Case{"S_01.jpg", 101, true, false}, Case{"S_01_1.jpg", 50, true, true},
-                         Case{"S_01_2.jpg", 51, false, false}}) {
-        SCOPED_TRACE(c.name);
-        const auto bytes = read_file_bytes(dir / c.name).value();
-        EXPECT_EQ(jfif_dpi(bytes), std::optional<std::uint16_t>(300));
-        const Decoded d = decode(bytes);
-        EXPECT_EQ(d.width, c.width);
-        EXPECT_EQ(d.height, 40);
-        const std::uint8_t* left = &d.rgb[(std::size_t(20) * d.width + d.width / 4) * 3];
-        const std::uint8_t* right = &d.rgb[(std::size_t(20) * d.width + d.width * 3 / 4) * 3];
-        EXPECT_GT(c.red_left ? left[0] : left[2], 180);
-        EXPECT_GT(c.red_right ? right[0] : right[2], 180);
+        struct Case {
+            const char* name;
+            int width;
+            bool red_left, red_right;  // what the file shows a quarter in from each side
+        };
+        for (const Case c : {Case{"S_01.jpg", 101, true, false}, Case{"S_01_1.jpg", 50, true, true},
+                             Case{"S_01_2.jpg", 51, false, false}}) {
+            SCOPED_TRACE(c.name);
+            const auto bytes = read_file_bytes(dir / c.name).value();
+            EXPECT_EQ(jfif_dpi(bytes), std::optional<std::uint16_t>(300));
+            const Decoded d = decode(bytes);
+            EXPECT_EQ(d.width, c.width);
+            EXPECT_EQ(d.height, 40);
+            const std::uint8_t* left = &d.rgb[(std::size_t(20) * d.width + d.width / 4) * 3];
+            const std::uint8_t* right = &d.rgb[(std::size_t(20) * d.width + d.width * 3 / 4) * 3];
+            EXPECT_GT(c.red_left ? left[0] : left[2], 180);
+            EXPECT_GT(c.red_right ? right[0] : right[2], 180);
+        }
+        // The half files meet at the middle without overlap: the right one starts blue.
+        const Decoded right = decode(read_file_bytes(dir / "S_01_2.jpg").value());
+        EXPECT_GT(right.rgb[(std::size_t(20) * right.width + 2) * 3 + 2], 180);
     }
-    // The half files meet at the middle without overlap: the right one starts blue.
-    const Decoded right = decode(read_file_bytes(dir / "S_01_2.jpg").value());
-    EXPECT_GT(right.rgb[(std::size_t(20) * right.width + 2) * 3 + 2], 180);
 }
 
 TEST(SpreadJpegs, RefusesBadNamesRangesAndSizes) {
     const fs::path dir = fresh_test_dir();
     const auto rgba = two_colour_spread(8, 4);
     const std::array<SpreadFile, 1> escape{{{"../x.jpg", 0, 8}}};
-    EXPECT_EQ(write_spread_jpegs(dir.string(), {rgba, 8, 4}, escape, {90, 300}).error(),
+    EXPECT_EQ(write_spread_jpegs(dir.string(), {{rgba}, 8, 4}, escape, {90, 300}).error(),
               "Tên file không hợp lệ: ../x.jpg");
     const std::array<SpreadFile, 1> wide{{{"a.jpg", 4, 5}}};
-    EXPECT_EQ(write_spread_jpegs(dir.string(), {rgba, 8, 4}, wide, {90, 300}).error(), "a.jpg: vùng ảnh không hợp lệ");
+    EXPECT_EQ(write_spread_jpegs(dir.string(), {{rgba}, 8, 4}, wide, {90, 300}).error(),
+              "a.jpg: vùng ảnh không hợp lệ");
     const std::array<SpreadFile, 1> fine{{{"a.jpg", 0, 8}}};
-    EXPECT_FALSE(write_spread_jpegs(dir.string(), {std::span(rgba).first(100), 8, 4}, fine, {90, 300}));
+    EXPECT_FALSE(write_spread_jpegs(dir.string(), {{std::span(rgba).first(100)}, 8, 4}, fine, {90, 300}));
+    // Pieces must be whole rows: one split inside a row is refused though the bytes add up.
+    const std::span<const std::uint8_t> all(rgba);
+    EXPECT_FALSE(write_spread_jpegs(dir.string(), {{all.first(40), all.subspan(40)}, 8, 4}, fine, {90, 300}));
     EXPECT_FALSE(fs::exists(dir / "a.jpg"));
 }
 
@@ -102,7 +114,7 @@ TEST(PrintPdf, PagesCarryTheJpegBytesAsTheyAreWithBleedAndTrimBoxes) {
     // down by 10 to keep the test small (dpi 30, bleed 3.6 pixels).
     const auto rgba = two_colour_spread(716, 361);
     const std::array<SpreadFile, 2> files{{{".album.pdf.1.jpg", 0, 716}, {".album.pdf.2.jpg", 0, 358}}};
-    ASSERT_TRUE(write_spread_jpegs(dir.string(), {rgba, 716, 361}, files, {90, 30}));
+    ASSERT_TRUE(write_spread_jpegs(dir.string(), {{rgba}, 716, 361}, files, {90, 30}));
     const std::vector<std::string> pages{".album.pdf.1.jpg", ".album.pdf.2.jpg"};
     ASSERT_EQ(write_print_pdf(dir.string(), "album.pdf", pages, {30, 3.6}).value(), dir.string());
 

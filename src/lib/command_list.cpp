@@ -33,8 +33,8 @@ constexpr ArgKey design_file_args[] = {{"dir", T::path},
                                        {"json", T::long_text, false, read_limit::design},
                                        {"thumbB64", T::long_text, true, base64_length(read_limit::layout)}};
 constexpr ArgKey export_files_args[] = {{"dir", T::path}, {"files", T::records}};
-constexpr ArgKey export_spread_args[] = {{"dir", T::path},   {"pixels", T::text}, {"width", T::u32},
-                                         {"height", T::u32}, {"dpi", T::number},  {"quality", T::u32},
+constexpr ArgKey export_spread_args[] = {{"dir", T::path},   {"pixels", T::texts}, {"width", T::u32},
+                                         {"height", T::u32}, {"dpi", T::number},   {"quality", T::u32},
                                          {"names", T::texts}};
 constexpr ArgKey export_pdf_args[] = {
     {"dir", T::path}, {"name", T::name}, {"pages", T::texts}, {"dpi", T::number}, {"bleedPx", T::number}};

@@ -1,10 +1,14 @@
 #include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "config/app_config.hpp"
+#include "lib/huge_pages.hpp"
 #include "lib/uploads.hpp"
 #include "shell/asset_policy.hpp"
 #include "shell/main_queue.hpp"
@@ -68,9 +72,16 @@ void respond_text(WebKitURISchemeRequest* request, int status, const std::string
 // to app://localhost/upload; the answer is the id under which a command then takes it.
 constexpr const char* upload_path = "/upload";
 
+// The page names the body's size in this header, so the body is read into one buffer of that
+// size with no growing copies; a body longer or shorter than said is read as it comes.
+constexpr const char* upload_size_header = "X-Upload-Bytes";
+
+// WebKit's objects are the main thread's: the worker reads the body, and the request and its
+// body are let go back on the main thread.
 struct UploadJob {
-    WebKitURISchemeRequest* request;  // one reference, given back on the main thread
-    GInputStream* body;               // owned
+    WebKitURISchemeRequest* request;  // one reference
+    GInputStream* body;               // one reference
+    std::uint64_t size_hint = 0;
 };
 
 struct UploadAnswer {
@@ -78,25 +89,31 @@ struct UploadAnswer {
     std::string text;
 };
 
-UploadAnswer read_upload(GInputStream* body) {
+UploadAnswer read_upload(GInputStream* body, std::uint64_t size_hint) {
     uploads::Bytes bytes;
     constexpr gsize chunk = gsize{4} << 20;
+    // One byte past the said size shows at once whether the body is longer. The buffer is
+    // backed by huge pages: faulting it in 4 KiB pages costs far more than the copy.
+    if (size_hint > 0 && size_hint < uploads::max_held_bytes) reserve_bytes(bytes, size_hint + 1);
     for (;;) {
-        if (bytes.size() + chunk > uploads::max_held_bytes) return {413, "upload too large"};
         const std::size_t at = bytes.size();
-        bytes.resize(at + chunk);
+        const std::size_t want = bytes.capacity() > at ? bytes.capacity() - at : chunk;
+        if (at + want > uploads::max_held_bytes) return {413, "upload too large"};
+        if (bytes.capacity() < at + want) reserve_bytes(bytes, std::max(at + want, 2 * at));
+        bytes.resize(at + want);
         gsize got = 0;
         GError* error = nullptr;
-        const gboolean ok = g_input_stream_read_all(body, bytes.data() + at, chunk, &got, nullptr, &error);
+        const gboolean ok = g_input_stream_read_all(body, bytes.data() + at, want, &got, nullptr, &error);
         bytes.resize(at + got);
         if (!ok) {
             std::string message = error ? error->message : "read failed";
             g_clear_error(&error);
             return {400, message};
         }
-        if (got < chunk) break;
+        if (got < want) break;
     }
-    bytes.shrink_to_fit();
+    // Kept as read when the page said the size: shrinking would copy it all once more.
+    if (bytes.size() != size_hint) bytes.shrink_to_fit();
     auto id = uploads::hold(std::move(bytes));
     if (!id) return {507, "too much held"};
     return {200, *id};
@@ -104,20 +121,28 @@ UploadAnswer read_upload(GInputStream* body) {
 
 // Reading the body copies up to hundreds of megabytes: that happens here, never in the window.
 void read_upload_job(gpointer data, gpointer) {
-    auto* job = static_cast<UploadJob*>(data);
-    auto answer = std::make_shared<UploadAnswer>(read_upload(job->body));
-    g_object_unref(job->body);
-    WebKitURISchemeRequest* request = job->request;
-    delete job;
-    post_to_main([request, answer] {
+    std::unique_ptr<UploadJob> job(static_cast<UploadJob*>(data));
+    auto answer = std::make_shared<UploadAnswer>(read_upload(job->body, job->size_hint));
+    post_to_main([request = job->request, body = job->body, answer] {
+        g_object_unref(body);
         respond_text(request, answer->status, answer->text);
         g_object_unref(request);
     });
 }
 
 GThreadPool* upload_readers() {
-    static GThreadPool* pool = g_thread_pool_new(read_upload_job, nullptr, 2, FALSE, nullptr);
+    // As many as the page posts pieces of one spread side by side.
+    static GThreadPool* pool = g_thread_pool_new(read_upload_job, nullptr, 8, FALSE, nullptr);
     return pool;
+}
+
+std::uint64_t said_size(WebKitURISchemeRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* said = headers ? soup_message_headers_get_one(headers, upload_size_header) : nullptr;
+    if (!said) return 0;
+    char* end = nullptr;
+    const unsigned long long size = std::strtoull(said, &end, 10);
+    return end != said && *end == '\0' ? size : 0;
 }
 
 void receive_upload(WebKitURISchemeRequest* request, const std::string& path) {
@@ -127,7 +152,8 @@ void receive_upload(WebKitURISchemeRequest* request, const std::string& path) {
         respond_empty(request, path != upload_path ? 405 : 400, page_headers());
         return;
     }
-    g_thread_pool_push(upload_readers(), new UploadJob{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), body},
+    g_thread_pool_push(upload_readers(),
+                       new UploadJob{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), body, said_size(request)},
                        nullptr);
 }
 

@@ -30,10 +30,10 @@ function fakePage(over: Partial<ExportServices> & { failKho?: boolean; failWrite
     },
     uploadPixels: async (rgba) => {
       uploads.push(`upload-${uploads.length + 1} of ${rgba.length}`);
-      return `upload-${uploads.length}`;
+      return [`upload-${uploads.length}`];
     },
     writeSpread: (dir, pixels, names) => {
-      log.push(`write ${names.join(',')} from ${pixels.id} ${pixels.w}x${pixels.h}`);
+      log.push(`write ${names.join(',')} from ${pixels.ids.join('+')} ${pixels.w}x${pixels.h}`);
       if (over.failWrite && names.includes(over.failWrite)) return Promise.reject(new Error('Lưu lỗi: read-only'));
       return new Promise((resolve) => writes.push({ dir, names: [...names], settle: () => resolve(dir) }));
     },

@@ -58,8 +58,8 @@ export interface ExportServices {
   /** Loads the spread's library template, text pictures and fonts; never rejects. */
   prepareSpread(spread: Spread): Promise<PreparedSpread>;
   render(input: RenderSpreadInput): Promise<RenderedPixels>;
-  /** Hands the program a spread's pixels; answers the id a write takes them by. */
-  uploadPixels(rgba: Uint8ClampedArray<ArrayBuffer>): Promise<string>;
+  /** Hands the program a spread's pixels, `w` wide; answers the ids a write takes them by. */
+  uploadPixels(rgba: Uint8ClampedArray<ArrayBuffer>, w: number): Promise<readonly string[]>;
   /** Encodes the uploaded pixels into the named files: one whole spread, or its two pages. */
   writeSpread(dir: string, pixels: UploadedPixels, names: readonly string[], o: SpreadJpegOptions): Promise<string>;
   /** Makes the PDF from JPEG files in `dir`, a page each, trimmed by the bleed. */
@@ -185,12 +185,12 @@ export async function exportSpreads(
       const pdfPage = !wantPdf ? null : jpegNames.length === 1 ? jpegNames[0]! : pdfPartName(pdfName, i);
       const groups = [jpegNames, pdfPage && !jpegNames.includes(pdfPage) ? [pdfPage] : []].filter((g) => g.length);
       const { w, h } = image;
-      const ids: string[] = [];
-      for (let k = 0; k < groups.length; k++) ids.push(await services.uploadPixels(image.rgba));
+      const ids: (readonly string[])[] = [];
+      for (let k = 0; k < groups.length; k++) ids.push(await services.uploadPixels(image.rgba, w));
       // The program holds the pixels now: the page's copy goes before the next spread is drawn.
       bleedPx = image.bleedPx;
       image = null;
-      groups.forEach((names, k) => startWrite({ id: ids[k]!, w, h }, names));
+      groups.forEach((names, k) => startWrite({ ids: ids[k]!, w, h }, names));
       if (pdfPage) {
         pdfPages.push(pdfPage);
         if (!jpegNames.includes(pdfPage)) parts.push(pdfPage);

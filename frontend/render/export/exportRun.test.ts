@@ -24,7 +24,7 @@ function services(over: Partial<ExportServices> = {}): ExportServices {
       onMissing?.('/gone/a.jpg');
       return { rgba: new Uint8ClampedArray(20 * 10 * 4), w: 20, h: 10, bleedPx: 0 };
     },
-    uploadPixels: async () => 'upload-1',
+    uploadPixels: async () => ['upload-1'],
     writeSpread: async (dir) => dir,
     writePdf: async (dir) => dir,
     discardParts: async () => null,

@@ -53,7 +53,7 @@ export const pageExportServices: ExportServices = {
   ensureAlbumFonts,
   prepareSpread,
   render: renderSpreadPixels,
-  uploadPixels: (rgba) => programFailure(uploadPixels(rgba)),
+  uploadPixels: (rgba, w) => programFailure(uploadPixels(rgba, w)),
   writeSpread: (dir, pixels, names, o) => programFailure(writeExportSpread(dir, pixels, names, o)),
   writePdf: (dir, name, pages, dpi, bleedPx) => programFailure(writeExportPdf(dir, name, pages, dpi, bleedPx)),
   discardParts: discardExportParts,
