@@ -185,7 +185,20 @@ describe.sequential('exporting from the window', () => {
 
   it('a cancelled export stops after the spread it was on and leaves only whole files', async () => {
     const out = mkdtempSync(path.join(program.dataHome, 'out-'));
-    // At 300 dpi a spread takes long enough that the click lands while the first one renders.
+    // More spreads than a quick machine exports before the click lands: the cancel must
+    // come before the last one, or nothing would be left to stop.
+    const spreadCount = async () =>
+      (await program.browser.execute(
+        () => (window as unknown as { __kfAlbumView: () => { spreads: unknown[] } }).__kfAlbumView().spreads.length,
+      )) as number;
+    const before = await spreadCount();
+    await xdotool('windowfocus', '--sync', windowId);
+    for (let i = 0; i < 5; i++) await xdotool('key', '--clearmodifiers', 'ctrl+shift+p');
+    await program.browser.waitUntil(async () => (await spreadCount()) === before + 5, {
+      timeout: 10_000,
+      timeoutMsg: 'the spreads were not added',
+    });
+    const total = before + 5;
     await exportWith(out, 'both', 'C_', 300);
     const cancel = $('export-cancel');
     await cancel.waitForExist({ timeout: 10_000 });
@@ -205,9 +218,9 @@ describe.sequential('exporting from the window', () => {
     });
     const names = readdirSync(dir).sort();
     expect(names.length).toBeGreaterThan(0);
-    expect(names.length).toBeLessThan(3);
+    expect(names.length).toBeLessThan(total);
     for (const name of names) {
-      expect(name).toMatch(/^C_0[12]\.jpg$/);
+      expect(name).toMatch(/^C_\d\d\.jpg$/);
       expect(await decodedSize(path.join(dir, name))).toEqual(spreadPx(300));
     }
     await closeExportDialog();

@@ -206,6 +206,22 @@ describe('exportSpreads', () => {
     ]);
   });
 
+  it('writes no PDF and reports "cancelled" when the cancel comes during the last spread', async () => {
+    const cancel = { cancelled: false };
+    const page = fakePage();
+    const render = page.services.render;
+    page.services.render = async (input) => {
+      if (input.spread.id === 'c') cancel.cancelled = true;
+      return render(input);
+    };
+    await expect(run(page, options({ format: 'both' }), cancel)).rejects.toThrow('cancelled');
+    expect(page.log.filter((l) => l.startsWith('write') || l.startsWith('pdf'))).toEqual([
+      'write S_01.jpg from upload-1 600x300',
+      'write S_02.jpg from upload-2 600x300',
+      'write S_03.jpg from upload-3 600x300',
+    ]);
+  });
+
   it("stops at the next spread once a write has failed, with the write's text, and writes no PDF", async () => {
     const page = fakePage({ failWrite: 'S_01.jpg' });
     await expect(run(page, options({ format: 'both' }))).rejects.toThrow('Lưu lỗi: read-only');

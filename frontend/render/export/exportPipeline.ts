@@ -102,7 +102,7 @@ const photoPaths = (spread: Spread, images: readonly ImageMeta[]) => {
 
 /**
  * Exports the spreads in order and answers the output folder. Rejects with
- * "cancelled" when the flag stopped it before a spread, else with the first failure.
+ * "cancelled" when the flag stopped it (before a spread or before the PDF), else with the first failure.
  */
 export async function exportSpreads(
   spreads: readonly Spread[],
@@ -202,6 +202,8 @@ export async function exportSpreads(
     const settled = await Promise.allSettled(writes);
     const firstFailure = settled.find((r) => r.status === 'rejected');
     if (firstFailure) throw firstFailure.reason;
+    // A cancel during the last spread keeps that spread's files but builds no PDF from them.
+    if (cancel.cancelled) throw new Error(CANCELLED);
     if (!wantPdf) return dir;
     return await services.writePdf(dir, pdfName, pdfPages, options.dpi, bleedPx);
   } finally {
