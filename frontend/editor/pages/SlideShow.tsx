@@ -7,7 +7,7 @@ import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { renderSpreadImage } from '../../render/spreadImage';
 import { dispatchKey } from '../../shared/actions/dispatch';
-import { keyHint, useActionKeys } from '../../shared/actions/keymap';
+import { keyHint, keyHints, useActionKeys } from '../../shared/actions/keymap';
 import { registerActions } from '../../shared/actions/registry';
 import { translate } from '../../shared/translate';
 import { isSinglePageSize } from '../../templates';
@@ -28,6 +28,12 @@ interface Rendered {
   dataUrl: string;
   w: number;
   h: number;
+}
+
+// The first two keys of a step, which its button's title prints.
+function stepKeys(id: string): { key: string; other: string } {
+  const [key = '', other = ''] = keyHints(id);
+  return { key, other };
 }
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -165,7 +171,7 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
       <button
         type="button"
         className="flip-nav prev"
-        title={translate('Previous (← or <)')}
+        title={translate('Previous ({key} or {other})', stepKeys('slideShowPrevious'))}
         disabled={current === 0}
         onClick={() => step(-1)}
       >
@@ -174,7 +180,7 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
       <button
         type="button"
         className="flip-nav next"
-        title={translate('Next (→ or >)')}
+        title={translate('Next ({key} or {other})', stepKeys('slideShowNext'))}
         disabled={current >= count - 1}
         onClick={() => step(1)}
       >
