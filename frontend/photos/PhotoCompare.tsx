@@ -1,11 +1,10 @@
 // Two to four photos side by side for choosing between them: rate, reject
 // and send the active one to the spread, by mouse or keyboard.
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
-import { dispatchKey } from '../shared/actions/dispatch';
 import { keyHint, useActionKeys } from '../shared/actions/keymap';
-import { registerActions } from '../shared/actions/registry';
+import { useOverlayActions } from '../shared/actions/overlayKeys';
 import { translate } from '../shared/translate';
 import { Stars, useDisplayImage } from './PhotoViewer';
 import { compareActions } from './viewerActions';
@@ -65,26 +64,13 @@ export function PhotoCompare({ ids, onClose }: { ids: readonly string[]; onClose
   // eslint-disable-next-line react-hooks/refs
   closeRef.current = onClose;
 
-  useEffect(() => {
-    // Registered once: a change of actions makes the views that print keys draw again.
-    const unregister = registerActions(
-      compareActions({
-        current: () => stateRef.current.photos[stateRef.current.active]?.id,
-        move: (by) =>
-          setActive(Math.min(stateRef.current.photos.length - 1, Math.max(0, stateRef.current.active + by))),
-        close: () => closeRef.current(),
-      }),
-    );
-    // Before the rest of the page: a key the compare view takes goes no further.
-    const onKey = (e: KeyboardEvent) => {
-      if (dispatchKey(e, 'photoCompare')) e.stopImmediatePropagation();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => {
-      unregister();
-      window.removeEventListener('keydown', onKey, true);
-    };
-  }, []);
+  useOverlayActions('photoCompare', () =>
+    compareActions({
+      current: () => stateRef.current.photos[stateRef.current.active]?.id,
+      move: (by) => setActive(Math.min(stateRef.current.photos.length - 1, Math.max(0, stateRef.current.active + by))),
+      close: () => closeRef.current(),
+    }),
+  );
 
   if (photos.length === 0) return null;
   const grid = compareGrid(photos.length);

@@ -5,9 +5,8 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
-import { dispatchKey } from '../shared/actions/dispatch';
 import { keyHint, useActionKeys } from '../shared/actions/keymap';
-import { registerActions } from '../shared/actions/registry';
+import { useOverlayActions } from '../shared/actions/overlayKeys';
 import { getDisplayImage, peekDisplayImage } from '../shared/imageCache';
 import { translate } from '../shared/translate';
 import { LABEL_COLORS } from './tray';
@@ -125,27 +124,15 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
   // eslint-disable-next-line react-hooks/refs
   closeRef.current = onClose;
 
-  useEffect(() => {
-    // Registered once: a change of actions makes the views that print keys draw again.
-    const unregister = registerActions(
-      viewerActions({
-        current: () => stateRef.current.id,
-        go: (to) => goToRef.current(goIndex(stateRef.current.index, to, stateRef.current.count)),
-        zoom: (by) => setView((v) => zoomedView(v, v.zoom * by)),
-        toggleLoupe: () => setLoupeOn((on) => !on),
-        close: () => closeRef.current(),
-      }),
-    );
-    // Before the rest of the page: a key the viewer takes goes no further.
-    const onKey = (e: KeyboardEvent) => {
-      if (dispatchKey(e, 'photoViewer')) e.stopImmediatePropagation();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => {
-      unregister();
-      window.removeEventListener('keydown', onKey, true);
-    };
-  }, []);
+  useOverlayActions('photoViewer', () =>
+    viewerActions({
+      current: () => stateRef.current.id,
+      go: (to) => goToRef.current(goIndex(stateRef.current.index, to, stateRef.current.count)),
+      zoom: (by) => setView((v) => zoomedView(v, v.zoom * by)),
+      toggleLoupe: () => setLoupeOn((on) => !on),
+      close: () => closeRef.current(),
+    }),
+  );
 
   // The point under the pointer as a fraction of the shown image.
   const fractionAt = (x: number, y: number) => {

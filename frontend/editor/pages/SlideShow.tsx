@@ -6,9 +6,8 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { renderSpreadImage } from '../../render/spreadImage';
-import { dispatchKey } from '../../shared/actions/dispatch';
 import { keyHint, keyHints, useActionKeys } from '../../shared/actions/keymap';
-import { registerActions } from '../../shared/actions/registry';
+import { useOverlayActions } from '../../shared/actions/overlayKeys';
 import { translate } from '../../shared/translate';
 import { isSinglePageSize } from '../../templates';
 import {
@@ -100,27 +99,17 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
   const closeRef = useLatest(onClose);
   const step = useCallback((by: number) => setShown((s) => slideStep(s, by, useAlbum.getState().spreads.length)), []);
 
+  useOverlayActions('slideShow', () => slideShowActions({ close: () => closeRef.current(), step }));
   useEffect(() => {
-    // Registered once: a change of actions makes the views that print keys draw again.
-    const unregister = registerActions(slideShowActions({ close: () => closeRef.current(), step }));
-    // Before the rest of the page: a key the show takes goes no further.
-    const onKey = (e: KeyboardEvent) => {
-      if (dispatchKey(e, 'slideShow')) e.stopImmediatePropagation();
-    };
     const onWheel = (e: WheelEvent) => {
       e.preventDefault();
       const result = slideWheel(wheel.current, e.deltaY, performance.now());
       wheel.current = result.wheel;
       if (result.step !== 0) step(result.step);
     };
-    window.addEventListener('keydown', onKey, true);
     window.addEventListener('wheel', onWheel, { capture: true, passive: false });
-    return () => {
-      unregister();
-      window.removeEventListener('keydown', onKey, true);
-      window.removeEventListener('wheel', onWheel, true);
-    };
-  }, [closeRef, step]);
+    return () => window.removeEventListener('wheel', onWheel, true);
+  }, [step]);
 
   const card = (index: number) => {
     const image = rendered.get(index);
