@@ -1,5 +1,6 @@
-// The keys the tray, the pages strip and the slide show print on their
-// buttons are the current keys of the actions they name.
+// The keys the tray, the pages strip, the slide show, the photo viewer and the
+// compare view print on their buttons are the current keys of the actions
+// they name.
 import { act, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../render/spreadImage', () => ({
@@ -10,7 +11,9 @@ import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/sto
 import { testPhoto, testSpread } from '../album/testSpreads';
 import { PagesStrip } from '../editor/pages/PagesStrip';
 import { SlideShow } from '../editor/pages/SlideShow';
+import { PhotoCompare } from '../photos/PhotoCompare';
 import { PhotoTray } from '../photos/PhotoTray';
+import { PhotoViewer } from '../photos/PhotoViewer';
 import { formatCombo } from '../shared/actions/keymap';
 import { actionById, bindingOf, registerActions } from '../shared/actions/registry';
 import { testRoot } from '../shared/testRoot';
@@ -36,21 +39,47 @@ beforeEach(() => {
 });
 afterEach(() => vi.unstubAllGlobals());
 
-const places: [string, () => ReactNode, string, string][] = [
-  ['the tray', () => <PhotoTray />, '.tray-sel-actions button:first-child', 'addPhotosToSpread'],
-  ['the tray', () => <PhotoTray />, '.tray-sel-actions button:last-child', 'removePhotos'],
-  ['the pages strip', () => <PagesStrip />, '.fs2-del', 'deleteSpreads'],
-  ['the slide show', () => <SlideShow onClose={() => {}} />, '.flip-close', 'slideShowClose'],
+// Where a title prints a key: the action, the view, the element and how the
+// key stands in the title.
+const tray = () => <PhotoTray />;
+const show = () => <SlideShow onClose={() => {}} />;
+const viewer = () => <PhotoViewer ids={['p1', 'p2']} start="p1" onClose={() => {}} />;
+const places: [string, string, () => ReactNode, string, string?][] = [
+  ['the tray', 'addPhotosToSpread', tray, '.tray-sel-actions button:first-child'],
+  ['the tray', 'removePhotos', tray, '.tray-sel-actions button:last-child'],
+  ['a tray cell', 'viewPhotos', tray, '.tray-cell', '/ %:'],
+  ['a tray cell', 'addPhotosToSpread', tray, '.tray-cell', '· %/'],
+  ['a tray cell', 'rejectPhotos', tray, '.tray-cell', '· %: '],
+  ['the pages strip', 'deleteSpreads', () => <PagesStrip />, '.fs2-del'],
+  ['the slide show', 'slideShowClose', show, '.flip-close'],
+  ['the slide show', 'slideShowPrevious', show, '.flip-nav.prev', '(% '],
+  ['the slide show', 'slideShowNext', show, '.flip-nav.next', '(% '],
+  ['the photo viewer', 'viewerReject', viewer, '.pv-bar .btn:nth-of-type(1)'],
+  ['the photo viewer', 'viewerAddToSpread', viewer, '.pv-bar .btn:nth-of-type(2)'],
+  ['the photo viewer', 'viewerZoomOut', viewer, '.pv-bar .group .btn:nth-of-type(1)'],
+  ['the photo viewer', 'viewerZoomIn', viewer, '.pv-bar .group .btn:nth-of-type(3)'],
+  ['the photo viewer', 'viewerLoupe', viewer, '.pv-bar .group .btn:nth-of-type(4)'],
+  ['the photo viewer', 'viewerClose', viewer, '.pv-bar .icon-btn'],
+  [
+    'the compare view',
+    'compareClose',
+    () => <PhotoCompare ids={['p1', 'p2']} onClose={() => {}} />,
+    '.pv-bar .icon-btn',
+  ],
 ];
 
 describe('the keys printed on buttons', () => {
-  it.each(places)('%s shows the key of %s, and the new key once it changes', async (_, ui, selector, id) => {
-    await view.render(ui());
-    const title = () => view.container.querySelector(selector)?.getAttribute('title') ?? '';
-    expect(title()).toContain(`(${formatCombo(bindingOf(id))})`);
-    const action = actionById(id)!;
-    await act(async () => void registerActions([{ ...action, keys: ['ctrl+alt+k'] }]));
-    expect(title()).toContain('(Ctrl+Alt+K)');
-    await act(async () => void registerActions([action]));
-  });
+  it.each(places)(
+    '%s shows the key of %s, and the new key once it changes',
+    async (_, id, ui, selector, shown = '(%)') => {
+      await view.render(ui());
+      const title = () => view.container.querySelector(selector)?.getAttribute('title') ?? '';
+      expect(title()).toContain(shown.replace('%', formatCombo(bindingOf(id))));
+      // Another first key; the action's other keys stay.
+      const action = actionById(id)!;
+      await act(async () => void registerActions([{ ...action, keys: ['ctrl+alt+k', ...action.keys.slice(1)] }]));
+      expect(title()).toContain(shown.replace('%', 'Ctrl+Alt+K'));
+      await act(async () => void registerActions([action]));
+    },
+  );
 });

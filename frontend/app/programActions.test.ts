@@ -19,6 +19,7 @@ import { LAYER_ACTIONS } from '../editor/tools/canvasActions';
 import { stripActions } from '../editor/pages/stripActions';
 import { trayActions, type PhotoViewing } from '../photos/trayActions';
 import { slideShowActions } from '../editor/pages/slideShowActions';
+import { compareActions, viewerActions, type ViewerHooks } from '../photos/viewerActions';
 import { KEY_CONTEXT_ATTRIBUTE } from '../shared/actions/dispatch';
 import { useAlbum } from '../album/store';
 
@@ -33,7 +34,17 @@ const KEY_NAMES: Record<string, string> = {
   backspace: 'Backspace',
   pagedown: 'PageDown',
   pageup: 'PageUp',
+  home: 'Home',
+  end: 'End',
+  enter: 'Enter',
 };
+
+// The overlays' families with hooks that do nothing.
+const overlayActions = () => [
+  ...slideShowActions({ close: () => {}, step: () => {} }),
+  ...viewerActions({ current: () => 'p1', go: () => {}, zoom: () => {}, toggleLoupe: () => {}, close: () => {} }),
+  ...compareActions({ current: () => 'p1', move: () => {}, close: () => {} }),
+];
 
 // The key press a combination stands for, as the web view sends it.
 function pressOf(combo: string): KeyboardEvent {
@@ -66,12 +77,15 @@ afterEach(() => {
 
 describe('the action registry', () => {
   it('runs an action for every combination the shortcut editor offers', () => {
+    // The overlays' keys, registered too, take nothing from the page.
+    const stop = registerActions(overlayActions());
     const silent = shortcutActions()
       .map((a) => bindingOf(a.id))
       .filter((combo) => {
         loadLayeredAlbum({ multiSel: ['s3', 'aa1'] });
         return !dispatchKey(pressOf(combo));
       });
+    stop();
     expect(silent).toEqual([]);
   });
 
@@ -131,7 +145,7 @@ describe('the action registry', () => {
     const stop = registerActions([
       ...trayActions({ visible: () => [], open: () => {} }),
       ...stripActions({ selected: () => new Set(), select: () => {} }),
-      ...slideShowActions({ close: () => {}, step: () => {} }),
+      ...overlayActions(),
     ]);
     const owners = new Map<string, string[]>();
     for (const action of allActions())
@@ -151,7 +165,11 @@ describe('the action registry', () => {
       ['removePhotos'],
       ['deleteSpreads'],
     ]);
-    expect(owners.get('slideShow esc')).toEqual(['slideShowClose']);
+    expect(['slideShow', 'photoViewer', 'photoCompare'].map((where) => owners.get(`${where} esc`))).toEqual([
+      ['slideShowClose'],
+      ['viewerClose'],
+      ['compareClose'],
+    ]);
   });
 });
 
@@ -282,6 +300,97 @@ describe('the keys of the slide show', () => {
   });
 
   it('owns no key outside the show', () => {
+    expect(dispatchKey(pressOf('esc'))).toBe(true);
+    expect(runs).toEqual([]);
+  });
+});
+
+describe('the keys of the photo viewer and the compare view', () => {
+  const runs: (string | number)[] = [];
+  const meta = (id: string) => album().photoMeta[id] ?? {};
+  let shown: string | undefined = 'p5';
+  let stop = () => {};
+  beforeEach(() => {
+    runs.length = 0;
+    shown = 'p5';
+    useAlbum.setState({ images: [...album().images, testPhoto('p5')] });
+    const hooks: ViewerHooks = {
+      current: () => shown,
+      go: (to) => void runs.push(to),
+      zoom: (by) => void runs.push(by),
+      toggleLoupe: () => void runs.push('loupe'),
+      close: () => void runs.push('close'),
+    };
+    stop = registerActions([
+      ...viewerActions(hooks),
+      ...compareActions({ current: () => shown, move: (by) => void runs.push(by), close: hooks.close }),
+    ]);
+  });
+  afterEach(() => stop());
+
+  it.each([
+    ['right', ['next']],
+    ['space', ['next']],
+    ['shift+pagedown', ['next']],
+    ['pageup', ['prev']],
+    ['home', ['first']],
+    ['end', ['last']],
+    ['=', [1.25]],
+    ['shift++', [1.25]],
+    ['-', [0.8]],
+    ['shift+_', [0.8]],
+    ['shift+p', ['loupe']],
+    ['esc', ['close']],
+    ['shift+e', ['close']],
+  ])('the viewer runs %s', (combo, effect) => {
+    expect(dispatchKey(pressOf(combo), 'photoViewer')).toBe(true);
+    expect(runs).toEqual(effect);
+  });
+
+  it.each([
+    ['3', () => expect(meta('p5').rating).toBe(3)],
+    ['7', () => expect(meta('p5').label).toBe(2)],
+    ['shift+x', () => expect(meta('p5').rejected).toBe(true)],
+    ['enter', () => expect(currentSpread().imageIds).toContain('p5')],
+  ])('the viewer marks the photo it shows with %s', (combo, check) => {
+    expect(dispatchKey(pressOf(combo), 'photoViewer')).toBe(true);
+    check();
+  });
+
+  it('lets the viewer take the blank and Enter from a button of its own that has the focus', () => {
+    const button = document.createElement('button');
+    document.body.append(button);
+    button.focus();
+    expect(dispatchKey(pressOf('space'), 'photoViewer')).toBe(true);
+    button.remove();
+    expect(runs).toEqual(['next']);
+  });
+
+  it('leaves text fields, Ctrl and Alt, the keys it has no action for, and the marks of no photo to the page', () => {
+    const field = document.createElement('input');
+    document.body.append(field);
+    field.focus();
+    const fromField = dispatchKey(pressOf('3'), 'photoViewer');
+    field.remove();
+    shown = undefined;
+    const taken = ['ctrl+3', 'alt+x', 'q', '3', 'enter'].filter((combo) => dispatchKey(pressOf(combo), 'photoViewer'));
+    expect([fromField, taken, meta('p5').rating]).toEqual([false, [], undefined]);
+  });
+
+  it.each([
+    ['right', () => expect(runs).toEqual([1])],
+    ['left', () => expect(runs).toEqual([-1])],
+    ['5', () => expect(meta('p5').rating).toBe(5)],
+    ['x', () => expect(meta('p5').rejected).toBe(true)],
+    ['enter', () => expect(currentSpread().imageIds).toContain('p5')],
+    ['e', () => expect(runs).toEqual(['close'])],
+  ])('the compare view runs %s on its active photo', (combo, check) => {
+    expect(dispatchKey(pressOf(combo), 'photoCompare')).toBe(true);
+    check();
+  });
+
+  it('gives the compare view no labels, and neither overlay a key outside it', () => {
+    expect(dispatchKey(pressOf('7'), 'photoCompare')).toBe(false);
     expect(dispatchKey(pressOf('esc'))).toBe(true);
     expect(runs).toEqual([]);
   });

@@ -1,11 +1,14 @@
 // Two to four photos side by side for choosing between them: rate, reject
 // and send the active one to the spread, by mouse or keyboard.
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
+import { keyHint, useActionKeys } from '../shared/actions/keymap';
+import { useOverlayActions } from '../shared/actions/overlayKeys';
 import { translate } from '../shared/translate';
 import { Stars, useDisplayImage } from './PhotoViewer';
-import { compareGrid, compareKeyAction, comparePhotos, starClick } from './viewerRules';
+import { compareActions } from './viewerActions';
+import { compareGrid, comparePhotos, starClick } from './viewerRules';
 import './photoViewer.css';
 
 function CompareCell({ photo, active, onActivate }: { photo: ImageMeta; active: boolean; onActivate: () => void }) {
@@ -48,33 +51,26 @@ function CompareCell({ photo, active, onActivate }: { photo: ImageMeta; active: 
 }
 
 export function PhotoCompare({ ids, onClose }: { ids: readonly string[]; onClose: () => void }) {
+  useActionKeys();
   const images = useAlbum((s) => s.images);
   const photos = comparePhotos(ids, images);
   const [active, setActive] = useState(0);
   const stateRef = useRef({ active, photos });
-  // The key listener reads the values of this render.
+  // The actions read the values of this render.
   // eslint-disable-next-line react-hooks/refs
   stateRef.current = { active, photos };
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      const action = compareKeyAction({ ...e, key: e.key, targetTag: (e.target as HTMLElement | null)?.tagName });
-      if (!action) return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      const now = stateRef.current;
-      const id = now.photos[now.active]?.id;
-      const store = useAlbum.getState();
-      if (action.kind === 'close') onClose();
-      else if (action.kind === 'move') setActive(Math.min(now.photos.length - 1, Math.max(0, now.active + action.by)));
-      else if (!id) return;
-      else if (action.kind === 'rate') store.ratePhotos([id], action.rating);
-      else if (action.kind === 'reject') store.toggleRejected([id]);
-      else store.addToSpread([id]);
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, [onClose]);
+  const closeRef = useRef(onClose);
+  // eslint-disable-next-line react-hooks/refs
+  closeRef.current = onClose;
+
+  useOverlayActions('photoCompare', () =>
+    compareActions({
+      current: () => stateRef.current.photos[stateRef.current.active]?.id,
+      move: (by) => setActive(Math.min(stateRef.current.photos.length - 1, Math.max(0, stateRef.current.active + by))),
+      close: () => closeRef.current(),
+    }),
+  );
 
   if (photos.length === 0) return null;
   const grid = compareGrid(photos.length);
@@ -82,8 +78,18 @@ export function PhotoCompare({ ids, onClose }: { ids: readonly string[]; onClose
     <div className="pv-root" data-testid="photo-compare" onClick={(e) => e.target === e.currentTarget && onClose()}>
       <div className="pv-bar">
         <span>{translate('Compare {n} photos', { n: photos.length })}</span>
-        <span className="muted">{translate('click a photo to activate · 1–5 rate · X reject · Esc close')}</span>
-        <button type="button" className="icon-btn" title={translate('Close (Esc)')} onClick={onClose}>
+        <span className="muted">
+          {translate('click a photo to activate · 1–5 rate · {reject} reject · {close} close', {
+            reject: keyHint('compareReject'),
+            close: keyHint('compareClose'),
+          })}
+        </span>
+        <button
+          type="button"
+          className="icon-btn"
+          title={translate('Close ({key})', { key: keyHint('compareClose') })}
+          onClick={onClose}
+        >
           ✕
         </button>
       </div>

@@ -287,9 +287,12 @@ export function PhotoTray() {
             {translate('Click')} <b>{translate('Select photos')}</b> {translate('or import a folder.')}
           </p>
           <p>
-            {translate('Click to select ·')} <b>1–5</b> {translate('to rate ·')} <b>X</b> {translate('to reject')}
+            {translate('Click to select ·')} <b>1–5</b> {translate('to rate ·')} <b>{keyHint('rejectPhotos')}</b>{' '}
+            {translate('to reject')}
           </p>
-          <p>{translate('Double-click: view large · Enter/drag: add to spread')}</p>
+          <p>
+            {translate('Double-click: view large · {add}/drag: add to spread', { add: keyHint('addPhotosToSpread') })}
+          </p>
         </div>
       ) : (
         <TrayGrid
@@ -369,8 +372,6 @@ interface GridProps {
   onContextMenu(e: React.MouseEvent, id: string): void;
 }
 
-const CELL_TIP = 'Double-click / E: view large · Enter/drag: add to spread · 1–5: rate · X: reject';
-
 function TrayGrid({
   photos,
   thumb,
@@ -394,6 +395,14 @@ function TrayGrid({
     return () => observer.disconnect();
   }, []);
   const win = gridWindow(photos.length, box.width, thumb, box.top, box.height);
+  const tip = translate(
+    'Double-click / {view}: view large · {add}/drag: add to spread · 1–5: rate · {reject}: reject',
+    {
+      view: keyHint('viewPhotos'),
+      add: keyHint('addPhotosToSpread'),
+      reject: keyHint('rejectPhotos'),
+    },
+  );
   const cells = [];
   for (let i = win.first; i < win.last; i++) {
     const p = photos[i];
@@ -411,7 +420,7 @@ function TrayGrid({
         className={classes}
         data-photo-id={p.id}
         draggable
-        title={`${p.name}\n${String(p.capturedAt ?? '')}\n${translate(CELL_TIP)}`}
+        title={`${p.name}\n${String(p.capturedAt ?? '')}\n${tip}`}
         style={{ left: col * (win.cell + TRAY_GAP), top: row * win.rowHeight, width: win.cell, height: win.cell }}
         onClick={(e) => onClick(e, p.id)}
         onDoubleClick={() => onDoubleClick(p.id)}

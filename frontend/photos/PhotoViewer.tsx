@@ -5,9 +5,12 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
+import { keyHint, useActionKeys } from '../shared/actions/keymap';
+import { useOverlayActions } from '../shared/actions/overlayKeys';
 import { getDisplayImage, peekDisplayImage } from '../shared/imageCache';
 import { translate } from '../shared/translate';
 import { LABEL_COLORS } from './tray';
+import { viewerActions } from './viewerActions';
 import {
   doubleClickView,
   FIT,
@@ -17,7 +20,6 @@ import {
   loupeImageOffset,
   startIndex,
   starClick,
-  viewerKeyAction,
   wheelZoom,
   zoomedView,
   zoomPercent,
@@ -65,6 +67,7 @@ export function Stars({ rating, onRate }: { rating: number; onRate: (k: number) 
 }
 
 export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; start: string; onClose: () => void }) {
+  useActionKeys();
   const images = useAlbum((s) => s.images);
   const photoMeta = useAlbum((s) => s.photoMeta);
   const photos = ids.map((id) => images.find((i) => i.id === id)).filter((p): p is ImageMeta => !!p);
@@ -109,46 +112,27 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
       ?.scrollIntoView?.({ inline: 'center', block: 'nearest' });
   }, [id]);
 
-  const stateRef = useRef({ index, count: photos.length, id, meta, view });
-  // The key listener reads the values of this render.
+  const stateRef = useRef({ index, count: photos.length, id });
+  // The actions read the values of this render.
   // eslint-disable-next-line react-hooks/refs
-  stateRef.current = { index, count: photos.length, id, meta, view };
+  stateRef.current = { index, count: photos.length, id };
   const goToRef = useRef(goTo);
   // eslint-disable-next-line react-hooks/refs
   goToRef.current = goTo;
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      const action = viewerKeyAction({ ...e, key: e.key, targetTag: (e.target as HTMLElement | null)?.tagName });
-      if (!action) return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      const now = stateRef.current;
-      const store = useAlbum.getState();
-      switch (action.kind) {
-        case 'go':
-          goToRef.current(goIndex(now.index, action.to, now.count));
-          break;
-        case 'close':
-          onClose();
-          break;
-        case 'zoom':
-          setView((v) => zoomedView(v, v.zoom * action.by));
-          break;
-        case 'loupe':
-          setLoupeOn((on) => !on);
-          break;
-        default:
-          if (!now.id) break;
-          if (action.kind === 'rate') store.ratePhotos([now.id], action.rating);
-          else if (action.kind === 'label') store.labelPhotos([now.id], action.label);
-          else if (action.kind === 'reject') store.toggleRejected([now.id]);
-          else store.addToSpread([now.id]);
-      }
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, [onClose]);
+  const closeRef = useRef(onClose);
+  // eslint-disable-next-line react-hooks/refs
+  closeRef.current = onClose;
+
+  useOverlayActions('photoViewer', () =>
+    viewerActions({
+      current: () => stateRef.current.id,
+      go: (to) => goToRef.current(goIndex(stateRef.current.index, to, stateRef.current.count)),
+      zoom: (by) => setView((v) => zoomedView(v, v.zoom * by)),
+      toggleLoupe: () => setLoupeOn((on) => !on),
+      close: () => closeRef.current(),
+    }),
+  );
 
   // The point under the pointer as a fraction of the shown image.
   const fractionAt = (x: number, y: number) => {
@@ -228,15 +212,15 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
         <button
           type="button"
           className={`btn small${meta.rejected ? ' marked' : ''}`}
-          title={translate('Reject / un-reject (X)')}
+          title={translate('Reject / un-reject ({key})', { key: keyHint('viewerReject') })}
           onClick={() => useAlbum.getState().toggleRejected([photo.id])}
         >
-          {(meta.rejected ? translate('Rejected') : translate('Reject')) + ' (X)'}
+          {`${meta.rejected ? translate('Rejected') : translate('Reject')} (${keyHint('viewerReject')})`}
         </button>
         <button
           type="button"
           className="btn small"
-          title={translate('Add to current spread (Enter)')}
+          title={translate('Add to current spread ({key})', { key: keyHint('viewerAddToSpread') })}
           onClick={() => useAlbum.getState().addToSpread([photo.id])}
         >
           {'→ ' + translate('Spread')}
@@ -245,7 +229,7 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
           <button
             type="button"
             className="btn small"
-            title={translate('Zoom out (−)')}
+            title={translate('Zoom out ({key})', { key: keyHint('viewerZoomOut') })}
             onClick={() => setView((v) => zoomedView(v, v.zoom / ZOOM_STEP))}
           >
             −
@@ -262,7 +246,7 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
           <button
             type="button"
             className="btn small"
-            title={translate('Zoom in (+)')}
+            title={translate('Zoom in ({key})', { key: keyHint('viewerZoomIn') })}
             onClick={() => setView((v) => zoomedView(v, v.zoom * ZOOM_STEP))}
           >
             +
@@ -270,14 +254,19 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
           <button
             type="button"
             className={`btn small${loupeOn ? ' marked' : ''}`}
-            title={translate('Loupe — hold the mouse to magnify (P)')}
+            title={translate('Loupe — hold the mouse to magnify ({key})', { key: keyHint('viewerLoupe') })}
             onClick={() => setLoupeOn((on) => !on)}
           >
             ⚲
           </button>
         </span>
         <span className="muted" data-testid="viewer-position">{`${index + 1}/${photos.length}`}</span>
-        <button type="button" className="icon-btn" title={translate('Close (Esc)')} onClick={onClose}>
+        <button
+          type="button"
+          className="icon-btn"
+          title={translate('Close ({key})', { key: keyHint('viewerClose') })}
+          onClick={onClose}
+        >
           ✕
         </button>
       </div>
@@ -341,7 +330,19 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
         })}
       </div>
       <div className="pv-hint">
-        {translate('←/→ browse · 1–5 rate · 0 clear · X reject · Enter add to spread · +/− zoom · P loupe · Esc close')}
+        {translate(
+          '{previous}/{next} browse · 1–5 rate · 0 clear · {reject} reject · {add} add to spread · {zoomIn}/{zoomOut} zoom · {loupe} loupe · {close} close',
+          {
+            previous: keyHint('viewerPrevious'),
+            next: keyHint('viewerNext'),
+            reject: keyHint('viewerReject'),
+            add: keyHint('viewerAddToSpread'),
+            zoomIn: keyHint('viewerZoomIn'),
+            zoomOut: keyHint('viewerZoomOut'),
+            loupe: keyHint('viewerLoupe'),
+            close: keyHint('viewerClose'),
+          },
+        )}
       </div>
       {loupeAt && loupeImg && display.url && (
         <div

@@ -3,7 +3,6 @@ import { testPhoto } from '../album/testSpreads';
 import {
   clampZoom,
   compareGrid,
-  compareKeyAction,
   comparePhotos,
   doubleClickView,
   FIT,
@@ -12,20 +11,11 @@ import {
   loupeImageOffset,
   starClick,
   startIndex,
-  viewerKeyAction,
   wheelZoom,
   zoomedView,
   zoomPercent,
   ZOOM_STEP,
 } from './viewerRules';
-
-const key = (k: string, mods: Partial<KeyboardEvent> = {}) => ({
-  key: k,
-  ctrlKey: false,
-  metaKey: false,
-  altKey: false,
-  ...mods,
-});
 
 describe('the viewer zoom', () => {
   it('stays between fit and 8', () => {
@@ -60,30 +50,7 @@ describe('the viewer zoom', () => {
   });
 });
 
-describe('the viewer keys', () => {
-  it.each([
-    [key('ArrowRight'), { kind: 'go', to: 'next' }],
-    [key(' '), { kind: 'go', to: 'next' }],
-    [key('PageUp'), { kind: 'go', to: 'prev' }],
-    [key('End'), { kind: 'go', to: 'last' }],
-    [key('3'), { kind: 'rate', rating: 3 }],
-    [key('0'), { kind: 'rate', rating: 0 }],
-    [key('7'), { kind: 'label', label: 2 }],
-    [key('X'), { kind: 'reject' }],
-    [key('Enter'), { kind: 'addToSpread' }],
-    [key('='), { kind: 'zoom', by: ZOOM_STEP }],
-    [key('_'), { kind: 'zoom', by: 1 / ZOOM_STEP }],
-    [key('p'), { kind: 'loupe' }],
-    [key('E'), { kind: 'close' }],
-    [key('Escape'), { kind: 'close' }],
-    [key('3', { ctrlKey: true }), null],
-    [key('x', { altKey: true }), null],
-    [{ ...key('3'), targetTag: 'INPUT' }, null],
-    [key('q'), null],
-  ])('%j', (event, action) => {
-    expect(viewerKeyAction(event)).toEqual(action);
-  });
-
+describe('browsing the viewer', () => {
   it('browses within the list', () => {
     expect(goIndex(0, 'prev', 3)).toBe(0);
     expect(goIndex(2, 'next', 3)).toBe(2);
@@ -123,18 +90,5 @@ describe('the compare view', () => {
   it('lays two and three side by side', () => {
     expect(compareGrid(2)).toEqual({ columns: 2, rows: 1 });
     expect(compareGrid(3)).toEqual({ columns: 3, rows: 1 });
-  });
-
-  it.each([
-    [key('ArrowRight'), { kind: 'move', by: 1 }],
-    [key('ArrowLeft'), { kind: 'move', by: -1 }],
-    [key('5'), { kind: 'rate', rating: 5 }],
-    [key('x'), { kind: 'reject' }],
-    [key('Enter'), { kind: 'addToSpread' }],
-    [key('e'), { kind: 'close' }],
-    [key('7'), null],
-    [key('5', { metaKey: true }), null],
-  ])('key %j', (event, action) => {
-    expect(compareKeyAction(event)).toEqual(action);
   });
 });

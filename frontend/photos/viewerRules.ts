@@ -1,5 +1,5 @@
 // The photo viewer's and compare view's rules apart from the screen: zoom
-// steps and limits, what a key does, where the loupe sits and which photos
+// steps and limits, stepping through the photos, where the loupe sits and which photos
 // the compare view shows.
 import type { ImageMeta } from '../shared/records';
 
@@ -46,58 +46,6 @@ export const startIndex = (ids: readonly string[], start: string): number => Mat
 
 // A click on star k: k, or clearing when k is the rating already.
 export const starClick = (rating: number | undefined, k: number): number => ((rating ?? 0) === k ? 0 : k);
-
-export type ViewerAction =
-  | { kind: 'go'; to: 'next' | 'prev' | 'first' | 'last' }
-  | { kind: 'rate'; rating: number }
-  | { kind: 'label'; label: number }
-  | { kind: 'reject' }
-  | { kind: 'addToSpread' }
-  | { kind: 'zoom'; by: number }
-  | { kind: 'loupe' }
-  | { kind: 'close' };
-
-type KeyFacts = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey'> & { targetTag?: string };
-
-const ignored = (e: KeyFacts) =>
-  e.targetTag === 'INPUT' || e.targetTag === 'TEXTAREA' || e.ctrlKey || e.metaKey || e.altKey;
-
-export function viewerKeyAction(e: KeyFacts): ViewerAction | null {
-  if (ignored(e)) return null;
-  const k = e.key;
-  if (k === 'ArrowRight' || k === ' ' || k === 'PageDown') return { kind: 'go', to: 'next' };
-  if (k === 'ArrowLeft' || k === 'PageUp') return { kind: 'go', to: 'prev' };
-  if (k === 'Home') return { kind: 'go', to: 'first' };
-  if (k === 'End') return { kind: 'go', to: 'last' };
-  if (/^[0-5]$/.test(k)) return { kind: 'rate', rating: Number(k) };
-  if (/^[6-9]$/.test(k)) return { kind: 'label', label: Number(k) - 5 };
-  if (k === 'x' || k === 'X') return { kind: 'reject' };
-  if (k === 'Enter') return { kind: 'addToSpread' };
-  if (k === '+' || k === '=') return { kind: 'zoom', by: ZOOM_STEP };
-  if (k === '-' || k === '_') return { kind: 'zoom', by: 1 / ZOOM_STEP };
-  if (k === 'p' || k === 'P') return { kind: 'loupe' };
-  if (k === 'Escape' || k === 'e' || k === 'E') return { kind: 'close' };
-  return null;
-}
-
-export type CompareAction =
-  | { kind: 'move'; by: -1 | 1 }
-  | { kind: 'rate'; rating: number }
-  | { kind: 'reject' }
-  | { kind: 'addToSpread' }
-  | { kind: 'close' };
-
-export function compareKeyAction(e: KeyFacts): CompareAction | null {
-  if (ignored(e)) return null;
-  const k = e.key;
-  if (k === 'ArrowRight') return { kind: 'move', by: 1 };
-  if (k === 'ArrowLeft') return { kind: 'move', by: -1 };
-  if (/^[0-5]$/.test(k)) return { kind: 'rate', rating: Number(k) };
-  if (k === 'x' || k === 'X') return { kind: 'reject' };
-  if (k === 'Enter') return { kind: 'addToSpread' };
-  if (k === 'Escape' || k === 'e' || k === 'E') return { kind: 'close' };
-  return null;
-}
 
 export function goIndex(index: number, to: 'next' | 'prev' | 'first' | 'last', count: number): number {
   if (count <= 0) return 0;

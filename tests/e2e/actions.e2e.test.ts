@@ -1,6 +1,6 @@
 // The program's commands from the keyboard of the real window: the layer keys
-// of the canvas act on its layers, the tray's keys on its photos, the slide
-// show takes its keys before the page, a key rebound in the shortcut editor
+// of the canvas act on its layers, the tray's keys on its photos, the photo
+// viewer and the slide show take their keys before the page, a key rebound in the shortcut editor
 // runs its command and the File menu prints the new key, and the page starts
 // with every service its parts ask for.
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -177,6 +177,30 @@ describe.sequential("the commands of the window", () => {
         ).__kfUnsetProviders?.() ?? ["(none listed)"],
     );
     expect(unset).toEqual([]);
+  });
+
+  it("opens the viewer with E from the tray, steps and rates there with its keys, and closes it with E", async () => {
+    const { browser } = program;
+    const viewer = browser.$('[data-testid="photo-viewer"]');
+    const position = () =>
+      browser.$('[data-testid="viewer-position"]').getText();
+    await clickPhoto(photoIds[0]);
+    await press("e");
+    await viewer.waitForExist({ timeout: 5_000 });
+    expect(await position()).toBe("1/2");
+    await press("Right");
+    await browser.waitUntil(async () => (await position()) === "2/2", {
+      timeout: 5_000,
+      timeoutMsg: "Right did not step the viewer on",
+    });
+    await press("3");
+    await photosShow(
+      (a) => a.photoMeta?.[photoIds[1]]?.rating === 3,
+      "3 in the viewer did not rate the photo it shows",
+    );
+    // E closes the viewer; the tray, which opens it with E, never sees the press.
+    await press("e");
+    await viewer.waitForExist({ timeout: 5_000, reverse: true });
   });
 
   it("rates and rejects the photos chosen in the tray with its keys, and Delete there takes one out of the album", async () => {

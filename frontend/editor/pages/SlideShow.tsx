@@ -6,9 +6,8 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { renderSpreadImage } from '../../render/spreadImage';
-import { dispatchKey } from '../../shared/actions/dispatch';
-import { keyHint, useActionKeys } from '../../shared/actions/keymap';
-import { registerActions } from '../../shared/actions/registry';
+import { keyHint, keyHints, useActionKeys } from '../../shared/actions/keymap';
+import { useOverlayActions } from '../../shared/actions/overlayKeys';
 import { translate } from '../../shared/translate';
 import { isSinglePageSize } from '../../templates';
 import {
@@ -28,6 +27,12 @@ interface Rendered {
   dataUrl: string;
   w: number;
   h: number;
+}
+
+// The first two keys of a step, which its button's title prints.
+function stepKeys(id: string): { key: string; other: string } {
+  const [key = '', other = ''] = keyHints(id);
+  return { key, other };
 }
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -94,27 +99,17 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
   const closeRef = useLatest(onClose);
   const step = useCallback((by: number) => setShown((s) => slideStep(s, by, useAlbum.getState().spreads.length)), []);
 
+  useOverlayActions('slideShow', () => slideShowActions({ close: () => closeRef.current(), step }));
   useEffect(() => {
-    // Registered once: a change of actions makes the views that print keys draw again.
-    const unregister = registerActions(slideShowActions({ close: () => closeRef.current(), step }));
-    // Before the rest of the page: a key the show takes goes no further.
-    const onKey = (e: KeyboardEvent) => {
-      if (dispatchKey(e, 'slideShow')) e.stopImmediatePropagation();
-    };
     const onWheel = (e: WheelEvent) => {
       e.preventDefault();
       const result = slideWheel(wheel.current, e.deltaY, performance.now());
       wheel.current = result.wheel;
       if (result.step !== 0) step(result.step);
     };
-    window.addEventListener('keydown', onKey, true);
     window.addEventListener('wheel', onWheel, { capture: true, passive: false });
-    return () => {
-      unregister();
-      window.removeEventListener('keydown', onKey, true);
-      window.removeEventListener('wheel', onWheel, true);
-    };
-  }, [closeRef, step]);
+    return () => window.removeEventListener('wheel', onWheel, true);
+  }, [step]);
 
   const card = (index: number) => {
     const image = rendered.get(index);
@@ -165,7 +160,7 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
       <button
         type="button"
         className="flip-nav prev"
-        title={translate('Previous (← or <)')}
+        title={translate('Previous ({key} or {other})', stepKeys('slideShowPrevious'))}
         disabled={current === 0}
         onClick={() => step(-1)}
       >
@@ -174,7 +169,7 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
       <button
         type="button"
         className="flip-nav next"
-        title={translate('Next (→ or >)')}
+        title={translate('Next ({key} or {other})', stepKeys('slideShowNext'))}
         disabled={current >= count - 1}
         onClick={() => step(1)}
       >

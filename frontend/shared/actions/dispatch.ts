@@ -30,7 +30,7 @@ const hasCommandModifier = (e: KeyboardEvent) => e.ctrlKey || e.metaKey || e.alt
 // Whether an action may take a press where the focus is now.
 function takesPressHere(action: Action, event: KeyboardEvent, focused: Element | null): boolean {
   if (isEditableTarget(focused)) return action.inFields ?? hasCommandModifier(event);
-  return !isKeyForFocusedControl(focused, event.key);
+  return action.overControls === true || !isKeyForFocusedControl(focused, event.key);
 }
 
 // Runs the action of a press; true when one ran. `only` limits the press to

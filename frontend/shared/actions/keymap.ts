@@ -10,6 +10,7 @@ import {
   actionsVersion,
   allActions,
   bindingOf,
+  bindingsOf,
   contextOf,
   setReboundKeys,
   watchActions,
@@ -187,6 +188,12 @@ export function formatCombo(combo: string, mac = IS_MAC): string {
 
 // The key an action shows now, as the user reads it.
 export const keyHint = (id: string, mac = IS_MAC): string => formatCombo(bindingOf(id), mac);
+
+// Every key an action takes now, as the user reads them, the one it shows first.
+export function keyHints(id: string): string[] {
+  const action = actionById(id);
+  return action ? bindingsOf(action).map((combo) => formatCombo(combo)) : [];
+}
 
 // A label followed by the action's key in brackets, or the label alone when it has none.
 export function withKeyHint(label: string, id: string): string {

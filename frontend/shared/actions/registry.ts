@@ -4,8 +4,9 @@
 
 // Where a key press happens. "main" is everywhere but the places that give a
 // combination a meaning of their own (Ctrl+A selects what that place shows);
-// "slideShow" is the show over the whole window, which takes its keys first.
-export type ActionContext = 'main' | 'tray' | 'strip' | 'slideShow';
+// "slideShow", "photoViewer" and "photoCompare" are overlays over the whole
+// window, which take their keys first.
+export type ActionContext = 'main' | 'tray' | 'strip' | 'slideShow' | 'photoViewer' | 'photoCompare';
 
 export interface KeyPress {
   key: string;
@@ -27,6 +28,9 @@ export interface Action {
   // Whether the keys work while a text field has the focus; by default only
   // combinations with Ctrl or Alt do.
   inFields?: boolean;
+  // Whether its keys go to it even while a button or check box has the focus,
+  // which would otherwise take the blank, Enter and the arrows.
+  overControls?: boolean;
   // Whether it can run now; a key of an action that cannot lets the press go on.
   enabled?(press?: KeyPress): boolean;
   // Its effect; false when the key's default (scrolling, typing) must still happen.
@@ -64,7 +68,6 @@ export function setReboundKeys(map: Readonly<Record<string, string>>): void {
 }
 
 // The combinations that run an action now: the rebound one in place of the first default.
-/** @internal Read by tests. */
 export function bindingsOf(action: Action): string[] {
   if (!action.configurable || !Object.prototype.hasOwnProperty.call(rebound, action.id)) return [...action.keys];
   const combo = rebound[action.id];
