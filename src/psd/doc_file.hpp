@@ -67,6 +67,43 @@ private:
     std::size_t m_buffer_used = 0;
 };
 
+// One stored range of a document (a channel's data), read forward through a
+// window of its own: only the window is held, so a channel of hundreds of
+// megabytes costs a megabyte of memory, always the same pages. Views are cut
+// at the range's end and come out shorter where the file was cut short while
+// open; a view lives until the next call.
+class StreamedRange {
+public:
+    static constexpr std::size_t WINDOW = std::size_t(1) << 20;
+
+    // Bytes already in memory.
+    explicit StreamedRange(Bytes bytes) : m_memory(bytes), m_size(bytes.size()) {}
+    // [offset, offset + length) of `doc`, cut at its end: a view of its memory
+    // when it holds the range, else read from its file.
+    StreamedRange(const PsdDoc& doc, std::uint64_t offset, std::uint64_t length, std::size_t window = WINDOW);
+    StreamedRange(StreamedRange&&) noexcept = default;
+    StreamedRange& operator=(StreamedRange&&) noexcept = default;
+
+    std::uint64_t size() const { return m_size; }
+    // [at, at + length) of the range.
+    Bytes view(std::uint64_t at, std::uint64_t length);
+    // [at, at + length) of the range as a range of its own, cut at this one's
+    // end, with an empty window of `window` bytes.
+    StreamedRange part(std::uint64_t at, std::uint64_t length, std::size_t window = WINDOW) const;
+
+private:
+    StreamedRange() = default;
+    Bytes m_memory;
+    const DocFile* m_file = nullptr;
+    std::uint64_t m_offset = 0, m_size = 0;
+    std::size_t m_window = 0;
+    // Not value-initialised: every byte viewed was read first.
+    std::unique_ptr<std::uint8_t[]> m_buffer;
+    std::size_t m_capacity = 0;
+    std::uint64_t m_buffer_at = 0;
+    std::size_t m_buffer_used = 0;
+};
+
 // The document's length: of its memory, or of its file when opened.
 std::uint64_t doc_size(const PsdDoc& doc);
 

@@ -211,12 +211,6 @@ std::uint64_t decoded_bytes(const PsdLayer& layer, double scale, const RgbaImage
     return w > 0 && h > 0 ? std::uint64_t(w * h) * 4 : 0;
 }
 
-std::uint64_t channel_data_bytes(const PsdLayer& layer) {
-    std::uint64_t bytes = 0;
-    for (const PsdChannel& c : layer.channels) bytes += c.length;
-    return bytes;
-}
-
 using Decoded = std::expected<std::optional<LayerPixels>, std::string>;
 
 // Pixel buffers of layers already composited, for the layers still to decode:
@@ -277,19 +271,14 @@ std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const Dra
         }
         return last;
     };
-    // Buffers in flight stay within two batches, and the pool within two canvases: the
-    // decoded pixels' and the channel data's read from the file.
+    // Buffers in flight stay within two batches, and the pool within two canvases.
     BufferPool pool(std::max<std::uint64_t>(2 * canvas.rgba.size(), 1));
-    const bool reads_file = doc.bytes.size() < doc_size(doc);
     auto decode_batch = [&](std::size_t first, std::size_t last) {
         std::vector<Decoded> out(last - first, std::optional<LayerPixels>{});
         tbb::parallel_for(std::size_t(first), last, [&](std::size_t i) {
             const PsdLayer& layer = doc.layers[entries[i].layer_index];
-            std::vector<std::uint8_t> source =
-                reads_file ? pool.take(channel_data_bytes(layer)) : std::vector<std::uint8_t>{};
-            out[i - first] = decode_layer_alone(doc, entries[i].layer_index, scale,
-                                                pool.take(decoded_bytes(layer, scale, canvas)), &source);
-            pool.give(std::move(source));
+            out[i - first] =
+                decode_layer_alone(doc, entries[i].layer_index, scale, pool.take(decoded_bytes(layer, scale, canvas)));
         });
         return out;
     };
