@@ -557,9 +557,9 @@ std::expected<double, std::string> program_read_ms(const fs::path& path) {
         }
     }
     read += doc.merged_data_offset - channels_end;
-    DocReader merged(doc, std::size_t(4) << 20);
+    StreamedRange merged = whole_document(doc, std::size_t(4) << 20);
     for (std::uint64_t at = doc.merged_data_offset; at < doc_size(doc); at += std::size_t(4) << 20)
-        read += merged.range(at, std::size_t(4) << 20).size();
+        read += merged.view(at, std::size_t(4) << 20).size();
     if (read != doc_size(doc))
         return std::unexpected("read " + std::to_string(read) + " of " + std::to_string(doc_size(doc)) + " bytes");
     return ms_since(start);

@@ -118,29 +118,6 @@ std::expected<PsdDoc, std::string> parse_psd_file(std::shared_ptr<DocFile> file)
     return doc;
 }
 
-DocReader::DocReader(const PsdDoc& doc, std::size_t chunk, std::vector<std::uint8_t> buffer)
-    : m_doc(doc), m_chunk(chunk), m_buffer(std::move(buffer)) {}
-
-Bytes DocReader::range(std::uint64_t offset, std::uint64_t length) {
-    const std::uint64_t size = doc_size(m_doc);
-    if (offset >= size) return {};
-    length = std::min(length, size - offset);
-    if (offset + length <= m_doc.bytes.size())
-        return m_doc.bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-    if (offset < m_buffer_offset || offset + length > m_buffer_offset + m_buffer_used) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(length, m_chunk), size - offset));
-        // What the buffer held is not kept: growing it copies nothing.
-        if (m_buffer.capacity() < want) m_buffer.clear();
-        reserve_bytes(m_buffer, want);
-        if (m_buffer.size() < want) m_buffer.resize(want);
-        m_buffer_offset = offset;
-        m_buffer_used = m_doc.file->read_at(offset, std::span(m_buffer).first(want));
-    }
-    const std::uint64_t have = std::min<std::uint64_t>(length, m_buffer_offset + m_buffer_used - offset);
-    return Bytes(m_buffer).subspan(static_cast<std::size_t>(offset - m_buffer_offset), static_cast<std::size_t>(have));
-}
-
 StreamedRange::StreamedRange(const PsdDoc& doc, std::uint64_t offset, std::uint64_t length, std::size_t window) {
     const std::uint64_t size = doc_size(doc);
     m_size = offset < size ? std::min(length, size - offset) : 0;
@@ -185,6 +162,10 @@ Bytes StreamedRange::view(std::uint64_t at, std::uint64_t length) {
     }
     const std::uint64_t have = std::min<std::uint64_t>(length, m_buffer_at + m_buffer_used - at);
     return Bytes(m_buffer.get() + (at - m_buffer_at), static_cast<std::size_t>(have));
+}
+
+StreamedRange whole_document(const PsdDoc& doc, std::size_t window) {
+    return StreamedRange(doc, 0, doc_size(doc), window);
 }
 
 std::uint64_t doc_size(const PsdDoc& doc) { return doc.file ? doc.file->size() : doc.bytes.size(); }
