@@ -29,34 +29,6 @@ std::size_t DocFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) 
     return got;
 }
 
-DocFile::Window DocFile::take_window(std::size_t size) const {
-    {
-        std::lock_guard lock(m_windows_mutex);
-        // The smallest that is large enough.
-        auto best = m_windows.end();
-        for (auto it = m_windows.begin(); it != m_windows.end(); ++it)
-            if (it->capacity >= size && (best == m_windows.end() || it->capacity < best->capacity)) best = it;
-        if (best != m_windows.end()) {
-            Window out = std::move(*best);
-            m_windows.erase(best);
-            m_windows_bytes -= out.capacity;
-            return out;
-        }
-    }
-    Window out{std::make_unique_for_overwrite<std::uint8_t[]>(size), size};
-    advise_huge_pages(out.data.get(), size);
-    return out;
-}
-
-void DocFile::give_window(Window window) const {
-    // Enough for the channels of the layers decoded at once on every core.
-    constexpr std::size_t max_bytes = std::size_t(64) << 20;
-    std::lock_guard lock(m_windows_mutex);
-    if (!window.data || m_windows_bytes + window.capacity > max_bytes) return;
-    m_windows_bytes += window.capacity;
-    m_windows.push_back(std::move(window));
-}
-
 namespace {
 
 // Big-endian fields of the file read through a small window, for walking the
@@ -180,33 +152,16 @@ Bytes StreamedRange::view(std::uint64_t at, std::uint64_t length) {
     if (at < m_buffer_at || at + length > m_buffer_at + m_buffer_used) {
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(length, m_window), m_size - at));
-        if (m_buffer.capacity < want) {
-            give_back();  // what it held is not kept
-            m_buffer = m_file->take_window(want);
+        if (m_capacity < want) {
+            m_buffer.reset();  // what it held is not kept
+            m_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(want);
+            m_capacity = want;
         }
         m_buffer_at = at;
-        m_buffer_used = m_file->read_at(m_offset + at, std::span(m_buffer.data.get(), want));
+        m_buffer_used = m_file->read_at(m_offset + at, std::span(m_buffer.get(), want));
     }
     const std::uint64_t have = std::min<std::uint64_t>(length, m_buffer_at + m_buffer_used - at);
-    return Bytes(m_buffer.data.get() + (at - m_buffer_at), static_cast<std::size_t>(have));
-}
-
-StreamedRange& StreamedRange::operator=(StreamedRange&& other) noexcept {
-    if (this == &other) return *this;
-    give_back();
-    m_memory = other.m_memory;
-    m_file = other.m_file;
-    m_offset = other.m_offset, m_size = other.m_size;
-    m_window = other.m_window;
-    m_buffer = std::exchange(other.m_buffer, {});
-    m_buffer_at = other.m_buffer_at;
-    m_buffer_used = std::exchange(other.m_buffer_used, 0);
-    return *this;
-}
-
-void StreamedRange::give_back() {
-    if (m_file && m_buffer.data) m_file->give_window(std::exchange(m_buffer, {}));
-    m_buffer_used = 0;
+    return Bytes(m_buffer.get() + (at - m_buffer_at), static_cast<std::size_t>(have));
 }
 
 StreamedRange whole_document(const PsdDoc& doc, std::size_t window) {

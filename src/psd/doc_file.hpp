@@ -10,7 +10,6 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,16 +32,6 @@ public:
     // shorter now (it shrank while open) or on a read error.
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
-    // A buffer of at least `size` bytes to read into, one given back earlier
-    // when one is large enough: the pages of a fresh one cost more than
-    // reading into them. Its contents are left as they are.
-    struct Window {
-        std::unique_ptr<std::uint8_t[]> data;
-        std::size_t capacity = 0;
-    };
-    Window take_window(std::size_t size) const;
-    void give_window(Window window) const;
-
     DocFile(UniqueFd fd, std::uint64_t size) : m_fd(std::move(fd)), m_size(size) {}
 
 private:
@@ -50,9 +39,6 @@ private:
     UniqueFd m_fd;
     std::uint64_t m_size;
     std::vector<std::uint8_t> m_head;  // what the parsed document's `bytes` view
-    mutable std::mutex m_windows_mutex;
-    mutable std::vector<Window> m_windows;  // given back, for the next ranges read
-    mutable std::size_t m_windows_bytes = 0;
 };
 
 // Parses the document in `file`, reading only its header and layer records
@@ -75,9 +61,8 @@ public:
     // when it holds the range, else read from its file, at least `window`
     // bytes at a time, so that ranges met in order come in large reads.
     StreamedRange(const PsdDoc& doc, std::uint64_t offset, std::uint64_t length, std::size_t window = WINDOW);
-    StreamedRange(StreamedRange&& other) noexcept { *this = std::move(other); }
-    StreamedRange& operator=(StreamedRange&& other) noexcept;
-    ~StreamedRange() { give_back(); }
+    StreamedRange(StreamedRange&&) noexcept = default;
+    StreamedRange& operator=(StreamedRange&&) noexcept = default;
 
     std::uint64_t size() const { return m_size; }
     // [at, at + length) of the range.
@@ -88,13 +73,13 @@ public:
 
 private:
     StreamedRange() = default;
-    void give_back();
-
     Bytes m_memory;
     const DocFile* m_file = nullptr;
     std::uint64_t m_offset = 0, m_size = 0;
     std::size_t m_window = 0;
-    DocFile::Window m_buffer;  // every byte viewed was read first
+    // Not value-initialised: every byte viewed was read first.
+    std::unique_ptr<std::uint8_t[]> m_buffer;
+    std::size_t m_capacity = 0;
     std::uint64_t m_buffer_at = 0;
     std::size_t m_buffer_used = 0;
 };
