@@ -531,26 +531,35 @@ std::expected<double, std::string> plain_read_ms(const fs::path& path) {
 }
 
 // Every byte of the document as the program reads it: the header and records parsed, each
-// layer's channel data read at once into one reused buffer, the merged image in large
-// sequential reads; nothing decoded.
+// layer's channels read forward together, each through a window of its own, as their rows
+// are decoded, the merged image in large sequential reads; nothing decoded.
 std::expected<double, std::string> program_read_ms(const fs::path& path) {
     const auto start = Clock::now();
     KALEMO_TRY(file, DocFile::open(path));
     KALEMO_TRY(doc, parse_psd_file(std::move(file)));
     // The header and records, then the bytes between the channel data and the merged image.
     std::uint64_t read = doc.bytes.size(), channels_end = doc.bytes.size();
-    DocReader layers(doc);
     for (const PsdLayer& layer : doc.layers) {
-        if (layer.channels.empty()) continue;
-        const PsdChannel& first = layer.channels.front();
-        const PsdChannel& last = layer.channels.back();
-        channels_end = last.offset + last.length;
-        read += layers.range(first.offset, channels_end - first.offset).size();
+        std::vector<StreamedRange> channels;
+        std::vector<std::uint64_t> at;
+        for (const PsdChannel& c : layer.channels) {
+            channels.emplace_back(doc, c.offset, c.length);
+            at.push_back(0);
+            channels_end = c.offset + c.length;
+        }
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t k = 0; k < channels.size(); ++k) {
+                const std::size_t got = channels[k].view(at[k], StreamedRange::WINDOW).size();
+                at[k] += got, read += got;
+                more = more || got > 0;
+            }
+        }
     }
     read += doc.merged_data_offset - channels_end;
-    DocReader merged(doc, std::size_t(4) << 20);
+    StreamedRange merged = whole_document(doc, std::size_t(4) << 20);
     for (std::uint64_t at = doc.merged_data_offset; at < doc_size(doc); at += std::size_t(4) << 20)
-        read += merged.range(at, std::size_t(4) << 20).size();
+        read += merged.view(at, std::size_t(4) << 20).size();
     if (read != doc_size(doc))
         return std::unexpected("read " + std::to_string(read) + " of " + std::to_string(doc_size(doc)) + " bytes");
     return ms_since(start);

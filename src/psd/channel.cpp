@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "psd/messages.hpp"
 #include "lib/try.hpp"
@@ -26,39 +27,64 @@ ChannelRows::ChannelRows(ChannelRows&&) noexcept = default;
 ChannelRows& ChannelRows::operator=(ChannelRows&&) noexcept = default;
 ChannelRows::~ChannelRows() = default;
 
-std::expected<ChannelRows, std::string> ChannelRows::create(Bytes data, std::uint64_t width, std::uint64_t height,
-                                                            bool is_psb) {
+namespace {
+
+// The compression code the data starts with; none when it is shorter.
+std::optional<unsigned> compression_code(const StreamedRange& data) {
+    // A range of its own, so the window that reads the rows starts where they do.
+    StreamedRange head = data.part(0, 2, 2);
+    const Bytes code = head.view(0, 2);
+    if (code.size() < 2) return std::nullopt;
+    return (unsigned(code[0]) << 8) | code[1];
+}
+
+// Row counts are read a few thousand at a time.
+constexpr std::size_t COUNTS_WINDOW = std::size_t(64) << 10;
+
+}  // namespace
+
+std::expected<ChannelRows, std::string> ChannelRows::create(const StreamedRange& data, std::uint64_t width,
+                                                            std::uint64_t height, bool is_psb) {
     ChannelRows rows;
     rows.m_width = width;
     rows.m_height = height;
     rows.m_is_psb = is_psb;
-    if (data.size() < 2) return rows;  // an empty channel reads as zeros
-    const unsigned code = (unsigned(data[0]) << 8) | data[1];
-    rows.m_body = data.subspan(2);
-    switch (code) {
+    const std::optional<unsigned> code = compression_code(data);
+    if (!code) return rows;  // an empty channel reads as zeros
+    const std::uint64_t body = data.size() - 2;
+    switch (*code) {
         case 0: rows.m_kind = Kind::raw; break;
         case 1: {
             rows.m_kind = Kind::packbits;
             const std::uint64_t table = height * (is_psb ? 4 : 2);
-            if (table > rows.m_body.size()) return corrupt();
-            rows.m_packed_position = table;
-            break;
+            if (table > body) return corrupt();
+            rows.m_counts = data.part(2, table, COUNTS_WINDOW);
+            rows.m_body = data.part(2 + table, body - table);
+            return rows;
         }
         case 2:
         case 3: {
-            rows.m_kind = code == 2 ? Kind::zlib : Kind::zlib_predicted;
+            rows.m_kind = *code == 2 ? Kind::zlib : Kind::zlib_predicted;
             rows.m_inflater = std::make_unique<Inflater>();
             z_stream& z = rows.m_inflater->stream;
             if (inflateInit(&z) != Z_OK) return corrupt();
             rows.m_inflater->ready = true;
-            // zlib's avail_in is 32 bits; channel data beyond 4 GiB is fed in pieces.
-            z.next_in = const_cast<Bytef*>(rows.m_body.data());
-            z.avail_in = 0;
+            z.avail_in = 0;  // fed window by window
             break;
         }
         default: return corrupt();
     }
+    rows.m_body = data.part(2, body);
     return rows;
+}
+
+std::uint64_t ChannelRows::row_count(std::uint64_t row) {
+    const unsigned width = m_is_psb ? 4 : 2;
+    const Bytes bytes = m_counts.view(row * width, width);
+    std::uint64_t count = 0;
+    if (bytes.size() < width) return 0;  // cut short while being read: the row reads as zeros
+    for (unsigned i = 0; i < width; ++i) count = (count << 8) | bytes[i];
+    return count;
 }
 
 std::expected<void, std::string> ChannelRows::next_row(std::span<std::uint8_t> row) {
@@ -70,23 +96,17 @@ std::expected<void, std::string> ChannelRows::next_row(std::span<std::uint8_t> r
     switch (m_kind) {
         case Kind::zeros: std::fill(row.begin(), row.end(), 0); return {};
         case Kind::raw: {
-            const std::uint64_t start = r * m_width;
-            const std::uint64_t have =
-                start < m_body.size() ? std::min<std::uint64_t>(m_width, m_body.size() - start) : 0;
-            if (have) std::memcpy(row.data(), m_body.data() + start, have);
-            std::fill(row.begin() + have, row.end(), 0);
+            const Bytes stored = m_body.view(r * m_width, m_width);
+            if (!stored.empty()) std::memcpy(row.data(), stored.data(), stored.size());
+            std::fill(row.begin() + std::ptrdiff_t(stored.size()), row.end(), 0);
             return {};
         }
         case Kind::packbits: {
-            const std::size_t at = static_cast<std::size_t>(r * (m_is_psb ? 4 : 2));
-            std::uint64_t count = 0;
-            for (unsigned i = 0; i < (m_is_psb ? 4u : 2u); ++i) count = (count << 8) | m_body[at + i];
-            const std::uint64_t start = m_packed_position;
-            const std::uint64_t have =
-                start < m_body.size() ? std::min<std::uint64_t>(count, m_body.size() - start) : 0;
-            m_packed_position = start + have;
-            unpack_bits_into(
-                have ? m_body.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(have)) : Bytes{}, row);
+            const std::uint64_t start = m_body_position;
+            const std::uint64_t count = row_count(r);
+            const std::uint64_t have = start < m_body.size() ? std::min(count, m_body.size() - start) : 0;
+            m_body_position = start + have;
+            unpack_bits_into(m_body.view(start, have), row);
             return {};
         }
         case Kind::zlib:
@@ -97,9 +117,11 @@ std::expected<void, std::string> ChannelRows::next_row(std::span<std::uint8_t> r
     std::size_t filled = 0;
     while (filled < row.size() && !m_stream_ended) {
         if (z.avail_in == 0) {
-            const std::size_t used = static_cast<std::size_t>(z.next_in - m_body.data());
-            const std::size_t left = m_body.size() - used;
-            z.avail_in = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+            // The view lives until the next one, which is asked only once zlib has taken all of it.
+            const Bytes input = m_body.view(m_body_position, StreamedRange::WINDOW);
+            m_body_position += input.size();
+            z.next_in = const_cast<Bytef*>(input.data());
+            z.avail_in = static_cast<uInt>(input.size());
         }
         z.next_out = row.data() + filled;
         z.avail_out = static_cast<uInt>(row.size() - filled);
@@ -124,23 +146,20 @@ std::expected<void, std::string> ChannelRows::next_row(std::span<std::uint8_t> r
 std::expected<void, std::string> ChannelRows::skip_row(std::span<std::uint8_t> scratch) {
     if (m_kind == Kind::zlib || m_kind == Kind::zlib_predicted) return next_row(scratch);
     if (m_kind == Kind::packbits && m_row < m_height) {
-        const std::size_t at = static_cast<std::size_t>(m_row * (m_is_psb ? 4 : 2));
-        std::uint64_t count = 0;
-        for (unsigned i = 0; i < (m_is_psb ? 4u : 2u); ++i) count = (count << 8) | m_body[at + i];
-        if (m_packed_position < m_body.size())
-            m_packed_position += std::min<std::uint64_t>(count, m_body.size() - m_packed_position);
+        const std::uint64_t count = row_count(m_row);
+        if (m_body_position < m_body.size()) m_body_position += std::min(count, m_body.size() - m_body_position);
     }
     ++m_row;
     return {};
 }
 
-bool channel_can_fill(Bytes data, std::uint64_t width, std::uint64_t height, bool is_psb) {
+bool channel_can_fill(const StreamedRange& data, std::uint64_t width, std::uint64_t height, bool is_psb) {
     constexpr std::uint64_t small_plane = 1u << 20;
     if (width == 0 || height == 0 || width * height <= small_plane) return true;
-    if (data.size() < 2) return false;
-    const unsigned code = (unsigned(data[0]) << 8) | data[1];
+    const std::optional<unsigned> code = compression_code(data);
+    if (!code) return false;
     const std::uint64_t body = data.size() - 2;
-    switch (code) {
+    switch (*code) {
         case 0: return body / width >= height;
         case 1: {
             const std::uint64_t least_row = (is_psb ? 4 : 2) + 2 * ((width + 127) / 128);
@@ -154,7 +173,7 @@ bool channel_can_fill(Bytes data, std::uint64_t width, std::uint64_t height, boo
 
 std::expected<std::vector<std::uint8_t>, std::string> read_channel(Bytes data, std::uint64_t width,
                                                                    std::uint64_t height, bool is_psb) {
-    KALEMO_TRY(rows, ChannelRows::create(data, width, height, is_psb));
+    KALEMO_TRY(rows, ChannelRows::create(StreamedRange(data), width, height, is_psb));
     std::vector<std::uint8_t> plane(static_cast<std::size_t>(width * height));
     for (std::uint64_t r = 0; r < height; ++r) {
         auto ok = rows.next_row(

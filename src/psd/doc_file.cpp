@@ -118,27 +118,54 @@ std::expected<PsdDoc, std::string> parse_psd_file(std::shared_ptr<DocFile> file)
     return doc;
 }
 
-DocReader::DocReader(const PsdDoc& doc, std::size_t chunk, std::vector<std::uint8_t> buffer)
-    : m_doc(doc), m_chunk(chunk), m_buffer(std::move(buffer)) {}
-
-Bytes DocReader::range(std::uint64_t offset, std::uint64_t length) {
-    const std::uint64_t size = doc_size(m_doc);
-    if (offset >= size) return {};
-    length = std::min(length, size - offset);
-    if (offset + length <= m_doc.bytes.size())
-        return m_doc.bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-    if (offset < m_buffer_offset || offset + length > m_buffer_offset + m_buffer_used) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(length, m_chunk), size - offset));
-        // What the buffer held is not kept: growing it copies nothing.
-        if (m_buffer.capacity() < want) m_buffer.clear();
-        reserve_bytes(m_buffer, want);
-        if (m_buffer.size() < want) m_buffer.resize(want);
-        m_buffer_offset = offset;
-        m_buffer_used = m_doc.file->read_at(offset, std::span(m_buffer).first(want));
+StreamedRange::StreamedRange(const PsdDoc& doc, std::uint64_t offset, std::uint64_t length, std::size_t window) {
+    const std::uint64_t size = doc_size(doc);
+    m_size = offset < size ? std::min(length, size - offset) : 0;
+    if (m_size == 0) return;
+    if (offset + m_size <= doc.bytes.size()) {
+        m_memory = doc.bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(m_size));
+        return;
     }
-    const std::uint64_t have = std::min<std::uint64_t>(length, m_buffer_offset + m_buffer_used - offset);
-    return Bytes(m_buffer).subspan(static_cast<std::size_t>(offset - m_buffer_offset), static_cast<std::size_t>(have));
+    m_file = doc.file.get();
+    m_offset = offset;
+    m_window = std::max<std::size_t>(window, 1);
+}
+
+StreamedRange StreamedRange::part(std::uint64_t at, std::uint64_t length, std::size_t window) const {
+    StreamedRange out;
+    out.m_size = at < m_size ? std::min(length, m_size - at) : 0;
+    if (!m_file) {
+        out.m_memory =
+            m_memory.subspan(static_cast<std::size_t>(std::min(at, m_size)), static_cast<std::size_t>(out.m_size));
+        return out;
+    }
+    out.m_file = m_file;
+    out.m_offset = m_offset + at;
+    out.m_window = std::max<std::size_t>(window, 1);
+    return out;
+}
+
+Bytes StreamedRange::view(std::uint64_t at, std::uint64_t length) {
+    if (at >= m_size || length == 0) return {};
+    length = std::min(length, m_size - at);
+    if (!m_file) return m_memory.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(length));
+    if (at < m_buffer_at || at + length > m_buffer_at + m_buffer_used) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(length, m_window), m_size - at));
+        if (m_capacity < want) {
+            m_buffer.reset();  // what it held is not kept
+            m_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(want);
+            m_capacity = want;
+        }
+        m_buffer_at = at;
+        m_buffer_used = m_file->read_at(m_offset + at, std::span(m_buffer.get(), want));
+    }
+    const std::uint64_t have = std::min<std::uint64_t>(length, m_buffer_at + m_buffer_used - at);
+    return Bytes(m_buffer.get() + (at - m_buffer_at), static_cast<std::size_t>(have));
+}
+
+StreamedRange whole_document(const PsdDoc& doc, std::size_t window) {
+    return StreamedRange(doc, 0, doc_size(doc), window);
 }
 
 std::uint64_t doc_size(const PsdDoc& doc) { return doc.file ? doc.file->size() : doc.bytes.size(); }

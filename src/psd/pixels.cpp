@@ -40,36 +40,6 @@ const PsdChannel* find_channel(const PsdLayer& layer, std::int16_t id) {
     return nullptr;
 }
 
-// The layer's channel data, which lies end to end, read at once; each channel
-// is then a view into it.
-class LayerBytes {
-public:
-    LayerBytes(const PsdDoc& doc, const PsdLayer& layer, std::vector<std::uint8_t> buffer)
-        : m_reader(doc, 0, std::move(buffer)) {
-        if (layer.channels.empty()) return;
-        m_first = layer.channels.front().offset;
-        std::uint64_t last = m_first;
-        for (const PsdChannel& c : layer.channels) {
-            m_first = std::min(m_first, c.offset);
-            last = std::max(last, c.offset + c.length);
-        }
-        m_all = m_reader.range(m_first, last - m_first);
-    }
-    // Shorter, or empty, when the file was cut short while being read.
-    Bytes channel(const PsdChannel& c) const {
-        const std::uint64_t at = c.offset - m_first;
-        if (at >= m_all.size()) return {};
-        return m_all.subspan(static_cast<std::size_t>(at),
-                             static_cast<std::size_t>(std::min<std::uint64_t>(c.length, m_all.size() - at)));
-    }
-    std::vector<std::uint8_t> release() { return m_reader.release(); }
-
-private:
-    DocReader m_reader;
-    std::uint64_t m_first = 0;
-    Bytes m_all;
-};
-
 // Colour or transparency listed: a layer with neither (no channels, or only a
 // user mask) holds no picture, however large its box.
 bool has_pixel_data(const PsdLayer& layer) {
@@ -125,14 +95,14 @@ struct Stream {
 
 // Decodes the visible part of the layer; the channels are read to their end
 // even where nothing is visible, so a damaged channel fails whatever the layout.
-Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, std::vector<std::uint8_t> storage,
-                      const LayerBytes& source) {
+Result decode_visible(const PsdDoc& doc, const PsdLayer& layer, double scale, std::vector<std::uint8_t> storage) {
     const std::int64_t w = std::int64_t(layer.right) - layer.left;
     const std::int64_t h = std::int64_t(layer.bottom) - layer.top;
     const bool is_psb = doc.is_psb;
 
     auto open = [&](const PsdChannel* c, std::uint64_t cw, std::uint64_t ch) -> std::expected<Stream, std::string> {
-        const Bytes data = c ? source.channel(*c) : Bytes{};
+        // Each channel is read forward as its rows are decoded, through a window of its own.
+        const StreamedRange data = c ? StreamedRange(doc, c->offset, c->length) : StreamedRange(Bytes{});
         // A channel that is present must be able to fill what its layer claims. (A missing
         // one reads as zeros, as the format says; its rows cost nothing to make.)
         if (c && !channel_can_fill(data, cw, ch, is_psb)) return std::unexpected(std::string(MSG_CORRUPT));
@@ -319,15 +289,12 @@ bool all_transparent(const LayerPixels& p) {
 
 }  // namespace
 
-Result decode_layer_alone(const PsdDoc& doc, std::size_t layer_index, double scale, std::vector<std::uint8_t> storage,
-                          std::vector<std::uint8_t>* source_buffer) {
+Result decode_layer_alone(const PsdDoc& doc, std::size_t layer_index, double scale, std::vector<std::uint8_t> storage) {
     const PsdLayer& layer = doc.layers[layer_index];
     const std::int64_t w = std::int64_t(layer.right) - layer.left;
     const std::int64_t h = std::int64_t(layer.bottom) - layer.top;
     if (!within_limits(w, h) || !has_pixel_data(layer)) return std::optional<LayerPixels>{};
-    LayerBytes source(doc, layer, source_buffer ? std::move(*source_buffer) : std::vector<std::uint8_t>{});
-    auto pixels = decode_visible(doc, layer, scale, std::move(storage), source);
-    if (source_buffer) *source_buffer = source.release();
+    auto pixels = decode_visible(doc, layer, scale, std::move(storage));
     if (!pixels) return std::unexpected(damaged_layer(layer.name, layer_index));
     return pixels;
 }

@@ -48,12 +48,10 @@ inline constexpr std::int64_t MAX_LAYER_PIXELS = 900000000;
 // decode_layer_pixels in two steps, so that layers can be decoded at once on
 // several threads and finished in draw order. The first touches nothing
 // shared; the second applies clipping and keeps the clip base. `storage`
-// is a buffer to reuse for the pixels and `source_buffer` one to read the
-// channel data into (left holding it): fresh pages cost more than the
+// is a buffer to reuse for the pixels: fresh pages cost more than the
 // decoding itself.
 [[nodiscard]] std::expected<std::optional<LayerPixels>, std::string> decode_layer_alone(
-    const PsdDoc& doc, std::size_t layer_index, double scale, std::vector<std::uint8_t> storage = {},
-    std::vector<std::uint8_t>* source_buffer = nullptr);
+    const PsdDoc& doc, std::size_t layer_index, double scale, std::vector<std::uint8_t> storage = {});
 std::optional<LayerPixels> finish_layer_pixels(LayerDecoder& decoder, std::size_t layer_index, bool keep_as_clip_base,
                                                std::optional<LayerPixels> pixels);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "psd/doc_file.hpp"
 #include "psd/messages.hpp"
 #include "psd/layer_tree.hpp"
 #include "psd/pixels.hpp"
@@ -63,6 +64,53 @@ TEST(LayerPixels, EveryCompressionAndGreyscaleDecodeTheSamePixels) {
     auto pixels = decode(p->doc, 0);
     ASSERT_TRUE(pixels);
     EXPECT_EQ(pixels->rgba, row_rgba({{90, 90, 90, 200}, {90, 90, 90, 200}}));
+}
+
+// A large document's channels are read from its file a window at a time while their rows
+// are decoded: rows, row counts and zlib input that straddle windows decode as they do from
+// memory, whole and scaled down (where unused rows are stepped over).
+TEST(LayerPixels, ChannelsLargerThanTheReadWindowDecodeFromTheFileAsFromMemory) {
+    constexpr std::uint32_t w = 1100, h = 1000;  // each channel past one window
+    static_assert(std::uint64_t(w) * h > StreamedRange::WINDOW);
+    Buffer rgba(std::size_t(w) * h * 4);
+    std::uint64_t state = 0x243F6A8885A308D3ull;
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        rgba[i] = std::uint8_t(state >> 56);
+        if (i % 4 == 3) rgba[i] |= 1;  // never transparent, so every colour is kept
+    }
+    const struct {
+        Compression compression;
+        bool psb;
+    } cases[] = {{Compression::raw, false},
+                 {Compression::packbits, false},
+                 {Compression::packbits, true},
+                 {Compression::zlib_predicted, false}};
+    const std::filesystem::path dir = fresh_test_dir();
+    for (const auto& c : cases) {
+        TestDoc test;
+        test.version = c.psb ? 2 : 1;
+        test.width = w, test.height = h;
+        test.layers.push_back(image_layer(0, 0, w, h, rgba, c.compression, c.psb));
+        const Buffer written = write_psd(test);
+        const std::filesystem::path path = dir / "large.psd";
+        write_file(path, written);
+        auto file = DocFile::open(path);
+        ASSERT_TRUE(file) << file.error();
+        auto from_file = parse_psd_file(std::move(*file));
+        ASSERT_TRUE(from_file) << from_file.error();
+        ASSERT_LT(from_file->bytes.size(), StreamedRange::WINDOW) << "the channel data is read from the file";
+        auto in_memory = parse_psd(Bytes(written));
+        ASSERT_TRUE(in_memory) << in_memory.error();
+        const auto label = "compression " + std::to_string(int(c.compression)) + " psb " + std::to_string(c.psb);
+        auto whole = decode(*from_file, 0);
+        ASSERT_TRUE(whole) << label;
+        EXPECT_TRUE(whole->rgba == rgba) << label;
+        auto scaled = decode(*from_file, 0, 0.37);
+        auto scaled_in_memory = decode(*in_memory, 0, 0.37);
+        ASSERT_TRUE(scaled && scaled_in_memory) << label;
+        EXPECT_TRUE(scaled->rgba == scaled_in_memory->rgba) << label;
+    }
 }
 
 TEST(LayerPixels, SizeLimitsEdgesAndMissingChannels) {

@@ -47,7 +47,7 @@ struct PsdLayer {
 
 struct PsdDoc {
     // The whole document, or with `file` only its header and layer records:
-    // channel data and the merged image are then read from the file (DocReader).
+    // channel data and the merged image are then read from the file (StreamedRange).
     Bytes bytes;
     std::shared_ptr<const DocFile> file;
     std::uint32_t width = 0;

@@ -56,8 +56,8 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
     const std::uint64_t size = doc_size(doc);
     const std::uint64_t start = doc.merged_data_offset;
     if (start > size || size - start < 2) return std::nullopt;
-    DocReader table_reader(doc);
-    const Bytes code_bytes = table_reader.range(start, 2);
+    StreamedRange table_reader = whole_document(doc);
+    const Bytes code_bytes = table_reader.view(start, 2);
     if (code_bytes.size() < 2) return std::nullopt;
     const unsigned code = (unsigned(code_bytes[0]) << 8) | code_bytes[1];
     if (code != 0 && code != 1) return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
     if (code == 1) {
         const std::uint64_t rows = std::uint64_t(doc.channels) * H;
         if (rows > (size - data) / count_width) return std::nullopt;
-        table = table_reader.range(data, rows * count_width);
+        table = table_reader.view(data, rows * count_width);
         if (table.size() < rows * count_width) return std::nullopt;
         data += rows * count_width;
     }
@@ -108,12 +108,12 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
     // false when the data is cut short.
     // The rows are met in order, so they are read in large sequential reads.
     std::uint64_t position = data;
-    DocReader rows_reader(doc, std::size_t(4) << 20);
+    StreamedRange rows_reader = whole_document(doc, std::size_t(4) << 20);
     auto next_row = [&](unsigned c, std::uint64_t y, bool wanted, std::span<std::uint8_t> row) {
         const std::uint64_t n = code == 0 ? W : row_count(std::uint64_t(c) * H + y);
         if (position > size || size - position < n) return false;
         if (wanted) {
-            const Bytes stored = rows_reader.range(position, n);
+            const Bytes stored = rows_reader.view(position, n);
             if (stored.size() < n) return false;  // cut short while being read
             if (code == 0)
                 std::copy_n(stored.data(), W, row.data());
@@ -157,7 +157,7 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
         tbb::parallel_for(
             tbb::blocked_range<std::uint64_t>(0, th), [&](const tbb::blocked_range<std::uint64_t>& range) {
                 std::vector<std::uint8_t> unpacked(static_cast<std::size_t>(W));
-                DocReader reader(doc);
+                StreamedRange reader = whole_document(doc);
                 std::vector<std::uint64_t> sums(static_cast<std::size_t>(tw * 4));
                 for (std::uint64_t ty = range.begin(); ty != range.end(); ++ty) {
                     std::fill(sums.begin(), sums.end(), 0);
@@ -167,7 +167,7 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
                         if (!feeds) continue;
                         for (const std::uint64_t y : rows) {
                             const std::uint64_t at = offsets[c * H + y], length = offsets[c * H + y + 1] - at;
-                            const Bytes stored = reader.range(at, length);
+                            const Bytes stored = reader.view(at, length);
                             const std::uint8_t* row = stored.data();
                             if (code == 1) {
                                 unpack_bits_into(stored, unpacked);
@@ -209,12 +209,6 @@ std::uint64_t decoded_bytes(const PsdLayer& layer, double scale, const RgbaImage
     const double w = std::min(b.x1, double(canvas.w)) - std::max(b.x0, 0.0);
     const double h = std::min(b.y1, double(canvas.h)) - std::max(b.y0, 0.0);
     return w > 0 && h > 0 ? std::uint64_t(w * h) * 4 : 0;
-}
-
-std::uint64_t channel_data_bytes(const PsdLayer& layer) {
-    std::uint64_t bytes = 0;
-    for (const PsdChannel& c : layer.channels) bytes += c.length;
-    return bytes;
 }
 
 using Decoded = std::expected<std::optional<LayerPixels>, std::string>;
@@ -277,19 +271,14 @@ std::expected<std::size_t, std::string> draw_layers(const PsdDoc& doc, const Dra
         }
         return last;
     };
-    // Buffers in flight stay within two batches, and the pool within two canvases: the
-    // decoded pixels' and the channel data's read from the file.
+    // Buffers in flight stay within two batches, and the pool within two canvases.
     BufferPool pool(std::max<std::uint64_t>(2 * canvas.rgba.size(), 1));
-    const bool reads_file = doc.bytes.size() < doc_size(doc);
     auto decode_batch = [&](std::size_t first, std::size_t last) {
         std::vector<Decoded> out(last - first, std::optional<LayerPixels>{});
         tbb::parallel_for(std::size_t(first), last, [&](std::size_t i) {
             const PsdLayer& layer = doc.layers[entries[i].layer_index];
-            std::vector<std::uint8_t> source =
-                reads_file ? pool.take(channel_data_bytes(layer)) : std::vector<std::uint8_t>{};
-            out[i - first] = decode_layer_alone(doc, entries[i].layer_index, scale,
-                                                pool.take(decoded_bytes(layer, scale, canvas)), &source);
-            pool.give(std::move(source));
+            out[i - first] =
+                decode_layer_alone(doc, entries[i].layer_index, scale, pool.take(decoded_bytes(layer, scale, canvas)));
         });
         return out;
     };
