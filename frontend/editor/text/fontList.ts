@@ -1,6 +1,7 @@
 // The font picker's list: which fonts it offers, in which order, under which
 // filter, and the starred fonts kept in page storage. Pure but for the storage.
 import type { LoadedFont, ScannedFont } from '../../shared/fontCommands';
+import { sortByName } from '../../shared/nameOrder';
 import { readStoredJson, readStoredText, writeStoredJson, writeStoredText } from '../../shared/pageStorage';
 
 /** @internal Read by tests. */
@@ -149,8 +150,7 @@ export function fontEntries({ missing, loaded, index }: FontSources): FontEntry[
 const collator = new Intl.Collator();
 
 // Starred fonts first, by their place in the seed; then missing fonts; then by name.
-// Each group is sorted on its own: the index holds thousands of names, and
-// the collator is the cost.
+// Each group is sorted on its own: the index holds thousands of names.
 export function sortFontEntries(entries: readonly FontEntry[], starred: ReadonlySet<string>): FontEntry[] {
   const seedPlace = new Map(FAVOURITE_FONT_SEED.map((n, i) => [n, i]));
   const rank = (e: FontEntry) => seedPlace.get(e.name) ?? FAVOURITE_FONT_SEED.length;
@@ -161,7 +161,8 @@ export function sortFontEntries(entries: readonly FontEntry[], starred: Readonly
   const byName = (a: FontEntry, b: FontEntry) => collator.compare(a.name, b.name);
   const byStar = (a: FontEntry, b: FontEntry) =>
     rank(a) - rank(b) || (a.missing !== b.missing ? (a.missing ? -1 : 1) : byName(a, b));
-  return [...top.sort(byStar), ...missing.sort(byName), ...rest.sort(byName)];
+  const name = (e: FontEntry) => e.name;
+  return [...top.sort(byStar), ...sortByName(missing, name, collator), ...sortByName(rest, name, collator)];
 }
 
 export interface FontQuery {
