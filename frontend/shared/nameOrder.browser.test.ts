@@ -83,7 +83,7 @@ describe('names in a collator’s order', () => {
     );
   });
 
-  it('orders plain ASCII names without asking the collator', () => {
+  it('orders names of letters, digits and spaces without asking the collator', () => {
     const real = new Intl.Collator('en');
     let asked = 0;
     const counting = {
@@ -93,12 +93,15 @@ describe('names in a collator’s order', () => {
       },
       resolvedOptions: () => real.resolvedOptions(),
     } as Intl.Collator;
-    const ascii = DISTINCT.filter((n) => /^[ -~]*$/.test(n));
+    // One name of each spelling that differs in case alone: those ties go to the collator.
+    const plain = [
+      ...new Map(DISTINCT.filter((n) => /^[0-9A-Za-z ]*$/.test(n)).map((n) => [n.toLowerCase(), n])).values(),
+    ];
     sortByName(['b', 'a'], (n) => n, counting);
     asked = 0;
-    const sorted = sortByName(ascii, (n) => n, counting);
+    const sorted = sortByName(plain, (n) => n, counting);
     expect(asked).toBe(0);
-    expect(sorted).toEqual([...ascii].sort((a, b) => real.compare(a, b)));
+    expect(sorted).toEqual([...plain].sort((a, b) => real.compare(a, b)));
   });
 
   it('keeps the items with their names', () => {
