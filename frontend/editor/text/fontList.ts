@@ -165,6 +165,44 @@ export function sortFontEntries(entries: readonly FontEntry[], starred: Readonly
   return [...top.sort(byStar), ...sortByName(missing, name, collator), ...sortByName(rest, name, collator)];
 }
 
+// The sorted offer, kept while the fonts it lists stay the same: the list
+// opens again and again over an index of thousands of fonts, and fonts load
+// while it is open. A font that loads keeps its entry and its place (the
+// rows read the loaded fonts from the store); only a family new to the list,
+// or one gone from it, sorts it again.
+let lastOffer: {
+  index: readonly ScannedFont[];
+  missing: string;
+  starred: string;
+  names: ReadonlySet<string>;
+  // Families listed only because they were loaded.
+  loadedOnly: readonly string[];
+  list: FontEntry[];
+} | null = null;
+
+export function offeredFonts(
+  index: readonly ScannedFont[],
+  loaded: readonly Pick<LoadedFont, 'family'>[],
+  missing: readonly string[],
+  starred: readonly string[],
+): FontEntry[] {
+  const missingKey = missing.join('\n');
+  const starredKey = starred.join('\n');
+  const last = lastOffer;
+  if (last && last.index === index && last.missing === missingKey && last.starred === starredKey) {
+    const families = new Set(loaded.map((f) => f.family));
+    const kept =
+      loaded.every((f) => !f.family || last.names.has(f.family)) && last.loadedOnly.every((n) => families.has(n));
+    if (kept) return last.list;
+  }
+  const list = sortFontEntries(fontEntries({ missing, loaded, index }), new Set(starred));
+  const names = new Set(list.map((e) => e.name));
+  const fromFiles = new Set([...missing, ...index.map((f) => f.family)]);
+  const loadedOnly = loaded.map((f) => f.family).filter((n) => n && !fromFiles.has(n));
+  lastOffer = { index, missing: missingKey, starred: starredKey, names, loadedOnly, list };
+  return list;
+}
+
 export interface FontQuery {
   starredOnly: boolean;
   filter: FontFilter;
