@@ -174,11 +174,23 @@ let lastOffer: {
   index: readonly ScannedFont[];
   missing: string;
   starred: string;
-  names: ReadonlySet<string>;
-  // Families listed only because they were loaded.
-  loadedOnly: readonly string[];
   list: FontEntry[];
+  // Made on the first load after the list: the list's names, and the families listed only because they were loaded.
+  names?: ReadonlySet<string>;
+  loadedOnly?: readonly string[];
 } | null = null;
+
+function keepsFamilies(offer: NonNullable<typeof lastOffer>, loaded: readonly Pick<LoadedFont, 'family'>[]): boolean {
+  if (!offer.names) {
+    offer.names = new Set(offer.list.map((e) => e.name));
+    const fromIndex = new Set(offer.index.map((f) => f.family));
+    offer.loadedOnly = offer.list.filter((e) => e.loaded && !fromIndex.has(e.name)).map((e) => e.name);
+  }
+  const families = new Set(loaded.map((f) => f.family));
+  return (
+    loaded.every((f) => !f.family || offer.names!.has(f.family)) && offer.loadedOnly!.every((n) => families.has(n))
+  );
+}
 
 export function offeredFonts(
   index: readonly ScannedFont[],
@@ -190,16 +202,10 @@ export function offeredFonts(
   const starredKey = starred.join('\n');
   const last = lastOffer;
   if (last && last.index === index && last.missing === missingKey && last.starred === starredKey) {
-    const families = new Set(loaded.map((f) => f.family));
-    const kept =
-      loaded.every((f) => !f.family || last.names.has(f.family)) && last.loadedOnly.every((n) => families.has(n));
-    if (kept) return last.list;
+    if (keepsFamilies(last, loaded)) return last.list;
   }
   const list = sortFontEntries(fontEntries({ missing, loaded, index }), new Set(starred));
-  const names = new Set(list.map((e) => e.name));
-  const fromFiles = new Set([...missing, ...index.map((f) => f.family)]);
-  const loadedOnly = loaded.map((f) => f.family).filter((n) => n && !fromFiles.has(n));
-  lastOffer = { index, missing: missingKey, starred: starredKey, names, loadedOnly, list };
+  lastOffer = { index, missing: missingKey, starred: starredKey, list };
   return list;
 }
 
