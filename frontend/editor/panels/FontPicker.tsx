@@ -8,18 +8,17 @@ import { albumFontNames, ensureFonts, missingAmong } from '../../library/fonts';
 import { fontLookup, findSubstitute } from '../../library/fontSubstitutes';
 import { khoFontSubstituteNote } from '../../library/khoFonts';
 import { fontStack } from '../../album/fontStack';
-import type { LoadedFont, ScannedFont } from '../../shared/fontCommands';
+import type { ScannedFont } from '../../shared/fontCommands';
 import { useFonts } from '../../shared/fontStore';
 import './props.css';
 import { translate } from '../../shared/translate';
 import {
   FONT_ROW_PX,
   filterFontEntries,
-  fontEntries,
   loadStarredFonts,
+  offeredFonts,
   rowWindow,
   saveStarredFonts,
-  sortFontEntries,
   type FontEntry,
   type FontFilter,
 } from '../text/fontList';
@@ -70,22 +69,6 @@ function loadFontOnce(asked: Map<string, Promise<boolean>>, name: string, path: 
   );
   asked.set(name, job);
   return job;
-}
-
-// The sorted offer, kept while what it is made of stays the same: the list
-// opens again and again over an index of thousands of fonts.
-let lastOffer: { made: readonly unknown[]; list: FontEntry[] } | null = null;
-function offeredFonts(
-  index: readonly ScannedFont[],
-  loaded: readonly LoadedFont[],
-  missing: readonly string[],
-  starred: readonly string[],
-): FontEntry[] {
-  const made = [index, loaded, missing.join('\n'), starred.join('\n')];
-  if (lastOffer && lastOffer.made.every((part, i) => part === made[i])) return lastOffer.list;
-  const list = sortFontEntries(fontEntries({ missing, loaded, index }), new Set(starred));
-  lastOffer = { made, list };
-  return list;
 }
 
 // The album's fonts that no scanned file has, kept while the album's spreads

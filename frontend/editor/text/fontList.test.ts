@@ -7,6 +7,7 @@ import {
   fontCategoryOf,
   fontEntries,
   loadStarredFonts,
+  offeredFonts,
   rowWindow,
   saveStarredFonts,
   sortFontEntries,
@@ -93,6 +94,18 @@ describe('the offered fonts', () => {
       'Alpha Serif',
       'Loaded One',
     ]);
+  });
+
+  it('keeps its list while fonts of it load, and sorts again for a family new to it or gone from it', () => {
+    const names = (list: readonly { name: string }[]) => list.map((e) => e.name);
+    const first = offeredFonts(index, [], ['Gone Font'], []);
+    expect(names(first)).toEqual(['Gone Font', 'Alpha Serif', 'Didot', 'Loaded One', 'Zeta Sans']);
+    expect(offeredFonts(index, [{ family: 'Didot' }], ['Gone Font'], [])).toBe(first);
+    expect(offeredFonts(index, [{ family: 'Didot' }, { family: 'Gone Font' }], ['Gone Font'], [])).toBe(first);
+    const joined = offeredFonts(index, [{ family: 'Didot' }, { family: 'Beta Hand' }], ['Gone Font'], []);
+    expect(names(joined)).toEqual(['Gone Font', 'Alpha Serif', 'Beta Hand', 'Didot', 'Loaded One', 'Zeta Sans']);
+    expect(offeredFonts(index, [{ family: 'Didot' }], ['Gone Font'], []).map((e) => e.name)).toEqual(names(first));
+    expect(names(offeredFonts(index, [], [], ['Didot']))).toEqual(['Didot', 'Alpha Serif', 'Loaded One', 'Zeta Sans']);
   });
 
   it.each([

@@ -1,6 +1,7 @@
 // The font picker's list: which fonts it offers, in which order, under which
 // filter, and the starred fonts kept in page storage. Pure but for the storage.
 import type { LoadedFont, ScannedFont } from '../../shared/fontCommands';
+import { sortByName } from '../../shared/nameOrder';
 import { readStoredJson, readStoredText, writeStoredJson, writeStoredText } from '../../shared/pageStorage';
 
 /** @internal Read by tests. */
@@ -149,8 +150,7 @@ export function fontEntries({ missing, loaded, index }: FontSources): FontEntry[
 const collator = new Intl.Collator();
 
 // Starred fonts first, by their place in the seed; then missing fonts; then by name.
-// Each group is sorted on its own: the index holds thousands of names, and
-// the collator is the cost.
+// Each group is sorted on its own: the index holds thousands of names.
 export function sortFontEntries(entries: readonly FontEntry[], starred: ReadonlySet<string>): FontEntry[] {
   const seedPlace = new Map(FAVOURITE_FONT_SEED.map((n, i) => [n, i]));
   const rank = (e: FontEntry) => seedPlace.get(e.name) ?? FAVOURITE_FONT_SEED.length;
@@ -161,7 +161,52 @@ export function sortFontEntries(entries: readonly FontEntry[], starred: Readonly
   const byName = (a: FontEntry, b: FontEntry) => collator.compare(a.name, b.name);
   const byStar = (a: FontEntry, b: FontEntry) =>
     rank(a) - rank(b) || (a.missing !== b.missing ? (a.missing ? -1 : 1) : byName(a, b));
-  return [...top.sort(byStar), ...missing.sort(byName), ...rest.sort(byName)];
+  const name = (e: FontEntry) => e.name;
+  return [...top.sort(byStar), ...sortByName(missing, name, collator), ...sortByName(rest, name, collator)];
+}
+
+// The sorted offer, kept while the fonts it lists stay the same: the list
+// opens again and again over an index of thousands of fonts, and fonts load
+// while it is open. A font that loads keeps its entry and its place (the
+// rows read the loaded fonts from the store); only a family new to the list,
+// or one gone from it, sorts it again.
+let lastOffer: {
+  index: readonly ScannedFont[];
+  missing: string;
+  starred: string;
+  list: FontEntry[];
+  // Made on the first load after the list: the list's names, and the families listed only because they were loaded.
+  names?: ReadonlySet<string>;
+  loadedOnly?: readonly string[];
+} | null = null;
+
+function keepsFamilies(offer: NonNullable<typeof lastOffer>, loaded: readonly Pick<LoadedFont, 'family'>[]): boolean {
+  if (!offer.names) {
+    offer.names = new Set(offer.list.map((e) => e.name));
+    const fromIndex = new Set(offer.index.map((f) => f.family));
+    offer.loadedOnly = offer.list.filter((e) => e.loaded && !fromIndex.has(e.name)).map((e) => e.name);
+  }
+  const families = new Set(loaded.map((f) => f.family));
+  return (
+    loaded.every((f) => !f.family || offer.names!.has(f.family)) && offer.loadedOnly!.every((n) => families.has(n))
+  );
+}
+
+export function offeredFonts(
+  index: readonly ScannedFont[],
+  loaded: readonly Pick<LoadedFont, 'family'>[],
+  missing: readonly string[],
+  starred: readonly string[],
+): FontEntry[] {
+  const missingKey = missing.join('\n');
+  const starredKey = starred.join('\n');
+  const last = lastOffer;
+  if (last && last.index === index && last.missing === missingKey && last.starred === starredKey) {
+    if (keepsFamilies(last, loaded)) return last.list;
+  }
+  const list = sortFontEntries(fontEntries({ missing, loaded, index }), new Set(starred));
+  lastOffer = { index, missing: missingKey, starred: starredKey, list };
+  return list;
 }
 
 export interface FontQuery {
