@@ -117,6 +117,7 @@ export interface FontEntry {
   vietnamese: boolean;
 }
 
+/** @internal Read by tests. */
 export interface FontSources {
   // The album's fonts that no scanned file has, and the picker's own value when none has it.
   missing: readonly string[];
@@ -126,6 +127,7 @@ export interface FontSources {
 
 // The offered fonts, each name once, in the order they are met before sorting.
 // Indexed loops: the index holds thousands of fonts and this runs as the list opens.
+/** @internal Read by tests. */
 export function fontEntries({ missing, loaded, index }: FontSources): FontEntry[] {
   const vietnamese = new Set<string>();
   for (let i = 0; i < index.length; i++) if (index[i].hasVietnamese) vietnamese.add(index[i].family);
@@ -151,6 +153,7 @@ const collator = new Intl.Collator();
 
 // Starred fonts first, by their place in the seed; then missing fonts; then by name.
 // Each group is sorted on its own: the index holds thousands of names.
+/** @internal Read by tests. */
 export function sortFontEntries(entries: readonly FontEntry[], starred: ReadonlySet<string>): FontEntry[] {
   const seedPlace = new Map(FAVOURITE_FONT_SEED.map((n, i) => [n, i]));
   const rank = (e: FontEntry) => seedPlace.get(e.name) ?? FAVOURITE_FONT_SEED.length;
