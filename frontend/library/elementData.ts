@@ -1,3 +1,4 @@
+import { canvasPicture } from '../shared/canvasPicture';
 // The file an element's image is saved as in Mine. The element scan takes a file
 // only under the extension of what it holds, so the kind is read from the data's
 // first bytes (else its media type), and other kinds are converted to PNG.
@@ -57,7 +58,7 @@ export function elementDataOf(src: string): ElementData | null {
 
 /** The picture as PNG bytes in base64, drawn through the web view's own decoder. */
 export async function pngBase64Of(src: string): Promise<string> {
-  const image = new Image();
+  const image = canvasPicture();
   image.src = src;
   await image.decode();
   const canvas = document.createElement('canvas');

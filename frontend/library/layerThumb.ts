@@ -1,3 +1,4 @@
+import { canvasPicture } from '../shared/canvasPicture';
 // The picture of a few layers cut to their extent: the spread drawn without
 // any layer and drawn with only the chosen ones differ exactly where those
 // layers paint, whatever their kind, effects or blend mode.
@@ -56,7 +57,7 @@ export function grownBox(box: PixelBox, width: number, height: number): PixelBox
 
 function loadPicture(url: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {
-    const image = new Image();
+    const image = canvasPicture();
     image.onload = () => resolve(image);
     image.onerror = () => reject(new Error('The layer picture could not be read.'));
     image.src = url;

@@ -1,3 +1,4 @@
+import { canvasPicture } from '../shared/canvasPicture';
 // Whether a slot mask shows anything at all. Some layouts ship fully transparent mask
 // files; applying one would hide the slot's photo, so such masks are treated as absent.
 
@@ -6,7 +7,7 @@ const VISIBLE_ALPHA = 16;
 
 function decoded(url: string): Promise<HTMLImageElement | null> {
   return new Promise((resolve) => {
-    const image = new Image();
+    const image = canvasPicture();
     image.onload = () => resolve(image);
     image.onerror = () => resolve(null);
     image.src = url;

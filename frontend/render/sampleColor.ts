@@ -3,6 +3,7 @@
 // Each image is read once, scaled down, and kept per address: the few used
 // last, as plates are large, and none after "Clean up".
 import { recallRecent, rememberRecent } from '../shared/recentMap';
+import { canvasPicture } from '../shared/canvasPicture';
 
 const MAX_SIDE = 700;
 const STEPS = 8;
@@ -31,8 +32,7 @@ export function loadPixels(url: string): Promise<Pixels | null> {
   const known = recallRecent(reads, url);
   if (known) return known;
   const pending = new Promise<Pixels | null>((resolve) => {
-    const image = new Image();
-    image.crossOrigin = 'anonymous';
+    const image = canvasPicture();
     image.onload = () => {
       try {
         const scale = Math.min(1, MAX_SIDE / Math.max(image.naturalWidth, image.naturalHeight));

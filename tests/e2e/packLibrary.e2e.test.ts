@@ -117,7 +117,11 @@ describe.sequential('deleting pack layouts from the layout dock', () => {
     const { browser } = program;
     await clickDelete('cuoi-30x30/hai-anh');
     await answerMessageBox('Xoá tài nguyên', 'Return');
-    await browser.$(thumbOf('cuoi-30x30/hai-anh')).waitForExist({ timeout: 10_000, reverse: true });
+    // Asked in the page: a handle to a thumbnail that goes while the driver makes it comes back stale.
+    await browser.waitUntil(
+      async () => !(await browser.execute((s: string) => !!document.querySelector(s), thumbOf('cuoi-30x30/hai-anh'))),
+      { timeout: 10_000, timeoutMsg: "the deleted layout's thumbnail stays" },
+    );
     expect([existsSync(path.join(folder, 'hai-anh.json')), existsSync(path.join(folder, 'hai-anh.thumb.png'))]).toEqual([
       false,
       false,

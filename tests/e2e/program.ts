@@ -117,10 +117,11 @@ export async function startProgram(options: StartOptions = {}): Promise<Program>
     } as WebdriverIO.Capabilities,
     transformRequest: dropBrowserName as never,
   });
-  await browser.waitUntil(async () => (await browser.execute(() => Boolean(window.__kf))) === true, {
-    timeout: 20_000,
-    timeoutMsg: 'the page did not load',
-  });
+  // The bridge comes with the document; the page's root only once its script has run.
+  await browser.waitUntil(
+    async () => (await browser.execute(() => Boolean(window.__kf) && !!document.querySelector('[data-testid="app-root"]'))) === true,
+    { timeout: 20_000, timeoutMsg: 'the page did not load' },
+  );
   return {
     browser,
     dataHome,

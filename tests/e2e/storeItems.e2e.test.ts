@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { artifact } from './canvas';
+import { artifact, stagePixel } from './canvas';
 import { startFakeStore, type FakeStore } from './fakeStore';
 import { solidPng } from './png';
 import { answerFolderDialog, closeResourceHub, programPids, startProgram, xdotool, type Program } from './program';
@@ -31,8 +31,7 @@ async function greenPlate(): Promise<Buffer> {
 }
 
 // The colour the window shows right of the middle of the stage (off the spine), where the
-// spread's plate lies around its one small frame in the corner. Read from a screenshot: a picture the page
-// reads from the store may leave the stage's canvases unreadable to a script.
+// spread's plate lies around its one small frame in the corner, as the screen shows it.
 async function stagePlateOnScreen(): Promise<number[]> {
   const { browser } = program;
   const [x, y] = (await browser.execute(() => {
@@ -144,5 +143,7 @@ describe.sequential('the template store', () => {
       interval: 300,
       timeoutMsg: "the store layout's background plate is not drawn",
     });
+    // The stage stays readable to the page's own read-backs (copies, colour picks).
+    expect(near(await stagePixel(program, 0.65, 0.5), GREEN)).toBe(true);
   });
 });

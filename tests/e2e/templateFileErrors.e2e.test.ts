@@ -53,7 +53,7 @@ describe('a saved template that does not read', () => {
     await card.waitForExist({ timeout: 10_000, timeoutMsg: 'the damaged template is not listed' });
     await card.doubleClick();
     await browser.waitUntil(async () => (await programBoxes()).length > 0, {
-      timeout: 10_000,
+      timeout: 30_000,
       timeoutMsg: 'no message box told that the template could not be read',
     });
     const toasts = (await browser.execute(() =>

@@ -58,6 +58,10 @@ async function slot(transform: SlotTransform, more: Partial<PhotoSlotNodeProps> 
 
 // Native events at a stage point, as the pointer would send them.
 function at(type: string, x: number, y: number, init: MouseEventInit & { deltaY?: number } = {}) {
+  const [target, event] = eventAt(type, x, y, init);
+  return act(async () => void target.dispatchEvent(event));
+}
+function eventAt(type: string, x: number, y: number, init: MouseEventInit & { deltaY?: number } = {}) {
   const rect = view.stage.container().getBoundingClientRect();
   const target = type.startsWith('mouse') && type !== 'mousedown' ? window : view.stage.content;
   const options = {
@@ -69,7 +73,7 @@ function at(type: string, x: number, y: number, init: MouseEventInit & { deltaY?
     ...init,
   };
   const event = type === 'wheel' ? new WheelEvent(type, options) : new MouseEvent(type, options);
-  return act(async () => void target.dispatchEvent(event));
+  return [target, event] as const;
 }
 // A press and release on the stage; two of them quickly make the canvas library's double click.
 async function click(x: number, y: number) {
@@ -89,8 +93,16 @@ describe('gestures on a photo frame', () => {
     const s = await slot({ zoom: 1, panX: 0, panY: 0 }, { crop: true });
     await at('mousedown', 100, 60);
     expect(colorDragActive()).toBe(true);
-    await at('mousemove', 100, 70);
-    await at('mousemove', 130, 80);
+    // Two moves in one task, so that no frame can come between them.
+    await act(async () => {
+      for (const [x, y] of [
+        [100, 70],
+        [130, 80],
+      ]) {
+        const [target, event] = eventAt('mousemove', x, y);
+        target.dispatchEvent(event);
+      }
+    });
     await frame();
     // 20 pixels down over an overflow of 40; no overflow sideways.
     expect(s.onTransform).toHaveBeenCalledTimes(1);

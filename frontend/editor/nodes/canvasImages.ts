@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import { DISPLAY_CACHE_MAX, getDisplayImage, peekDisplayImage } from '../../shared/imageCache';
 import { recallRecent, rememberRecent } from '../../shared/recentMap';
+import { canvasPicture } from '../../shared/canvasPicture';
 
 // Decoded pictures by address, the ones used last: most addresses are display
 // images, so the bound is the display cache's own. A node keeps the picture it
@@ -29,7 +30,7 @@ export function useImageState(url: string | null | undefined): ImageState {
   useEffect(() => {
     if (!url || loaded.has(url)) return;
     let live = true;
-    const image = new Image();
+    const image = canvasPicture();
     image.onload = () => {
       rememberRecent(loaded, url, image, DISPLAY_CACHE_MAX);
       if (live) setState({ url, image });

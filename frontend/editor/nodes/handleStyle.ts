@@ -1,6 +1,7 @@
 // The one look of the selection handles that every node's transformer shares
 // (the frame mover has its own), with the round rotation handle.
 import type Konva from 'konva';
+import { canvasPicture } from '../../shared/canvasPicture';
 
 export const ACCENT = '#6e76ff';
 const ROTATION_SNAPS = [0, 45, 90, 135, 180, 225, 270, 315];
@@ -33,7 +34,7 @@ function giveIcon(anchor: Konva.Rect, pixels: HTMLCanvasElement): void {
 function rotateIcon(): HTMLCanvasElement | null {
   if (iconPixels || iconLoading || typeof Image === 'undefined' || typeof document === 'undefined') return iconPixels;
   iconLoading = true;
-  const image = new Image();
+  const image = canvasPicture();
   image.onload = () => {
     const pixels = document.createElement('canvas');
     pixels.width = ICON_SIZE;

@@ -2,14 +2,14 @@ import type { TextSnapshot } from '../../album/clipboard';
 import type { Spread } from '../../album/model';
 import { textPlateOf } from '../../album/templateTexts';
 import type { TemplateGeometry } from '../../album/templateTypes';
+import { canvasPicture } from '../../shared/canvasPicture';
 
 export type { TextSnapshot };
 
 /** @internal Read by tests. */
 export function loadImage(url: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {
-    const img = new Image();
-    img.crossOrigin = 'anonymous';
+    const img = canvasPicture();
     img.onload = () => resolve(img);
     img.onerror = () => reject(new Error('image load failed'));
     img.src = url;

@@ -1,0 +1,8 @@
+// Pictures for drawing on a canvas. The program's files come from the asset scheme, an origin
+// other than the page's; asked for with CORS, which the scheme answers, a canvas that draws
+// them stays readable, so exports, copies and colour picks can read its pixels back.
+export function canvasPicture(): HTMLImageElement {
+  const image = new Image();
+  image.crossOrigin = 'anonymous';
+  return image;
+}
