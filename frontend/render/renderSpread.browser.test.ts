@@ -9,7 +9,7 @@ import { useLibrary } from '../library/libraryStore';
 import { testLayout } from '../library/testLayouts';
 import { BLANK_TEMPLATE, type Template } from '../templates';
 import { canvasSizeProblem } from './canvasLimits';
-import { renderSpread, renderSpreadPixels, type RenderSpreadInput } from './renderSpread';
+import { renderSpread, renderSpreadBands, renderSpreadPixels, type RenderSpreadInput } from './renderSpread';
 import { registerLibraryTemplate } from '../templates/registry';
 import { renderSpreadImage, renderThumbnail } from './spreadImage';
 
@@ -476,6 +476,44 @@ describe('renderSpreadPixels', () => {
     const jpeg = await render(input);
     for (const x of [25, 60, 103, 140, 180]) expect(near(pixel(x, 53), jpeg.pixel(x, 53))).toBe(true);
     expect(near(pixel(103, 53), RED)).toBe(true);
+  });
+
+  // Photos that are not flat, one through a black-and-white cache, an element multiplied
+  // over them, crop marks in the bleed: drawn in bands of a block row each, odd ones and
+  // one row, the joined bands are the very pixels of one draw.
+  it.each([16, 7, 1])('draws in bands of %i rows exactly as in one', async (rows) => {
+    const input = base({
+      spread: spreadWith({
+        imageIds: ['a', 'b'],
+        transforms: { 0: { zoom: 1.7, bw: { on: true } }, 1: { zoom: 1.3 } },
+        elements: [{ id: 'g', elementId: 'lib', x: 0.3, y: 0.2, w: 0.4, ratioWH: 2, src: solid(4, 2, '#808080') }],
+        blend: { eg: 'multiply' },
+      }),
+      template: twoFrames,
+      images: [photo('a', 'a.jpg'), photo('b', 'b.jpg')],
+      imageSource: async () => pictureOf(50, 50, '#3060c0', { x: 7, y: 11, w: 23, h: 17, color: '#f0a020' }),
+      bleedCm: 2,
+      cropMarks: true,
+    });
+    const whole = await renderSpreadPixels(input);
+    const banded = await renderSpreadPixels(input, rows);
+    expect([banded.w, banded.h]).toEqual([whole.w, whole.h]);
+    let differing = 0;
+    for (let i = 0; i < whole.rgba.length; i++) if (whole.rgba[i] !== banded.rgba[i]) differing++;
+    expect(differing).toBe(0);
+  });
+
+  it('lets the page take its input between bands', async () => {
+    // A task queued while the first band is handed over runs before the next band is drawn.
+    const seen: string[] = [];
+    await renderSpreadBands(base({ spread: spreadWith({ imageIds: ['p'] }), images: [photo('p', 'a.jpg')] }), () => ({
+      rows: 40,
+      take: () => {
+        if (!seen.length) setTimeout(() => seen.push('task'), 0);
+        seen.push('band');
+      },
+    }));
+    expect(seen).toEqual(['band', 'task', 'band', 'band']);
   });
 
   it('asks each photo at its drawn size, never above its own pixels, once per path', async () => {

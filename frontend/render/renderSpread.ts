@@ -2,6 +2,7 @@
 // It walks the same paint plan as the editor's canvas, so print and screen
 // stack the background, plates, holes and layers the same way.
 import Konva from 'konva';
+import { SceneCanvas } from 'konva/lib/Canvas';
 import { parseLayerKey, type LayerRef } from '../album/layerKeys';
 import { layerBlendOf } from '../album/layerMaps';
 import { frameTurnOf } from '../album/slotRects';
@@ -322,20 +323,69 @@ export async function renderSpread(input: RenderSpreadInput): Promise<RenderedSp
   });
 }
 
-/** The spread drawn once at print resolution, as pixels for the program to encode. */
-export async function renderSpreadPixels(input: RenderSpreadInput): Promise<RenderedPixels> {
-  return withPrintStage(input, (layer, g) => {
-    // One canvas of the stage's own pixels, whatever the screen's ratio, freed once read.
-    const canvas = layer.toCanvas({ ...stageBox(g), pixelRatio: 1 });
-    const { data } = canvas.getContext('2d')!.getImageData(0, 0, g.stageW, g.stageH);
-    canvas.width = canvas.height = 0;
-    return { rgba: data, w: g.stageW, h: g.stageH, bleedPx: g.B };
+/** The spread drawn once at print resolution as one array of pixels, from bands of `bandRows` rows. */
+export async function renderSpreadPixels(input: RenderSpreadInput, bandRows = Infinity): Promise<RenderedPixels> {
+  const bands: Uint8ClampedArray<ArrayBuffer>[] = [];
+  const size = await renderSpreadBands(input, () => ({ rows: bandRows, take: (rgba) => bands.push(rgba) }));
+  const rgba = new Uint8ClampedArray(size.w * size.h * 4);
+  let at = 0;
+  for (const band of bands) {
+    rgba.set(band, at);
+    at += band.length;
+  }
+  return { rgba, ...size };
+}
+
+/** A spread's size for print: its pixels, bleed included, and the bleed per side. */
+export type PrintSize = Omit<RenderedPixels, 'rgba'>;
+
+/** Where a spread's rows go as they are drawn: bands of `rows` rows (the last may hold fewer), top to bottom. */
+export interface BandSink {
+  rows: number;
+  take(rgba: Uint8ClampedArray<ArrayBuffer>): void;
+}
+
+/**
+ * The spread drawn at print resolution in bands of rows, each handed to the sink `open` gives
+ * for the spread's size. Between bands the page's main thread is free for the user's input.
+ */
+export async function renderSpreadBands(
+  input: RenderSpreadInput,
+  open: (size: PrintSize) => BandSink,
+): Promise<PrintSize> {
+  return withPrintStage(input, async (layer, g) => {
+    const size = { w: g.stageW, h: g.stageH, bleedPx: g.B };
+    const sink = open(size);
+    const rows = Math.max(1, Math.min(sink.rows, g.stageH));
+    // Kept in memory, not on a GPU surface: its pixels are read back, which costs less there
+    // than the draw. One band's canvas serves every band.
+    const canvas = new SceneCanvas({ width: g.stageW, height: rows, pixelRatio: 1, willReadFrequently: true });
+    const context = canvas.getContext();
+    try {
+      for (let top = 0; top < g.stageH; top += rows) {
+        const n = Math.min(rows, g.stageH - top);
+        context.clear();
+        context.save();
+        context.translate(0, -top);
+        layer.drawScene(canvas);
+        context.restore();
+        sink.take(context.getImageData(0, 0, g.stageW, n).data);
+        if (top + rows < g.stageH) await nextTask();
+      }
+    } finally {
+      canvas._releaseIsolationCanvas();
+      canvas.setSize(0, 0);
+    }
+    return size;
   });
 }
 
+// Lets the page take the input and timers that came in meanwhile.
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 const stageBox = (g: StageGeometry) => ({ x: 0, y: 0, width: g.stageW, height: g.stageH });
 
-type Finish<T> = (layer: Konva.Layer, g: StageGeometry) => T;
+type Finish<T> = (layer: Konva.Layer, g: StageGeometry) => T | Promise<T>;
 
 async function withPrintStage<T>(input: RenderSpreadInput, finish: Finish<T>): Promise<T> {
   const { spread, dpi } = input;
@@ -429,7 +479,7 @@ async function paintStage<T>(
       layer.add(content);
       if (input.cropMarks && geometry.B > 0) layer.add(...cropMarkLines(geometry, dpi));
     });
-    return finish(layer, geometry);
+    return await finish(layer, geometry);
   } finally {
     withoutAutoDraw(() => layer.destroy());
   }

@@ -1,13 +1,13 @@
 // Wrappers of the photo, export and PSD commands. Each answers the command's
 // promise unchanged: a failure reaches the caller with the command's text.
-import { invoke, upload } from '../host';
+import { invoke } from '../host';
 import type { ImageMeta, OutPsd } from './records';
 
 export const pathIds = (paths: readonly string[]) => invoke<string[]>('path_ids', { paths });
 export const reloadImage = (path: string) => invoke<ImageMeta>('reload_image', { path });
 export const listImageFiles = (path: string) => invoke<string[]>('list_image_files', { path });
 
-/** A spread's pixels the program holds (`uploadPixels`): the ids of their pieces in order, and their size. */
+/** A spread's pixels the program holds: the upload ids of their pieces in order, and their size. */
 export interface UploadedPixels {
   ids: readonly string[];
   w: number;
@@ -34,16 +34,6 @@ export function uploadPieceRows(w: number, h: number): number {
   const rowBytes = w * 4;
   const rows = Math.max(Math.ceil(h / UPLOAD_PIECES), Math.ceil(LEAST_UPLOAD_PIECE / rowBytes));
   return Math.ceil(rows / BLOCK_ROWS) * BLOCK_ROWS;
-}
-
-/** Hands the program RGBA pixels `w` wide as binary bodies; answers the ids of the pieces in order. */
-export function uploadPixels(rgba: Uint8ClampedArray<ArrayBuffer>, w: number): Promise<string[]> {
-  const rowBytes = w * 4;
-  const step = uploadPieceRows(w, rgba.length / rowBytes) * rowBytes;
-  const pieces: Promise<string>[] = [];
-  for (let at = 0; at < rgba.length || pieces.length === 0; at += step)
-    pieces.push(upload(rgba.subarray(at, at + step)));
-  return Promise.all(pieces);
 }
 
 /** Encodes uploaded pixels into `names`: one name for the whole spread, or two for its left and right page. */

@@ -127,6 +127,10 @@ async function showInWorkspace() {
   view.container.style.cssText = 'position: absolute; inset: 0';
 }
 
+const BAND_ROWS = 16;
+const bandHeights = (h: number) =>
+  Array.from({ length: Math.ceil(h / BAND_ROWS) }, (_, k) => Math.min(BAND_ROWS, h - k * BAND_ROWS));
+
 // The workspace's stage drawn at the print's size.
 function screenPixels(): Uint8ClampedArray {
   const s = stage();
@@ -135,25 +139,33 @@ function screenPixels(): Uint8ClampedArray {
 }
 
 // The export's own steps: the spread prepared, then rendered as the export
-// pipeline asks, its photos through the program's export images.
+// pipeline asks, its photos through the program's export images, in bands of
+// a block row each (a print's bands are larger, this one's would be the whole).
 async function printed(spread: Spread): Promise<Uint8ClampedArray> {
   openAlbumOf(spread);
   const prepared = await pageExportServices.prepareSpread(spread);
-  const out = await pageExportServices.render({
-    ...prepared,
-    images: IMAGES,
-    bgColor: BG,
-    dpi: DPI,
-    quality: 100,
-    size: SIZE,
-    bleedCm: 0,
-    cropMarks: false,
-    borderPt: 0,
-    borderColor: '#ffffff',
-    strict: false,
-  });
+  const bands: Uint8ClampedArray[] = [];
+  const out = await pageExportServices.render(
+    {
+      ...prepared,
+      images: IMAGES,
+      bgColor: BG,
+      dpi: DPI,
+      quality: 100,
+      size: SIZE,
+      bleedCm: 0,
+      cropMarks: false,
+      borderPt: 0,
+      borderColor: '#ffffff',
+      strict: false,
+    },
+    () => ({ rows: BAND_ROWS, take: (rgba) => bands.push(rgba) }),
+  );
   expect([out.w, out.h]).toEqual([W, H]);
-  return out.rgba;
+  expect(bands.map((b) => b.length / (W * 4))).toEqual(bandHeights(H));
+  const rgba = new Uint8ClampedArray(W * H * 4);
+  bands.forEach((b, k) => rgba.set(b, k * BAND_ROWS * W * 4));
+  return rgba;
 }
 
 const channelGap = (a: Uint8ClampedArray, i: number, b: Uint8ClampedArray, j: number) =>

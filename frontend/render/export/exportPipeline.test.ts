@@ -6,7 +6,9 @@ import { BLANK_TEMPLATE } from '../../templates';
 import { exportSpreads, type CancelFlag, type ExportOptions, type ExportServices } from './exportPipeline';
 
 // A fake page: every step notes itself in one log, so the order can be read back.
-function fakePage(over: Partial<ExportServices> & { failKho?: boolean; failWrite?: string } = {}) {
+function fakePage(
+  over: Partial<ExportServices> & { failKho?: boolean; failWrite?: string; size?: { w: number; h: number } } = {},
+) {
   const log: string[] = [];
   const writes: { dir: string; names: string[]; settle: () => void }[] = [];
   const uploads: string[] = [];
@@ -24,13 +26,18 @@ function fakePage(over: Partial<ExportServices> & { failKho?: boolean; failWrite
       log.push(`prepare ${spread.id}`);
       return { spread, template: BLANK_TEMPLATE, hiresBg: null };
     },
-    render: async ({ spread }) => {
+    // Hands over the spread's rows in the bands the sink asks for.
+    render: async ({ spread }, open) => {
       log.push(`render ${spread.id}`);
-      return { rgba: new Uint8ClampedArray(600 * 300 * 4), w: 600, h: 300, bleedPx: 18 };
+      const size = { w: over.size?.w ?? 600, h: over.size?.h ?? 300, bleedPx: 18 };
+      const sink = open(size);
+      for (let top = 0; top < size.h; top += sink.rows)
+        sink.take(new Uint8ClampedArray(size.w * Math.min(sink.rows, size.h - top) * 4));
+      return size;
     },
-    uploadPixels: async (rgba) => {
+    uploadRows: async (rgba) => {
       uploads.push(`upload-${uploads.length + 1} of ${rgba.length}`);
-      return [`upload-${uploads.length}`];
+      return `upload-${uploads.length}`;
     },
     writeSpread: (dir, pixels, names) => {
       log.push(`write ${names.join(',')} from ${pixels.ids.join('+')} ${pixels.w}x${pixels.h}`);
@@ -175,9 +182,9 @@ describe('exportSpreads', () => {
     const cancel = { cancelled: false };
     const page = fakePage();
     const render = page.services.render;
-    page.services.render = async (input) => {
+    page.services.render = async (input, open) => {
       if (input.spread.id === 'b') cancel.cancelled = true;
-      return render(input);
+      return render(input, open);
     };
     await expect(run(page, options({ format: 'pdf' }), cancel)).rejects.toThrow('cancelled');
     expect(page.log.filter((l) => l.startsWith('write') || l.startsWith('pdf') || l.startsWith('discard'))).toEqual([
@@ -192,9 +199,9 @@ describe('exportSpreads', () => {
     const cancel = { cancelled: false };
     const page = fakePage();
     const render = page.services.render;
-    page.services.render = async (input) => {
+    page.services.render = async (input, open) => {
       if (input.spread.id === 'b') cancel.cancelled = true;
-      return render(input);
+      return render(input, open);
     };
     await expect(run(page, options({ format: 'both' }), cancel)).rejects.toThrow('cancelled');
     const tail = page.log.filter((l) => l.startsWith('write') || l.startsWith('render') || l.startsWith('pdf'));
@@ -210,9 +217,9 @@ describe('exportSpreads', () => {
     const cancel = { cancelled: false };
     const page = fakePage();
     const render = page.services.render;
-    page.services.render = async (input) => {
+    page.services.render = async (input, open) => {
       if (input.spread.id === 'c') cancel.cancelled = true;
-      return render(input);
+      return render(input, open);
     };
     await expect(run(page, options({ format: 'both' }), cancel)).rejects.toThrow('cancelled');
     expect(page.log.filter((l) => l.startsWith('write') || l.startsWith('pdf'))).toEqual([
@@ -220,6 +227,20 @@ describe('exportSpreads', () => {
       'write S_02.jpg from upload-2 600x300',
       'write S_03.jpg from upload-3 600x300',
     ]);
+  });
+
+  it('posts every band of rows as it is drawn, once per write, and hands each write its bands in order', async () => {
+    // 3000 pixels wide: bands of 352 rows, so 1000 rows go in three.
+    const page = fakePage({ size: { w: 3000, h: 1000 } });
+    await run(page, options({ format: 'both', pageMode: 'page', names: ['Bia'] }));
+    expect(page.log.filter((l) => l.startsWith('write')).slice(0, 2)).toEqual([
+      'write S_Bia_1.jpg,S_Bia_2.jpg from upload-1+upload-3+upload-5 3000x1000',
+      'write .S_album.pdf.1.jpg from upload-2+upload-4+upload-6 3000x1000',
+    ]);
+    const band = (rows: number) => `of ${rows * 3000 * 4}`;
+    expect(page.uploads.slice(0, 6).map((u) => u.slice(u.indexOf('of')))).toEqual(
+      [352, 352, 352, 352, 296, 296].map(band),
+    );
   });
 
   it("stops at the next spread once a write has failed, with the write's text, and writes no PDF", async () => {

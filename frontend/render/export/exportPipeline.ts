@@ -5,11 +5,11 @@
 // program encodes and writes, each file whole or not at all.
 import type { Spread } from '../../album/model';
 import type { ImageMeta } from '../../shared/records';
-import type { SpreadJpegOptions, UploadedPixels } from '../../shared/photoCommands';
+import { uploadPieceRows, type SpreadJpegOptions, type UploadedPixels } from '../../shared/photoCommands';
 import { translate } from '../../shared/translate';
 import type { Template } from '../../templates';
 import { exportFolderPath, fileLabel, pdfFileName, pdfPartName, spreadJpegNames } from './exportFiles';
-import type { RenderedPixels, RenderSpreadInput } from '../renderSpread';
+import type { BandSink, PrintSize, RenderSpreadInput } from '../renderSpread';
 
 export type ExportFormat = 'jpg' | 'pdf' | 'both';
 
@@ -57,9 +57,10 @@ export interface ExportServices {
   ensureAlbumFonts(): Promise<void>;
   /** Loads the spread's library template, text pictures and fonts; never rejects. */
   prepareSpread(spread: Spread): Promise<PreparedSpread>;
-  render(input: RenderSpreadInput): Promise<RenderedPixels>;
-  /** Hands the program a spread's pixels, `w` wide; answers the ids a write takes them by. */
-  uploadPixels(rgba: Uint8ClampedArray<ArrayBuffer>, w: number): Promise<readonly string[]>;
+  /** Draws the spread band after band into the sink `open` gives for its size. */
+  render(input: RenderSpreadInput, open: (size: PrintSize) => BandSink): Promise<PrintSize>;
+  /** Hands the program a band of a spread's rows; answers the id a write takes it by. */
+  uploadRows(rgba: Uint8ClampedArray<ArrayBuffer>): Promise<string>;
   /** Encodes the uploaded pixels into the named files: one whole spread, or its two pages. */
   writeSpread(dir: string, pixels: UploadedPixels, names: readonly string[], o: SpreadJpegOptions): Promise<string>;
   /** Makes the PDF from JPEG files in `dir`, a page each, trimmed by the bleed. */
@@ -93,6 +94,13 @@ async function ensureStoreItems(spreads: readonly Spread[], s: ExportServices): 
       }),
     );
   await s.ensureAlbumFonts().catch(() => undefined);
+}
+
+interface SpreadFiles {
+  jpegNames: string[];
+  pdfPage: string | null;
+  /** The names each write makes, one upload of the pixels each. */
+  groups: string[][];
 }
 
 const photoPaths = (spread: Spread, images: readonly ImageMeta[]) => {
@@ -129,6 +137,39 @@ export async function exportSpreads(
   const total = spreads.length;
   const jpeg = { dpi: options.dpi, quality: options.quality };
 
+  // The files a spread of this size goes into, and which of them each write makes.
+  const spreadFiles = (size: PrintSize, i: number): SpreadFiles => {
+    const jpegNames = wantJpeg
+      ? spreadJpegNames(size, {
+          prefix: options.prefix,
+          label: fileLabel(i, options.names),
+          pageMode: options.pageMode,
+          singlePage: options.singlePage,
+        })
+      : [];
+    // A PDF page is the spread's own JPEG file when it is written whole, else a file of its own.
+    const pdfPage = !wantPdf ? null : jpegNames.length === 1 ? jpegNames[0]! : pdfPartName(pdfName, i);
+    const groups = [jpegNames, pdfPage && !jpegNames.includes(pdfPage) ? [pdfPage] : []].filter((g) => g.length);
+    return { jpegNames, pdfPage, groups };
+  };
+  const renderInput = (spread: Spread, template: Template, hiresBg: string | null): RenderSpreadInput => ({
+    spread,
+    template,
+    images,
+    bgColor,
+    dpi: options.dpi,
+    quality: options.quality,
+    size: options.size,
+    hiresBg,
+    bleedCm: (options.bleedMm ?? 0) / 10,
+    cropMarks: options.cropMarks ?? false,
+    borderPt: options.borderPt ?? 0,
+    borderColor: options.borderColor ?? '#ffffff',
+    strict: false,
+    onMissing,
+    singlePage: options.singlePage,
+  });
+
   const startWrite = (pixels: UploadedPixels, names: readonly string[]) => {
     const write = services.writeSpread(dir, pixels, names, jpeg);
     write.catch((error: unknown) => {
@@ -151,45 +192,35 @@ export async function exportSpreads(
       const { spread, template, hiresBg } = await services.prepareSpread(spreads[i]!);
       if (failedWrite) throw failedWrite;
       const paths = photoPaths(spread, images);
-      let image: RenderedPixels | null;
+      // The names are known once the spread's size is; each write takes its own upload of every
+      // band, posted as the band is read back, so the page holds one band at a time.
+      const drawn: { files?: SpreadFiles; bands: Promise<string>[][] } = { bands: [] };
+      const open = (size: PrintSize): BandSink => {
+        drawn.files = spreadFiles(size, i);
+        drawn.bands = drawn.files.groups.map(() => []);
+        return {
+          rows: uploadPieceRows(size.w, size.h),
+          take: (rgba) =>
+            drawn.bands.forEach((ids) => {
+              const id = services.uploadRows(rgba);
+              id.catch(() => undefined);
+              ids.push(id);
+            }),
+        };
+      };
+      let size: PrintSize;
       try {
-        image = await services.render({
-          spread,
-          template,
-          images,
-          bgColor,
-          dpi: options.dpi,
-          quality: options.quality,
-          size: options.size,
-          hiresBg,
-          bleedCm: (options.bleedMm ?? 0) / 10,
-          cropMarks: options.cropMarks ?? false,
-          borderPt: options.borderPt ?? 0,
-          borderColor: options.borderColor ?? '#ffffff',
-          strict: false,
-          onMissing,
-          singlePage: options.singlePage,
-        });
+        size = await services.render(renderInput(spread, template, hiresBg), open);
+      } catch (error) {
+        await Promise.allSettled(drawn.bands.flat());
+        throw error;
       } finally {
         services.releasePhotos(paths);
       }
-      const jpegNames = wantJpeg
-        ? spreadJpegNames(image, {
-            prefix: options.prefix,
-            label: fileLabel(i, options.names),
-            pageMode: options.pageMode,
-            singlePage: options.singlePage,
-          })
-        : [];
-      // A PDF page is the spread's own JPEG file when it is written whole, else a file of its own.
-      const pdfPage = !wantPdf ? null : jpegNames.length === 1 ? jpegNames[0]! : pdfPartName(pdfName, i);
-      const groups = [jpegNames, pdfPage && !jpegNames.includes(pdfPage) ? [pdfPage] : []].filter((g) => g.length);
-      const { w, h } = image;
-      const ids: (readonly string[])[] = [];
-      for (let k = 0; k < groups.length; k++) ids.push(await services.uploadPixels(image.rgba, w));
-      // The program holds the pixels now: the page's copy goes before the next spread is drawn.
-      bleedPx = image.bleedPx;
-      image = null;
+      const { jpegNames, pdfPage, groups } = drawn.files!;
+      const ids = await Promise.all(drawn.bands.map((group) => Promise.all(group)));
+      const { w, h } = size;
+      bleedPx = size.bleedPx;
       groups.forEach((names, k) => startWrite({ ids: ids[k]!, w, h }, names));
       if (pdfPage) {
         pdfPages.push(pdfPage);

@@ -20,11 +20,12 @@ function services(over: Partial<ExportServices> = {}): ExportServices {
     khoErrorText: (c) => c,
     ensureAlbumFonts: async () => {},
     prepareSpread: async (spread) => ({ spread, template: BLANK_TEMPLATE, hiresBg: null }),
-    render: async ({ onMissing }) => {
+    render: async ({ onMissing }, open) => {
       onMissing?.('/gone/a.jpg');
-      return { rgba: new Uint8ClampedArray(20 * 10 * 4), w: 20, h: 10, bleedPx: 0 };
+      open({ w: 20, h: 10, bleedPx: 0 }).take(new Uint8ClampedArray(20 * 10 * 4));
+      return { w: 20, h: 10, bleedPx: 0 };
     },
-    uploadPixels: async () => ['upload-1'],
+    uploadRows: async () => 'upload-1',
     writeSpread: async (dir) => dir,
     writePdf: async (dir) => dir,
     discardParts: async () => null,

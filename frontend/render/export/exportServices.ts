@@ -5,13 +5,14 @@ import { khoEnabled, ensureKhoItems, khoErrorText } from '../../library/khoClien
 import { ensureAlbumFonts } from '../../library/fonts';
 import { completeLibraryLayout, ensureTemplateTextParts } from '../../library/templateLoader';
 import { dropExportImages } from '../../shared/imageCache';
-import { discardExportParts, uploadPixels, writeExportPdf, writeExportSpread } from '../../shared/photoCommands';
+import { upload } from '../../host';
+import { discardExportParts, writeExportPdf, writeExportSpread } from '../../shared/photoCommands';
 import { translate } from '../../shared/translate';
 import { BLANK_TEMPLATE, getTemplate, type Template } from '../../templates';
 import { ProgramFailure } from './exportChecks';
 import type { ExportServices, PreparedSpread } from './exportPipeline';
 import { resolveHiresBg } from '../hiresBackground';
-import { renderSpreadPixels } from '../renderSpread';
+import { renderSpreadBands } from '../renderSpread';
 import { ensureSpreadFonts } from '../spreadFonts';
 
 const EXPORT_LABEL = 'Downloading templates for export';
@@ -52,8 +53,8 @@ export const pageExportServices: ExportServices = {
   khoErrorText,
   ensureAlbumFonts,
   prepareSpread,
-  render: renderSpreadPixels,
-  uploadPixels: (rgba, w) => programFailure(uploadPixels(rgba, w)),
+  render: renderSpreadBands,
+  uploadRows: (rgba) => programFailure(upload(rgba)),
   writeSpread: (dir, pixels, names, o) => programFailure(writeExportSpread(dir, pixels, names, o)),
   writePdf: (dir, name, pages, dpi, bleedPx) => programFailure(writeExportPdf(dir, name, pages, dpi, bleedPx)),
   discardParts: discardExportParts,
