@@ -67,7 +67,10 @@ export interface RenderedSpread {
   h: number;
 }
 
-/** A spread drawn for print: its RGBA pixels row after row, bleed included, and the bleed per side. */
+/**
+ * A spread drawn for print: its RGBA pixels row after row, bleed included, and the bleed per side.
+ * @internal Read by tests.
+ */
 export interface RenderedPixels {
   rgba: Uint8ClampedArray<ArrayBuffer>;
   w: number;
@@ -323,7 +326,10 @@ export async function renderSpread(input: RenderSpreadInput): Promise<RenderedSp
   });
 }
 
-/** The spread drawn once at print resolution as one array of pixels, from bands of `bandRows` rows. */
+/**
+ * The spread drawn once at print resolution as one array of pixels, from bands of `bandRows` rows.
+ * @internal Read by tests.
+ */
 export async function renderSpreadPixels(input: RenderSpreadInput, bandRows = Infinity): Promise<RenderedPixels> {
   const bands: Uint8ClampedArray<ArrayBuffer>[] = [];
   const size = await renderSpreadBands(input, () => ({ rows: bandRows, take: (rgba) => bands.push(rgba) }));

@@ -26,10 +26,7 @@ const UPLOAD_PIECES = 8;
 const LEAST_UPLOAD_PIECE = 4 << 20;
 const BLOCK_ROWS = 16;
 
-/**
- * The rows a piece of a picture `w` pixels wide and `h` rows tall holds (the last may hold fewer).
- * @internal Read by tests.
- */
+/** The rows a piece of a picture `w` pixels wide and `h` rows tall holds (the last may hold fewer). */
 export function uploadPieceRows(w: number, h: number): number {
   const rowBytes = w * 4;
   const rows = Math.max(Math.ceil(h / UPLOAD_PIECES), Math.ceil(LEAST_UPLOAD_PIECE / rowBytes));
