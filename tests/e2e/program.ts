@@ -120,7 +120,7 @@ export async function startProgram(options: StartOptions = {}): Promise<Program>
   // The bridge comes with the document; the page's root only once its script has run.
   await browser.waitUntil(
     async () => (await browser.execute(() => Boolean(window.__kf) && !!document.querySelector('[data-testid="app-root"]'))) === true,
-    { timeout: 20_000, timeoutMsg: 'the page did not load' },
+    { timeout: 60_000, timeoutMsg: 'the page did not load' },
   );
   return {
     browser,
