@@ -99,16 +99,10 @@ else
   skip build "build: program, page and back-end tests" "configure failed"
 fi
 took[configure]=$(($(date +%s) - t0))
-# Builds and the lint yield to the program's build, each with half the cores (so their
-# compilers fit in memory beside the program's).
+# The sanitizer build yields to the program's, with half the cores (so its compilers fit in
+# memory beside the program's), and goes before the lint and the fuzz build.
 start asan "back end under AddressSanitizer and UndefinedBehaviorSanitizer" \
-  env BUILD_JOBS="$half" nice -n 10 scripts/sanitize-test.sh "$build-asan"
-# The lint reads only the compilation database that configure wrote.
-if [[ ${state[configure]} == passed ]]; then
-  start lint "back end: format and lint" env JOBS="$half" nice -n 10 scripts/lint-cpp.sh "$build"
-else
-  skip lint "back end: format and lint" "configure failed"
-fi
+  env BUILD_JOBS="$half" nice -n 5 scripts/sanitize-test.sh "$build-asan"
 start page "page: lint, format and dead code" page_checks
 page_next=(unit browser)
 
@@ -123,7 +117,9 @@ while ((${#pid_of[@]})); do
         skip backend "back end" "the build failed"
         skip e2e "end to end" "the build failed"
       fi
-      # The fuzz build needs no build of the program; it waits for it only to leave it the cores.
+      # These two need no build of the program; they wait for it so that it, and the
+      # sanitizer build (the longest stage), have the cores first.
+      start lint "back end: format and lint" env JOBS="$half" nice -n 10 scripts/lint-cpp.sh "$build"
       start fuzz "fuzzing (short run on the seed corpus)" env BUILD_JOBS="$half" nice -n 10 scripts/fuzz-smoke.sh 20
       ;;
     page | unit)
