@@ -51,7 +51,19 @@ describe('a saved template that does not read', () => {
     const card = browser.$('[data-testid="design-card"][data-name="Hong"]');
     if (!(await card.isExisting())) await browser.$('.kho-cat[data-cat="other"]').click();
     await card.waitForExist({ timeout: 10_000, timeoutMsg: 'the damaged template is not listed' });
-    await card.doubleClick();
+    // Real clicks from the window system, whose own times make the pair a double click
+    // however late a busy page handles them; the first selects the card.
+    const centre = (await browser.execute(() => {
+      const r = document.querySelector('[data-testid="design-card"][data-name="Hong"]')!.getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+    })) as [number, number];
+    await xdotool('mousemove', '--window', windowId, String(centre[0]), String(centre[1]));
+    await xdotool('click', '1');
+    await browser.$('[data-testid="design-card"][data-name="Hong"].selected').waitForExist({
+      timeout: 10_000,
+      timeoutMsg: 'a click did not select the damaged template',
+    });
+    await xdotool('click', '--repeat', '2', '--delay', '80', '1');
     await browser.waitUntil(async () => (await programBoxes()).length > 0, {
       timeout: 30_000,
       timeoutMsg: 'no message box told that the template could not be read',
