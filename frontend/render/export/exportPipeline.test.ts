@@ -229,6 +229,27 @@ describe('exportSpreads', () => {
     ]);
   });
 
+  it('draws a spread only once the writes of the spread two before it have finished', async () => {
+    const page = fakePage();
+    const running = exportSpreads(spreads, images, '#fff', options(), { cancelled: false }, page.services);
+    // The fake page answers in microtasks, which all run before a timer.
+    const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+    await settled();
+    // a and b drawn and written; c waits while a's write is open.
+    expect(page.log.filter((l) => l.startsWith('render'))).toEqual(['render a', 'render b']);
+    expect(page.writes.map((w) => w.names)).toEqual([['S_01.jpg'], ['S_02.jpg']]);
+    page.writes[1]!.settle();
+    await settled();
+    expect(page.log.filter((l) => l.startsWith('render'))).toEqual(['render a', 'render b']);
+    page.writes[0]!.settle();
+    await settled();
+    expect(page.log.filter((l) => l.startsWith('render'))).toEqual(['render a', 'render b', 'render c']);
+    page.settleAll();
+    await settled();
+    page.settleAll();
+    await expect(running).resolves.toBe('/out/Export_2026-01-05');
+  });
+
   it('posts every band of rows as it is drawn, once per write, and hands each write its bands in order', async () => {
     // 3000 pixels wide: bands of 352 rows, so 1000 rows go in three.
     const page = fakePage({ size: { w: 3000, h: 1000 } });

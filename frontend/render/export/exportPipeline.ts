@@ -39,6 +39,8 @@ export interface CancelFlag {
 }
 
 export const CANCELLED = 'cancelled';
+// Spreads whose pixels the program may hold at once: the one being written and the one being drawn.
+const MAX_WRITING_SPREADS = 2;
 
 /** One spread ready to draw: its current content, its template and the full-size background. */
 export interface PreparedSpread {
@@ -128,6 +130,9 @@ export async function exportSpreads(
   const dir = exportFolderPath(options.folder, (services.now ?? (() => new Date()))());
   const pdfName = pdfFileName(options.prefix);
   const writes: Promise<string>[] = [];
+  // Each spread's writes, so the program never holds more than two spreads' pixels:
+  // a spread is drawn only once the writes of the spread two before it have settled.
+  const writesOfSpread: Promise<string>[][] = [];
   // The first failed write, seen as soon as it happens, so a folder that cannot
   // be written stops the export at the next spread instead of after all of them.
   let failedWrite: unknown = null;
@@ -170,12 +175,13 @@ export async function exportSpreads(
     singlePage: options.singlePage,
   });
 
-  const startWrite = (pixels: UploadedPixels, names: readonly string[]) => {
+  const startWrite = (i: number, pixels: UploadedPixels, names: readonly string[]) => {
     const write = services.writeSpread(dir, pixels, names, jpeg);
     write.catch((error: unknown) => {
       failedWrite ??= error;
     });
     writes.push(write);
+    (writesOfSpread[i] ??= []).push(write);
   };
   // Files made only for the PDF go once every write has settled, whatever the outcome.
   const dropParts = async () => {
@@ -189,6 +195,8 @@ export async function exportSpreads(
       if (cancel.cancelled) throw new Error(CANCELLED);
       if (failedWrite) throw failedWrite;
       onProgress?.(i, total);
+      await Promise.allSettled(writesOfSpread[i - MAX_WRITING_SPREADS] ?? []);
+      if (failedWrite) throw failedWrite;
       const { spread, template, hiresBg } = await services.prepareSpread(spreads[i]!);
       if (failedWrite) throw failedWrite;
       const paths = photoPaths(spread, images);
@@ -221,7 +229,7 @@ export async function exportSpreads(
       const ids = await Promise.all(drawn.bands.map((group) => Promise.all(group)));
       const { w, h } = size;
       bleedPx = size.bleedPx;
-      groups.forEach((names, k) => startWrite({ ids: ids[k]!, w, h }, names));
+      groups.forEach((names, k) => startWrite(i, { ids: ids[k]!, w, h }, names));
       if (pdfPage) {
         pdfPages.push(pdfPage);
         if (!jpegNames.includes(pdfPage)) parts.push(pdfPage);
