@@ -60,6 +60,8 @@ const places: [string, string, () => ReactNode, string, string?][] = [
   ['the photo viewer', 'viewerZoomIn', viewer, '.pv-bar .group .btn:nth-of-type(3)'],
   ['the photo viewer', 'viewerLoupe', viewer, '.pv-bar .group .btn:nth-of-type(4)'],
   ['the photo viewer', 'viewerClose', viewer, '.pv-bar .icon-btn'],
+  ['the photo viewer', 'viewerPrevious', viewer, '.pv-side.prev'],
+  ['the photo viewer', 'viewerNext', viewer, '.pv-side.next'],
   [
     'the compare view',
     'compareClose',

@@ -274,6 +274,7 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
         <button
           type="button"
           className="pv-side prev"
+          title={translate('Previous ({key})', { key: keyHint('viewerPrevious') })}
           disabled={index === 0}
           onClick={() => goTo(goIndex(index, 'prev', photos.length))}
         >
@@ -308,6 +309,7 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
         <button
           type="button"
           className="pv-side next"
+          title={translate('Next ({key})', { key: keyHint('viewerNext') })}
           disabled={index >= photos.length - 1}
           onClick={() => goTo(goIndex(index, 'next', photos.length))}
         >

@@ -307,6 +307,8 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   // Selectors, viewer navigation, library and tray controls, deletions, ruler guides, covers, spread size, background panel, layout sources and photo density
   'Not selected…': 'Chưa chọn…',
   'Previous ({key} or {other})': 'Trước ({key} hoặc {other})',
+  'Previous ({key})': 'Trước ({key})',
+  'Next ({key})': 'Sau ({key})',
   'Next ({key} or {other})': 'Sau ({key} hoặc {other})',
   'Exit ({key})': 'Thoát ({key})',
   'Search library…': 'Tìm trong thư viện…',
