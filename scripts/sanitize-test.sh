@@ -15,10 +15,13 @@ launcher=()
 if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" -DCMAKE_C_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER")
 fi
-# -O1 keeps the instrumented build and its run quick; the other optimisations add nothing here.
-# Line tables (-g1) are all a sanitizer report needs, and halve the debug information to build and link.
+# Unoptimised, with line tables only (all a sanitizer report needs): on 8 idle cores the build
+# and run take 326 s and 31 core-minutes, against 423 s and 45 at -O1 with full debug
+# information (the tests run 112 s against 64; the build is the most of it), and nothing is
+# optimised away from the checks. The Debug type's own flags are replaced: its -g would come
+# after these and undo the -g1.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALEMO_BUILD_PAGE=OFF -DKALEMO_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-O1 -g1 $flags" -DCMAKE_C_FLAGS="-O1 -g1 $flags" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "${BUILD_JOBS:-${JOBS:-$(nproc)}}"
 mkdir -p "$build/test-tmp"
