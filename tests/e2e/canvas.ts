@@ -21,6 +21,47 @@ export function artifact(name: string): string {
   return path.join(out, name);
 }
 
+// A drag of the desktop's drag and drop with the real pointer, in screen points. With `over`,
+// the button is let go only once the page has seen the drag over that element, as a user
+// waits for the pointer to get there: a busy page starts a drag late and sees it there only at
+// a later motion, so the pointer keeps moving by a pixel meanwhile.
+export async function dragOnScreen(
+  browser: WebdriverIO.Browser,
+  from: readonly number[],
+  to: readonly number[],
+  { steps = 14, over }: { steps?: number; over?: string } = {},
+) {
+  if (over)
+    await browser.execute((selector: string) => {
+      const page = window as { dragSeenOver?: boolean };
+      page.dragSeenOver = false;
+      const note = (e: Event) => {
+        if ((e.target as Element | null)?.closest?.(selector)) page.dragSeenOver = true;
+      };
+      document.addEventListener('dragover', note, true);
+      document.addEventListener('drop', () => document.removeEventListener('dragover', note, true), {
+        capture: true,
+        once: true,
+      });
+    }, over);
+  await xdotool('mousemove', '--sync', String(from[0]), String(from[1]));
+  await xdotool('mousedown', '1');
+  for (let i = 1; i <= steps; i++) {
+    const x = Math.round(from[0] + ((to[0] - from[0]) * i) / steps);
+    const y = Math.round(from[1] + ((to[1] - from[1]) * i) / steps);
+    await xdotool('mousemove', '--sync', String(x), String(y));
+    await sleep(60);
+  }
+  const seen = () => browser.execute(() => (window as { dragSeenOver?: boolean }).dragSeenOver === true);
+  for (let nudge = 1, end = Date.now() + 20_000; over && !(await seen()) && Date.now() < end; nudge = -nudge) {
+    await xdotool('mousemove', '--sync', String(to[0] + nudge), String(to[1]));
+    await sleep(100);
+  }
+  await sleep(200);
+  await xdotool('mouseup', '1');
+  await sleep(300);
+}
+
 export function canvasDriver(program: Program, windowId: string) {
   const boxOf = (selector: string) =>
     program.browser.execute((selector: string) => {

@@ -4,6 +4,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
+import { dragOnScreen, sleep } from './canvas';
 import { solidPng } from './png';
 import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, type Program } from './program';
 
@@ -15,7 +16,6 @@ let photoPaths: string[];
 let ids: string[];
 let editorLog: string;
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 // Three frames of a spread whose template the catalogue does not know, so they
 // are extra frames of the blank template; the third is empty.
@@ -97,20 +97,6 @@ async function waitForColour(at: [number, number], want: readonly number[], what
 }
 
 // A mouse drag in screen points, slow enough for the desktop's drag and drop to follow.
-async function dragOnScreen(from: number[], to: number[], steps = 14) {
-  await xdotool('mousemove', '--sync', String(from[0]), String(from[1]));
-  await xdotool('mousedown', '1');
-  for (let i = 1; i <= steps; i++) {
-    const x = Math.round(from[0] + ((to[0] - from[0]) * i) / steps);
-    const y = Math.round(from[1] + ((to[1] - from[1]) * i) / steps);
-    await xdotool('mousemove', '--sync', String(x), String(y));
-    await sleep(60);
-  }
-  await sleep(200);
-  await xdotool('mouseup', '1');
-  await sleep(300);
-}
-
 // Drags what a separate X client offers onto a point of the spread.
 async function dragFromOtherProgram(args: string[], to: [number, number]) {
   const binary = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-drag-source-canvas');
@@ -121,7 +107,7 @@ async function dragFromOtherProgram(args: string[], to: [number, number]) {
     const sourceId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^kalemo-drag-source$')).split('\n')[0];
     await xdotool('windowmove', '--sync', sourceId, '1450', '100');
     await sleep(300);
-    await dragOnScreen([1530, 160], point(await hostBox(), ...to), 10);
+    await dragOnScreen(program.browser, [1530, 160], point(await hostBox(), ...to), { steps: 10, over: '.stage-host' });
   } finally {
     source.kill();
   }
@@ -213,7 +199,7 @@ describe.sequential('panels, drops and menus around the canvas', () => {
     await program.browser.execute((sel: string) => document.querySelector(sel)!.scrollIntoView({ block: 'center' }), cell);
     await sleep(300);
     const from = point(await boxOf(cell), 0.5, 0.5);
-    await dragOnScreen(from, point(await hostBox(), ...centre(2)));
+    await dragOnScreen(program.browser, from, point(await hostBox(), ...centre(2)), { over: '.stage-host' });
     const spread = await saved((s) => s.imageIds[2] === ids[2], 'the dropped photo did not fill the empty frame');
     expect(spread.imageIds.slice(0, 2)).toEqual([ids[0], ids[1]]);
     await waitForColour(centre(2), COLOURS[2], 'the filled frame does not show the photo');

@@ -4,6 +4,7 @@
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { dragOnScreen, sleep } from './canvas';
 import { solidPng } from './png';
 import { answerFolderDialog, programPids, startProgram, xdotool, type Program } from './program';
 
@@ -11,7 +12,6 @@ let program: Program;
 let windowId: string;
 let albumPath: string;
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const CELL = '[data-testid="layout-cell"]';
 
 // Two layouts of one category, as a pack folder holds them.
@@ -65,21 +65,6 @@ const boxOf = (selector: string) =>
     return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
   }, selector) as Promise<[number, number]>;
 
-// A mouse drag in screen points, slow enough for the desktop's drag and drop to follow.
-async function dragOnScreen(from: number[], to: number[], steps = 14) {
-  await xdotool('mousemove', '--sync', String(from[0]), String(from[1]));
-  await xdotool('mousedown', '1');
-  for (let i = 1; i <= steps; i++) {
-    const x = Math.round(from[0] + ((to[0] - from[0]) * i) / steps);
-    const y = Math.round(from[1] + ((to[1] - from[1]) * i) / steps);
-    await xdotool('mousemove', '--sync', String(x), String(y));
-    await sleep(60);
-  }
-  await sleep(200);
-  await xdotool('mouseup', '1');
-  await sleep(300);
-}
-
 beforeAll(async () => {
   await start();
   const { browser, dataHome } = program;
@@ -121,7 +106,9 @@ describe.sequential('the library panel in the window', () => {
     await browser.$('.stage-host canvas').waitForExist({ timeout: 15_000 });
     await sleep(500);
 
-    await dragOnScreen(await boxOf(cellOf('cuoi-30x30/hai-anh')), await boxOf('.stage-host'));
+    await dragOnScreen(program.browser, await boxOf(cellOf('cuoi-30x30/hai-anh')), await boxOf('.stage-host'), {
+      over: '.stage-host',
+    });
     let stored = '';
     await browser.waitUntil(
       async () => {
