@@ -99,10 +99,10 @@ else
   skip build "build: program, page and back-end tests" "configure failed"
 fi
 took[configure]=$(($(date +%s) - t0))
-# The sanitizer build yields to the program's, with half the cores (so its compilers fit in
-# memory beside the program's), and goes before the lint and the fuzz build.
+# The sanitizer build yields to the program's and takes every core it leaves (unoptimised, its
+# compilers fit in memory beside the program's); it is the longest stage after the build.
 start asan "back end under AddressSanitizer and UndefinedBehaviorSanitizer" \
-  env BUILD_JOBS="$half" nice -n 5 scripts/sanitize-test.sh "$build-asan"
+  env BUILD_JOBS="$jobs" nice -n 5 scripts/sanitize-test.sh "$build-asan"
 start page "page: lint, format and dead code" page_checks
 page_next=(unit browser)
 
@@ -118,8 +118,9 @@ while ((${#pid_of[@]})); do
         skip e2e "end to end" "the build failed"
       fi
       # These two need no build of the program; they wait for it so that it, and the
-      # sanitizer build (the longest stage), have the cores first.
-      start lint "back end: format and lint" env JOBS="$half" nice -n 10 scripts/lint-cpp.sh "$build"
+      # sanitizer build, have the cores first. clang-tidy takes every core the others leave,
+      # so that it does not end the run alone on half of them.
+      start lint "back end: format and lint" env JOBS="$jobs" nice -n 10 scripts/lint-cpp.sh "$build"
       start fuzz "fuzzing (short run on the seed corpus)" env BUILD_JOBS="$half" nice -n 10 scripts/fuzz-smoke.sh 20
       ;;
     page | unit)
