@@ -30,7 +30,8 @@ start() {
   name_of[$id]=$name
   order+=("$id")
   started_at[$id]=$(date +%s)
-  "$@" >"$logs/$id.log" 2>&1 </dev/null &
+  # `times` gives the CPU the stage's processes used, for the table at the end.
+  ("$@"; rc=$?; times >"$logs/$id.times"; exit $rc) >"$logs/$id.log" 2>&1 </dev/null &
   pid_of[$id]=$!
 }
 
@@ -60,6 +61,11 @@ finish_one() {
 }
 
 fmt_time() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+# Core-minutes a stage used: user plus system time of its processes (the second line of `times`).
+cpu_minutes() {
+  [[ -f $logs/$1.times ]] || return 0
+  sed -n 2p "$logs/$1.times" | tr 'ms' '  ' | awk '{ printf "%.1f", ($1 * 60 + $2 + $3 * 60 + $4) / 60 }'
+}
 
 # The program, its page and the back-end tests; the sanitizer and fuzz builds yield to it.
 configure() { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null; }
@@ -136,9 +142,9 @@ done
 
 status=0
 echo
-echo "== stage times"
+echo "== stage times (wall, and core-minutes of CPU)"
 for id in "${order[@]}"; do
-  printf '  %-66s %6s  %s\n' "${name_of[$id]}" "$(fmt_time "${took[$id]}")" "${state[$id]}"
+  printf '  %-66s %6s %7s  %s\n' "${name_of[$id]}" "$(fmt_time "${took[$id]}")" "$(cpu_minutes "$id")" "${state[$id]}"
   [[ ${state[$id]} == passed ]] || status=1
 done
 printf '  %-66s %6s\n' "total" "$(fmt_time $(($(date +%s) - t0)))"
