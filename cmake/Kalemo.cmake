@@ -18,14 +18,18 @@ function(kalemo_module name)
   target_compile_options(kalemo_${name} PRIVATE ${KALEMO_WARNINGS})
 endfunction()
 
-# kalemo_test(<name> SOURCES ... [DEPS ...])
-# A GoogleTest executable `test_<name>`, each test registered with ctest.
+# kalemo_test(<name> SOURCES ... [DEPS ...] [COST <seconds>])
+# A GoogleTest executable `test_<name>`, each test registered with ctest. COST marks a test that
+# runs far longer than the rest: ctest starts it first, so that it does not run on alone at the end.
 function(kalemo_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "COST" "SOURCES;DEPS" ${ARGN})
+  if(NOT T_COST)
+    set(T_COST 0)
+  endif()
   add_executable(test_${name} ${T_SOURCES})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${KALEMO_GENERATED_DIR})
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(test_${name} PRIVATE ${KALEMO_WARNINGS})
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KALEMO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    PROPERTIES ENVIRONMENT "KALEMO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" COST ${T_COST})
 endfunction()

@@ -17,9 +17,10 @@ if [ -z "$CXX_FUZZ" ]; then
   exit 1
 fi
 
-# Line tables (-g1) are all a crash report needs.
+# -O1 with line tables, as fuzzing builds usually are: the sanitizers' reports need no more,
+# and the build costs far less than at -O2 for the few seconds each target runs here.
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$CC_FUZZ" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DKALEMO_FUZZ=ON -DKALEMO_BUILD_PAGE=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-${JOBS:-$(nproc)}}" --target fuzzers
 

@@ -18,6 +18,7 @@ jobs=${JOBS:-$(nproc)}
 logs=$build/test-logs
 rm -rf "$logs"
 mkdir -p "$logs" "$build/test-tmp"
+logs=$(cd "$logs" && pwd) # stages change folder
 t0=$(date +%s)
 
 declare -A pid_of name_of started_at took state
@@ -62,6 +63,7 @@ finish_one() {
 
 fmt_time() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 # Core-minutes a stage used: user plus system time of its processes (the second line of `times`).
+# A process that outlives its parent, as a web process of a stopped window may, is not counted.
 cpu_minutes() {
   [[ -f $logs/$1.times ]] || return 0
   sed -n 2p "$logs/$1.times" | tr 'ms' '  ' | awk '{ printf "%.1f", ($1 * 60 + $2 + $3 * 60 + $4) / 60 }'

@@ -60,7 +60,7 @@ void expect_whole(const fs::path& file, const std::string& old_text, const std::
     if (may_be_absent && !fs::exists(file)) return;
     auto text = open_project_file(file.string());
     ASSERT_TRUE(text) << "kill point " << kill_point << ": " << text.error();
-    ASSERT_TRUE(Json::accept(*text)) << "kill point " << kill_point << ": not JSON";
+    // Equal to one of the two albums, the file is whole JSON too: the opener has parsed it already.
     ASSERT_TRUE(*text == old_text || *text == new_text) << "kill point " << kill_point << ": neither album";
 }
 

@@ -173,6 +173,9 @@ describe.sequential('the spread workspace in the window', () => {
     const box = await hostBox();
     const before = storedSpread().slotRects!;
     await click(box, before['0'].x + before['0'].w / 2, before['0'].y + before['0'].h / 2);
+    // A busy page may still be handling the click that left crop mode: the shift-click must
+    // come once the first frame is selected on its own.
+    await program.browser.waitUntil(async () => (await selection()) === 's0', { timeout: 5_000, timeoutMsg: 'the click did not select the first frame' });
     await move(box, before['1'].x + before['1'].w / 2, before['1'].y + before['1'].h / 2);
     await xdotool('keydown', 'shift');
     await xdotool('click', '1');
