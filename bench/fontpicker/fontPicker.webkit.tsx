@@ -23,7 +23,8 @@ const index = Array.from({ length: FONTS }, (_, i) => ({
   hasVietnamese: i % 3 === 0,
 }));
 
-// The anchor: the same names, filtered and shown 120 at a time, nothing else.
+// The anchor: the same names, filtered and shown 120 at a time, nothing else. Closing it
+// clears its search, as closing the picker does: each open starts on the whole list.
 function BareList() {
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState('');
@@ -31,7 +32,14 @@ function BareList() {
   const shown = open ? index.filter((f) => f.family.toLowerCase().includes(q)).slice(0, 120) : [];
   return (
     <div>
-      <button type="button" data-testid="bare-open" onClick={() => setOpen(!open)}>
+      <button
+        type="button"
+        data-testid="bare-open"
+        onClick={() => {
+          setOpen(!open);
+          setQuery('');
+        }}
+      >
         open
       </button>
       {open && (
