@@ -4,6 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+// The JSON types' members are compiled once, in json_instances.cpp, rather than again in each
+// of the hundred files that include this one.
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+extern template class nlohmann::basic_json<>;
+
 namespace kalemo {
 
 // Insertion-ordered, so values built by hand keep the order their fields were added.
