@@ -34,10 +34,11 @@ fi
 # but clang refuses as an error of its own: the files that include them are left to GCC's warnings.
 mapfile -t units < <(for f in "${units[@]}"; do grep -q '#include <qpdf/' "$f" || echo "$f"; done)
 # Clang parses the GCC build's flags: C++23 under its own name, and the concepts level that
-# libstdc++'s <expected> asks for (as the fuzz build does).
+# libstdc++'s <expected> asks for (as the fuzz build does). Unoptimised, it leaves the members
+# of the JSON types that json.hpp declares extern uninstantiated, as the build does.
 if ((${#units[@]} == 0)); then exit $status; fi
 if ! run-clang-tidy-16 -quiet -clang-tidy-binary=clang-tidy-16 -clang-apply-replacements-binary=clang-apply-replacements-16 -p "$build" -j "${JOBS:-$(nproc)}" \
-    -extra-arg=-std=c++2b -extra-arg=-D__cpp_concepts=202002L -extra-arg=-Wno-macro-redefined -extra-arg=-Wno-unknown-warning-option \
+    -extra-arg=-std=c++2b -extra-arg=-D__cpp_concepts=202002L -extra-arg=-Wno-macro-redefined -extra-arg=-Wno-unknown-warning-option -extra-arg=-O0 \
     "${units[@]}" > "$build/clang-tidy.log" 2>&1; then
   grep -E 'error:|warning:' "$build/clang-tidy.log" | grep -v '^Suppressed' | sort -u >&2
   echo "clang-tidy: findings above (whole log: $build/clang-tidy.log)" >&2
