@@ -2,6 +2,7 @@
 // user pulls out of them. The guides are fractions of the stage; the caller
 // keeps them (per spread, never saved) and hands them to the snapping.
 import {
+  memo,
   useEffect,
   useRef,
   useState,
@@ -41,7 +42,8 @@ interface GuideDrag {
 
 const MINOR_PX = 6;
 
-export function RulerGuides(props: RulerGuidesProps) {
+// Memoised: its hundreds of ticks are not laid out again on every album change.
+export const RulerGuides = memo(function RulerGuides(props: RulerGuidesProps) {
   const { stageW, stageH, offsetX, offsetY, guides } = props;
   const pxPerCm = props.pxPerCm ?? 40;
   const overlay = useRef<HTMLDivElement>(null);
@@ -181,4 +183,4 @@ export function RulerGuides(props: RulerGuidesProps) {
       )}
     </div>
   );
-}
+});

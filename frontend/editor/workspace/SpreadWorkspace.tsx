@@ -148,6 +148,14 @@ export function SpreadWorkspace() {
   // Ruler guides per spread id, in memory only: they are never saved.
   const [guidesBySpread, setGuidesBySpread] = useState<Readonly<Record<string, RulerGuideLists>>>({});
   const rulerGuides = (current && guidesBySpread[current.id]) || NO_GUIDES;
+  const currentId = current?.id;
+  // One callback per shown spread, so the memoised rulers are not rendered again on every change.
+  const onRulerGuides = useCallback(
+    (guides: RulerGuideLists) => {
+      if (currentId !== undefined) setGuidesBySpread((all) => ({ ...all, [currentId]: guides }));
+    },
+    [currentId],
+  );
   const hostRef = useRef<HTMLDivElement>(null);
   const stageOffset = useStageOffset({ root: rootRef, host: hostRef, scroll: scrollRef }, [
     !!shown,
@@ -638,7 +646,7 @@ export function SpreadWorkspace() {
           stageH={H}
           pxPerCm={g.pxPerCm ?? undefined}
           guides={rulerGuides}
-          onChange={(guides) => setGuidesBySpread((all) => ({ ...all, [current.id]: guides }))}
+          onChange={onRulerGuides}
           offsetX={stageOffset.x}
           offsetY={stageOffset.y}
         />
