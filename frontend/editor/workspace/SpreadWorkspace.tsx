@@ -562,7 +562,8 @@ export function SpreadWorkspace() {
                 })}
               </Group>
             </Layer>
-            <Layer>
+            {/* Without a mover it is empty: no hit canvas to clear on every draw. */}
+            <Layer listening={moverSlot !== null}>
               {moverSlot !== null && (
                 <SelectedFrameMover
                   key={moverSlot}
