@@ -161,9 +161,11 @@ page_bench() {  # name, heading, label, time limit in seconds
     did_not_run "the page's packages are missing (npm ci in frontend/): left out"
     return 1
   fi
-  local out
-  out=$(cd "$root/bench/$1" && timeout "$4" "$root/scripts/with-display.sh" npx vitest run --config vitest.config.ts 2>&1)
+  local out status=0
+  out=$(cd "$root/bench/$1" && timeout "$4" "$root/scripts/with-display.sh" npx vitest run --config vitest.config.ts 2>&1) || status=$?
   grep -ao "$3.*" <<<"$out" || { did_not_run "the $1 benchmark did not run"; return 1; }
+  # A file of the benchmark that failed (its web process gone, say) leaves its figures out.
+  ((status == 0)) || { did_not_run "the $1 benchmark failed (vitest exit $status): figures are missing"; return 1; }
 }
 
 if [[ $only == all || $only == text ]]; then
