@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace kalemo {
 
@@ -41,6 +42,39 @@ void start_own_thread(std::function<void()> work) {
 bool wait_for_own_threads(std::chrono::milliseconds timeout) {
     std::unique_lock lock(count_mutex);
     return count_cv.wait_for(lock, timeout, [] { return running == 0; });
+}
+
+void SerialThread::run(const std::function<void()>& work) {
+    const std::lock_guard turn(turn_);
+    std::unique_lock lock(mutex_);
+    if (!started_) {
+        std::thread([this] { serve(); }).detach();
+        started_ = true;
+    }
+    work_ = &work;
+    done_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return done_; });
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void SerialThread::serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return work_ != nullptr; });
+        const std::function<void()>* work = std::exchange(work_, nullptr);
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            (*work)();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        failure_ = failure;
+        done_ = true;
+        changed_.notify_all();
+    }
 }
 
 }  // namespace kalemo
