@@ -211,7 +211,9 @@ async function writeAgainstCp(program: Program, dir: string, files: string[]) {
   const cp: number[] = [];
   for (let r = 0; r < ROUNDS; r++) {
     let t = performance.now();
-    const answer = await invokeInPage(program.browser, "write_export_pdf", { dir, name: "bench.pdf", pages, dpi: 300, bleedPx: 35 });
+    // Each round both make new files, the PDF under a new name as cp into a new folder: replacing
+    // a file would add freeing its old pages (and on ext4 a flush) to one side only.
+    const answer = await invokeInPage(program.browser, "write_export_pdf", { dir, name: `bench-${r}.pdf`, pages, dpi: 300, bleedPx: 35 });
     expect(answer.ok, answer.failure).toBe(true);
     cmd.push(performance.now() - t);
     t = performance.now();
@@ -220,6 +222,7 @@ async function writeAgainstCp(program: Program, dir: string, files: string[]) {
   }
   const [c, k] = [median(cmd), median(cp)];
   console.log(
-    `export write ${mb(total)} MB: the PDF from ${pages.length} JPEG files through write_export_pdf ${c.toFixed(0)} ms, cp of the same files ${k.toFixed(0)} ms (anchor); write / cp ${(c / k).toFixed(2)} (median of ${ROUNDS} alternating rounds; machine load ${load()})`,
+    `export write ${mb(total)} MB: the PDF from ${pages.length} JPEG files through write_export_pdf ${c.toFixed(0)} ms, cp of the same files ${k.toFixed(0)} ms (anchor); write / cp ${(c / k).toFixed(2)} (median of ${ROUNDS} alternating rounds; ` +
+      `each round, write / cp: ${cmd.map((ms, r) => `${ms.toFixed(0)} / ${cp[r]!.toFixed(0)} ms`).join(", ")}; machine load ${load()})`,
   );
 }

@@ -9,9 +9,11 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -21,9 +23,11 @@
 #include "export/band_jpeg.hpp"
 #include "export/folder.hpp"
 #include "lib/files.hpp"
+#include "lib/huge_pages.hpp"
 #include "lib/image_encode.hpp"
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
+#include "lib/own_thread.hpp"
 #include "lib/try.hpp"
 
 namespace kalemo::exporting {
@@ -35,7 +39,6 @@ namespace {
 constexpr double pt_per_inch = 72;
 // The header of a JPEG the export wrote lies within its first bytes; another file is read whole.
 constexpr std::size_t header_probe_bytes = 64 * 1024;
-constexpr std::size_t copy_chunk = 1 << 20;
 
 std::uint16_t density_of(double dpi) {
     if (!std::isfinite(dpi) || dpi < 1) return 1;
@@ -70,28 +73,118 @@ std::expected<JpegHeader, std::string> read_header(const fs::path& path) {
     return parse_header(whole);
 }
 
-// Hands qpdf each image stream's bytes from its file while the PDF is written.
+// Most of a print PDF is its image streams, each a JPEG file's bytes as they are. qpdf gets for
+// each a placeholder of the file's length opening with a token, and the output writes the
+// file in the placeholder's place, copied by the kernel: the image bytes never pass through
+// this process, which costs more than all the rest of the write.
+constexpr std::array<unsigned char, 8> placeholder_mark{0, 'K', 'F', 'i', 'm', 'g', 0, 0xff};
+constexpr std::size_t placeholder_token_bytes = placeholder_mark.size() + sizeof(std::uint64_t);
+
+struct ImageStream {
+    fs::path path;
+    std::uint64_t size = 0;
+    bool written = false;
+};
+
+// The placeholders handed out while one PDF is written, each named by its index.
+using Placeholders = std::vector<ImageStream>;
+
+// Hands qpdf each image stream's placeholder when the stream's turn comes.
 class JpegFiles : public QPDFObjectHandle::StreamDataProvider {
 public:
+    explicit JpegFiles(Placeholders& placeholders) : placeholders_(placeholders) {}
+
     void add(QPDFObjGen stream, fs::path file) { files_.emplace(stream, std::move(file)); }
 
     void provideStreamData(QPDFObjGen const& stream, Pipeline* pipeline) override {
         const fs::path& path = files_.at(stream);
         auto file = open_regular_file(path, read_limit::photo);
         if (!file) throw std::runtime_error(path.filename().string() + ": " + file.error());
-        std::vector<unsigned char> chunk(copy_chunk);
-        for (;;) {
-            const ssize_t got = ::read(file->fd.get(), chunk.data(), chunk.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw std::runtime_error(path.filename().string() + ": " + last_os_error_text());
-            if (got == 0) break;
-            pipeline->write(chunk.data(), static_cast<std::size_t>(got));
+        if (file->size < placeholder_token_bytes) throw std::runtime_error(path.filename().string() + ": tệp quá ngắn");
+        const std::uint64_t index = placeholders_.size();
+        placeholders_.push_back({path, file->size});
+        // One buffer on the writer's thread serves every placeholder of every PDF, with room for
+        // files a little larger. Past the token its bytes are never written, so never made
+        // resident: qpdf's copies read zero pages there.
+        thread_local std::unique_ptr<unsigned char[]> placeholder;
+        thread_local std::uint64_t placeholder_size = 0;
+        if (placeholder_size < file->size) {
+            placeholder.reset();
+            placeholder_size = file->size + file->size / 4;
+            placeholder = std::make_unique_for_overwrite<unsigned char[]>(placeholder_size);
         }
+        std::copy(placeholder_mark.begin(), placeholder_mark.end(), placeholder.get());
+        std::memcpy(placeholder.get() + placeholder_mark.size(), &index, sizeof index);
+        pipeline->write(placeholder.get(), file->size);
         pipeline->finish();
     }
 
 private:
     std::map<QPDFObjGen, fs::path> files_;
+    Placeholders& placeholders_;
+};
+
+// qpdf's output into the temporary file, each placeholder replaced by its file's bytes.
+class PdfOutput : public Pipeline {
+public:
+    PdfOutput(int fd, Placeholders& placeholders) : Pipeline("export", nullptr), fd_(fd), placeholders_(placeholders) {
+        buffer_.reserve(buffer_bytes);
+    }
+
+    void write(unsigned char const* data, std::size_t len) override {
+        if (ImageStream* image = placeholder_of(data, len)) {
+            flush();
+            write_image(*image);
+            return;
+        }
+        // A placeholder in pieces or inside other bytes would put the token into the file.
+        if (std::search(data, data + len, placeholder_mark.begin(), placeholder_mark.end()) != data + len)
+            throw std::runtime_error("qpdf đã chia nhỏ một ảnh khi ghi PDF");
+        if (buffer_.size() + len > buffer_bytes) flush();
+        if (len >= buffer_bytes) {
+            put(data, len);
+        } else {
+            buffer_.insert(buffer_.end(), data, data + len);
+        }
+    }
+
+    void finish() override { flush(); }
+
+private:
+    static constexpr std::size_t buffer_bytes = 64 * 1024;
+
+    ImageStream* placeholder_of(unsigned char const* data, std::size_t len) {
+        if (len < placeholder_token_bytes || !std::equal(placeholder_mark.begin(), placeholder_mark.end(), data))
+            return nullptr;
+        std::uint64_t index = 0;
+        std::memcpy(&index, data + placeholder_mark.size(), sizeof index);
+        if (index >= placeholders_.size() || placeholders_[index].size != len || placeholders_[index].written)
+            throw std::runtime_error("qpdf đã chia nhỏ một ảnh khi ghi PDF");
+        return &placeholders_[index];
+    }
+
+    void write_image(ImageStream& image) {
+        const std::string name = image.path.filename().string();
+        auto file = open_regular_file(image.path, read_limit::photo);
+        if (!file) throw std::runtime_error(name + ": " + file.error());
+        if (file->size != image.size) throw std::runtime_error(name + ": tệp đã thay đổi trong khi ghi PDF");
+        if (!copy_file_start(file->fd.get(), fd_, image.size))
+            throw std::runtime_error(name + ": " + last_os_error_text());
+        image.written = true;
+    }
+
+    void put(unsigned char const* data, std::size_t len) {
+        if (!write_all(fd_, std::span(data, len))) throw std::runtime_error(last_os_error_text());
+    }
+
+    void flush() {
+        put(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+    int fd_;
+    Placeholders& placeholders_;
+    std::vector<unsigned char> buffer_;
 };
 
 QPDFObjectHandle box(double llx, double lly, double urx, double ury) {
@@ -134,22 +227,31 @@ void add_page(QPDF& pdf, const std::shared_ptr<JpegFiles>& files, const fs::path
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
 }
 
-// Writes the document into the open temporary file, reading each image file as its turn comes.
-std::expected<void, std::string> write_document(QPDF& pdf, int fd) {
-    const int own = ::dup(fd);
-    if (own < 0) return std::unexpected(last_os_error_text());
-    FILE* out = ::fdopen(own, "wb");
-    if (!out) {
-        std::string error = last_os_error_text();
-        ::close(own);
-        return std::unexpected(error);
-    }
+// Every PDF is written on one thread, whose allocator keeps the large blocks qpdf copies each
+// placeholder into (LargeBlocksOnHugePages): fresh memory for each, faulted in and zeroed, would
+// cost more than the rest of the write, and a keep on each pool thread would hold memory apiece.
+SerialThread& pdf_writer() {
+    static auto* thread = new SerialThread;
+    return *thread;
+}
+
+// Writes the document into the open temporary file, each image file copied in as its turn comes.
+std::expected<void, std::string> write_document(QPDF& pdf, Placeholders& placeholders, int fd) {
+    placeholders.clear();
     try {
-        QPDFWriter writer(pdf, "export", out, true);
-        // The JPEG bytes go in as they are: no stream is decoded or compressed again.
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.setCompressStreams(false);
-        writer.write();
+        pdf_writer().run([&] {
+            const LargeBlocksOnHugePages stream_buffers;
+            PdfOutput out(fd, placeholders);
+            QPDFWriter writer(pdf);
+            writer.setOutputPipeline(&out);
+            // The JPEG bytes go in as they are: no stream is decoded or compressed again.
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.setCompressStreams(false);
+            writer.write();
+        });
+        for (const ImageStream& image : placeholders)
+            if (!image.written)
+                throw std::runtime_error(image.path.filename().string() + ": ảnh chưa được ghi vào PDF");
     } catch (const std::exception& e) {
         return std::unexpected(std::string(e.what()));
     }
@@ -196,7 +298,8 @@ std::expected<std::string, std::string> write_print_pdf(const std::string& dir, 
         return std::unexpected(fmt::format("{}: dpi không hợp lệ", name));
     KALEMO_TRY_VOID(create_folder(dir));
     QPDF pdf;
-    auto files = std::make_shared<JpegFiles>();
+    Placeholders placeholders;
+    auto files = std::make_shared<JpegFiles>(placeholders);
     try {
         pdf.emptyPDF();
         auto info =
@@ -213,7 +316,7 @@ std::expected<std::string, std::string> write_print_pdf(const std::string& dir, 
         return std::unexpected(name + ": " + e.what());
     }
     auto written = atomic_write_with(
-        fs::path(dir) / name, [&pdf](int fd) { return write_document(pdf, fd); }, Replace::existing, ".tmp",
+        fs::path(dir) / name, [&](int fd) { return write_document(pdf, placeholders, fd); }, Replace::existing, ".tmp",
         Durability::rebuildable);
     if (!written) return std::unexpected(name + ": " + written.error());
     return dir;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -98,6 +99,36 @@ bool write_all(int fd, std::span<const unsigned char> bytes) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool copy_file_start(int from, int to, std::uint64_t size) {
+    loff_t from_offset = 0;
+    bool in_kernel = true;
+    std::vector<unsigned char> buffer;
+    while (from_offset < static_cast<loff_t>(size)) {
+        const std::size_t left = size - static_cast<std::uint64_t>(from_offset);
+        ssize_t n = 0;
+        if (in_kernel) {
+            n = ::copy_file_range(from, &from_offset, to, nullptr, left, 0);
+            // Across file systems, or where a file system cannot, the bytes go through this process.
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                in_kernel = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty()) buffer.resize(std::min<std::size_t>(left, std::size_t(1) << 20));
+            n = ::pread(from, buffer.data(), std::min(left, buffer.size()), from_offset);
+            if (n > 0 && !write_all(to, std::span(buffer.data(), static_cast<std::size_t>(n)))) return false;
+            if (n > 0) from_offset += n;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
     }
     return true;
 }

@@ -60,6 +60,11 @@ std::expected<std::string, std::string> read_file_text(const std::filesystem::pa
 // Writes all of `data` to an open descriptor, retrying short writes; false with errno set on failure.
 bool write_all(int fd, std::span<const unsigned char> data);
 
+// Appends the first `size` bytes of the file open as `from` at `to`'s position, copied inside the
+// kernel where the file system allows and through a buffer elsewhere; false with errno set on
+// failure, EIO when `from` holds fewer bytes.
+bool copy_file_start(int from, int to, std::uint64_t size);
+
 enum class Replace { existing, never };
 
 // Whether the data must survive a power cut once the write returns. Files whose loss loses

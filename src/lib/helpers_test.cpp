@@ -4,6 +4,7 @@
 
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -32,6 +33,7 @@
 #include "lib/os_error.hpp"
 #include "lib/paths.hpp"
 #include "lib/unicode.hpp"
+#include "lib/unique_fd.hpp"
 #include "lib/uploads.hpp"
 #include "support/fifo_rescue.hpp"
 #include "support/test_dir.hpp"
@@ -172,6 +174,37 @@ std::string where_hard_links_are_refused(const std::function<std::string()>& wor
     int status = 0;
     ::waitpid(child, &status, 0);
     return report;
+}
+
+TEST(Files, CopyFileStartAppendsTheFirstBytesInTheKernelOrThroughABuffer) {
+    auto dir = fresh_dir("copy-start");
+    std::string source(3 << 20, '\0');
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7 + i / 4093);
+    testing::write_test_file(dir / "from.jpg", source);
+    UniqueFd from(::open((dir / "from.jpg").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(from.get(), 0);
+
+    // Into a file after bytes already written: the kernel's copy.
+    UniqueFd to(::open((dir / "to.pdf").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    ASSERT_TRUE(write_all(to.get(), std::span(reinterpret_cast<const unsigned char*>("head"), 4)));
+    ASSERT_TRUE(copy_file_start(from.get(), to.get(), 2 << 20));
+    ASSERT_TRUE(write_all(to.get(), std::span(reinterpret_cast<const unsigned char*>("tail"), 4)));
+    to.close_now();
+    EXPECT_EQ(read_file_text(dir / "to.pdf", 8 << 20).value(), "head" + source.substr(0, 2 << 20) + "tail");
+
+    // Into a pipe, which the kernel's copy refuses: through a buffer.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    UniqueFd read_end(ends[0]), write_end(ends[1]);
+    ASSERT_TRUE(copy_file_start(from.get(), write_end.get(), 5000));
+    std::string piped(5000, '\0');
+    ASSERT_EQ(::read(read_end.get(), piped.data(), piped.size()), 5000);
+    EXPECT_EQ(piped, source.substr(0, 5000));
+
+    // More bytes than the file holds.
+    UniqueFd short_to(::open((dir / "short.pdf").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    EXPECT_FALSE(copy_file_start(from.get(), short_to.get(), source.size() + 1));
+    EXPECT_EQ(errno, EIO);
 }
 
 TEST(Files, NeverReplacingWritesClaimTheirNameWhereHardLinksAreRefused) {
