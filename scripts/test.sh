@@ -108,9 +108,12 @@ else
 fi
 took[configure]=$(($(date +%s) - t0))
 # The sanitizer build yields to the program's and takes every core it leaves (unoptimised, its
-# compilers fit in memory beside the program's); it is the longest stage after the build.
+# compilers fit in memory beside the program's); it is the longest stage after the build. It and
+# the stages below that only compute run well below the window tests, whose clicks, drags and
+# double clicks must reach the program in time: on a loaded machine an equal share let one of
+# them miss its moment.
 start asan "back end under AddressSanitizer and UndefinedBehaviorSanitizer" \
-  env BUILD_JOBS="$jobs" nice -n 5 scripts/sanitize-test.sh "$build-asan"
+  env BUILD_JOBS="$jobs" nice -n 10 scripts/sanitize-test.sh "$build-asan"
 start page "page: lint, format and dead code" page_checks
 page_next=(unit browser)
 
@@ -128,8 +131,8 @@ while ((${#pid_of[@]})); do
       # These two need no build of the program; they wait for it so that it, and the
       # sanitizer build, have the cores first. clang-tidy takes every core the others leave,
       # so that it does not end the run alone on half of them.
-      start lint "back end: format and lint" env JOBS="$jobs" nice -n 10 scripts/lint-cpp.sh "$build"
-      start fuzz "fuzzing (short run on the seed corpus)" env BUILD_JOBS="$half" nice -n 10 scripts/fuzz-smoke.sh 20
+      start lint "back end: format and lint" env JOBS="$jobs" nice -n 15 scripts/lint-cpp.sh "$build"
+      start fuzz "fuzzing (short run on the seed corpus)" env BUILD_JOBS="$half" nice -n 15 scripts/fuzz-smoke.sh 20
       ;;
     page | unit)
       # The page's suites one after another: each uses every core it finds.
