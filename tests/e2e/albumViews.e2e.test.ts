@@ -2,7 +2,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { solidPng } from './png';
-import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, type Program } from './program';
+import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, waitForValue, type Program } from './program';
 
 // The views of the whole album in the real window: the pages strip (reorder
 // by holding and dragging, delete after the question), the slide show, the
@@ -29,16 +29,7 @@ function storedIds(): string[] {
 }
 
 async function savedIds(want: string[], what: string) {
-  let last: string[] = [];
-  await program.browser.waitUntil(
-    async () => {
-      last = storedIds();
-      return JSON.stringify(last) === JSON.stringify(want);
-    },
-    { timeout: 10_000, interval: 200 },
-  ).catch(() => {
-    throw new Error(`${what}; the file holds ${JSON.stringify(last)}`);
-  });
+  await waitForValue(program.browser, storedIds, (ids) => JSON.stringify(ids) === JSON.stringify(want), what);
 }
 
 interface Box {

@@ -3,7 +3,7 @@
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { solidPng } from './png';
-import { answerFolderDialog, invokeInPage, xdotool, type Program } from './program';
+import { answerFolderDialog, invokeInPage, xdotool, waitForValue, type Program } from './program';
 
 export interface Box {
   left: number;
@@ -154,17 +154,5 @@ export async function savedAlbum<T>(
   check: (album: T) => boolean,
   what: string,
 ): Promise<T> {
-  let last: T | undefined;
-  await program.browser.waitUntil(
-    async () => {
-      last = JSON.parse(readFileSync(albumPath, 'utf8')) as T;
-      return check(last);
-    },
-    {
-      timeout: 10_000,
-      interval: 200,
-      timeoutMsg: `${what}; the file holds ${JSON.stringify(last)}`,
-    },
-  );
-  return last!;
+  return waitForValue(program.browser, () => JSON.parse(readFileSync(albumPath, 'utf8')) as T, check, what);
 }

@@ -6,7 +6,7 @@ import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 import { dragOnScreen, sleep } from './canvas';
 import { solidPng } from './png';
-import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, type Program } from './program';
+import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, waitForValue, type Program } from './program';
 
 const run = promisify(execFile);
 let program: Program;
@@ -42,21 +42,15 @@ interface StoredSpread {
 const storedSpread = () => (JSON.parse(readFileSync(albumPath, 'utf8')) as { spreads: StoredSpread[] }).spreads[0];
 
 async function saved(check: (spread: StoredSpread) => boolean, what: string): Promise<StoredSpread> {
-  let last: StoredSpread | string | undefined;
-  await program.browser.waitUntil(
-    async () => {
-      try {
-        last = storedSpread();
-      } catch (error) {
-        // Read while it is being replaced.
-        last = String(error);
-        return false;
-      }
-      return check(last);
-    },
-    { timeout: 15_000, interval: 200, timeoutMsg: `${what}; the file holds ${JSON.stringify(last)}` },
-  );
-  return last as StoredSpread;
+  const read = () => {
+    try {
+      return storedSpread();
+    } catch (error) {
+      // Read while it is being replaced.
+      return String(error);
+    }
+  };
+  return (await waitForValue(program.browser, read, (spread) => typeof spread !== 'string' && check(spread), what, { timeout: 15_000 })) as StoredSpread;
 }
 
 interface Box {

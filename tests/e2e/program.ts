@@ -152,6 +152,32 @@ export async function invokeInPage(browser: WebdriverIO.Browser, cmd: string, ar
   ) as Promise<{ ok: boolean; value?: unknown; failure?: string }>;
 }
 
+// Polls `read` until `good` holds and gives that value; on time-out fails with `what` and the
+// last value read (a `timeoutMsg` is built before the first poll, so it could not show it).
+export async function waitForValue<T>(
+  browser: WebdriverIO.Browser,
+  read: () => T | Promise<T>,
+  good: (value: T) => boolean,
+  what: string,
+  { timeout = 10_000, interval = 200 } = {},
+): Promise<T> {
+  let last: T | undefined;
+  let seen = 'nothing';
+  await browser
+    .waitUntil(
+      async () => {
+        last = await read();
+        seen = JSON.stringify(last);
+        return good(last);
+      },
+      { timeout, interval },
+    )
+    .catch((error: unknown) => {
+      throw new Error(`${what}; last seen ${seen}`, { cause: error });
+    });
+  return last as T;
+}
+
 export async function xdotool(...args: string[]): Promise<string> {
   const { stdout } = await run('xdotool', args);
   return stdout.trim();

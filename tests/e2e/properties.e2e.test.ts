@@ -2,7 +2,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { solidPng } from './png';
-import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, type Program } from './program';
+import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, waitForValue, type Program } from './program';
 
 let program: Program;
 let windowId: string;
@@ -41,15 +41,7 @@ interface StoredSpread {
 const storedSpread = () => (JSON.parse(readFileSync(albumPath, 'utf8')) as { spreads: StoredSpread[] }).spreads[0];
 
 async function saved(check: (spread: StoredSpread) => boolean, what: string): Promise<StoredSpread> {
-  let last: StoredSpread | undefined;
-  await program.browser.waitUntil(
-    async () => {
-      last = storedSpread();
-      return check(last);
-    },
-    { timeout: 10_000, interval: 200, timeoutMsg: `${what}; the file holds ${JSON.stringify(last)}` },
-  );
-  return last!;
+  return waitForValue(program.browser, storedSpread, check, what);
 }
 
 interface Box {

@@ -5,7 +5,7 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, renameSync, writeFileSy
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { solidLayersPsd, type Rgba } from './psd';
-import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, type Program } from './program';
+import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, waitForValue, type Program } from './program';
 
 let program: Program;
 let windowId: string;
@@ -93,17 +93,8 @@ const cellPicture = (cell: string) =>
     cell,
   ) as Promise<{ src: string | null; pixel: number[] }>;
 
-async function waitFor<T>(read: () => Promise<T>, good: (value: T) => boolean, what: string): Promise<T> {
-  let last: T | undefined;
-  await program.browser.waitUntil(
-    async () => {
-      last = await read();
-      return good(last);
-    },
-    { timeout: 20_000, interval: 250, timeoutMsg: `${what}; last seen ${JSON.stringify(last)}` },
-  );
-  return last as T;
-}
+const waitFor = <T>(read: () => Promise<T>, good: (value: T) => boolean, what: string) =>
+  waitForValue(program.browser, read, good, what, { timeout: 20_000, interval: 250 });
 
 const classOf = (selector: string) =>
   program.browser.execute((sel: string) => document.querySelector(sel)?.className ?? null, selector) as Promise<string | null>;

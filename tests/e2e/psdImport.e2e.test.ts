@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { solidLayersPsd, type Rgba } from './psd';
-import { answerFolderDialog, closeResourceHub, startProgram, xdotool, type Program } from './program';
+import { answerFolderDialog, closeResourceHub, startProgram, xdotool, waitForValue, type Program } from './program';
 
 let program: Program;
 let windowId: string;
@@ -37,21 +37,8 @@ function savedSpread(): SavedSpread | undefined {
   }
 }
 
-async function waitFor<T>(read: () => Promise<T> | T, good: (value: T) => boolean, what: string): Promise<T> {
-  let last: T | undefined;
-  await program.browser.waitUntil(
-    async () => {
-      last = await read();
-      return good(last);
-    },
-    {
-      timeout: 20_000,
-      interval: 250,
-      timeoutMsg: `${what}; last seen ${JSON.stringify(last)}`,
-    },
-  );
-  return last as T;
-}
+const waitFor = <T>(read: () => Promise<T> | T, good: (value: T) => boolean, what: string) =>
+  waitForValue(program.browser, read, good, what, { timeout: 20_000, interval: 250 });
 
 async function showMineCategory(cat: string) {
   const category = program.browser.$(`.kho-cat[data-cat="${cat}"]`);

@@ -5,6 +5,7 @@ import {
   answerFolderDialog,
   closeResourceHub,
   startProgram,
+  waitForValue,
   xdotool,
   type Program,
 } from "./program";
@@ -53,19 +54,7 @@ async function saved(
   check: (spread: StoredSpread) => boolean,
   what: string,
 ): Promise<StoredSpread> {
-  let last: StoredSpread | undefined;
-  await program.browser.waitUntil(
-    async () => {
-      last = storedSpread();
-      return check(last);
-    },
-    {
-      timeout: 10_000,
-      interval: 200,
-      timeoutMsg: `${what}; the file holds ${JSON.stringify(last)}`,
-    },
-  );
-  return last!;
+  return waitForValue(program.browser, storedSpread, check, what);
 }
 
 interface Box {

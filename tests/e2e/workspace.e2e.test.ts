@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { artifact, canvasDriver, openPhotoAlbum, sleep } from './canvas';
-import { closeResourceHub, startProgram, xdotool, type Program } from './program';
+import { closeResourceHub, startProgram, xdotool, waitForValue, type Program } from './program';
 
 let program: Program;
 let windowId: string;
@@ -33,15 +33,7 @@ const storedSpread = () => (JSON.parse(readFileSync(albumPath, 'utf8')) as { spr
 
 // Waits for the autosave to write what the store holds.
 async function saved(check: (spread: StoredSpread) => boolean, what: string): Promise<StoredSpread> {
-  let last: StoredSpread | undefined;
-  await program.browser.waitUntil(
-    async () => {
-      last = storedSpread();
-      return check(last);
-    },
-    { timeout: 10_000, interval: 200, timeoutMsg: `${what}; the file holds ${JSON.stringify(last)}` },
-  );
-  return last!;
+  return waitForValue(program.browser, storedSpread, check, what);
 }
 
 const selection = () =>
