@@ -4,10 +4,13 @@
 # lint (ESLint with its import ladder), format and dead code (knip), page unit tests (jsdom),
 # page browser tests (WebKitGTK) and end-to-end tests of the real window.
 #
-# Stages run side by side: the program's build first, the sanitizer and fuzz builds and
-# clang-tidy at a lower priority on the cores it leaves, the page's suites beside them, and
-# the end-to-end files on displays of their own. Each stage writes a log of its own, printed
-# whole when the stage ends; the end gives each stage's time and the total. The exit status
+# Stages run side by side in three rounds. First the program's build, with the page's lint and
+# unit tests beside it. Then the suites that drive windows (the back end's, the page's in
+# WebKitGTK and the end-to-end files on displays of their own) with nothing that only computes
+# beside them: their clicks, drags and timers must reach the program in time, and on this kind
+# of machine a loaded neighbour slows them threefold even at a lower priority. Last the
+# sanitizer build and tests, clang-tidy and the fuzzing run. Each stage writes a log of its own,
+# printed whole when the stage ends; the end gives each stage's time and the total. The exit status
 # is non-zero when any stage fails (or could not run because one it needs failed).
 # Usage: scripts/test.sh [build folder]
 set -uo pipefail
@@ -69,7 +72,7 @@ cpu_minutes() {
   sed -n 2p "$logs/$1.times" | tr 'ms' '  ' | awk '{ printf "%.1f", ($1 * 60 + $2 + $3 * 60 + $4) / 60 }'
 }
 
-# The program, its page and the back-end tests; the sanitizer and fuzz builds yield to it.
+# The program, its page and the back-end tests.
 configure() { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null; }
 build_program() { cmake --build "$build" -j "$jobs"; }
 backend_tests() { (cd "$build" && scripts_dir="$root/scripts" "$root/scripts/with-display.sh" ctest --output-on-failure -j "$jobs"); }
@@ -107,42 +110,40 @@ else
   skip build "build: program, page and back-end tests" "configure failed"
 fi
 took[configure]=$(($(date +%s) - t0))
-# The sanitizer build yields to the program's and takes every core it leaves (unoptimised, its
-# compilers fit in memory beside the program's); it is the longest stage after the build. It and
-# the stages below that only compute run well below the window tests, whose clicks, drags and
-# double clicks must reach the program in time: on a loaded machine an equal share let one of
-# them miss its moment.
-start asan "back end under AddressSanitizer and UndefinedBehaviorSanitizer" \
-  env BUILD_JOBS="$jobs" nice -n 10 scripts/sanitize-test.sh "$build-asan"
 start page "page: lint, format and dead code" page_checks
-page_next=(unit browser)
+
+# A round starts once every stage of the one before has ended.
+ended() {
+  local id
+  for id; do [[ -n ${state[$id]:-} && -z ${pid_of[$id]:-} ]] || return 1; done
+}
+windows_started='' compute_started=''
+start_window_round() {
+  windows_started=1
+  if [[ ${state[build]} == passed ]]; then
+    start backend "back end" backend_tests
+    start e2e "end to end" end_to_end
+  else
+    skip backend "back end" "the build failed"
+    skip e2e "end to end" "the build failed"
+  fi
+  start browser "page: browser (WebKitGTK)" page_browser
+}
+# The sanitizer stage is the longest and ends in its tests, so it has the cores first;
+# clang-tidy and the fuzz builds take what it leaves.
+start_compute_round() {
+  compute_started=1
+  start asan "back end under AddressSanitizer and UndefinedBehaviorSanitizer" \
+    env BUILD_JOBS="$jobs" scripts/sanitize-test.sh "$build-asan"
+  start lint "back end: format and lint" env JOBS="$jobs" nice -n 5 scripts/lint-cpp.sh "$build"
+  start fuzz "fuzzing (short run on the seed corpus)" env BUILD_JOBS="$half" nice -n 5 scripts/fuzz-smoke.sh 20
+}
 
 while ((${#pid_of[@]})); do
   finish_one
-  case $done_id in
-    build)
-      if [[ ${state[build]} == passed ]]; then
-        start backend "back end" backend_tests
-        start e2e "end to end" end_to_end
-      else
-        skip backend "back end" "the build failed"
-        skip e2e "end to end" "the build failed"
-      fi
-      # These two need no build of the program; they wait for it so that it, and the
-      # sanitizer build, have the cores first. clang-tidy takes every core the others leave,
-      # so that it does not end the run alone on half of them.
-      start lint "back end: format and lint" env JOBS="$jobs" nice -n 15 scripts/lint-cpp.sh "$build"
-      start fuzz "fuzzing (short run on the seed corpus)" env BUILD_JOBS="$half" nice -n 15 scripts/fuzz-smoke.sh 20
-      ;;
-    page | unit)
-      # The page's suites one after another: each uses every core it finds.
-      case ${page_next[0]:-} in
-        unit) start unit "page: unit" page_unit ;;
-        browser) start browser "page: browser (WebKitGTK)" page_browser ;;
-      esac
-      page_next=("${page_next[@]:1}")
-      ;;
-  esac
+  [[ $done_id == page ]] && start unit "page: unit" page_unit
+  if [[ -z $windows_started ]] && ended build page unit; then start_window_round; fi
+  if [[ -n $windows_started && -z $compute_started ]] && ended backend e2e browser; then start_compute_round; fi
 done
 
 status=0

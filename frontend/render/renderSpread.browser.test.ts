@@ -83,7 +83,13 @@ async function render(input: Partial<RenderSpreadInput>) {
   canvas.height = image.naturalHeight;
   const ctx = canvas.getContext('2d')!;
   ctx.drawImage(image, 0, 0);
-  const pixel = (x: number, y: number) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3));
+  // Read back once: a read of one pixel costs as much as a read of them all, and the text
+  // checks count thousands.
+  const { data } = ctx.getImageData(0, 0, canvas.width, canvas.height);
+  const pixel = (x: number, y: number) => {
+    const at = (y * canvas.width + x) * 4;
+    return Array.from(data.subarray(at, at + 3));
+  };
   return { ...result, pixel };
 }
 

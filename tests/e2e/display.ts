@@ -4,6 +4,7 @@
 import { spawn, type ChildProcess } from 'node:child_process';
 import path from 'node:path';
 import { afterAll, beforeAll } from 'vitest';
+import { removeDataHomes } from './program';
 
 const withDisplay = path.resolve(__dirname, '../../scripts/with-display.sh');
 let holder: ChildProcess | undefined;
@@ -35,6 +36,7 @@ beforeAll(async () => {
 }, 30_000);
 
 afterAll(async () => {
+  removeDataHomes();
   if (!holder || holder.exitCode !== null || holder.signalCode !== null) return;
   const ended = new Promise((resolve) => holder!.once('exit', resolve));
   holder.stdin?.end();

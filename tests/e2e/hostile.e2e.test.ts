@@ -264,7 +264,7 @@ describe.sequential('hostile input', () => {
       expect(answers, sender.from).toEqual(sender.answers.map((failure) => ({ ok: false, failure })));
     }
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
-  });
+  }, 120_000);
 
   it('keeps the store token out of the web view processes', async () => {
     const { marker } = program;

@@ -1,6 +1,6 @@
 // Starts the real program through WebKitWebDriver and gives the tests a session.
 import { execFile, spawn, type ChildProcess } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -91,10 +91,20 @@ function ownFolders(dataHome: string): Record<string, string> {
   return env;
 }
 
+// The data folders this file's programs were given: photos, exports and caches, a gigabyte
+// over a whole run, removed when the file ends (display.ts).
+const dataHomes = new Set<string>();
+
+export function removeDataHomes(): void {
+  for (const folder of dataHomes) rmSync(folder, { recursive: true, force: true });
+  dataHomes.clear();
+}
+
 export async function startProgram(options: StartOptions = {}): Promise<Program> {
   const binary = process.env.KALEMO_BIN;
   if (!binary) throw new Error('KALEMO_BIN must name the built program');
   const dataHome = options.dataHome ?? mkdtempSync(path.join(os.tmpdir(), 'kalemo-e2e-'));
+  dataHomes.add(dataHome);
   const marker = path.basename(dataHome);
   const port = await freePort();
   const driver: ChildProcess = spawn('WebKitWebDriver', [`--port=${port}`], {

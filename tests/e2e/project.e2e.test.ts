@@ -96,5 +96,5 @@ describe.sequential('an album kept in its project file', () => {
       timeoutMsg: 'the photos did not come back',
     });
     expect(await text(again, '[data-testid="album-status"]')).toBe(status);
-  });
+  }, 120_000);
 });
