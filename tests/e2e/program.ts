@@ -92,11 +92,18 @@ function ownFolders(dataHome: string): Record<string, string> {
 }
 
 // The data folders this file's programs were given: photos, exports and caches, a gigabyte
-// over a whole run, removed when the file ends (display.ts).
+// over a whole run, removed when the file ends (display.ts). A web process that outlives its
+// window may still be writing its shader cache there, so what cannot be removed stays.
 const dataHomes = new Set<string>();
 
 export function removeDataHomes(): void {
-  for (const folder of dataHomes) rmSync(folder, { recursive: true, force: true });
+  for (const folder of dataHomes) {
+    try {
+      rmSync(folder, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    } catch (e) {
+      console.warn(`left ${folder}: ${(e as Error).message}`);
+    }
+  }
   dataHomes.clear();
 }
 
