@@ -267,6 +267,14 @@ describe('texts on the canvas', () => {
     const { width: W } = stage().size();
     expect(drawnW).toBeLessThan(0.8 * W);
     const from = tr.findOne('.middle-right')!.getAbsolutePosition();
+    // The handles answer the pointer once a frame has drawn them into the hit canvas.
+    await vi.waitFor(
+      async () => {
+        await frames(1);
+        expect(stage().getIntersection(from)?.name()).toContain('middle-right');
+      },
+      { timeout: 20_000, interval: 10 },
+    );
     const dx = -0.4 * drawnW;
     await mouse('mousedown', from);
     for (let i = 1; i <= 5; i++) await mouse('mousemove', { x: from.x + (dx * i) / 5, y: from.y }, window);
