@@ -12,6 +12,23 @@ namespace kalemo::psd {
 
 namespace {
 
+// The record a damaged one is named by: a group's divider (its records come bottom first, the
+// divider below the members) by the group's own record, which closes it; others by themselves.
+std::size_t named_record(const std::vector<PsdLayer>& layers, std::size_t index) {
+    if (layers[index].section_type != 3) return index;
+    std::size_t open = 0;
+    for (std::size_t j = index + 1; j < layers.size(); ++j) {
+        const std::uint32_t type = layers[j].section_type;
+        if (type == 3) {
+            ++open;
+        } else if (type == 1 || type == 2) {
+            if (open == 0) return j;
+            --open;
+        }
+    }
+    return index;
+}
+
 #define PSD_TRY(var, expr)                                            \
     auto var##_r = (expr);                                            \
     if (!var##_r) return std::unexpected(std::move(var##_r.error())); \
@@ -264,7 +281,10 @@ std::expected<PsdDoc, std::string> parse_psd_head(Bytes bytes, std::uint64_t siz
         for (PsdChannel& channel : doc.layers[i].channels) {
             channel.offset = position;
             const std::uint64_t left = position < size ? size - position : 0;
-            if (channel.length > left) return std::unexpected(damaged_layer(doc.layers[i].name, i));
+            if (channel.length > left) {
+                const std::size_t named = named_record(doc.layers, i);
+                return std::unexpected(damaged_layer(doc.layers[named].name, named));
+            }
             position += channel.length;
         }
     }
