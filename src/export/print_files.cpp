@@ -297,15 +297,22 @@ std::expected<std::string, std::string> write_spread_jpegs(const std::string& di
         for (const auto& piece : pixels.rgba)
             pieces.push_back({piece.subspan(std::uint64_t{file.x} * 4), file.width, piece.size() / stride,
                               PixelFormat::rgba, stride});
-        auto encoded = encode_jpeg_in_bands(pieces, settings.quality, density_of(settings.dpi));
-        if (!encoded) return std::unexpected(file.name + ": " + encoded.error());
-        auto jpeg = tag_jpeg_srgb(*encoded);
-        if (!jpeg) return std::unexpected(file.name + ": JPEG không có đầu JFIF");
-        encoded->clear();
-        encoded->shrink_to_fit();
-        // Print files are rebuilt from the album, so the write does not wait for the disk.
-        auto written =
-            atomic_write(fs::path(dir) / file.name, *jpeg, Replace::existing, ".tmp", Durability::rebuildable);
+        auto jpeg = encode_jpeg_in_bands(pieces, settings.quality, density_of(settings.dpi));
+        if (!jpeg) return std::unexpected(file.name + ": " + jpeg.error());
+        const auto header_end = jfif_header_end(*jpeg);
+        if (!header_end) return std::unexpected(file.name + ": JPEG không có đầu JFIF");
+        // Print files say their colours are sRGB: the tags go in behind the JFIF header as the
+        // file is written. Print files are rebuilt from the album, so the write does not wait
+        // for the disk.
+        const std::span<const std::uint8_t> coded(*jpeg);
+        auto written = atomic_write_with(
+            fs::path(dir) / file.name,
+            [&](int fd) -> std::expected<void, std::string> {
+                for (const auto part : {coded.first(*header_end), srgb_tag_segments(), coded.subspan(*header_end)})
+                    if (!write_all(fd, part)) return std::unexpected(last_os_error_text());
+                return {};
+            },
+            Replace::existing, ".tmp", Durability::rebuildable);
         if (!written) return std::unexpected(file.name + ": " + written.error());
     }
     return dir;

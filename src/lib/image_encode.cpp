@@ -183,18 +183,20 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRow
     return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> tag_jpeg_srgb(std::span<const std::uint8_t> jpeg) {
+std::span<const std::uint8_t> srgb_tag_segments() {
+    static const std::vector<std::uint8_t> segments = [] {
+        std::vector<std::uint8_t> out(std::begin(exif_srgb), std::end(exif_srgb));
+        put_icc_segments(out, srgb_profile());
+        return out;
+    }();
+    return segments;
+}
+
+std::optional<std::size_t> jfif_header_end(std::span<const std::uint8_t> jpeg) {
     if (!has_jfif_header(jpeg)) return std::nullopt;
-    const std::size_t jfif_end = 4 + (std::size_t{jpeg[4]} << 8 | jpeg[5]);
-    if (jfif_end > jpeg.size()) return std::nullopt;
-    const std::span<const std::uint8_t> icc = srgb_profile();
-    std::vector<std::uint8_t> out;
-    out.reserve(jpeg.size() + sizeof exif_srgb + icc.size() + 64);
-    out.insert(out.end(), jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jfif_end));
-    out.insert(out.end(), std::begin(exif_srgb), std::end(exif_srgb));
-    put_icc_segments(out, icc);
-    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(jfif_end), jpeg.end());
-    return out;
+    const std::size_t end = 4 + (std::size_t{jpeg[4]} << 8 | jpeg[5]);
+    if (end > jpeg.size()) return std::nullopt;
+    return end;
 }
 
 std::optional<std::uint16_t> jfif_dpi(std::span<const std::uint8_t> jpeg) {

@@ -36,10 +36,13 @@ enum class Chroma { half, full };
                                                                                 std::uint16_t dpi = 0,
                                                                                 Chroma chroma = Chroma::half);
 
-// The JPEG tagged as sRGB: the sRGB ICC profile (APP2 "ICC_PROFILE") and EXIF's colour space
-// tag, placed behind its JFIF header, so colour-managed readers take its pixels as sRGB.
-// Nothing when `jpeg` does not open with a JFIF header.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> tag_jpeg_srgb(std::span<const std::uint8_t> jpeg);
+// What tags a JPEG as sRGB: the sRGB ICC profile (APP2 "ICC_PROFILE") and EXIF's colour space
+// tag, segments to place behind its JFIF header, so colour-managed readers take its pixels as
+// sRGB.
+std::span<const std::uint8_t> srgb_tag_segments();
+
+// Where a JPEG's JFIF header segment ends; nothing when it does not open with one.
+std::optional<std::size_t> jfif_header_end(std::span<const std::uint8_t> jpeg);
 
 // The density a JPEG's JFIF header gives, in dots per inch; nothing without a JFIF header or
 // when its unit is not inches.
