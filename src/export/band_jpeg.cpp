@@ -10,8 +10,9 @@ namespace kalemo::exporting {
 
 namespace {
 
-// 4:2:0 blocks: 16 × 16 pixels; a restart interval counts at most 65535 of them.
-constexpr std::uint64_t mcu_px = 16;
+// Print keeps colour at every pixel (4:4:4): blocks of 8 × 8 pixels; a restart interval counts
+// at most 65535 of them.
+constexpr std::uint64_t mcu_px = 8;
 constexpr std::uint64_t max_restart_interval = 65535;
 // Below this many rows a band costs more in threads than it saves.
 constexpr std::uint64_t min_band_rows = 256;
@@ -172,7 +173,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg_in_bands(std::
         return std::unexpected(std::string("picture too large"));
     const std::uint64_t band_rows = band_block_rows(pieces, block_rows, blocks_across, threads) * mcu_px;
     const std::vector<Band> bands = bands_of(pieces, band_rows);
-    if (bands.size() == 1) return encode_jpeg(first, quality, dpi);
+    if (bands.size() == 1) return encode_jpeg(first, quality, dpi, Chroma::full);
 
     std::vector<std::expected<std::vector<std::uint8_t>, std::string>> coded(bands.size());
     {
@@ -186,7 +187,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg_in_bands(std::
                     const PixelRows band{
                         piece.bytes.subspan(bands[b].top * stride, (bands[b].rows - 1) * stride + row_bytes),
                         piece.width, bands[b].rows, piece.format, stride};
-                    coded[b] = encode_jpeg(band, quality, dpi);
+                    coded[b] = encode_jpeg(band, quality, dpi, Chroma::full);
                 }
             });
     }
@@ -198,7 +199,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg_in_bands(std::
         // An encoder that wrote anything but one plain scan with shared tables: encoded whole.
         if (!p || (!parts.empty() && !same_tables(data[0], parts[0], *band, *p))) {
             const std::vector<std::uint8_t> whole = stacked(pieces, row_bytes);
-            return encode_jpeg({whole, first.width, height, first.format, row_bytes}, quality, dpi);
+            return encode_jpeg({whole, first.width, height, first.format, row_bytes}, quality, dpi, Chroma::full);
         }
         parts.push_back(*p);
         data.push_back(std::move(*band));

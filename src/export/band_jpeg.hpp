@@ -14,9 +14,9 @@
 
 namespace kalemo::exporting {
 
-// As `encode_jpeg` of the picture made of `pieces` one under the other (all as wide, of the
-// same format), on up to `threads` threads (0: one a core). Pieces that end on a row of
-// blocks (a multiple of 16 rows, the last apart) are read where they lie; others are first
+// As `encode_jpeg` with full chroma of the picture made of `pieces` one under the other (all
+// as wide, of the same format), on up to `threads` threads (0: one a core). Pieces that end
+// on a row of blocks (a multiple of 8 rows, the last apart) are read where they lie; others are first
 // copied into one picture.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg_in_bands(
     std::span<const PixelRows> pieces, int quality, std::uint16_t dpi, unsigned threads = 0);

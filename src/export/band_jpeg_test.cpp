@@ -49,7 +49,7 @@ std::size_t count_restarts(const std::vector<std::uint8_t>& jpeg) {
     return n;
 }
 
-// Sizes around the block and band edges: heights not a multiple of 16, a column range of a
+// Sizes around the block and band edges: heights not a multiple of 8, a column range of a
 // wider picture, a picture too small to split, more bands than restart marker numbers, and
 // the picture handed over in pieces: on rows of blocks, of unlike heights, and off them.
 TEST(BandJpeg, DecodesToTheSamePixelsAsOneEncodeOfTheWhole) {
@@ -78,7 +78,7 @@ TEST(BandJpeg, DecodesToTheSamePixelsAsOneEncodeOfTheWhole) {
             top += n;
         }
         pieces.push_back({std::span(rgba).subspan(top * stride), c.w, c.h - top, PixelFormat::rgba, stride});
-        const auto whole = encode_jpeg(rows, 92, 300).value();
+        const auto whole = encode_jpeg(rows, 92, 300, Chroma::full).value();
         const auto banded = encode_jpeg_in_bands(pieces, 92, 300, c.threads).value();
         EXPECT_EQ(count_restarts(banded) > 0, c.split);
         EXPECT_EQ(jfif_dpi(banded), std::optional<std::uint16_t>(300));

@@ -22,6 +22,7 @@
 
 #include "export/band_jpeg.hpp"
 #include "export/folder.hpp"
+#include "lib/colour_profile.hpp"
 #include "lib/files.hpp"
 #include "lib/huge_pages.hpp"
 #include "lib/image_encode.hpp"
@@ -191,7 +192,20 @@ QPDFObjectHandle box(double llx, double lly, double urx, double ury) {
     return QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(llx, lly, urx, ury));
 }
 
-QPDFObjectHandle image_dict(const JpegHeader& header) {
+// The sRGB profile as a PDF colour space, [/ICCBased stream], shared by every page's image: the
+// print files say what their colours are, as the JPEG files do.
+QPDFObjectHandle srgb_colour_space(QPDF& pdf) {
+    const std::span<const std::uint8_t> icc = srgb_profile();
+    QPDFObjectHandle profile = pdf.newStream(std::string(icc.begin(), icc.end()));
+    profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+    profile.getDict().replaceKey("/Alternate", QPDFObjectHandle::newName("/DeviceRGB"));
+    auto space = QPDFObjectHandle::newArray();
+    space.appendItem(QPDFObjectHandle::newName("/ICCBased"));
+    space.appendItem(profile);
+    return pdf.makeIndirectObject(space);
+}
+
+QPDFObjectHandle image_dict(const JpegHeader& header, const QPDFObjectHandle& srgb) {
     auto dict = QPDFObjectHandle::newDictionary();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
@@ -199,20 +213,22 @@ QPDFObjectHandle image_dict(const JpegHeader& header) {
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(header.height));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
     const bool cmyk = header.colorspace == TJCS_CMYK || header.colorspace == TJCS_YCCK;
-    const char* space = header.colorspace == TJCS_GRAY ? "/DeviceGray" : cmyk ? "/DeviceCMYK" : "/DeviceRGB";
-    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(space));
+    if (header.colorspace == TJCS_GRAY || cmyk)
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(cmyk ? "/DeviceCMYK" : "/DeviceGray"));
+    else
+        dict.replaceKey("/ColorSpace", srgb);
     // Adobe's CMYK JPEGs store the inks inverted.
     if (cmyk) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
     return dict;
 }
 
 void add_page(QPDF& pdf, const std::shared_ptr<JpegFiles>& files, const fs::path& jpeg, const JpegHeader& header,
-              const PdfLayout& layout) {
+              const PdfLayout& layout, const QPDFObjectHandle& srgb) {
     const double w = header.width / layout.dpi * pt_per_inch, h = header.height / layout.dpi * pt_per_inch;
     const double bleed = std::clamp(layout.bleed_px / layout.dpi * pt_per_inch, 0.0, std::min(w, h) / 2);
 
     QPDFObjectHandle image = pdf.newStream();
-    image.replaceDict(image_dict(header));
+    image.replaceDict(image_dict(header, srgb));
     files->add(image.getObjGen(), jpeg);
     image.replaceStreamData(files, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
 
@@ -283,9 +299,20 @@ std::expected<std::string, std::string> write_spread_jpegs(const std::string& di
                               PixelFormat::rgba, stride});
         auto jpeg = encode_jpeg_in_bands(pieces, settings.quality, density_of(settings.dpi));
         if (!jpeg) return std::unexpected(file.name + ": " + jpeg.error());
-        // Print files are rebuilt from the album, so the write does not wait for the disk.
-        auto written =
-            atomic_write(fs::path(dir) / file.name, *jpeg, Replace::existing, ".tmp", Durability::rebuildable);
+        const auto header_end = jfif_header_end(*jpeg);
+        if (!header_end) return std::unexpected(file.name + ": JPEG không có đầu JFIF");
+        // Print files say their colours are sRGB: the tags go in behind the JFIF header as the
+        // file is written. Print files are rebuilt from the album, so the write does not wait
+        // for the disk.
+        const std::span<const std::uint8_t> coded(*jpeg);
+        auto written = atomic_write_with(
+            fs::path(dir) / file.name,
+            [&](int fd) -> std::expected<void, std::string> {
+                for (const auto part : {coded.first(*header_end), srgb_tag_segments(), coded.subspan(*header_end)})
+                    if (!write_all(fd, part)) return std::unexpected(last_os_error_text());
+                return {};
+            },
+            Replace::existing, ".tmp", Durability::rebuildable);
         if (!written) return std::unexpected(file.name + ": " + written.error());
     }
     return dir;
@@ -305,12 +332,13 @@ std::expected<std::string, std::string> write_print_pdf(const std::string& dir, 
         auto info =
             pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Producer (Kalemo Folio) /Creator (Kalemo Folio) >>"));
         pdf.getTrailer().replaceKey("/Info", info);
+        const QPDFObjectHandle srgb = srgb_colour_space(pdf);
         for (const std::string& page : pages) {
             KALEMO_TRY_VOID(check_file_name(page));
             const fs::path jpeg = fs::path(dir) / page;
             auto header = read_header(jpeg);
             if (!header) return std::unexpected(page + ": " + header.error());
-            add_page(pdf, files, jpeg, *header, layout);
+            add_page(pdf, files, jpeg, *header, layout, srgb);
         }
     } catch (const std::exception& e) {
         return std::unexpected(name + ": " + e.what());

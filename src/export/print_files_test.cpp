@@ -4,6 +4,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <turbojpeg.h>
+#include <vips/vips8>
 
 #include <array>
 #include <filesystem>
@@ -153,6 +154,54 @@ TEST(PrintPdf, PagesCarryTheJpegBytesAsTheyAreWithBleedAndTrimBoxes) {
     remove_print_parts(dir.string(), pages);
     EXPECT_FALSE(fs::exists(dir / pages[0]));
     EXPECT_TRUE(fs::exists(dir / "album.pdf"));
+}
+
+// The files say their colours are sRGB (ICC profile and EXIF colour space in the JPEG, an
+// ICCBased colour space of that profile in the PDF) and keep colour at every pixel.
+TEST(PrintFiles, SayTheirColoursAreSrgbAndKeepFullChroma) {
+    ASSERT_EQ(vips_init("test"), 0);
+    const fs::path dir = fresh_test_dir() / "Export_2026-12-17";
+    const auto rgba = two_colour_spread(120, 64);
+    const std::array<SpreadFile, 1> files{{{".a.pdf.1.jpg", 0, 120}}};
+    ASSERT_TRUE(write_spread_jpegs(dir.string(), {{rgba}, 120, 64}, files, {100, 300}));
+    const fs::path jpeg = dir / files[0].name;
+    const auto bytes = read_file_bytes(jpeg).value();
+    EXPECT_EQ(jfif_dpi(bytes), std::optional<std::uint16_t>(300));
+
+    tjhandle tj = tjInitDecompress();
+    int w = 0, h = 0, sampling = -1, space = -1;
+    ASSERT_EQ(tjDecompressHeader3(tj, bytes.data(), bytes.size(), &w, &h, &sampling, &space), 0);
+    tjDestroy(tj);
+    EXPECT_EQ(sampling, TJSAMP_444);
+
+    const vips::VImage file = vips::VImage::new_from_file(jpeg.c_str());
+    ASSERT_NE(file.get_typeof(VIPS_META_ICC_NAME), 0);
+    EXPECT_EQ(std::string(file.get_string("exif-ifd2-ColorSpace")).substr(0, 1), "1");
+    size_t icc_size = 0;
+    const auto* icc = static_cast<const unsigned char*>(file.get_blob(VIPS_META_ICC_NAME, &icc_size));
+    const std::string profile(icc, icc + icc_size);
+    // A colour-managed reader's sRGB is this profile: converting by it changes nothing.
+    const vips::VImage managed = file.icc_transform("srgb", vips::VImage::option()->set("embedded", true));
+    EXPECT_LE((managed.cast(VIPS_FORMAT_INT) - file.cast(VIPS_FORMAT_INT)).abs().max(), 1.0);
+
+    ASSERT_TRUE(write_print_pdf(dir.string(), "a.pdf", std::vector<std::string>{files[0].name}, {300, 0}));
+    QPDF pdf;
+    pdf.processFile((dir / "a.pdf").c_str());
+    QPDFObjectHandle image = QPDFPageDocumentHelper(pdf)
+                                 .getAllPages()
+                                 .at(0)
+                                 .getObjectHandle()
+                                 .getKey("/Resources")
+                                 .getKey("/XObject")
+                                 .getKey("/Im0");
+    QPDFObjectHandle colour_space = image.getDict().getKey("/ColorSpace");
+    ASSERT_TRUE(colour_space.isArray());
+    ASSERT_EQ(colour_space.getArrayNItems(), 2);
+    EXPECT_EQ(colour_space.getArrayItem(0).getName(), "/ICCBased");
+    QPDFObjectHandle stream = colour_space.getArrayItem(1);
+    EXPECT_EQ(stream.getDict().getKey("/N").getIntValue(), 3);
+    auto data = stream.getStreamData();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), profile);
 }
 
 TEST(PrintPdf, AMissingOrBrokenPageFailsWithoutLeavingAFile) {

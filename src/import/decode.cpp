@@ -16,6 +16,7 @@
 #include "import/photo_file.hpp"
 #include "import/decoder_texts.hpp"
 #include "import/jpeg_warnings.hpp"
+#include "lib/colour_profile.hpp"
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/try.hpp"
@@ -170,6 +171,7 @@ struct Pixels {
     RgbImage image;
     std::uint32_t full_width = 0;
     std::uint32_t full_height = 0;
+    std::vector<unsigned char> icc;  // the colour profile the file gives its pixels, if any
 };
 
 std::uint64_t rgb_bytes(Size s) { return static_cast<std::uint64_t>(s.width) * s.height * 3; }
@@ -318,6 +320,16 @@ std::expected<Pixels, std::string> decode_with_vips(const PhotoFile& file, Forma
         px.full_width = full.width;
         px.full_height = full.height;
 
+        // An RGB image's own profile converts its colours once they are 8-bit RGB; a CMYK one
+        // is read through its profile below, a grey one is taken as it is.
+        const bool rgb =
+            image.interpretation() == VIPS_INTERPRETATION_sRGB || image.interpretation() == VIPS_INTERPRETATION_RGB16;
+        if (rgb && image.get_typeof(VIPS_META_ICC_NAME) != 0) {
+            size_t length = 0;
+            const auto* blob = static_cast<const unsigned char*>(image.get_blob(VIPS_META_ICC_NAME, &length));
+            px.icc.assign(blob, blob + length);
+        }
+
         if (image.has_alpha()) image = image.extract_band(0, vips::VImage::option()->set("n", image.bands() - 1));
         // Ink values need a press profile: the photo's own, else the CMYK
         // profile libvips carries. Reading C, M, Y as inverted R, G, B would
@@ -423,6 +435,7 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
             exif = exif_info_from_jpeg_or_block(bytes);
             KALEMO_TRY(fast, decode_jpeg(bytes, fit));
             pixels = std::move(fast);
+            if (pixels) pixels->icc = jpeg_icc_profile(bytes);
         }
     }
     bytes.clear();
@@ -433,6 +446,9 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
         pixels = std::move(slow);
     }
     if (!exif && *format == Format::tiff) exif = read_tiff_exif(file);
+    // Photos are drawn and printed as sRGB: a photo in another space (Adobe RGB, a phone's
+    // Display P3) is converted from its profile now; an untagged one is sRGB already.
+    convert_to_srgb(pixels->image.pixels, 3, pixels->icc);
 
     DecodedPhoto photo;
     photo.exif = exif.value_or(ExifInfo{});

@@ -36,4 +36,27 @@ std::optional<std::span<const unsigned char>> find_exif_segment(std::span<const 
     return found;
 }
 
+std::vector<unsigned char> jpeg_icc_profile(std::span<const unsigned char> jpeg) {
+    static const unsigned char tag[] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+    constexpr std::size_t header = sizeof tag + 2;  // the tag, the piece's number, the count
+    std::vector<std::span<const unsigned char>> pieces;
+    bool whole = true;
+    walk_jpeg_segments(jpeg, [&](const JpegSegment& s) {
+        if (s.marker != 0xe2 || s.payload.size() < header || std::memcmp(s.payload.data(), tag, sizeof tag) != 0)
+            return true;
+        const std::size_t number = s.payload[sizeof tag], count = s.payload[sizeof tag + 1];
+        if (pieces.empty()) pieces.resize(count);
+        if (count != pieces.size() || number == 0 || number > count || !pieces[number - 1].empty()) {
+            whole = false;
+            return false;
+        }
+        pieces[number - 1] = s.payload.subspan(header);
+        return true;
+    });
+    std::vector<unsigned char> profile;
+    if (!whole || std::ranges::any_of(pieces, [](auto piece) { return piece.empty(); })) return profile;
+    for (const auto piece : pieces) profile.insert(profile.end(), piece.begin(), piece.end());
+    return profile;
+}
+
 }  // namespace kalemo::import

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace kalemo::import {
 
@@ -21,5 +22,10 @@ void walk_jpeg_segments(std::span<const unsigned char> jpeg, const std::function
 // The payload of the first APP1 segment that holds EXIF ("Exif\0\0" and a
 // TIFF structure), wherever it stands among the other segments.
 std::optional<std::span<const unsigned char>> find_exif_segment(std::span<const unsigned char> jpeg);
+
+// The ICC profile the JPEG carries in its APP2 "ICC_PROFILE" segments, joined in the order
+// their numbers give; empty when it carries none or its pieces do not make one profile
+// (a number missing, repeated, or outside their count).
+std::vector<unsigned char> jpeg_icc_profile(std::span<const unsigned char> jpeg);
 
 }  // namespace kalemo::import

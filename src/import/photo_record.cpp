@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raised whenever the record's content or form changes, so old files are missed.
-constexpr std::uint32_t record_version = 1;
+constexpr std::uint32_t record_version = 2;  // 2: thumbnails converted from the photo's colour profile
 
 std::mutex folder_mutex;
 std::shared_ptr<const fs::path> record_folder;

@@ -3,8 +3,10 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <climits>
 
+#include "lib/colour_profile.hpp"
 #include "lib/try.hpp"
 
 namespace kalemo {
@@ -52,6 +54,37 @@ void set_jfif_dpi(std::vector<std::uint8_t>& jpeg, std::uint16_t dpi) {
     for (std::size_t at : {jfif_unit_at + 1, jfif_unit_at + 3}) {
         jpeg[at] = static_cast<std::uint8_t>(dpi >> 8);
         jpeg[at + 1] = static_cast<std::uint8_t>(dpi & 0xFF);
+    }
+}
+
+void put_u16(std::vector<std::uint8_t>& out, std::size_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+// APP1 with EXIF's colour space tag (ColorSpace = 1, sRGB) in an EXIF IFD that IFD0 points to,
+// big-endian: the TIFF header, IFD0 at 8 (one entry, no next), the EXIF IFD at 26 (the same).
+constexpr std::uint8_t exif_srgb[] = {
+    0xFF, 0xE1, 0,    52,   'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,  // header
+    0,    1,    0x87, 0x69, 0,   4,   0,   0,   0, 1, 0,   0,   0, 26, 0, 0, 0, 0,  // IFD0
+    0,    1,    0xA0, 0x01, 0,   3,   0,   0,   0, 1, 0,   1,   0, 0,  0, 0, 0, 0,  // EXIF IFD
+};
+
+// APP2 segments carrying an ICC profile: "ICC_PROFILE\0", the segment's number from 1 and
+// their count, then its share of the profile.
+void put_icc_segments(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> icc) {
+    static constexpr char tag[] = "ICC_PROFILE";
+    constexpr std::size_t header = sizeof tag + 2, per_segment = 65533 - header;
+    const std::size_t count = (icc.size() + per_segment - 1) / per_segment;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto share = icc.subspan(i * per_segment, std::min(per_segment, icc.size() - i * per_segment));
+        out.push_back(0xFF);
+        out.push_back(0xE2);
+        put_u16(out, 2 + header + share.size());
+        out.insert(out.end(), tag, tag + sizeof tag);
+        out.push_back(static_cast<std::uint8_t>(i + 1));
+        out.push_back(static_cast<std::uint8_t>(count));
+        out.insert(out.end(), share.begin(), share.end());
     }
 }
 
@@ -130,7 +163,7 @@ bool png_encode(PngState& state, const PixelRows& image, const PngOptions& optio
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRows& image, int quality,
-                                                                  std::uint16_t dpi) {
+                                                                  std::uint16_t dpi, Chroma chroma) {
     KALEMO_TRY_VOID(check_size(image));
     thread_local TjCompressor tj;
     if (!tj.handle) return std::unexpected(std::string(tjGetErrorStr2(nullptr)));
@@ -138,7 +171,8 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRow
     unsigned long size = 0;
     const int pixel_format = image.format == PixelFormat::rgb ? TJPF_RGB : TJPF_RGBX;
     if (tjCompress2(tj.handle, image.bytes.data(), static_cast<int>(image.width), static_cast<int>(row_stride(image)),
-                    static_cast<int>(image.height), pixel_format, &out, &size, TJSAMP_420, quality, 0) != 0) {
+                    static_cast<int>(image.height), pixel_format, &out, &size,
+                    chroma == Chroma::full ? TJSAMP_444 : TJSAMP_420, quality, 0) != 0) {
         std::string message = tjGetErrorStr2(tj.handle);
         tjFree(out);
         return std::unexpected(message);
@@ -147,6 +181,22 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRow
     tjFree(out);
     if (dpi) set_jfif_dpi(bytes, dpi);
     return bytes;
+}
+
+std::span<const std::uint8_t> srgb_tag_segments() {
+    static const std::vector<std::uint8_t> segments = [] {
+        std::vector<std::uint8_t> out(std::begin(exif_srgb), std::end(exif_srgb));
+        put_icc_segments(out, srgb_profile());
+        return out;
+    }();
+    return segments;
+}
+
+std::optional<std::size_t> jfif_header_end(std::span<const std::uint8_t> jpeg) {
+    if (!has_jfif_header(jpeg)) return std::nullopt;
+    const std::size_t end = 4 + (std::size_t{jpeg[4]} << 8 | jpeg[5]);
+    if (end > jpeg.size()) return std::nullopt;
+    return end;
 }
 
 std::optional<std::uint16_t> jfif_dpi(std::span<const std::uint8_t> jpeg) {

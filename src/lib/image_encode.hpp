@@ -25,11 +25,24 @@ struct PixelRows {
     std::uint64_t stride = 0;
 };
 
-// A baseline JPEG, 4:2:0, of the colour channels (alpha dropped) at the given quality (1-100).
+// How finely a JPEG keeps colour: at half resolution both ways (4:2:0, for the screen), or at
+// every pixel (4:4:4, for print, where colour edges of text and photos must stay sharp).
+enum class Chroma { half, full };
+
+// A baseline JPEG of the colour channels (alpha dropped) at the given quality (1-100).
 // With `dpi` its JFIF header gives that density in dots per inch (else it says no unit, 1:1),
 // so print tools open it at its print size.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const PixelRows& image, int quality,
-                                                                                std::uint16_t dpi = 0);
+                                                                                std::uint16_t dpi = 0,
+                                                                                Chroma chroma = Chroma::half);
+
+// What tags a JPEG as sRGB: the sRGB ICC profile (APP2 "ICC_PROFILE") and EXIF's colour space
+// tag, segments to place behind its JFIF header, so colour-managed readers take its pixels as
+// sRGB.
+std::span<const std::uint8_t> srgb_tag_segments();
+
+// Where a JPEG's JFIF header segment ends; nothing when it does not open with one.
+std::optional<std::size_t> jfif_header_end(std::span<const std::uint8_t> jpeg);
 
 // The density a JPEG's JFIF header gives, in dots per inch; nothing without a JFIF header or
 // when its unit is not inches.

@@ -52,34 +52,56 @@ TEST(ImageEncode, PngKeepsEveryByteOfRgbAndRgba) {
     }
 }
 
-TEST(ImageEncode, JpegIsBaseline420OfTheColourChannels) {
+// Screen images keep colour at half resolution; print keeps it at every pixel, so a one-pixel
+// colour edge stays where it is.
+TEST(ImageEncode, JpegIsBaselineOfTheColourChannelsAtTheChromaAsked) {
     const auto rgb = gradient(32, 16, 3);
     auto rgba = gradient(32, 16, 4);
     for (std::size_t i = 0; i < rgb.size() / 3; ++i)
         for (std::size_t c = 0; c < 3; ++c) rgba[i * 4 + c] = rgb[i * 3 + c];
-    auto from_rgb = encode_jpeg({rgb, 32, 16, PixelFormat::rgb}, 90);
-    auto from_rgba = encode_jpeg({rgba, 32, 16, PixelFormat::rgba}, 90);
-    ASSERT_TRUE(from_rgb) << from_rgb.error();
-    ASSERT_TRUE(from_rgba) << from_rgba.error();
-    // Alpha is dropped: the same colours make the same file.
-    EXPECT_EQ(*from_rgb, *from_rgba);
+    // Red and blue columns in turn: only full chroma holds them apart.
+    std::vector<std::uint8_t> stripes(32 * 16 * 3);
+    for (std::size_t i = 0; i < stripes.size() / 3; ++i) {
+        const bool red = i % 2 == 0;
+        stripes[i * 3] = red ? 230 : 20, stripes[i * 3 + 1] = 20, stripes[i * 3 + 2] = red ? 20 : 230;
+    }
+    struct Case {
+        Chroma chroma;
+        int sampling;
+        bool stripes_kept;
+    };
+    for (const Case c : {Case{Chroma::half, TJSAMP_420, false}, Case{Chroma::full, TJSAMP_444, true}}) {
+        SCOPED_TRACE(c.sampling);
+        auto from_rgb = encode_jpeg({rgb, 32, 16, PixelFormat::rgb}, 90, 0, c.chroma);
+        auto from_rgba = encode_jpeg({rgba, 32, 16, PixelFormat::rgba}, 90, 0, c.chroma);
+        ASSERT_TRUE(from_rgb) << from_rgb.error();
+        ASSERT_TRUE(from_rgba) << from_rgba.error();
+        // Alpha is dropped: the same colours make the same file.
+        EXPECT_EQ(*from_rgb, *from_rgba);
 
-    tjhandle tj = tjInitDecompress();
-    int w = 0, h = 0, sampling = -1, colorspace = -1;
-    ASSERT_EQ(tjDecompressHeader3(tj, from_rgb->data(), from_rgb->size(), &w, &h, &sampling, &colorspace), 0);
-    EXPECT_EQ(w, 32);
-    EXPECT_EQ(h, 16);
-    EXPECT_EQ(sampling, TJSAMP_420);
-    std::vector<std::uint8_t> back(rgb.size());
-    ASSERT_EQ(tjDecompress2(tj, from_rgb->data(), from_rgb->size(), back.data(), 32, 0, 16, TJPF_RGB, 0), 0);
-    tjDestroy(tj);
-    int worst = 0;
-    for (std::size_t i = 0; i < back.size(); ++i) worst = std::max(worst, std::abs(int(back[i]) - int(rgb[i])));
-    EXPECT_LT(worst, 40);  // lossy, but the picture is the one given
+        tjhandle tj = tjInitDecompress();
+        int w = 0, h = 0, sampling = -1, colorspace = -1;
+        ASSERT_EQ(tjDecompressHeader3(tj, from_rgb->data(), from_rgb->size(), &w, &h, &sampling, &colorspace), 0);
+        EXPECT_EQ(w, 32);
+        EXPECT_EQ(h, 16);
+        EXPECT_EQ(sampling, c.sampling);
+        std::vector<std::uint8_t> back(rgb.size());
+        ASSERT_EQ(tjDecompress2(tj, from_rgb->data(), from_rgb->size(), back.data(), 32, 0, 16, TJPF_RGB, 0), 0);
+        int worst = 0;
+        for (std::size_t i = 0; i < back.size(); ++i) worst = std::max(worst, std::abs(int(back[i]) - int(rgb[i])));
+        EXPECT_LT(worst, 40);  // lossy, but the picture is the one given
 
-    const auto low = encode_jpeg({rgb, 32, 16, PixelFormat::rgb}, 20);
-    ASSERT_TRUE(low);
-    EXPECT_LT(low->size(), from_rgb->size());
+        const auto striped = encode_jpeg({stripes, 32, 16, PixelFormat::rgb}, 100, 0, c.chroma).value();
+        ASSERT_EQ(tjDecompress2(tj, striped.data(), striped.size(), back.data(), 32, 0, 16, TJPF_RGB, 0), 0);
+        tjDestroy(tj);
+        worst = 0;
+        for (std::size_t i = 0; i < back.size(); ++i) worst = std::max(worst, std::abs(int(back[i]) - int(stripes[i])));
+        EXPECT_EQ(worst < 16, c.stripes_kept) << worst;
+
+        const auto low = encode_jpeg({rgb, 32, 16, PixelFormat::rgb}, 20, 0, c.chroma);
+        ASSERT_TRUE(low);
+        EXPECT_LT(low->size(), from_rgb->size());
+    }
 }
 
 TEST(ImageEncode, RefusesRowsThatDoNotMatchTheSize) {

@@ -177,6 +177,28 @@ void composite_layer_at(RgbaImage& canvas, const LayerPixels& layer, std::int64_
                       [&](const tbb::blocked_range<std::int64_t>& range) { rows(range.begin(), range.end()); });
 }
 
+void mix_layer_at(RgbaImage& canvas, const LayerPixels& layer, std::int64_t x, std::int64_t y, float opacity) {
+    const float t = std::clamp(opacity, 0.0f, 1.0f);
+    const std::int64_t cw = static_cast<std::int64_t>(canvas.w), ch = static_cast<std::int64_t>(canvas.h);
+    const std::int64_t c0 = std::max<std::int64_t>(0, -x), c1 = std::min<std::int64_t>(std::int64_t(layer.w), cw - x);
+    const std::int64_t r0 = std::max<std::int64_t>(0, -y), r1 = std::min<std::int64_t>(std::int64_t(layer.h), ch - y);
+    for (std::int64_t r = r0; r < r1; ++r) {
+        const std::uint8_t* s = layer.rgba.data() + (r * std::int64_t(layer.w) + c0) * 4;
+        std::uint8_t* d = canvas.rgba.data() + ((y + r) * cw + x + c0) * 4;
+        for (std::int64_t c = c0; c < c1; ++c, s += 4, d += 4) {
+            const float da = d[3] / 255.0f, sa = s[3] / 255.0f;
+            const float a = da + (sa - da) * t;
+            if (!(a > 0.0f)) {
+                d[0] = d[1] = d[2] = d[3] = 0;
+                continue;
+            }
+            for (int k = 0; k < 3; ++k)
+                d[k] = to_byte(std::min((d[k] / 255.0f * da * (1.0f - t) + s[k] / 255.0f * sa * t) / a, 1.0f));
+            d[3] = to_byte(a);
+        }
+    }
+}
+
 std::optional<LayerPixels> crop_to_alpha(const LayerPixels& layer) {
     std::uint64_t min_c = layer.w, max_c = 0, min_r = layer.h, max_r = 0;
     bool any = false;

@@ -27,6 +27,11 @@ void composite_layer(RgbaImage& canvas, const LayerPixels& layer, float opacity,
 void composite_layer_at(RgbaImage& canvas, const LayerPixels& layer, std::int64_t x, std::int64_t y, float opacity,
                         std::uint8_t blend);
 
+// `layer` (at (x, y) on the canvas) taking the canvas's place at `opacity`: colour and alpha
+// move from the canvas's towards the layer's, colours weighted by their alpha. Canvas pixels
+// outside the layer are left as they are.
+void mix_layer_at(RgbaImage& canvas, const LayerPixels& layer, std::int64_t x, std::int64_t y, float opacity);
+
 // The part of `layer` holding the pixels whose alpha is above 8, or none.
 std::optional<LayerPixels> crop_to_alpha(const LayerPixels& layer);
 

@@ -1,5 +1,6 @@
 #include "psd/layer_tree.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,9 @@ const std::array<char, 4>& group_blend_key(const PsdLayer& group) {
 }
 
 bool passes_through(const PsdLayer& group) { return std::memcmp(group_blend_key(group).data(), "pass", 4) == 0; }
+
+// Colour is drawn as normal.
+bool draws_as_normal(std::uint8_t code) { return code == BLEND_NORMAL || code == BLEND_COLOR; }
 
 }  // namespace
 
@@ -85,6 +89,44 @@ std::vector<LayerNode> build_layer_tree(const std::vector<PsdLayer>& layers) {
 
 namespace {
 
+// How a group is drawn.
+enum class GroupDrawing {
+    members,      // its members straight onto what lies below (opacity passed on to them)
+    picture,      // a picture of its own, blended down with its mode
+    on_backdrop,  // a picture that starts as the backdrop (pass-through below full opacity)
+};
+
+// Whether drawing the node's members one by one onto a backdrop gives what drawing them into a
+// picture of their own, then that picture normally, gives: source-over is associative, so it
+// holds when every visible member is drawn normally, either a layer or a group whose own
+// result is drawn normally.
+bool blends_normally(const PsdDoc& doc, const LayerNode& group);
+
+bool member_blends_normally(const PsdDoc& doc, const LayerNode& node) {
+    const PsdLayer& record = doc.layers[node.layer_index];
+    if (record.hidden) return true;
+    if (node.kind == LayerNode::Kind::layer) return draws_as_normal(blend_code(record.blend_key));
+    // Normally drawn members mixed with the backdrop at the group's opacity make what one picture
+    // of them drawn at that opacity makes, so any opacity will do.
+    if (passes_through(record)) return blends_normally(doc, node);
+    return draws_as_normal(blend_code(group_blend_key(record)));
+}
+
+bool blends_normally(const PsdDoc& doc, const LayerNode& group) {
+    // Bounded by the tree's depth limit; each level walks only its own members.
+    return std::ranges::all_of(group.children, [&](const LayerNode& m) { return member_blends_normally(doc, m); });
+}
+
+GroupDrawing group_drawing(const PsdDoc& doc, const LayerNode& node) {
+    const PsdLayer& record = doc.layers[node.layer_index];
+    if (passes_through(record)) return record.opacity == 255 ? GroupDrawing::members : GroupDrawing::on_backdrop;
+    // A normal group at full opacity without a mask of its own draws what its members would:
+    // it needs no picture when they blend normally.
+    const bool as_members = draws_as_normal(blend_code(group_blend_key(record))) && record.opacity == 255 &&
+                            !record.mask && blends_normally(doc, node);
+    return as_members ? GroupDrawing::members : GroupDrawing::picture;
+}
+
 void flatten(const PsdDoc& doc, const std::vector<LayerNode>& nodes, std::vector<std::string> path,
              float parent_opacity, std::vector<FlatLayer>& out, std::vector<BlendGroup>* groups) {
     constexpr std::size_t none = std::size_t(-1);
@@ -92,12 +134,11 @@ void flatten(const PsdDoc& doc, const std::vector<LayerNode>& nodes, std::vector
         const std::vector<LayerNode>* nodes;
         std::size_t next;
         float opacity;       // every enclosing group's
-        float draw_opacity;  // the enclosing groups' up to the innermost one drawn on its own
-        std::size_t depth;   // of groups drawn on their own
+        float draw_opacity;  // the enclosing groups' up to the innermost one drawn as a picture
         std::size_t group;   // the BlendGroup this level fills, or none
         bool named;          // this frame added a name to `path`
     };
-    std::vector<Frame> frames{{&nodes, 0, parent_opacity, parent_opacity, 0, none, false}};
+    std::vector<Frame> frames{{&nodes, 0, parent_opacity, parent_opacity, none, false}};
     while (!frames.empty()) {
         Frame& frame = frames.back();
         if (frame.next >= frame.nodes->size()) {
@@ -112,13 +153,17 @@ void flatten(const PsdDoc& doc, const std::vector<LayerNode>& nodes, std::vector
         if (node.kind == LayerNode::Kind::group) {
             path.push_back(record.name);
             const float opacity = float(record.opacity) * frame.opacity / 255.0f;
-            Frame inner{&node.children, 0,    opacity, float(record.opacity) * frame.draw_opacity / 255.0f,
-                        frame.depth,    none, true};
-            if (groups && !passes_through(record) && frame.depth < MAX_ISOLATED_DEPTH) {
-                groups->push_back({out.size(), out.size(), inner.draw_opacity, blend_code(group_blend_key(record))});
-                inner.draw_opacity = 1.0f;
-                inner.depth = frame.depth + 1;
-                inner.group = groups->size() - 1;
+            Frame inner{&node.children, 0, opacity, float(record.opacity) * frame.draw_opacity / 255.0f, none, true};
+            if (groups) {
+                const GroupDrawing drawing = group_drawing(doc, node);
+                if (drawing != GroupDrawing::members) {
+                    groups->push_back({out.size(), out.size(), inner.draw_opacity,
+                                       drawing == GroupDrawing::on_backdrop ? std::uint8_t(BLEND_NORMAL)
+                                                                            : blend_code(group_blend_key(record)),
+                                       drawing == GroupDrawing::on_backdrop});
+                    inner.draw_opacity = 1.0f;
+                    inner.group = groups->size() - 1;
+                }
             }
             frames.push_back(inner);  // `frame` is invalid from here
             continue;

@@ -41,27 +41,28 @@ struct FlatLayer {
     std::size_t layer_index = 0;
     float opacity = 1.0f;    // its own and every enclosing group's, multiplied
     std::uint8_t blend = 0;  // a BlendCode
-    // What compositing draws it with: its own opacity and those of the
-    // pass-through groups between it and the innermost group drawn on its own.
+    // What compositing draws it with: its own opacity and those of the groups
+    // drawn without a picture between it and the innermost group with one.
     float draw_opacity = 1.0f;
 };
 
-// A group that is composited on its own (any mode but pass-through) and then
-// blended as one picture onto what lies below it.
+// A group that is composited as a picture of its own. A group with a mode gathers
+// its members in a picture that starts empty, blended down with its mode and
+// opacity. A pass-through group below full opacity starts its picture as the
+// backdrop, so that its members blend with what lies below, and the picture
+// then takes the backdrop's place at the group's opacity: the opacity applies
+// once to what the members make, not to each member.
 struct BlendGroup {
     std::size_t first = 0, last = 0;  // its draw-list entries, [first, last); never empty
     float opacity = 1.0f;             // relative to the group it is drawn into, as `draw_opacity`
     std::uint8_t blend = 0;
+    bool on_backdrop = false;  // the pass-through kind
 };
 
 struct DrawPlan {
     std::vector<FlatLayer> entries;
     std::vector<BlendGroup> groups;  // by `first`, an enclosing group before the groups inside it
 };
-
-// Groups nested deeper than this inside other groups drawn on their own are
-// drawn as pass-through: each level holds a picture of its own while drawing.
-inline constexpr std::size_t MAX_ISOLATED_DEPTH = 4;
 
 // Groups nested deeper than this are taken apart: their members join the
 // level that holds them. It bounds the tree's depth for every later walk.

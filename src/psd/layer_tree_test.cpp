@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "psd/composite.hpp"
@@ -114,32 +115,61 @@ TEST(LayerTree, DrawListVisibilityOpacityAndBlend) {
     EXPECT_TRUE(list[2].groups.empty());
 }
 
-TEST(LayerTree, DrawPlanIsolatesGroupsWithAModeUpToALimitedDepth) {
-    // Six nested normal groups of opacity 128 around one layer, inside a pass-through group of 128.
-    PsdDoc doc;
-    const int depth = 6;
-    for (int i = 0; i <= depth; ++i) doc.layers.push_back(record(3));
-    doc.layers.push_back(record(0, "leaf"));
-    for (int i = 0; i < depth; ++i) {
-        doc.layers.push_back(record(1, "g", 128));
-        doc.layers.back().blend_key = {'n', 'o', 'r', 'm'};
+// Which groups get a picture of their own: any with a mode or below full opacity, and a
+// pass-through group below full opacity (on the backdrop); none for a pass-through group at full
+// opacity, nor for a normal group at full opacity whose members all blend normally, however
+// deep they are nested.
+TEST(LayerTree, DrawPlanGivesAPictureOnlyToGroupsThatNeedOne) {
+    struct Group {
+        const char* mode;
+        std::uint8_t opacity;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Group> nest;  // outermost first, around one layer
+        const char* leaf_mode;
+        std::vector<Group> pictures;  // the groups drawn as pictures, outermost first; on backdrop as "pass"
+    };
+    const Case cases[] = {
+        {"six normal groups at full opacity", std::vector<Group>(6, {"norm", 255}), "norm", {}},
+        // Only the innermost group must keep the multiply from the backdrop; the others draw its picture normally.
+        {"a multiply layer inside them", std::vector<Group>(6, {"norm", 255}), "mul ", {{"norm", 255}}},
+        {"a pass-through group at full opacity between them",
+         {{"norm", 255}, {"pass", 255}, {"norm", 255}},
+         "norm",
+         {}},
+        {"a multiply layer under a pass-through group", {{"norm", 255}, {"pass", 255}}, "mul ", {{"norm", 255}}},
+        {"six normal groups at half opacity", std::vector<Group>(6, {"norm", 128}), "norm",
+         std::vector<Group>(6, {"norm", 128})},
+        {"a pass-through group at half opacity", {{"norm", 255}, {"pass", 128}}, "norm", {{"pass", 128}}},
+        {"a screen group around a normal group", {{"scrn", 255}, {"norm", 255}}, "norm", {{"scrn", 255}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PsdDoc doc;
+        for (std::size_t i = 0; i < c.nest.size(); ++i) doc.layers.push_back(record(3));
+        doc.layers.push_back(record(0, "leaf"));
+        std::memcpy(doc.layers.back().blend_key.data(), c.leaf_mode, 4);
+        for (auto it = c.nest.rbegin(); it != c.nest.rend(); ++it) {
+            doc.layers.push_back(record(1, "g", it->opacity));
+            std::memcpy(doc.layers.back().blend_key.data(), it->mode, 4);
+        }
+        const DrawPlan plan = draw_plan(doc);
+        ASSERT_EQ(plan.entries.size(), 1u);
+        ASSERT_EQ(plan.groups.size(), c.pictures.size());
+        float all = 1.0f;
+        for (const Group& g : c.nest) all *= g.opacity / 255.0f;
+        for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+            const BlendGroup& g = plan.groups[i];
+            EXPECT_EQ(g.first, 0u);
+            EXPECT_EQ(g.last, 1u);
+            EXPECT_EQ(g.on_backdrop, std::string_view(c.pictures[i].mode) == "pass");
+            EXPECT_NEAR(g.opacity, c.pictures[i].opacity / 255.0f, 1e-5);
+        }
+        // Every group drawn without a picture is at full opacity: the layer keeps its own.
+        EXPECT_NEAR(plan.entries[0].draw_opacity, 1.0f, 1e-5);
+        EXPECT_NEAR(plan.entries[0].opacity, all, 1e-5);
     }
-    doc.layers.push_back(record(1, "pass", 128));
-    doc.layers.back().blend_key = {'p', 'a', 's', 's'};
-    const DrawPlan plan = draw_plan(doc);
-    ASSERT_EQ(plan.entries.size(), 1u);
-    ASSERT_EQ(plan.groups.size(), MAX_ISOLATED_DEPTH);
-    for (const BlendGroup& g : plan.groups) {
-        EXPECT_EQ(g.first, 0u);
-        EXPECT_EQ(g.last, 1u);
-    }
-    const float half = 128 / 255.0f;
-    EXPECT_NEAR(plan.groups[0].opacity, half * half, 1e-5) << "the pass-through group's opacity goes into the first";
-    EXPECT_NEAR(plan.groups[1].opacity, half, 1e-5);
-    // The two innermost groups are past the limit and pass their opacity on to the layer.
-    EXPECT_NEAR(plan.entries[0].draw_opacity, half * half, 1e-5);
-    EXPECT_NEAR(plan.entries[0].opacity, std::pow(half, depth + 1), 1e-5);
-    EXPECT_EQ(draw_list(doc)[0].opacity, plan.entries[0].opacity);
 }
 
 std::array<std::uint8_t, 4> over(std::array<std::uint8_t, 4> dst, std::array<std::uint8_t, 4> src, float opacity,
@@ -318,12 +348,12 @@ TEST(Composite, GroupsWithAModeAreDrawnOnTheirOwn) {
          {solid_layer(0, 0, 1, 3, {255, 0, 0, 255}), solid_layer(0, 2, 1, 4, {0, 0, 255, 255})},
          2,
          {100, 50, 153, 255}},
-        {"the same group passing through shows the lower member",
+        {"the same group passing through applies its opacity once, to what its members make",
          "pass",
          128,
          {solid_layer(0, 0, 1, 3, {255, 0, 0, 255}), solid_layer(0, 2, 1, 4, {0, 0, 255, 255})},
          2,
-         {114, 25, 140, 255}},
+         {100, 50, 153, 255}},
         {"a half-opaque screen group", "scrn", 128, {solid_layer(0, 0, 1, 4, ink)}, 3, {211, 146, 131, 255}},
         {"passing through by its section block alone, as GIMP writes it",
          "norm",
@@ -340,12 +370,12 @@ TEST(Composite, GroupsWithAModeAreDrawnOnTheirOwn) {
          1,
          {78, 59, 39, 255},
          "mul "},
-        {"GIMP's pass-through group at half opacity shows the lower member",
+        {"GIMP's pass-through group at half opacity hides the lower member under the upper",
          "norm",
          128,
          {solid_layer(0, 0, 1, 3, {255, 0, 0, 255}), solid_layer(0, 2, 1, 4, {0, 0, 255, 255})},
          2,
-         {114, 25, 140, 255},
+         {100, 50, 153, 255},
          "pass"},
     };
     for (const Case& c : cases) {
@@ -363,6 +393,58 @@ TEST(Composite, GroupsWithAModeAreDrawnOnTheirOwn) {
         ASSERT_TRUE(image) << c.what;
         const std::uint8_t* px = image->rgba.data() + c.x * 4;
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(px[k], c.expected[k], 1) << c.what << ", channel " << k;
+    }
+}
+
+// Nests of groups around a red member (x 0 to 2) under a blue one (x 2 and 3) on an orange
+// backdrop, read as GIMP reads them: a pass-through group's opacity applies once to what its
+// members make over the backdrop; groups nested six deep are drawn as groups, each on its own
+// where it needs to be.
+TEST(Composite, PassThroughOpacityAndDeepNestsAsGimpReadsThem) {
+    using P = std::array<int, 4>;
+    struct Group {
+        const char* mode;
+        std::uint8_t opacity;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Group> nest;  // outermost first
+        P red_only, overlap;      // at x 0 and x 2
+    } cases[] = {
+        {"a pass-through group at 60 %", {{"pass", 153}}, {233, 40, 20, 255}, {80, 40, 173, 255}},
+        {"a normal group at half opacity inside five at full opacity",
+         {{"norm", 255}, {"norm", 255}, {"norm", 255}, {"norm", 255}, {"norm", 255}, {"norm", 128}},
+         {228, 50, 25, 255},
+         {100, 50, 153, 255}},
+        {"six normal groups at 90 % inside each other",
+         std::vector<Group>(6, {"norm", 230}),
+         {230, 46, 23, 255},
+         {92, 46, 160, 255}},
+        {"a pass-through group at 60 % inside a screen group and four normal ones",
+         {{"scrn", 255}, {"norm", 255}, {"norm", 200}, {"norm", 255}, {"norm", 255}, {"pass", 153}},
+         {226, 100, 50, 255},
+         {200, 100, 146, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDoc test;
+        test.width = 4, test.height = 1;
+        test.layers.push_back(solid_layer(0, 0, 1, 4, {200, 100, 50, 255}));
+        for (std::size_t i = 0; i < c.nest.size(); ++i) test.layers.push_back(divider());
+        test.layers.push_back(solid_layer(0, 0, 1, 3, {255, 0, 0, 255}));
+        test.layers.push_back(solid_layer(0, 2, 1, 4, {0, 0, 255, 255}));
+        for (auto it = c.nest.rbegin(); it != c.nest.rend(); ++it) {
+            TestLayer group = group_record("G", 1, it->opacity);
+            group.blocks = {section_block(1, it->mode)};
+            test.layers.push_back(group);
+        }
+        auto p = parsed(test);
+        auto image = render_psd(p->doc, 480);
+        ASSERT_TRUE(image);
+        for (const auto& [x, expected] : {std::pair{0, c.red_only}, std::pair{2, c.overlap}}) {
+            const std::uint8_t* px = image->rgba.data() + x * 4;
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(px[k], expected[k], 1) << "x " << x << ", channel " << k;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/colour_profile.hpp"
 #include "lib/huge_pages.hpp"
 #include "psd/channel.hpp"
 #include "psd/messages.hpp"
@@ -296,6 +297,9 @@ Result decode_layer_alone(const PsdDoc& doc, std::size_t layer_index, double sca
     if (!within_limits(w, h) || !has_pixel_data(layer)) return std::optional<LayerPixels>{};
     auto pixels = decode_visible(doc, layer, scale, std::move(storage));
     if (!pixels) return std::unexpected(damaged_layer(layer.name, layer_index));
+    // Layers are drawn and built into templates as sRGB: a document in another space (Adobe
+    // RGB, a wide-gamut screen's) is converted from its profile now.
+    if (*pixels) convert_to_srgb((*pixels)->rgba, 4, doc.icc_profile);
     return pixels;
 }
 

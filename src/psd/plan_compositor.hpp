@@ -49,12 +49,24 @@ private:
         const BlendGroup* group;
         RgbaImage image;
         std::int64_t x, y;  // on the document canvas
+        // Past the budget for pictures: its members are drawn into the picture it lies in,
+        // with its opacity, as if it passed through.
+        bool folded = false;
     };
+    // Where drawing goes now: the innermost open picture, or the canvas (null), and the opacity
+    // of the folded groups inside it.
+    struct Target {
+        RgbaImage* image;
+        std::int64_t x, y;
+        float opacity;
+    };
+    Target target();
     // Closes the open groups that do not hold [first, last) and opens those that
     // do, leaving out those inside it when `inside_applied`.
     void enter(std::size_t first, std::size_t last, bool inside_applied);
     void open(const BlendGroup& group);
     void close_innermost();
+    void copy_backdrop(OpenGroup& opened);
     void draw(const LayerPixels& pixels, std::int64_t x, std::int64_t y, float opacity, std::uint8_t blend);
 
     const PsdDoc& m_doc;
@@ -63,8 +75,14 @@ private:
     RgbaImage& m_canvas;
     std::int64_t m_x, m_y;
     std::size_t m_scope_first, m_scope_last;
-    std::size_t m_next_group = 0;   // the first of the plan's groups not yet met
-    std::vector<OpenGroup> m_open;  // innermost last
+    std::size_t m_next_group = 0;       // the first of the plan's groups not yet met
+    std::vector<OpenGroup> m_open;      // innermost last
+    std::uint64_t m_picture_bytes = 0;  // held by the open groups' pictures
+    std::uint64_t m_picture_budget;
 };
+
+// What the open groups' pictures of one compositor may hold at once: groups nested deeper are
+// drawn as if they passed through. Four canvases, and never less than this.
+inline constexpr std::uint64_t MIN_GROUP_PICTURE_BUDGET = std::uint64_t(256) << 20;
 
 }  // namespace kalemo::psd

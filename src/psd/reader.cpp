@@ -12,6 +12,46 @@ namespace kalemo::psd {
 
 namespace {
 
+// The ICC profile among the image resources: blocks of "8BIM", an id, a Pascal name padded
+// to an even length, a length and the data padded alike. Resources are not needed to draw
+// the document, so blocks that do not add up end the search instead of failing the reading.
+std::vector<std::uint8_t> icc_profile_of(Bytes resources) {
+    constexpr std::uint16_t icc_profile_id = 1039;
+    ByteCursor cursor(resources);
+    while (cursor.remaining() >= 12) {
+        auto signature = cursor.take_bytes(4);
+        auto id = cursor.read_u16();
+        auto name_length = cursor.read_u8();
+        if (!signature || std::memcmp(signature->data(), "8BIM", 4) != 0 || !id || !name_length) break;
+        // The length byte and the name together are padded to an even count.
+        if (!cursor.take_bytes(*name_length + (*name_length % 2 == 0 ? 1 : 0))) break;
+        auto length = cursor.read_u32();
+        if (!length) break;
+        auto data = cursor.take_bytes(*length);
+        if (!data) break;
+        if (*id == icc_profile_id) return {data->begin(), data->end()};
+        if (*length % 2 && !cursor.take_bytes(1)) break;
+    }
+    return {};
+}
+
+// The record a damaged one is named by: a group's divider (its records come bottom first, the
+// divider below the members) by the group's own record, which closes it; others by themselves.
+std::size_t named_record(const std::vector<PsdLayer>& layers, std::size_t index) {
+    if (layers[index].section_type != 3) return index;
+    std::size_t open = 0;
+    for (std::size_t j = index + 1; j < layers.size(); ++j) {
+        const std::uint32_t type = layers[j].section_type;
+        if (type == 3) {
+            ++open;
+        } else if (type == 1 || type == 2) {
+            if (open == 0) return j;
+            --open;
+        }
+    }
+    return index;
+}
+
 #define PSD_TRY(var, expr)                                            \
     auto var##_r = (expr);                                            \
     if (!var##_r) return std::unexpected(std::move(var##_r.error())); \
@@ -238,7 +278,7 @@ std::expected<PsdDoc, std::string> parse_psd_head(Bytes bytes, std::uint64_t siz
     (void)color_data;
     PSD_TRY_AT(resources_length, cursor.read_u32(), damaged_at(PLACE_RESOURCES));
     PSD_TRY_AT(resources, cursor.take_bytes(resources_length), damaged_at(PLACE_RESOURCES));
-    (void)resources;
+    doc.icc_profile = icc_profile_of(resources);
 
     PSD_TRY_AT(section_length, cursor.read_len(doc.is_psb), damaged_at(PLACE_LAYER_INFO));
     const std::uint64_t after = cursor.position();
@@ -264,7 +304,10 @@ std::expected<PsdDoc, std::string> parse_psd_head(Bytes bytes, std::uint64_t siz
         for (PsdChannel& channel : doc.layers[i].channels) {
             channel.offset = position;
             const std::uint64_t left = position < size ? size - position : 0;
-            if (channel.length > left) return std::unexpected(damaged_layer(doc.layers[i].name, i));
+            if (channel.length > left) {
+                const std::size_t named = named_record(doc.layers, i);
+                return std::unexpected(damaged_layer(doc.layers[named].name, named));
+            }
             position += channel.length;
         }
     }

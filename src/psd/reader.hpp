@@ -58,6 +58,8 @@ struct PsdDoc {
     bool merged_alpha = false;
     std::uint64_t merged_data_offset = 0;  // not compared with the file size
     std::vector<PsdLayer> layers;          // bottom-most first
+    // The colour profile its pixels are in (image resource 1039); empty when it has none.
+    std::vector<std::uint8_t> icc_profile;
 };
 
 inline constexpr std::uint32_t MAX_DOCUMENT_SIDE = 300000;

@@ -145,6 +145,7 @@ TEST(PsdHeader, DamageNamesTheSectionOrTheLayer) {
         {"an unknown compression in a named layer", bad_code_in(1), damaged_at("lớp “Ảnh cưới”")},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         auto parsed = parse(c.bytes);
         std::string error;
         if (!parsed) {
@@ -155,6 +156,26 @@ TEST(PsdHeader, DamageNamesTheSectionOrTheLayer) {
             error = drawn.error();
         }
         EXPECT_EQ(error, c.message) << c.what;
+    }
+}
+
+// A group's records are its divider below the members and its own record above them, as
+// editors write them: damage in the divider is told by the group's name, which the user knows.
+TEST(PsdHeader, DamageInAGroupsDividerNamesTheGroup) {
+    for (const char* name : {"Nhom anh", ""}) {
+        SCOPED_TRACE(name);
+        TestLayer end = divider();
+        end.channels = {{0, Buffer(4096, 0)}};
+        TestLayer group = group_record(name);
+        TestDoc doc;
+        doc.layers = {solid_layer(0, 0, 4, 4, {1, 2, 3, 255}), end, solid_layer(0, 0, 4, 4, {4, 5, 6, 255}), group};
+        Buffer bytes = write_psd(doc);
+        auto whole = parse(bytes);
+        ASSERT_TRUE(whole) << whole.error();
+        bytes.resize(whole->layers[1].channels[0].offset + 100);  // cut inside the divider's data
+        auto parsed = parse(bytes);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error(), *name ? damaged_at("lớp “Nhom anh”") : damaged_at("lớp không tên số 4"));
     }
 }
 

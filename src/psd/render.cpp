@@ -15,6 +15,7 @@
 #include "psd/layer_tree.hpp"
 #include "psd/pixels.hpp"
 #include "psd/plan_compositor.hpp"
+#include "lib/colour_profile.hpp"
 #include "lib/try.hpp"
 
 namespace kalemo::psd {
@@ -198,6 +199,7 @@ std::optional<MergedImage> read_merged_image(const PsdDoc& doc, std::uint32_t si
     const auto& px = merged.image.rgba;
     for (std::size_t i = 4; i < px.size() && merged.uniform; i += 4)
         merged.uniform = std::equal(px.begin() + i, px.begin() + i + 4, px.begin());
+    convert_to_srgb(merged.image.rgba, 4, doc.icc_profile);  // as the layers are
     return merged;
 }
 

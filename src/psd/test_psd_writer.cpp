@@ -140,8 +140,9 @@ Buffer write_psd(const TestDoc& doc) {
     o.u16(doc.channels);
     o.u32(doc.height), o.u32(doc.width);
     o.u16(doc.depth), o.u16(doc.mode);
-    o.u32(0);  // colour-mode data
-    o.u32(0);  // image resources
+    o.u32(0);                                    // colour-mode data
+    o.u32(std::uint32_t(doc.resources.size()));  // image resources
+    o.bytes(doc.resources);
     if (!doc.layer_section) {
         o.len(0, psb);
     } else {

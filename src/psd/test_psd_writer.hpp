@@ -60,6 +60,7 @@ struct TestDoc {
     bool negative_count = false;
     bool layer_section = true;     // false: a layer and mask section of length 0
     std::optional<Buffer> merged;  // merged image data, compression code first
+    Buffer resources;              // the image resources section's bytes
 
     bool is_psb() const { return version == 2; }
 };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "lib/files.hpp"
+#include "support/colour_profiles.hpp"
 #include "psd/cache_key.hpp"
 #include "psd/test_dir.hpp"
 #include "psd/thumbnail.hpp"
@@ -89,6 +91,68 @@ TEST(Thumbnail, MergedAlphaChannelAndBoxAverage) {
     ASSERT_TRUE(one);
     EXPECT_EQ(one->w, 1u);
     EXPECT_EQ(one->rgba, (Buffer{25, 0, 9, 255}));
+}
+
+// The image resources with the profile among others: a named block of odd length before it.
+Buffer resources_with_profile(const std::vector<unsigned char>& icc) {
+    Buffer out;
+    auto block = [&](std::uint16_t id, const std::string& name, const Buffer& data) {
+        out.insert(out.end(), {'8', 'B', 'I', 'M', std::uint8_t(id >> 8), std::uint8_t(id & 0xFF)});
+        out.push_back(std::uint8_t(name.size()));
+        out.insert(out.end(), name.begin(), name.end());
+        if (name.size() % 2 == 0) out.push_back(0);
+        const auto n = std::uint32_t(data.size());
+        out.insert(out.end(), {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)});
+        out.insert(out.end(), data.begin(), data.end());
+        if (data.size() % 2) out.push_back(0);
+    };
+    block(1005, "res", Buffer(5, 7));
+    block(1039, "", Buffer(icc.begin(), icc.end()));
+    return out;
+}
+
+// A document in Adobe RGB is drawn in sRGB, from its layers and from its merged image alike, as
+// the profile gives its colours; an untagged one keeps its numbers.
+TEST(Thumbnail, ADocumentsColourProfileConvertsItsPixelsToSrgb) {
+    const auto icc = kalemo::testing::profile_of(kalemo::testing::Space::adobe_rgb);
+    const std::array<std::uint8_t, 3> colour{60, 170, 60};
+    std::array<std::uint8_t, 3> srgb{};
+    {
+        cmsHPROFILE from = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
+        cmsHPROFILE to = cmsCreate_sRGBProfile();
+        cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_RGB_8, to, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+        std::array<std::uint16_t, 3> wide{};
+        cmsDoTransform(t, colour.data(), wide.data(), 1);
+        for (int k = 0; k < 3; ++k) srgb[k] = std::uint8_t((wide[k] + 128) / 257);
+        cmsDeleteTransform(t);
+        cmsCloseProfile(from);
+        cmsCloseProfile(to);
+    }
+    int apart = 0;
+    for (int k = 0; k < 3; ++k) apart = std::max(apart, std::abs(int(srgb[k]) - int(colour[k])));
+    ASSERT_GT(apart, 10) << "the two spaces differ here";
+    for (bool tagged : {true, false}) {
+        SCOPED_TRACE(tagged);
+        const std::array<std::uint8_t, 3>& want = tagged ? srgb : colour;
+        TestDoc layered;
+        layered.width = 4, layered.height = 4;
+        layered.layers.push_back(solid_layer(0, 0, 4, 4, {colour[0], colour[1], colour[2], 255}));
+        TestDoc merged = with_merged(4, 4, Compression::raw);
+        Buffer rgba;
+        for (int i = 0; i < 16; ++i) rgba.insert(rgba.end(), {colour[0], colour[1], colour[2], 255});
+        merged.merged = merged_image(rgba, 4, 4, 3, Compression::raw);
+        if (tagged) layered.resources = merged.resources = resources_with_profile(icc);
+
+        auto from_layers = render_psd(parsed(layered)->doc, 480);
+        ASSERT_TRUE(from_layers);
+        auto p = parsed(merged);
+        auto from_merged = read_merged_image(p->doc, 480);
+        ASSERT_TRUE(from_merged);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(from_layers->rgba[k], want[k], 1) << "layers, channel " << k;
+            EXPECT_NEAR(from_merged->image.rgba[k], want[k], 1) << "merged image, channel " << k;
+        }
+    }
 }
 
 TEST(Thumbnail, UnusableMergedImagesFallBackToTheLayers) {
