@@ -49,13 +49,22 @@ export function pictureLoader(): (url: string | undefined) => Promise<Picture> {
   };
 }
 
+/**
+ * Whether the print's hi-res background takes the place of the plates' texts. It is the layout's
+ * own background file, the one the screen plate is read from, so it shows whatever texts that
+ * plate shows: only a background known to carry none leaves them to the renderer.
+ */
+const hiresReplacesPlates = (template: TemplateGeometry, hiresBg: boolean): boolean =>
+  hiresBg && template.bgHasText === false;
+
 /** How the spread's template texts can reach the picture, from its plates and the hi-res background. */
 export function printTextModes(template: TemplateGeometry, spread: Spread, hiresBg: boolean): TextModes {
   const textPlates = !!(template.textBg || template.textFg);
   const noPlates = !template.bg && !textPlates;
-  const liveTexts = hiresBg || (template.bgHasText === false && !textPlates) || noPlates;
+  const replaced = hiresReplacesPlates(template, hiresBg);
+  const liveTexts = replaced || (template.bgHasText === false && !textPlates) || noPlates;
   const platesShowTexts = !liveTexts && !spread.bgImageId;
-  return { liveTexts, hiresBg, platesShowTexts, allBaked: platesShowTexts && hasBakedTexts(template) };
+  return { liveTexts, hiresBg: replaced, platesShowTexts, allBaked: platesShowTexts && hasBakedTexts(template) };
 }
 
 // The plates do not show the template's texts, so a one-line text is set as wide as its box.

@@ -296,8 +296,13 @@ describe('renderSpread texts', () => {
     expect(near(out.pixel(100, 40), WHITE)).toBe(true);
   });
 
-  it('leaves the text plates out over the hi-res background and sets the texts live', async () => {
-    const tpl = registered({ name: 'hires', textFg: solid(200, 100, '#00c800'), texts: [TEXT] });
+  it('leaves the text plates out over a hi-res background without texts and sets the texts live', async () => {
+    const tpl = registered({
+      name: 'hires',
+      bgHasText: false,
+      textFg: solid(200, 100, '#00c800'),
+      texts: [TEXT],
+    });
     const out = await render({
       spread: spreadWith({ templateId: tpl.id }),
       template: tpl,
@@ -306,6 +311,16 @@ describe('renderSpread texts', () => {
     });
     expect(near(out.pixel(300, 150), WHITE)).toBe(true);
     expect(darkCount(out, 40, 20, 160, 60)).toBeGreaterThan(30);
+  });
+
+  it('keeps the text plates over a hi-res background that may show the texts, and types none again', async () => {
+    // The background's own word is a small block at the left of the text's box; the rest of the box stays clear.
+    const bg = pictureOf(200, 100, '#ffffff', { x: 22, y: 12, w: 10, h: 16, color: '#000000' });
+    const textFg = pictureOf(200, 100, 'rgba(0,0,0,0)', { x: 0, y: 80, w: 200, h: 20, color: '#00c800' });
+    const tpl = registered({ name: 'hires-plate', bg, textFg, texts: [TEXT] });
+    const out = await render({ spread: spreadWith({ templateId: tpl.id }), template: tpl, dpi: TEXT_DPI, hiresBg: bg });
+    expect(near(out.pixel(300, 190), [0, 200, 0])).toBe(true);
+    expect(darkCount(out, 70, 20, 160, 60)).toBe(0);
   });
 
   it('draws an added text and a typo from the typo library', async () => {

@@ -433,8 +433,8 @@ async function paintStage<T>(
     onMissing: input.onMissing,
   });
   const modes = printTextModes(shown, spread, !!input.hiresBg);
-  // Over the hi-res background every text is drawn live, so the text plates stay out.
-  const painted = input.hiresBg ? { ...shown, textBg: undefined, textFg: undefined } : shown;
+  // A hi-res background that replaces the plates has the texts drawn over it, so the text plates stay out.
+  const painted = modes.hiresBg ? { ...shown, textBg: undefined, textFg: undefined } : shown;
   const scene = paintSceneOf({
     spread,
     size: input.size,
