@@ -193,6 +193,43 @@ describe('renderSpread', () => {
     }
   });
 
+  it('names every element, typo and plate whose picture does not load, and only those', async () => {
+    const host = installMemoryHost();
+    host.handle('read_element_image', ({ path }) => (path === '/pack/hoa.png' ? solid(4, 4, '#ff0000') : null));
+    useElements.getState().setElements([
+      { id: 'pack/hoa', category: 'hoa', name: 'hoa', ratioWH: 1, path: '/pack/hoa.png', isPsd: false },
+      { id: 'pack/la', category: 'hoa', name: 'la', ratioWH: 1, path: '/pack/la.png', isPsd: false },
+    ]);
+    useTypos.setState({
+      typos: [{ id: 'kho/tim', category: '', preview: '', ratioWH: 2, texts: [], decoPath: '/typo/tim.png' } as never],
+    });
+    const broken = 'data:image/png;base64,AAAA';
+    const missing = vi.fn();
+    try {
+      await render({
+        spread: spreadWith({
+          elements: [
+            { id: 'a', elementId: 'pack/hoa', x: 0.1, y: 0.1, w: 0.2 },
+            { id: 'b', elementId: 'pack/la', x: 0.5, y: 0.1, w: 0.2 },
+            { id: 'c', elementId: 'mine/file', srcPath: '/mine/gone.png', x: 0.5, y: 0.5, w: 0.2 },
+          ],
+          typos: [{ id: 'y', typoId: 'kho/tim', x: 0.1, y: 0.5, w: 0.3, color: null }],
+        }),
+        template: template({ id: 'Wedding/rose', bg: solid(200, 100, '#ffffff'), fg: broken }),
+        onMissingArt: missing,
+      });
+      expect(missing.mock.calls.map(([what]) => what).sort()).toEqual([
+        '/mine/gone.png',
+        '/pack/la.png',
+        '/typo/tim.png',
+        'rose.fg.png',
+      ]);
+    } finally {
+      useElements.getState().setElements([]);
+      useTypos.setState({ typos: [] });
+    }
+  });
+
   it('covers the page with a background photo in place of the background plate', async () => {
     const out = await render({
       spread: spreadWith({ bgImageId: 'b' }),

@@ -54,6 +54,8 @@ export interface RenderSpreadInput {
   strict?: boolean;
   /** Told the id of a frame's photo without a record, or the path of a photo that could not be loaded. */
   onMissing?: (what: string) => void;
+  /** Told the file (or id) of an element, typo or plate whose picture could not be loaded: it prints without it. */
+  onMissingArt?: (what: string) => void;
   singlePage?: boolean;
   /** Numbered stand-ins in frames without a photo (thumbnails). */
   placeholders?: boolean;
@@ -130,6 +132,16 @@ interface Painter {
   texts: PrintTextContext;
 }
 
+// The file each plate of a library layout is read from, after the layout's name.
+const PLATE_FILES = { bg: '.bg.jpg', fg: '.fg.png', textBg: '.text-bg.png', textFg: '.text-fg.png' } as const;
+
+// A plate's picture; one that does not load prints nothing and is told by its file's name.
+async function plateImage(p: Painter, url: string, plate: keyof typeof PLATE_FILES) {
+  const image = await loadOrNull(url);
+  if (!image) p.input.onMissingArt?.(p.input.template.id.split('/').pop() + PLATE_FILES[plate]);
+  return image;
+}
+
 // A numbered stand-in for a frame that has no photo yet.
 function placeholderNode(px: Rect, index: number): Konva.Group {
   const side = Math.min(px.w, px.h);
@@ -203,7 +215,7 @@ async function layerNode(p: Painter, ref: LayerRef | null): Promise<Konva.Node |
   if (ref?.kind === 's') return slotLayerNode(p, ref.index);
   if (ref?.kind === 'e') {
     const pe = (p.input.spread.elements ?? []).find((e) => e.id === ref.id);
-    return pe ? elementNode(pe, p.W, p.H) : null;
+    return pe ? elementNode(pe, p.W, p.H, p.input.onMissingArt) : null;
   }
   if (ref?.kind === 't') return templateTextNode(p.texts, ref.index);
   if (ref?.kind === 'a') {
@@ -212,7 +224,7 @@ async function layerNode(p: Painter, ref: LayerRef | null): Promise<Konva.Node |
   }
   if (ref?.kind === 'y') {
     const typo = (p.input.spread.typos ?? []).find((t) => t.id === ref.id);
-    return typo ? typoNode(typo, p.W, p.H, p.texts.picture) : null;
+    return typo ? typoNode(typo, p.W, p.H, p.texts.picture, p.input.onMissingArt) : null;
   }
   return null;
 }
@@ -225,7 +237,7 @@ async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
     case 'bgPhoto':
       return bgPhotoNode(p);
     case 'bgPlate': {
-      const image = await loadOrNull(it.url);
+      const image = await plateImage(p, it.url, 'bg');
       return image && plateNode(image, W, H, []);
     }
     case 'placeholder':
@@ -254,7 +266,7 @@ async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
       return new Konva.Rect({ ...rectOf(coverPatchRect(it.coverPx, it.fs)), fill });
     }
     case 'plate': {
-      const image = await loadOrNull(it.url);
+      const image = await plateImage(p, it.url, it.plate);
       return image && plateNode(image, W, H, it.holes, it.blend);
     }
     case 'cover':

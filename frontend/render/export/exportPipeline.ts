@@ -76,7 +76,10 @@ export interface ExportServices {
 
 export interface ExportCallbacks {
   onProgress?: (done: number, total: number) => void;
+  /** Told a photo that could not be found or loaded. */
   onMissing?: (what: string) => void;
+  /** Told the file (or id) of an element, typo or plate that could not be loaded. */
+  onMissingArt?: (what: string) => void;
 }
 
 async function ensureStoreItems(spreads: readonly Spread[], s: ExportServices): Promise<void> {
@@ -123,7 +126,7 @@ export async function exportSpreads(
   services: ExportServices,
   callbacks: ExportCallbacks = {},
 ): Promise<string> {
-  const { onProgress, onMissing } = callbacks;
+  const { onProgress, onMissing, onMissingArt } = callbacks;
   const wantJpeg = options.format !== 'pdf';
   const wantPdf = options.format !== 'jpg';
   await ensureStoreItems(spreads, services);
@@ -172,6 +175,7 @@ export async function exportSpreads(
     borderColor: options.borderColor ?? '#ffffff',
     strict: false,
     onMissing,
+    onMissingArt,
     singlePage: options.singlePage,
   });
 
