@@ -285,9 +285,12 @@ async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
 // proportions in a centred band, with its plates composed into that band. A
 // hi-res background goes into the same band at its full resolution; the
 // composed copy's URL is handed back so the caller can release it.
+const designBand = (template: Template, W: number, H: number) =>
+  isDesignedTemplate(template) ? letterboxRect(template.ratioWH, W / H) : null;
+
 async function shownTemplate(input: RenderSpreadInput, W: number, H: number) {
   const { template, hiresBg } = input;
-  const band = isDesignedTemplate(template) ? letterboxRect(template.ratioWH, W / H) : null;
+  const band = designBand(template, W, H);
   const shown = await platesFor(template, band);
   if (!hiresBg) return { shown, composed: null };
   const composed = band ? await composePlate(hiresBg, band, Infinity).catch(() => null) : null;
@@ -405,16 +408,40 @@ const stageBox = (g: StageGeometry) => ({ x: 0, y: 0, width: g.stageW, height: g
 
 type Finish<T> = (layer: Konva.Layer, g: StageGeometry) => T | Promise<T>;
 
-async function withPrintStage<T>(input: RenderSpreadInput, finish: Finish<T>): Promise<T> {
-  const { spread, dpi } = input;
-  const geometry = stageGeometry({
-    spread,
+const printGeometry = (input: RenderSpreadInput) =>
+  stageGeometry({
+    spread: input.spread,
     templateRatio: input.template.ratioWH,
-    dpi,
+    dpi: input.dpi,
     pageCm: parseSizeCm(input.size),
     bleedCm: input.bleedCm,
     singlePage: input.singlePage,
   });
+
+// The spread's photo records by id, and the paths of those it draws (the background photo first).
+function spreadPhotos(input: RenderSpreadInput) {
+  const byId = new Map(input.images.map((m) => [m.id, m]));
+  const photoOf: PhotoOf = (id) => (id ? byId.get(id) : undefined);
+  const { spread } = input;
+  const paths = [spread.bgImageId, ...spread.imageIds].flatMap((id) => photoOf(id)?.path ?? []);
+  return { photoOf, paths };
+}
+
+/**
+ * Asks for the spread's photos at the sizes its drawing will ask them at, so the drawing finds
+ * them on their way (the export asks for the next spread's while it draws this one).
+ */
+export async function requestSpreadPhotos(input: RenderSpreadInput): Promise<void> {
+  const geometry = printGeometry(input);
+  const shown = await platesFor(input.template, designBand(input.template, geometry.W, geometry.H));
+  const { photoOf, paths } = spreadPhotos(input);
+  const sizeOf = drawnPhotoSizes(input, shown, geometry, photoOf);
+  const source = input.imageSource ?? exportImageSource;
+  await Promise.allSettled([...new Set(paths)].map((path) => source(path, sizeOf(path))));
+}
+
+async function withPrintStage<T>(input: RenderSpreadInput, finish: Finish<T>): Promise<T> {
+  const geometry = printGeometry(input);
   const { W, H } = geometry;
   const { shown, composed } = await shownTemplate(input, W, H);
   try {
@@ -435,9 +462,7 @@ async function paintStage<T>(
   const { spread, dpi } = input;
   const { W, H } = geometry;
   await document.fonts?.ready;
-  const byId = new Map(input.images.map((m) => [m.id, m]));
-  const photoOf: PhotoOf = (id) => (id ? byId.get(id) : undefined);
-  const paths = [spread.bgImageId, ...spread.imageIds].flatMap((id) => photoOf(id)?.path ?? []);
+  const { photoOf, paths } = spreadPhotos(input);
   const photos = startPhotoLoads(paths, {
     source: input.imageSource ?? exportImageSource,
     maxPx: drawnPhotoSizes(input, shown, geometry, photoOf),

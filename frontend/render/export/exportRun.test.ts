@@ -29,7 +29,9 @@ function services(over: Partial<ExportServices> = {}): ExportServices {
     writeSpread: async (dir) => dir,
     writePdf: async (dir) => dir,
     discardParts: async () => null,
+    askPhotos: async () => {},
     releasePhotos: () => {},
+    returnPhotos: async () => 0,
     ...over,
   };
 }
