@@ -561,6 +561,41 @@ describe('renderSpreadPixels', () => {
     expect(differing).toBe(0);
   });
 
+  it('draws in each band only the photos that cross it', async () => {
+    // A frame along the top and one along the bottom, 40 rows apart: each half of the page shows one.
+    const drawn: number[] = [];
+    const drawImage = CanvasRenderingContext2D.prototype.drawImage;
+    const spy = vi.spyOn(CanvasRenderingContext2D.prototype, 'drawImage').mockImplementation(function (
+      this: CanvasRenderingContext2D,
+      ...args: unknown[]
+    ) {
+      if (args[0] instanceof HTMLImageElement) drawn[drawn.length - 1]!++;
+      return (drawImage as (...a: unknown[]) => void).apply(this, args);
+    });
+    try {
+      await renderSpreadBands(
+        base({
+          spread: spreadWith({ imageIds: ['a', 'b'] }),
+          template: template({
+            slots: [
+              { x: 0, y: 0, w: 1, h: 0.3, ratioWH: 6.7 },
+              { x: 0, y: 0.7, w: 1, h: 0.3, ratioWH: 6.7 },
+            ],
+          }),
+          images: [photo('a', 'a.jpg'), photo('b', 'b.jpg')],
+        }),
+        () => {
+          drawn.push(0);
+          return { rows: 50, take: () => drawn.push(0) };
+        },
+      );
+    } finally {
+      spy.mockRestore();
+    }
+    // Counted from the sink's opening to the first band, then from band to band.
+    expect(drawn.slice(0, 2)).toEqual([1, 1]);
+  });
+
   it('lets the page take its input between bands', async () => {
     // A task queued while the first band is handed over runs before the next band is drawn.
     const seen: string[] = [];

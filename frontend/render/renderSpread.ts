@@ -22,6 +22,7 @@ import { placePhotoInSlot } from './slotPlacement';
 import { slotNode } from './slotNodes';
 import { stageGeometry, type StageGeometry } from './stageGeometry';
 import { elementNode } from './elementNodes';
+import { bandShower } from './bandNodes';
 import {
   addedTextNode,
   pictureLoader,
@@ -374,7 +375,7 @@ export async function renderSpreadBands(
   input: RenderSpreadInput,
   open: (size: PrintSize) => BandSink,
 ): Promise<PrintSize> {
-  return withPrintStage(input, async (layer, g) => {
+  return withPrintStage(input, async (layer, g, content) => {
     const size = { w: g.stageW, h: g.stageH, bleedPx: g.B };
     const sink = open(size);
     const rows = Math.max(1, Math.min(sink.rows, g.stageH));
@@ -382,9 +383,12 @@ export async function renderSpreadBands(
     // than the draw. One band's canvas serves every band.
     const canvas = new SceneCanvas({ width: g.stageW, height: rows, pixelRatio: 1, willReadFrequently: true });
     const context = canvas.getContext();
+    // A band draws only the photos, plates and layers that cross it.
+    const showFor = bandShower(content.getChildren(), layer);
     try {
       for (let top = 0; top < g.stageH; top += rows) {
         const n = Math.min(rows, g.stageH - top);
+        withoutAutoDraw(() => showFor(top, top + n));
         context.clear();
         context.save();
         context.translate(0, -top);
@@ -394,6 +398,7 @@ export async function renderSpreadBands(
         if (top + rows < g.stageH) await nextTask();
       }
     } finally {
+      withoutAutoDraw(() => showFor());
       canvas._releaseIsolationCanvas();
       canvas.setSize(0, 0);
     }
@@ -406,7 +411,8 @@ const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 const stageBox = (g: StageGeometry) => ({ x: 0, y: 0, width: g.stageW, height: g.stageH });
 
-type Finish<T> = (layer: Konva.Layer, g: StageGeometry) => T | Promise<T>;
+// Given the layer to draw, the stage's geometry and the group of the spread's content on the layer.
+type Finish<T> = (layer: Konva.Layer, g: StageGeometry, content: Konva.Group) => T | Promise<T>;
 
 const printGeometry = (input: RenderSpreadInput) =>
   stageGeometry({
@@ -522,7 +528,7 @@ async function paintStage<T>(
       layer.add(content);
       if (input.cropMarks && geometry.B > 0) layer.add(...cropMarkLines(geometry, dpi));
     });
-    return await finish(layer, geometry);
+    return await finish(layer, geometry, content);
   } finally {
     withoutAutoDraw(() => layer.destroy());
   }
