@@ -282,13 +282,14 @@ async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
   }
 }
 
+// Where a designed template of another shape sits on the page: a centred band, or none.
+const designBand = (template: Template, W: number, H: number) =>
+  isDesignedTemplate(template) ? letterboxRect(template.ratioWH, W / H) : null;
+
 // The template as drawn: a designed template of another shape keeps its
 // proportions in a centred band, with its plates composed into that band. A
 // hi-res background goes into the same band at its full resolution; the
 // composed copy's URL is handed back so the caller can release it.
-const designBand = (template: Template, W: number, H: number) =>
-  isDesignedTemplate(template) ? letterboxRect(template.ratioWH, W / H) : null;
-
 async function shownTemplate(input: RenderSpreadInput, W: number, H: number) {
   const { template, hiresBg } = input;
   const band = designBand(template, W, H);
