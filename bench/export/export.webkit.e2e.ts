@@ -71,14 +71,15 @@ async function photosOf(spread: number): Promise<string[]> {
   }
   let own = spreadPhotos.get(spread);
   if (!own) {
-    const dx = 8 * (spread % 8);
-    const dy = 8 * Math.floor(spread / 8);
+    // Within the 60 x 40 pixels the cut leaves: distinct for up to 50 spreads.
+    const dx = 6 * (spread % 10);
+    const dy = 8 * Math.floor(spread / 10);
     own = scenes.map((_, k) => path.join(photoDir, `IMG_${String(spread).padStart(2, "0")}_${String(k).padStart(2, "0")}.jpg`));
     const made = own;
     await inBatches(
       scenes.map((scene, k) => async () => {
         const cut = `${made[k]}.cut.v`;
-        await run("vips", ["crop", scene, spread % 2 ? cut : `${made[k]}[Q=92]`, String(dx), String(dy), "5976", "3984"]);
+        await run("vips", ["crop", scene, spread % 2 ? cut : `${made[k]}[Q=92]`, String(dx), String(dy), "5940", "3960"]);
         if (spread % 2) await run("vips", ["flip", cut, `${made[k]}[Q=92]`, "horizontal"]);
         if (spread % 2) rmSync(cut);
       }),
