@@ -248,7 +248,7 @@ if [[ $only == all || $only == views ]]; then
 fi
 
 if [[ $only == all || $only == export ]]; then
-echo "== export in the real window: one spread of 12 photos of 24 MP against a libvips floor (JPEG, PDF); 20 spreads with sampled memory; writing a 60 MB result against cp"
+echo "== export in the real window: one spread of 12 textured photos of 24 MP against a libvips floor (JPEG, PDF); 20 spreads, each with photos of its own, with sampled memory; writing a 60 MB result against cp, its first write reported"
 if [[ ! -d $root/frontend/node_modules/vitest ]]; then
   did_not_run "the page's packages are missing (npm ci in frontend/): left out"
 else

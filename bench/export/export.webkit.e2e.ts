@@ -3,12 +3,14 @@
 //    24 MP, exported through the export dialog as JPEG and as PDF, in rounds that alternate
 //    with the floor program (bench_export_floor: decode each photo, scale it into its frame,
 //    compose, encode, write, all cores; once with shrink-on-load, once with full decodes).
-// 2. A 20-spread export as JPEG files and as one PDF, each in a fresh program, the resident
-//    memory of both processes sampled from outside while it runs.
-// 3. Writing a 60 MB result: the PDF assembled from 60 MB of spread JPEGs against `cp` of them.
+// 2. A 20-spread export as JPEG files and as one PDF, each in a fresh program, every spread with
+//    photos of its own, the resident memory of both processes sampled from outside while it runs,
+//    and the time per spread against the shrink-on-load floor measured just before and after.
+// 3. Writing a 60 MB result: the PDF assembled from 60 MB of spread JPEGs against `cp` of them,
+//    the first write of the process reported on its own, then the median of the rounds.
 // It prints figures and asserts only that the files were written.
 import { execFile } from "node:child_process";
-import { copyFileSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
@@ -30,6 +32,7 @@ const programs: Program[] = [];
 
 afterAll(async () => {
   for (const p of programs) await p.stop();
+  if (photoDir) rmSync(photoDir, { recursive: true, force: true });
 });
 
 // A 4 × 3 grid of frames with a gap of a hundredth of the width, as the floor program lays them out.
@@ -44,20 +47,51 @@ const FRAMES = Object.fromEntries(
   }),
 );
 
+// Photographs with the texture of real ones: a fractal plasma for the scene, then grain over every
+// pixel (a camera's noise and fine detail), so each decodes as slowly as a photo does; a smooth
+// synthetic picture compresses to little and decodes fast. Twelve scenes are made once, and every
+// spread gets its own copies of them: cut at its own offset and, on every other spread, mirrored,
+// so no two spreads share a photo and the program's export cache serves none from another spread.
 let photoDir = "";
-async function photos(): Promise<string[]> {
+const scenes: string[] = [];
+const spreadPhotos = new Map<number, string[]>();
+async function inBatches(jobs: (() => Promise<unknown>)[], size = 4) {
+  for (let i = 0; i < jobs.length; i += size) await Promise.all(jobs.slice(i, i + size).map((job) => job()));
+}
+async function photosOf(spread: number): Promise<string[]> {
   if (!photoDir) {
     photoDir = mkdtempSync("/tmp/kalemo-export-bench-photos-");
-    // Smooth plasma scaled up to 24 MP: camera-like detail that compresses as photos do.
-    const names = Array.from({ length: PHOTOS }, (_, i) => path.join(photoDir, `IMG_${String(i).padStart(3, "0")}.jpg`));
-    for (let i = 0; i < names.length; i += 4)
-      await Promise.all(
-        names.slice(i, i + 4).map((file, k) =>
-          run("convert-im6.q16", ["-seed", String(i + k), "-size", "400x267", "plasma:fractal", "-resize", "6000x4000!", "-quality", "92", file]),
-        ),
-      );
+    const names = Array.from({ length: PHOTOS }, (_, k) => path.join(photoDir, `scene_${k}.jpg`));
+    await inBatches(
+      names.map((file, k) => () =>
+        run("convert-im6.q16", ["-seed", String(k), "-size", "600x400", "plasma:fractal", "-resize", "6000x4000!", "-attenuate", "0.25", "+noise", "Gaussian", "-quality", "92", file]),
+      ),
+    );
+    scenes.push(...names);
   }
-  return readdirSync(photoDir).sort().map((n) => path.join(photoDir, n));
+  let own = spreadPhotos.get(spread);
+  if (!own) {
+    // Within the 60 x 40 pixels the cut leaves: distinct for up to 50 spreads.
+    const dx = 6 * (spread % 10);
+    const dy = 8 * Math.floor(spread / 10);
+    own = scenes.map((_, k) => path.join(photoDir, `IMG_${String(spread).padStart(2, "0")}_${String(k).padStart(2, "0")}.jpg`));
+    const made = own;
+    await inBatches(
+      scenes.map((scene, k) => async () => {
+        const cut = `${made[k]}.cut.v`;
+        await run("vips", ["crop", scene, spread % 2 ? cut : `${made[k]}[Q=92]`, String(dx), String(dy), "5940", "3960"]);
+        if (spread % 2) await run("vips", ["flip", cut, `${made[k]}[Q=92]`, "horizontal"]);
+        if (spread % 2) rmSync(cut);
+      }),
+    );
+    spreadPhotos.set(spread, own);
+  }
+  return own;
+}
+async function albumPhotos(spreadCount: number): Promise<string[][]> {
+  const all: string[][] = [];
+  for (let i = 0; i < spreadCount; i++) all.push(await photosOf(i));
+  return all;
 }
 
 interface Peak {
@@ -89,18 +123,19 @@ async function openAlbum(spreadCount: number): Promise<Program> {
   await browser.setTimeout({ script: 600_000 });
   await closeResourceHub(browser);
   const windowId = (await xdotool("search", "--name", "^Kalemo Folio$")).split("\n")[0];
-  const paths = await photos();
-  const ids: string[] = [];
+  const perSpread = await albumPhotos(spreadCount);
+  const paths = perSpread.flat();
+  const idOf = new Map<string, string>();
   for (const p of paths) {
     const answer = await invokeInPage(browser, "reload_image", { path: p });
     expect(answer.ok, answer.failure).toBe(true);
-    ids.push((answer.value as { id: string }).id);
+    idOf.set(p, (answer.value as { id: string }).id);
   }
   const spreads = Array.from({ length: spreadCount }, (_, i) => ({
     id: `sp_${i}`,
     templateId: "no/such/template",
     margin: 0,
-    imageIds: ids.map((_, k) => ids[(i + k) % ids.length]),
+    imageIds: perSpread[i]!.map((p) => idOf.get(p)!),
     transforms: {},
     textEdits: {},
     addedTexts: [],
@@ -114,7 +149,7 @@ async function openAlbum(spreadCount: number): Promise<Program> {
   await browser.$(".stage-host canvas").waitForExist({ timeout: 30_000 });
   await browser.waitUntil(
     async () =>
-      ((await browser.execute(() => (window as unknown as { __kfAlbumView: () => { imageIds: string[] } }).__kfAlbumView().imageIds.length)) as number) === PHOTOS,
+      ((await browser.execute(() => (window as unknown as { __kfAlbumView: () => { imageIds: string[] } }).__kfAlbumView().imageIds.length)) as number) === paths.length,
     { timeout: 120_000, timeoutMsg: "the photos did not arrive" },
   );
   return program;
@@ -147,9 +182,15 @@ async function exportAlbum(program: Program, format: "jpg" | "pdf", spreadCount:
   return { total, perSpread: total / spreadCount, files, bytes, dir, sampled, hwm: resident(program.marker, "VmHWM") };
 }
 
-async function floor(mode: "shrink" | "full", out: string): Promise<number> {
-  const { stdout } = await run(floorProgram, [mode, out, String(SPREAD_W), String(SPREAD_H), String(QUALITY), String(COLS), String(ROWS), ...(await photos())]);
+async function floor(mode: "shrink" | "full", out: string, spread = 0): Promise<number> {
+  const { stdout } = await run(floorProgram, [mode, out, String(SPREAD_W), String(SPREAD_H), String(QUALITY), String(COLS), String(ROWS), ...(await photosOf(spread))]);
   return Number(stdout.trim());
+}
+// The shrink-on-load floor per spread over a few spreads' own photos, for the long exports.
+async function floorPerSpread(out: string, spreads = 3): Promise<number> {
+  let total = 0;
+  for (let i = 0; i < spreads; i++) total += await floor("shrink", out, i);
+  return total / spreads;
 }
 
 const mb = (b: number) => (b / 1e6).toFixed(1);
@@ -180,14 +221,20 @@ it("exports one spread of 12 photos of 24 MP against the libvips floor, JPEG and
   programs.length = 0;
 });
 
-it("exports 20 spreads as JPEG files, then as one PDF, within the memory bounds", async () => {
+it("exports 20 spreads of distinct photos as JPEG files, then as one PDF, within the memory bounds", async () => {
   for (const format of ["jpg", "pdf"] as const) {
     const program = await openAlbum(SPREADS);
+    const tmp = mkdtempSync(path.join(program.dataHome, "floor-"));
+    // The floor just before and just after the export, over the same kind of spreads.
+    const before = await floorPerSpread(path.join(tmp, "floor.jpg"));
     const res = await exportAlbum(program, format, SPREADS);
+    const after = await floorPerSpread(path.join(tmp, "floor.jpg"));
+    const anchor = (before + after) / 2;
     expect(res.files).toHaveLength(format === "jpg" ? SPREADS : 1);
     console.log(
-      `export ${format === "jpg" ? "JPEG" : "PDF"}: ${SPREADS} spreads 30x30 at 300 dpi, ${mb(res.bytes)} MB in ${res.files.length} files: total ${(res.total / 1000).toFixed(1)} s, ` +
-        `${res.perSpread.toFixed(0)} ms per spread; resident memory sampled every 100 ms: program ${res.sampled.program.toFixed(0)} MB, web process ${res.sampled.web.toFixed(0)} MB ` +
+      `export ${format === "jpg" ? "JPEG" : "PDF"}: ${SPREADS} spreads 30x30 at 300 dpi, each with its own 12 photos of 24 MP, ${mb(res.bytes)} MB in ${res.files.length} files: total ${(res.total / 1000).toFixed(1)} s, ` +
+        `${res.perSpread.toFixed(0)} ms per spread against the shrink-on-load floor's ${anchor.toFixed(0)} ms (${before.toFixed(0)} before, ${after.toFixed(0)} after): ${(res.perSpread / anchor).toFixed(2)}x; ` +
+        `resident memory sampled every 100 ms: program ${res.sampled.program.toFixed(0)} MB, web process ${res.sampled.web.toFixed(0)} MB ` +
         `(peaks by VmHWM: ${res.hwm.program.toFixed(0)} MB, ${res.hwm.web.toFixed(0)} MB; bounds 1024 and 1536 MB; machine load ${load()})`,
     );
     if (format === "jpg") await writeAgainstCp(program, res.dir, res.files);
@@ -221,8 +268,10 @@ async function writeAgainstCp(program: Program, dir: string, files: string[]) {
     cp.push(performance.now() - t);
   }
   const [c, k] = [median(cmd), median(cp)];
+  // The program writes its PDF once per run: the first write of the process is the one a user waits for.
   console.log(
-    `export write ${mb(total)} MB: the PDF from ${pages.length} JPEG files through write_export_pdf ${c.toFixed(0)} ms, cp of the same files ${k.toFixed(0)} ms (anchor); write / cp ${(c / k).toFixed(2)} (median of ${ROUNDS} alternating rounds; ` +
+    `export write ${mb(total)} MB: first write of the process ${cmd[0]!.toFixed(0)} ms against cp ${cp[0]!.toFixed(0)} ms: ${(cmd[0]! / cp[0]!).toFixed(2)}x; ` +
+      `the PDF from ${pages.length} JPEG files through write_export_pdf ${c.toFixed(0)} ms, cp of the same files ${k.toFixed(0)} ms (anchor); write / cp ${(c / k).toFixed(2)} (median of ${ROUNDS} alternating rounds; ` +
       `each round, write / cp: ${cmd.map((ms, r) => `${ms.toFixed(0)} / ${cp[r]!.toFixed(0)} ms`).join(", ")}; machine load ${load()})`,
   );
 }

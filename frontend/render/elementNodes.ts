@@ -18,8 +18,19 @@ async function elementUrl(pe: ElementRef): Promise<string | null> {
   return elementById(pe.elementId)?.src ?? null;
 }
 
-/** The element's group, or null when it has nothing to draw (a picture that does not load is left out). */
-export async function elementNode(pe: ElementRef, W: number, H: number): Promise<Konva.Group | null> {
+// What names an element to the user: its file where one is known.
+const elementName = (pe: ElementRef) => pe.srcPath || elementById(pe.elementId)?.path || pe.elementId;
+
+/**
+ * The element's group, or null when it has nothing to draw. A picture that does not load is
+ * left out, and its file (or id) told to `onMissing`.
+ */
+export async function elementNode(
+  pe: ElementRef,
+  W: number,
+  H: number,
+  onMissing?: (what: string) => void,
+): Promise<Konva.Group | null> {
   const ratio = positive(pe.ratioWH) ?? positive(elementById(pe.elementId)?.ratioWH) ?? 1;
   const w = pe.w * W;
   const h = w / ratio;
@@ -29,6 +40,7 @@ export async function elementNode(pe: ElementRef, W: number, H: number): Promise
     const url = await elementUrl(pe);
     const image = url ? await loadImageElement(url).catch(() => null) : null;
     if (image) content = new Konva.Image({ image, width: w, height: h, listening: false });
+    else onMissing?.(elementName(pe));
   }
   if (!content) return null;
   const group = new Konva.Group({

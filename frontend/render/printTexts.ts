@@ -49,13 +49,22 @@ export function pictureLoader(): (url: string | undefined) => Promise<Picture> {
   };
 }
 
+/**
+ * Whether the print's hi-res background takes the place of the plates' texts. It is the layout's
+ * own background file, the one the screen plate is read from, so it shows whatever texts that
+ * plate shows: only a background known to carry none leaves them to the renderer.
+ */
+const hiresReplacesPlates = (template: TemplateGeometry, hiresBg: boolean): boolean =>
+  hiresBg && template.bgHasText === false;
+
 /** How the spread's template texts can reach the picture, from its plates and the hi-res background. */
 export function printTextModes(template: TemplateGeometry, spread: Spread, hiresBg: boolean): TextModes {
   const textPlates = !!(template.textBg || template.textFg);
   const noPlates = !template.bg && !textPlates;
-  const liveTexts = hiresBg || (template.bgHasText === false && !textPlates) || noPlates;
+  const replaced = hiresReplacesPlates(template, hiresBg);
+  const liveTexts = replaced || (template.bgHasText === false && !textPlates) || noPlates;
   const platesShowTexts = !liveTexts && !spread.bgImageId;
-  return { liveTexts, hiresBg, platesShowTexts, allBaked: platesShowTexts && hasBakedTexts(template) };
+  return { liveTexts, hiresBg: replaced, platesShowTexts, allBaked: platesShowTexts && hasBakedTexts(template) };
 }
 
 // The plates do not show the template's texts, so a one-line text is set as wide as its box.
@@ -323,29 +332,43 @@ interface PrintTypo extends Typo {
   deco?: string;
   text?: string;
   partImgs?: Record<string, string>;
+  // The files those pictures are read from.
+  decoPath?: string;
+  textPath?: string;
+  partPaths?: Record<string, string>;
 }
 
-/** A typo from the typo library: its part, or its decoration with its text picture or live texts. */
+/**
+ * A typo from the typo library: its part, or its decoration with its text picture or live texts.
+ * A typo that is not there, or a picture of it that does not load, is told to `onMissing` by its
+ * file (or the typo's id) and left out.
+ */
 export async function typoNode(
   ref: TypoRef,
   W: number,
   H: number,
   picture: (url: string | undefined) => Promise<Picture>,
+  onMissing?: (what: string) => void,
 ): Promise<Konva.Group | null> {
   await typoImages(ref.typoId, ref.part ? 'parts' : 'whole').catch(() => undefined);
   const typo = typoById(ref.typoId) as PrintTypo | undefined;
-  if (!typo) return null;
+  if (!typo) {
+    onMissing?.(ref.typoId);
+    return null;
+  }
   const w = ref.w * W;
   const h = w / typoPartRatio(typo, ref.part);
-  const fill = async (url: string | undefined) => {
+  // A picture the typo names by a file must load; one it does not have is not asked for.
+  const fill = async (url: string | undefined, file: string | undefined) => {
     const image = await picture(url);
+    if (!image && (url || file)) onMissing?.(file || ref.typoId);
     return image ? [new Konva.Image({ image, width: w, height: h, listening: false })] : [];
   };
   const children: Konva.Shape[] = [];
-  if (ref.part) children.push(...(await fill(typo.partImgs?.[ref.part])));
+  if (ref.part) children.push(...(await fill(typo.partImgs?.[ref.part], typo.partPaths?.[ref.part])));
   else {
-    children.push(...(await fill(typo.deco)));
-    if (typo.text && !ref.editText) children.push(...(await fill(typo.text)));
+    children.push(...(await fill(typo.deco, typo.decoPath)));
+    if (typo.text && !ref.editText) children.push(...(await fill(typo.text, typo.textPath)));
     else
       for (const t of (typo.texts ?? []) as TypoLiveText[])
         children.push(new Konva.Text(typoTextAttrs(t, w, h, ref.color)));

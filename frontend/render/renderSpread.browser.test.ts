@@ -193,6 +193,43 @@ describe('renderSpread', () => {
     }
   });
 
+  it('names every element, typo and plate whose picture does not load, and only those', async () => {
+    const host = installMemoryHost();
+    host.handle('read_element_image', ({ path }) => (path === '/pack/hoa.png' ? solid(4, 4, '#ff0000') : null));
+    useElements.getState().setElements([
+      { id: 'pack/hoa', category: 'hoa', name: 'hoa', ratioWH: 1, path: '/pack/hoa.png', isPsd: false },
+      { id: 'pack/la', category: 'hoa', name: 'la', ratioWH: 1, path: '/pack/la.png', isPsd: false },
+    ]);
+    useTypos.setState({
+      typos: [{ id: 'kho/tim', category: '', preview: '', ratioWH: 2, texts: [], decoPath: '/typo/tim.png' } as never],
+    });
+    const broken = 'data:image/png;base64,AAAA';
+    const missing = vi.fn();
+    try {
+      await render({
+        spread: spreadWith({
+          elements: [
+            { id: 'a', elementId: 'pack/hoa', x: 0.1, y: 0.1, w: 0.2 },
+            { id: 'b', elementId: 'pack/la', x: 0.5, y: 0.1, w: 0.2 },
+            { id: 'c', elementId: 'mine/file', srcPath: '/mine/gone.png', x: 0.5, y: 0.5, w: 0.2 },
+          ],
+          typos: [{ id: 'y', typoId: 'kho/tim', x: 0.1, y: 0.5, w: 0.3, color: null }],
+        }),
+        template: template({ id: 'Wedding/rose', bg: solid(200, 100, '#ffffff'), fg: broken }),
+        onMissingArt: missing,
+      });
+      expect(missing.mock.calls.map(([what]) => what).sort()).toEqual([
+        '/mine/gone.png',
+        '/pack/la.png',
+        '/typo/tim.png',
+        'rose.fg.png',
+      ]);
+    } finally {
+      useElements.getState().setElements([]);
+      useTypos.setState({ typos: [] });
+    }
+  });
+
   it('covers the page with a background photo in place of the background plate', async () => {
     const out = await render({
       spread: spreadWith({ bgImageId: 'b' }),
@@ -296,8 +333,13 @@ describe('renderSpread texts', () => {
     expect(near(out.pixel(100, 40), WHITE)).toBe(true);
   });
 
-  it('leaves the text plates out over the hi-res background and sets the texts live', async () => {
-    const tpl = registered({ name: 'hires', textFg: solid(200, 100, '#00c800'), texts: [TEXT] });
+  it('leaves the text plates out over a hi-res background without texts and sets the texts live', async () => {
+    const tpl = registered({
+      name: 'hires',
+      bgHasText: false,
+      textFg: solid(200, 100, '#00c800'),
+      texts: [TEXT],
+    });
     const out = await render({
       spread: spreadWith({ templateId: tpl.id }),
       template: tpl,
@@ -306,6 +348,16 @@ describe('renderSpread texts', () => {
     });
     expect(near(out.pixel(300, 150), WHITE)).toBe(true);
     expect(darkCount(out, 40, 20, 160, 60)).toBeGreaterThan(30);
+  });
+
+  it('keeps the text plates over a hi-res background that may show the texts, and types none again', async () => {
+    // The background's own word is a small block at the left of the text's box; the rest of the box stays clear.
+    const bg = pictureOf(200, 100, '#ffffff', { x: 22, y: 12, w: 10, h: 16, color: '#000000' });
+    const textFg = pictureOf(200, 100, 'rgba(0,0,0,0)', { x: 0, y: 80, w: 200, h: 20, color: '#00c800' });
+    const tpl = registered({ name: 'hires-plate', bg, textFg, texts: [TEXT] });
+    const out = await render({ spread: spreadWith({ templateId: tpl.id }), template: tpl, dpi: TEXT_DPI, hiresBg: bg });
+    expect(near(out.pixel(300, 190), [0, 200, 0])).toBe(true);
+    expect(darkCount(out, 70, 20, 160, 60)).toBe(0);
   });
 
   it('draws an added text and a typo from the typo library', async () => {
@@ -507,6 +559,41 @@ describe('renderSpreadPixels', () => {
     let differing = 0;
     for (let i = 0; i < whole.rgba.length; i++) if (whole.rgba[i] !== banded.rgba[i]) differing++;
     expect(differing).toBe(0);
+  });
+
+  it('draws in each band only the photos that cross it', async () => {
+    // A frame along the top and one along the bottom, 40 rows apart: each half of the page shows one.
+    const drawn: number[] = [];
+    const drawImage = CanvasRenderingContext2D.prototype.drawImage;
+    const spy = vi.spyOn(CanvasRenderingContext2D.prototype, 'drawImage').mockImplementation(function (
+      this: CanvasRenderingContext2D,
+      ...args: unknown[]
+    ) {
+      if (args[0] instanceof HTMLImageElement) drawn[drawn.length - 1]!++;
+      return (drawImage as (...a: unknown[]) => void).apply(this, args);
+    });
+    try {
+      await renderSpreadBands(
+        base({
+          spread: spreadWith({ imageIds: ['a', 'b'] }),
+          template: template({
+            slots: [
+              { x: 0, y: 0, w: 1, h: 0.3, ratioWH: 6.7 },
+              { x: 0, y: 0.7, w: 1, h: 0.3, ratioWH: 6.7 },
+            ],
+          }),
+          images: [photo('a', 'a.jpg'), photo('b', 'b.jpg')],
+        }),
+        () => {
+          drawn.push(0);
+          return { rows: 50, take: () => drawn.push(0) };
+        },
+      );
+    } finally {
+      spy.mockRestore();
+    }
+    // Counted from the sink's opening to the first band, then from band to band.
+    expect(drawn.slice(0, 2)).toEqual([1, 1]);
   });
 
   it('lets the page take its input between bands', async () => {

@@ -22,6 +22,7 @@ import { placePhotoInSlot } from './slotPlacement';
 import { slotNode } from './slotNodes';
 import { stageGeometry, type StageGeometry } from './stageGeometry';
 import { elementNode } from './elementNodes';
+import { bandShower } from './bandNodes';
 import {
   addedTextNode,
   pictureLoader,
@@ -54,6 +55,8 @@ export interface RenderSpreadInput {
   strict?: boolean;
   /** Told the id of a frame's photo without a record, or the path of a photo that could not be loaded. */
   onMissing?: (what: string) => void;
+  /** Told the file (or id) of an element, typo or plate whose picture could not be loaded: it prints without it. */
+  onMissingArt?: (what: string) => void;
   singlePage?: boolean;
   /** Numbered stand-ins in frames without a photo (thumbnails). */
   placeholders?: boolean;
@@ -130,6 +133,16 @@ interface Painter {
   texts: PrintTextContext;
 }
 
+// The file each plate of a library layout is read from, after the layout's name.
+const PLATE_FILES = { bg: '.bg.jpg', fg: '.fg.png', textBg: '.text-bg.png', textFg: '.text-fg.png' } as const;
+
+// A plate's picture; one that does not load prints nothing and is told by its file's name.
+async function plateImage(p: Painter, url: string, plate: keyof typeof PLATE_FILES) {
+  const image = await loadOrNull(url);
+  if (!image) p.input.onMissingArt?.(p.input.template.id.split('/').pop() + PLATE_FILES[plate]);
+  return image;
+}
+
 // A numbered stand-in for a frame that has no photo yet.
 function placeholderNode(px: Rect, index: number): Konva.Group {
   const side = Math.min(px.w, px.h);
@@ -203,7 +216,7 @@ async function layerNode(p: Painter, ref: LayerRef | null): Promise<Konva.Node |
   if (ref?.kind === 's') return slotLayerNode(p, ref.index);
   if (ref?.kind === 'e') {
     const pe = (p.input.spread.elements ?? []).find((e) => e.id === ref.id);
-    return pe ? elementNode(pe, p.W, p.H) : null;
+    return pe ? elementNode(pe, p.W, p.H, p.input.onMissingArt) : null;
   }
   if (ref?.kind === 't') return templateTextNode(p.texts, ref.index);
   if (ref?.kind === 'a') {
@@ -212,7 +225,7 @@ async function layerNode(p: Painter, ref: LayerRef | null): Promise<Konva.Node |
   }
   if (ref?.kind === 'y') {
     const typo = (p.input.spread.typos ?? []).find((t) => t.id === ref.id);
-    return typo ? typoNode(typo, p.W, p.H, p.texts.picture) : null;
+    return typo ? typoNode(typo, p.W, p.H, p.texts.picture, p.input.onMissingArt) : null;
   }
   return null;
 }
@@ -225,7 +238,7 @@ async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
     case 'bgPhoto':
       return bgPhotoNode(p);
     case 'bgPlate': {
-      const image = await loadOrNull(it.url);
+      const image = await plateImage(p, it.url, 'bg');
       return image && plateNode(image, W, H, []);
     }
     case 'placeholder':
@@ -254,7 +267,7 @@ async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
       return new Konva.Rect({ ...rectOf(coverPatchRect(it.coverPx, it.fs)), fill });
     }
     case 'plate': {
-      const image = await loadOrNull(it.url);
+      const image = await plateImage(p, it.url, it.plate);
       return image && plateNode(image, W, H, it.holes, it.blend);
     }
     case 'cover':
@@ -269,13 +282,17 @@ async function itemNode(p: Painter, it: PaintItem): Promise<Konva.Node | null> {
   }
 }
 
+// Where a designed template of another shape sits on the page: a centred band, or none.
+const designBand = (template: Template, W: number, H: number) =>
+  isDesignedTemplate(template) ? letterboxRect(template.ratioWH, W / H) : null;
+
 // The template as drawn: a designed template of another shape keeps its
 // proportions in a centred band, with its plates composed into that band. A
 // hi-res background goes into the same band at its full resolution; the
 // composed copy's URL is handed back so the caller can release it.
 async function shownTemplate(input: RenderSpreadInput, W: number, H: number) {
   const { template, hiresBg } = input;
-  const band = isDesignedTemplate(template) ? letterboxRect(template.ratioWH, W / H) : null;
+  const band = designBand(template, W, H);
   const shown = await platesFor(template, band);
   if (!hiresBg) return { shown, composed: null };
   const composed = band ? await composePlate(hiresBg, band, Infinity).catch(() => null) : null;
@@ -359,7 +376,7 @@ export async function renderSpreadBands(
   input: RenderSpreadInput,
   open: (size: PrintSize) => BandSink,
 ): Promise<PrintSize> {
-  return withPrintStage(input, async (layer, g) => {
+  return withPrintStage(input, async (layer, g, content) => {
     const size = { w: g.stageW, h: g.stageH, bleedPx: g.B };
     const sink = open(size);
     const rows = Math.max(1, Math.min(sink.rows, g.stageH));
@@ -367,9 +384,12 @@ export async function renderSpreadBands(
     // than the draw. One band's canvas serves every band.
     const canvas = new SceneCanvas({ width: g.stageW, height: rows, pixelRatio: 1, willReadFrequently: true });
     const context = canvas.getContext();
+    // A band draws only the photos, plates and layers that cross it.
+    const showFor = bandShower(content.getChildren(), layer);
     try {
       for (let top = 0; top < g.stageH; top += rows) {
         const n = Math.min(rows, g.stageH - top);
+        withoutAutoDraw(() => showFor(top, top + n));
         context.clear();
         context.save();
         context.translate(0, -top);
@@ -379,6 +399,7 @@ export async function renderSpreadBands(
         if (top + rows < g.stageH) await nextTask();
       }
     } finally {
+      withoutAutoDraw(() => showFor());
       canvas._releaseIsolationCanvas();
       canvas.setSize(0, 0);
     }
@@ -391,18 +412,43 @@ const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 const stageBox = (g: StageGeometry) => ({ x: 0, y: 0, width: g.stageW, height: g.stageH });
 
-type Finish<T> = (layer: Konva.Layer, g: StageGeometry) => T | Promise<T>;
+// Given the layer to draw, the stage's geometry and the group of the spread's content on the layer.
+type Finish<T> = (layer: Konva.Layer, g: StageGeometry, content: Konva.Group) => T | Promise<T>;
 
-async function withPrintStage<T>(input: RenderSpreadInput, finish: Finish<T>): Promise<T> {
-  const { spread, dpi } = input;
-  const geometry = stageGeometry({
-    spread,
+const printGeometry = (input: RenderSpreadInput) =>
+  stageGeometry({
+    spread: input.spread,
     templateRatio: input.template.ratioWH,
-    dpi,
+    dpi: input.dpi,
     pageCm: parseSizeCm(input.size),
     bleedCm: input.bleedCm,
     singlePage: input.singlePage,
   });
+
+// The spread's photo records by id, and the paths of those it draws (the background photo first).
+function spreadPhotos(input: RenderSpreadInput) {
+  const byId = new Map(input.images.map((m) => [m.id, m]));
+  const photoOf: PhotoOf = (id) => (id ? byId.get(id) : undefined);
+  const { spread } = input;
+  const paths = [spread.bgImageId, ...spread.imageIds].flatMap((id) => photoOf(id)?.path ?? []);
+  return { photoOf, paths };
+}
+
+/**
+ * Asks for the spread's photos at the sizes its drawing will ask them at, so the drawing finds
+ * them on their way (the export asks for the next spread's while it draws this one).
+ */
+export async function requestSpreadPhotos(input: RenderSpreadInput): Promise<void> {
+  const geometry = printGeometry(input);
+  const shown = await platesFor(input.template, designBand(input.template, geometry.W, geometry.H));
+  const { photoOf, paths } = spreadPhotos(input);
+  const sizeOf = drawnPhotoSizes(input, shown, geometry, photoOf);
+  const source = input.imageSource ?? exportImageSource;
+  await Promise.allSettled([...new Set(paths)].map((path) => source(path, sizeOf(path))));
+}
+
+async function withPrintStage<T>(input: RenderSpreadInput, finish: Finish<T>): Promise<T> {
+  const geometry = printGeometry(input);
   const { W, H } = geometry;
   const { shown, composed } = await shownTemplate(input, W, H);
   try {
@@ -423,9 +469,7 @@ async function paintStage<T>(
   const { spread, dpi } = input;
   const { W, H } = geometry;
   await document.fonts?.ready;
-  const byId = new Map(input.images.map((m) => [m.id, m]));
-  const photoOf: PhotoOf = (id) => (id ? byId.get(id) : undefined);
-  const paths = [spread.bgImageId, ...spread.imageIds].flatMap((id) => photoOf(id)?.path ?? []);
+  const { photoOf, paths } = spreadPhotos(input);
   const photos = startPhotoLoads(paths, {
     source: input.imageSource ?? exportImageSource,
     maxPx: drawnPhotoSizes(input, shown, geometry, photoOf),
@@ -433,8 +477,8 @@ async function paintStage<T>(
     onMissing: input.onMissing,
   });
   const modes = printTextModes(shown, spread, !!input.hiresBg);
-  // Over the hi-res background every text is drawn live, so the text plates stay out.
-  const painted = input.hiresBg ? { ...shown, textBg: undefined, textFg: undefined } : shown;
+  // A hi-res background that replaces the plates has the texts drawn over it, so the text plates stay out.
+  const painted = modes.hiresBg ? { ...shown, textBg: undefined, textFg: undefined } : shown;
   const scene = paintSceneOf({
     spread,
     size: input.size,
@@ -485,7 +529,7 @@ async function paintStage<T>(
       layer.add(content);
       if (input.cropMarks && geometry.B > 0) layer.add(...cropMarkLines(geometry, dpi));
     });
-    return await finish(layer, geometry);
+    return await finish(layer, geometry, content);
   } finally {
     withoutAutoDraw(() => layer.destroy());
   }

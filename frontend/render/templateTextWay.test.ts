@@ -51,7 +51,7 @@ const ROWS: Row[] = [
   ],
   ['all baked, deleted: no picture', ALL_BAKED, PICTURED, deleted, false, false, ['deleted']],
   ['no plates: live even with a picture', NO_PLATES, PICTURED, undefined, false, false, ['live']],
-  ['hi-res, font installed: live, not the picture', HIRES, PICTURED, undefined, false, false, ['live']],
+  ['hi-res, font installed: the picture', HIRES, PICTURED, undefined, false, false, ['image', 'live']],
   [
     'hi-res, font missing, moved: picture, then cut-out',
     HIRES,

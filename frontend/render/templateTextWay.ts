@@ -25,6 +25,7 @@ export type TemplateTextWay =
 export interface TextModes {
   /** The plates do not carry the texts (or the hi-res background replaces them). */
   liveTexts: boolean;
+  /** The print's hi-res background replaces the plates, which then do not show the texts. */
   hiresBg: boolean;
   /** The plates show the texts and no background photo covers them. */
   platesShowTexts: boolean;
@@ -48,14 +49,14 @@ export function templateTextWays(modes: TextModes, facts: TextFacts): TemplateTe
   const simple = !edit || (isLightTextEdit(edit, text, fontMissing, false) && !rotated);
   const ways: TemplateTextWay[] = [];
 
-  // Over the print's hi-res background a picture (at plate resolution) is
-  // only the stand-in for a font that is not installed; live text is sharper.
+  // Over the print's hi-res background the text's own picture is what the
+  // screen showed; typesetting it again would print another text.
   const hasPicture = !!text.imgSrc && !!text.img;
   if (
     hasPicture &&
     !edit?.deleted &&
     (!edit || lightWithColour) &&
-    (modes.allBaked || (modes.liveTexts && modes.hiresBg && fontMissing))
+    (modes.allBaked || (modes.liveTexts && modes.hiresBg))
   )
     ways.push('image');
   if (!modes.liveTexts && !edit && !underPhoto && !modes.allBaked) return [...ways, 'inPlate'];

@@ -10,6 +10,7 @@ import {
   peekDisplayImage,
   prefetchDisplayImages,
   releaseExportCache,
+  returnExportImages,
 } from './imageCache';
 
 let host: MemoryHost;
@@ -102,5 +103,13 @@ describe('export images', () => {
     expect(getExportImage('/a.jpg')).not.toBe(a);
     host.handle('release_export_cache', () => Promise.reject(new Error('x')));
     await expect(releaseExportCache()).resolves.toBe(0);
+  });
+
+  it('has the program give back the photos it is told of; a failure counts as 0', async () => {
+    host.handle('release_export_images', ({ paths }) => (paths as string[]).length * 10);
+    await expect(returnExportImages(['/a.jpg', '/b.jpg'])).resolves.toBe(20);
+    expect(host.calls.at(-1)).toEqual({ cmd: 'release_export_images', args: { paths: ['/a.jpg', '/b.jpg'] } });
+    host.handle('release_export_images', () => Promise.reject(new Error('x')));
+    await expect(returnExportImages(['/a.jpg'])).resolves.toBe(0);
   });
 });

@@ -74,6 +74,11 @@ export function dropExportImages(paths: readonly string[]): void {
   for (const [key, entry] of exportRequests) if (gone.has(entry.path)) exportRequests.delete(key);
 }
 
+/** The program's export cache lets go of these photos at every size; answers the bytes it freed, 0 on failure. */
+export function returnExportImages(paths: readonly string[]): Promise<number> {
+  return invoke<number>('release_export_images', { paths }).catch(() => 0);
+}
+
 export async function releaseExportCache(): Promise<number> {
   exportRequests.clear();
   try {

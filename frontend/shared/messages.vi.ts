@@ -891,6 +891,8 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'Not found': 'Không tìm thấy',
   "⚠ {n} photos couldn't be read and are missing from the export (moved or deleted?):":
     '⚠ {n} ảnh không đọc được, bị thiếu trong bản xuất (file đã bị di chuyển/xoá?):',
+  "⚠ {n} elements, typos or plates couldn't be read and are missing from the export:":
+    '⚠ {n} element, typo hoặc lớp ảnh của layout không đọc được, bị thiếu trong bản xuất:',
   'All spreads ({n})': 'Tất cả spread ({n})',
   'Render error:': 'Lỗi dựng hình:',
   '{shown}/{total} photos': '{shown}/{total} ảnh',

@@ -10,7 +10,7 @@ describe('the Vietnamese table', () => {
   const rows = Object.entries(MESSAGES_VI);
 
   it('holds every row, each with a text', () => {
-    expect(rows).toHaveLength(929);
+    expect(rows).toHaveLength(930);
     expect(rows.filter(([, vi]) => vi.trim() === '')).toEqual([]);
   });
 
@@ -84,6 +84,10 @@ describe('the Vietnamese table', () => {
     [
       "{n} photos didn't fit the spreads and stay in the photo tray.",
       '{n} ảnh không vừa các spread và vẫn nằm trong khay ảnh.',
+    ],
+    [
+      "⚠ {n} elements, typos or plates couldn't be read and are missing from the export:",
+      '⚠ {n} element, typo hoặc lớp ảnh của layout không đọc được, bị thiếu trong bản xuất:',
     ],
   ])('has the added row %j', (key, vi) => {
     expect(MESSAGES_VI[key]).toBe(vi);

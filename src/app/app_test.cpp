@@ -249,6 +249,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"read_typo_deco", RunOn::blocking},
         {"rebuild_pack_item", RunOn::blocking},
         {"release_export_cache", RunOn::main},
+        {"release_export_images", RunOn::task},
         {"reload_image", RunOn::task},
         {"resource_builder_ok", RunOn::main},
         {"reveal_in_folder", RunOn::task},

@@ -46,6 +46,11 @@ CommandResult export_image(const Args& args, CommandContext&) {
     return answer_of(get_export_image(path, max_px));
 }
 
+CommandResult release_images(const Args& args, CommandContext&) {
+    KALEMO_TRY(paths, args.strings("paths"));
+    return answer_of(release_export_images(paths));
+}
+
 }  // namespace
 
 void register_import_commands(CommandTable& table) {
@@ -58,6 +63,7 @@ void register_import_commands(CommandTable& table) {
                             {"get_display_image", string_args_command(get_display_image, "path")},
                             {"get_export_image", export_image},
                             {"release_export_cache", string_args_command(clear_export_cache)},
+                            {"release_export_images", release_images},
                         });
 }
 

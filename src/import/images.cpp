@@ -1,12 +1,15 @@
 #include "import/images.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "import/decode.hpp"
 #include "lib/try.hpp"
@@ -93,6 +96,31 @@ std::uint64_t clear_export_cache() {
         cache.bytes = 0;
     }
     return freed;  // `dropped` frees the text outside the lock
+}
+
+std::uint64_t release_export_images(std::span<const std::string> paths) {
+    const std::set<std::string, std::less<>> gone(paths.begin(), paths.end());
+    auto& cache = export_cache();
+    std::vector<std::shared_ptr<const std::string>> dropped;
+    std::uint64_t freed = 0;
+    {
+        std::lock_guard lock(cache.mutex);
+        for (auto it = cache.entries.begin(); it != cache.entries.end();) {
+            if (!gone.contains(it->first.first)) {
+                ++it;
+                continue;
+            }
+            freed += it->second.uri->size();
+            dropped.push_back(std::move(it->second.uri));
+            it = cache.entries.erase(it);
+        }
+        cache.bytes -= freed;
+    }
+    dropped.clear();  // the text is freed outside the lock
+    // Photos are decoded and encoded on many pool threads, each with its own malloc arena; the
+    // freed text would otherwise stay with the process, spread after spread.
+    if (freed > 0) ::malloc_trim(0);
+    return freed;
 }
 
 std::uint64_t export_cache_bytes() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace kalemo::import {
@@ -22,6 +23,9 @@ std::expected<std::string, std::string> get_export_image(const std::string& path
 
 // Empties the cache; answers the bytes it held.
 std::uint64_t clear_export_cache();
+// Drops every size of these photos (an export is done with them) and hands the freed memory back
+// to the system; answers the bytes dropped.
+std::uint64_t release_export_images(std::span<const std::string> paths);
 std::uint64_t export_cache_bytes();
 // Number of entries, for tests.
 std::size_t export_cache_entries();

@@ -64,6 +64,27 @@ TEST(ExportImages, CacheByPathSizeAndModificationTime) {
     EXPECT_EQ(export_cache_bytes(), 0u);
 }
 
+TEST(ExportImages, ReleasesEverySizeOfTheGivenPhotosOnly) {
+    auto dir = fresh_dir("export-release");
+    const auto one = (dir / "one.jpg").string();
+    const auto two = (dir / "two.jpg").string();
+    write_bytes(one, jpeg_with_exif(solid(800, 600, {200, 0, 0})));
+    write_bytes(two, jpeg_with_exif(solid(800, 600, {0, 0, 200})));
+    clear_export_cache();
+    auto big = get_export_image(one, 1600);
+    auto small = get_export_image(one, 800);
+    auto kept = get_export_image(two, 800);
+    ASSERT_TRUE(big && small && kept);
+    ASSERT_EQ(export_cache_entries(), 3u);
+
+    const std::string released[] = {one, (dir / "never-asked.jpg").string()};
+    EXPECT_EQ(release_export_images(released), big->size() + small->size());
+    EXPECT_EQ(export_cache_entries(), 1u);
+    EXPECT_EQ(export_cache_bytes(), kept->size());
+    EXPECT_EQ(release_export_images(released), 0u);
+    EXPECT_EQ(clear_export_cache(), kept->size());
+}
+
 TEST(DisplayImages, FitInside1600) {
     auto dir = fresh_dir("display");
     write_bytes(dir / "tall.jpg", jpeg_with_exif(solid(3000, 4000, {10, 120, 200})));

@@ -116,6 +116,8 @@ constexpr auto rows = std::to_array<CommandSpec>({
     // Waits for the pack builder's script, ten minutes at most.
     {"rebuild_pack_item", blocking, rebuild_args, "string"},
     {"release_export_cache", main, no_args, "u64"},
+    // Frees tens of megabytes and trims the allocator: not on the thread that draws the window.
+    {"release_export_images", task, paths, "u64"},
     {"reload_image", task, path, "ImageMeta"},
     // The file manager is asked over D-Bus and may take seconds to answer (or time out):
     // that wait belongs on the task pool, not on the thread that draws the window.

@@ -237,4 +237,56 @@ describe.sequential('exporting from the window', () => {
     // The main window keeps the failure after the dialog is gone.
     expect(await $('export-result').getText()).toContain('Xuất lỗi');
   });
+
+  it('names an element whose picture cannot be read in the result, and still writes the spread', async () => {
+    const { browser, dataHome } = program;
+    // An album of one spread with a picked element whose file has gone since.
+    const albumPath = path.join(dataHome, 'Lost element.album');
+    writeFileSync(
+      albumPath,
+      JSON.stringify({
+        version: 1,
+        size: `${PAGE_CM}x${PAGE_CM}`,
+        imagePaths: [],
+        spreads: [
+          {
+            id: 'sp_e',
+            templateId: 'no/such/template',
+            margin: 0,
+            imageIds: [],
+            transforms: {},
+            textEdits: {},
+            addedTexts: [],
+            typos: [],
+            elements: [
+              { id: 'el_1', elementId: 'file/hoa', srcPath: path.join(dataHome, 'gone', 'hoa-cuoi.png'), x: 0.1, y: 0.1, w: 0.2 },
+            ],
+          },
+        ],
+        settings: { dpi: 300 },
+      }),
+    );
+    // Opened beside the first album, from the recent albums of the program's menu.
+    await browser.execute((entry: string) => {
+      localStorage.setItem('folioforge2.recents', JSON.stringify([{ path: entry, name: 'Lost element', size: '30x30', openedAt: 1 }]));
+    }, albumPath);
+    await browser.$('.cmenu-anchor .cmenu-top').click();
+    await browser.$('.cmenu-sub').moveTo();
+    await browser.$(`.cmenu-recent[title="${albumPath}"]`).click();
+    await browser.waitUntil(
+      async () =>
+        ((await browser.execute(() =>
+          (window as unknown as { __kfAlbumView: () => { spreads: { id: string }[] } }).__kfAlbumView().spreads.map((sp) => sp.id).join(','),
+        )) as string) === 'sp_e',
+      { timeout: 20_000, timeoutMsg: 'the album did not open' },
+    );
+    const out = mkdtempSync(path.join(dataHome, 'out-'));
+    await exportWith(out, 'jpg', 'E_');
+    await $('export-done').waitForExist({ timeout: 60_000 });
+    expect(await browser.$('[data-testid="export-dialog"] .export-warning').getText()).toMatch(
+      /^⚠ 1 element, typo hoặc lớp ảnh của layout không đọc được, bị thiếu trong bản xuất:\nhoa-cuoi\.png$/,
+    );
+    expect(readdirSync(path.join(out, `Export_${today()}`))).toEqual(['E_01.jpg']);
+    await closeExportDialog();
+  });
 });

@@ -5,12 +5,14 @@
 import Konva from 'konva';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { AddedText, Spread } from '../../album/model';
+import type { AddedText, Rect, Spread } from '../../album/model';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
 import type { ImageMeta } from '../../shared/records';
 import { testSpread } from '../../album/testSpreads';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
 import { useTypos } from '../../library/libraryItems';
+import { useLibrary } from '../../library/libraryStore';
+import type { LayoutEntry } from '../../shared/layoutCommands';
 import { pageExportServices } from '../../render/export/exportServices';
 import { clearDisplayImages } from '../../shared/imageCache';
 import { testRoot } from '../../shared/testRoot';
@@ -94,6 +96,8 @@ beforeEach(() => {
   host = installMemoryHost();
   host.handle('get_display_image', () => PHOTO);
   host.handle('get_export_image', () => PHOTO);
+  host.handle('read_layout_bg_path', ({ path }) => libraryPlates.get(path as string) ?? null);
+  useLibrary.setState({ layouts: libraryEntries });
   clearDisplayImages();
   useTypos.setState({ typos: [{ category: '', preview: '', ...TYPO } as never] });
 });
@@ -339,7 +343,112 @@ const fixtureList: { name: string; spread: Spread; tpl: Template }[] = [
   },
 ];
 
-const fixtures = fixtureList.map((f) => ({ ...f, spread: { ...f.spread, templateId: f.tpl.id } }));
+// ---- Library layouts, whose print background is the very file their screen plate is read from ----
+
+// A word as a plate carries it: a row of letter strokes in its box (plate pixels).
+function paintWord(ctx: CanvasRenderingContext2D, x: number, y: number, w: number, h: number, color: string) {
+  ctx.fillStyle = color;
+  const stroke = w / 9;
+  for (let k = 0; k < 5; k++) ctx.fillRect(x + 2 * k * stroke, y + (k % 2) * 0.2 * h, stroke, h * (1 - (k % 2) * 0.2));
+}
+// A plate of 200 x 100 pixels (half the print's size): a ground colour, then words at text boxes (page fractions).
+function plateWith(ground: string, words: readonly { box: Rect; color: string }[]): string {
+  return pictureUri(200, 100, (ctx) => {
+    ctx.fillStyle = ground;
+    ctx.fillRect(0, 0, 200, 100);
+    for (const { box, color } of words) paintWord(ctx, box.x * 200, box.y * 100, box.w * 200, box.h * 100, color);
+  });
+}
+// A text's own picture: its word alone on a clear ground, the size of its box.
+const wordPicture = (box: Rect, color: string) =>
+  pictureUri(box.w * 200, box.h * 100, (ctx) => paintWord(ctx, 0, 0, box.w * 200, box.h * 100, color));
+const CLEAR = 'rgba(0,0,0,0)';
+const INK = '#1a2a50';
+const T0 = { x: 0.55, y: 0.12, w: 0.3, h: 0.14 };
+const T1 = { x: 0.55, y: 0.62, w: 0.3, h: 0.14 };
+const layoutText = (box: Rect, content: string): Template['texts'][number] => ({
+  ...box,
+  content,
+  color: INK,
+  fontSizeFrac: 0.1,
+});
+const pictured = (box: Rect, content: string): Template['texts'][number] => ({
+  ...layoutText(box, content),
+  img: box,
+  imgSrc: wordPicture(box, INK),
+});
+
+const LEFT_PHOTO = { x: 0.05, y: 0.1, w: 0.4, h: 0.8, ratioWH: 1 };
+// The background plate of each library layout, by the path the library lists it under.
+const libraryPlates = new Map<string, string>();
+const libraryEntries: LayoutEntry[] = [];
+const libraryTemplate = (id: string, fields: Partial<Template>): Template => {
+  const bgPath = `/library/${id}.bg.jpg`;
+  libraryPlates.set(bgPath, fields.bg!);
+  libraryEntries.push({
+    id,
+    category: '',
+    name: id,
+    jsonPath: `/library/${id}.json`,
+    thumbPath: null,
+    bgPath,
+    fgPath: null,
+    slotCount: fields.slots?.length ?? 0,
+    added: null,
+    ratioWH: 2,
+    sourcePath: null,
+  });
+  return registerLibraryTemplate({ ...BLANK_TEMPLATE, id, ratioWH: 2, ...fields });
+};
+
+const libraryFixtures: { name: string; spread: Spread; tpl: Template }[] = [
+  {
+    name: 'a pack layout whose texts are baked, one moved',
+    tpl: libraryTemplate('pack/baked', {
+      bg: plateWith('#e6dcc8', [
+        { box: T0, color: INK },
+        { box: T1, color: INK },
+      ]),
+      bgHasText: true,
+      slots: [LEFT_PHOTO],
+      texts: [pictured(T0, 'Summer'), pictured(T1, 'Lake')],
+    }),
+    spread: testSpread('s', { imageIds: ['p1'], textEdits: { 1: { dx: -0.05, dy: 0.18 } } }),
+  },
+  {
+    name: 'a layout of Mine built from a PSD, one text moved and one hidden',
+    tpl: libraryTemplate('me/layout-30x30/psd', {
+      bg: plateWith('#d4e4d0', []),
+      bgHasText: false,
+      textFg: plateWith(CLEAR, [
+        { box: T0, color: INK },
+        { box: T1, color: INK },
+      ]),
+      slots: [LEFT_PHOTO],
+      texts: [pictured(T0, 'Summer'), pictured(T1, 'Lake')],
+    }),
+    spread: testSpread('s', { imageIds: ['p1'], textEdits: { 0: { dx: 0.02, dy: 0.25 } }, hidden: ['t1'] }),
+  },
+  {
+    name: 'a store layout, one text retyped over its patch and one left in its plate',
+    tpl: libraryTemplate('kho/layout/store', {
+      source: 'kalemo',
+      bg: plateWith('#f0e0e8', [
+        { box: T0, color: INK },
+        { box: T1, color: INK },
+      ]),
+      fg: FG_PLATE,
+      slots: [LEFT_PHOTO],
+      texts: [layoutText(T0, 'Summer'), layoutText(T1, 'Lake')],
+    }),
+    spread: testSpread('s', { imageIds: ['p1'], textEdits: { 0: { content: 'Winter' } } }),
+  },
+];
+
+const fixtures = [...fixtureList, ...libraryFixtures].map((f) => ({
+  ...f,
+  spread: { ...f.spread, templateId: f.tpl.id },
+}));
 
 describe('the printed spread against the workspace', () => {
   it.each(fixtures)('matches for $name', async ({ spread }) => {

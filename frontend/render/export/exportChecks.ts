@@ -1,6 +1,6 @@
 // What the export dialog knows before it starts: the lab presets and choices,
 // the fonts and photos of the chosen spreads that are not on this machine, and
-// the warning about photos the export could not read.
+// the warning about photos and artwork the export could not read.
 import type { Spread } from '../../album/model';
 import type { ImageMeta } from '../../shared/records';
 import { albumFontNames, missingAmong } from '../../library/fonts';
@@ -60,18 +60,34 @@ export async function missingExportPhotos(
 const SHOWN_MISSING = 8;
 const lastComponent = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 
-/** The warning after an export that left frames empty; empty when none did. */
-export function missingPhotoWarning(reported: readonly string[]): string {
-  if (reported.length === 0) return '';
+// A heading with its count, then the first few names.
+function namedList(heading: string, reported: readonly string[]): string {
   const names = reported.slice(0, SHOWN_MISSING).map(lastComponent).join(', ');
-  return (
-    translate("⚠ {n} photos couldn't be read and are missing from the export (moved or deleted?):", {
-      n: reported.length,
-    }) +
-    '\n' +
-    names +
-    (reported.length > SHOWN_MISSING ? ' …' : '')
-  );
+  return heading + '\n' + names + (reported.length > SHOWN_MISSING ? ' …' : '');
+}
+
+/** The warning after an export that left frames empty or artwork out; empty when it left nothing out. */
+export function missingExportWarning(photos: readonly string[], art: readonly string[] = []): string {
+  const parts: string[] = [];
+  if (photos.length)
+    parts.push(
+      namedList(
+        translate("⚠ {n} photos couldn't be read and are missing from the export (moved or deleted?):", {
+          n: photos.length,
+        }),
+        photos,
+      ),
+    );
+  if (art.length)
+    parts.push(
+      namedList(
+        translate("⚠ {n} elements, typos or plates couldn't be read and are missing from the export:", {
+          n: art.length,
+        }),
+        art,
+      ),
+    );
+  return parts.join('\n');
 }
 
 /** A failure text the program answered; the dialog shows it unchanged. */

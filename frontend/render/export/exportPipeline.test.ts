@@ -49,7 +49,9 @@ function fakePage(
       return dir;
     },
     discardParts: async (_dir, names) => log.push(`discard ${names.join(',')}`),
+    askPhotos: async ({ spread }) => log.push(`ask ${spread.id}`),
     releasePhotos: (paths) => log.push(`release ${paths.join(',')}`),
+    returnPhotos: async (paths) => log.push(`return ${paths.join(',')}`),
     now: () => new Date(2026, 0, 5),
     ...over,
   };
@@ -105,20 +107,42 @@ describe('exportSpreads', () => {
       'kho element ',
       'album fonts',
       'prepare a',
-      'render a',
-      'release /ph/1.jpg',
-      'write S_Bia.jpg from upload-1 600x300',
+      'ask a',
+      // One spread ahead: b is prepared and its photos asked for while a draws.
       'prepare b',
-      'render b',
-      'release /ph/1.jpg,/ph/2.jpg',
-      'write S_01.jpg from upload-2 600x300',
+      'render a',
+      'ask b',
+      // b draws /ph/1.jpg too: the page keeps the copy it asked for, the program keeps its own.
+      'release ',
+      'write S_Bia.jpg from upload-1 600x300',
       'prepare c',
+      'render b',
+      'ask c',
+      'release /ph/1.jpg,/ph/2.jpg',
+      'return /ph/1.jpg,/ph/2.jpg',
+      'write S_01.jpg from upload-2 600x300',
       'render c',
       'release ',
       'write S_02.jpg from upload-3 600x300',
     ]);
     expect(progress).toEqual(['0/3', '1/3', '2/3', '3/3']);
     expect(page.uploads).toEqual(['upload-1 of 720000', 'upload-2 of 720000', 'upload-3 of 720000']);
+  });
+
+  it("asks for the next spread's photos while this one is still drawing, and none further ahead", async () => {
+    const page = fakePage();
+    let finishA = () => {};
+    const render = page.services.render;
+    page.services.render = async (input, open) => {
+      if (input.spread.id === 'a') await new Promise<void>((resolve) => (finishA = resolve));
+      return render(input, open);
+    };
+    const running = run(page, options());
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(page.log.filter((l) => /^(ask|render|write)/.test(l))).toEqual(['ask a', 'ask b']);
+    finishA();
+    await running;
+    expect(page.log.filter((l) => l.startsWith('ask'))).toEqual(['ask a', 'ask b', 'ask c']);
   });
 
   it('stops before rendering anything when a store item cannot be fetched', async () => {
@@ -277,6 +301,6 @@ describe('exportSpreads', () => {
       },
     });
     await expect(run(page, options())).rejects.toThrow('Canvas too large');
-    expect(page.log.slice(-2)).toEqual(['prepare a', 'release /ph/1.jpg']);
+    expect(page.log.filter((l) => l.startsWith('release'))).toEqual(['release /ph/1.jpg']);
   });
 });

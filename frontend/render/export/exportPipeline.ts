@@ -1,7 +1,8 @@
 // Turns chosen spreads into print files: store items first, then one spread at
 // a time rendered at print resolution, its pixels handed to the program, whose
-// JPEG encode and write run while the next spread renders, and one PDF at the
-// end made by the program from the written JPEG files. The page renders; the
+// JPEG encode and write run while the next spread renders (and the program
+// decodes the photos of the one after), and one PDF at the end made by the
+// program from the written JPEG files. The page renders; the
 // program encodes and writes, each file whole or not at all.
 import type { Spread } from '../../album/model';
 import type { ImageMeta } from '../../shared/records';
@@ -69,14 +70,21 @@ export interface ExportServices {
   writePdf(dir: string, name: string, pages: readonly string[], dpi: number, bleedPx: number): Promise<string>;
   /** Removes the files that were written only for the PDF. */
   discardParts(dir: string, names: readonly string[]): Promise<unknown>;
+  /** Asks for the photos of a spread about to be drawn, at the sizes its drawing will ask; never rejects. */
+  askPhotos(input: RenderSpreadInput): Promise<unknown>;
   /** Drops the page's copies of these photos once a spread is drawn. */
   releasePhotos(paths: readonly string[]): void;
+  /** The program gives back its decoded copies of these photos: no spread still to draw shows them. */
+  returnPhotos(paths: readonly string[]): Promise<unknown>;
   now?: () => Date;
 }
 
 export interface ExportCallbacks {
   onProgress?: (done: number, total: number) => void;
+  /** Told a photo that could not be found or loaded. */
   onMissing?: (what: string) => void;
+  /** Told the file (or id) of an element, typo or plate that could not be loaded. */
+  onMissingArt?: (what: string) => void;
 }
 
 async function ensureStoreItems(spreads: readonly Spread[], s: ExportServices): Promise<void> {
@@ -123,7 +131,7 @@ export async function exportSpreads(
   services: ExportServices,
   callbacks: ExportCallbacks = {},
 ): Promise<string> {
-  const { onProgress, onMissing } = callbacks;
+  const { onProgress, onMissing, onMissingArt } = callbacks;
   const wantJpeg = options.format !== 'pdf';
   const wantPdf = options.format !== 'jpg';
   await ensureStoreItems(spreads, services);
@@ -172,6 +180,7 @@ export async function exportSpreads(
     borderColor: options.borderColor ?? '#ffffff',
     strict: false,
     onMissing,
+    onMissingArt,
     singlePage: options.singlePage,
   });
 
@@ -190,6 +199,18 @@ export async function exportSpreads(
     await services.discardParts(dir, parts).catch(() => undefined);
   };
 
+  // The last spread each photo is drawn on: after it, the program can let the photo go.
+  const lastUse = new Map<string, number>();
+  spreads.forEach((sp, i) => photoPaths(sp, images).forEach((path) => lastUse.set(path, i)));
+  // A spread prepared and its photos asked for, so the program decodes them while the spread before draws.
+  const prepareAhead = (i: number) =>
+    services.prepareSpread(spreads[i]!).then((prepared) => {
+      const input = renderInput(prepared.spread, prepared.template, prepared.hiresBg);
+      services.askPhotos(input).catch(() => undefined);
+      return input;
+    });
+  let ahead: Promise<RenderSpreadInput> | null = null;
+
   try {
     for (let i = 0; i < total; i++) {
       if (cancel.cancelled) throw new Error(CANCELLED);
@@ -197,9 +218,14 @@ export async function exportSpreads(
       onProgress?.(i, total);
       await Promise.allSettled(writesOfSpread[i - MAX_WRITING_SPREADS] ?? []);
       if (failedWrite) throw failedWrite;
-      const { spread, template, hiresBg } = await services.prepareSpread(spreads[i]!);
+      const input = await (ahead ?? prepareAhead(i));
+      ahead = null;
       if (failedWrite) throw failedWrite;
+      const { spread } = input;
       const paths = photoPaths(spread, images);
+      // One spread ahead: the next one's photos are on their way while this one draws, reads back and uploads.
+      if (i + 1 < total) ahead = prepareAhead(i + 1);
+      const nextPaths = new Set(i + 1 < total ? photoPaths(spreads[i + 1]!, images) : []);
       // The names are known once the spread's size is; each write takes its own upload of every
       // band, posted as the band is read back, so the page holds one band at a time.
       const drawn: { files?: SpreadFiles; bands: Promise<string>[][] } = { bands: [] };
@@ -218,13 +244,16 @@ export async function exportSpreads(
       };
       let size: PrintSize;
       try {
-        size = await services.render(renderInput(spread, template, hiresBg), open);
+        size = await services.render(input, open);
       } catch (error) {
+        services.releasePhotos(paths);
         await Promise.allSettled(drawn.bands.flat());
         throw error;
-      } finally {
-        services.releasePhotos(paths);
       }
+      // The next spread's photos stay: they were asked for already.
+      services.releasePhotos(paths.filter((path) => !nextPaths.has(path)));
+      const done = paths.filter((path) => lastUse.get(path) === i);
+      if (done.length) services.returnPhotos(done).catch(() => undefined);
       const { jpegNames, pdfPage, groups } = drawn.files!;
       const ids = await Promise.all(drawn.bands.map((group) => Promise.all(group)));
       const { w, h } = size;
@@ -246,6 +275,7 @@ export async function exportSpreads(
     if (!wantPdf) return dir;
     return await services.writePdf(dir, pdfName, pdfPages, options.dpi, bleedPx);
   } finally {
+    ahead?.catch(() => undefined);
     await dropParts();
   }
 }

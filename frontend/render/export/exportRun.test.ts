@@ -29,7 +29,9 @@ function services(over: Partial<ExportServices> = {}): ExportServices {
     writeSpread: async (dir) => dir,
     writePdf: async (dir) => dir,
     discardParts: async () => null,
+    askPhotos: async () => {},
     releasePhotos: () => {},
+    returnPhotos: async () => 0,
     ...over,
   };
 }
@@ -93,6 +95,21 @@ describe('runExport', () => {
     expect(published[0]).toBe('progress {"done":0,"total":1}');
     expect(published.at(-2)).toMatch(/^result \{"folder":"\/out\/Export_.*","warn":"⚠ 1 /);
     expect(published.at(-1)).toBe('progress null');
+  });
+
+  it('names the artwork the renderer could not read in the warning, after the photos', async () => {
+    const render: ExportServices['render'] = async ({ onMissing, onMissingArt }, open) => {
+      onMissing?.('/gone/a.jpg');
+      onMissingArt?.('/packs/rose.fg.png');
+      onMissingArt?.('/elements/star.png');
+      open({ w: 20, h: 10, bleedPx: 0 }).take(new Uint8ClampedArray(20 * 10 * 4));
+      return { w: 20, h: 10, bleedPx: 0 };
+    };
+    const outcome = await runExport(list, choices, { cancelled: false }, ui(true), services({ render }));
+    const lines = outcome!.warning.split('\n');
+    expect(lines[1]).toBe('a.jpg');
+    expect(lines[2]).toMatch(/^⚠ 2 /);
+    expect(lines[3]).toBe('rose.fg.png, star.png');
   });
 
   it('after a cancel returns to idle and publishes no result', async () => {

@@ -6,7 +6,7 @@ import { isSinglePageSize } from '../../templates';
 import { fileMtimeMs } from '../../shared/commands';
 import { useFonts } from '../../shared/fontStore';
 import { translate } from '../../shared/translate';
-import { failureText, missingExportFonts, missingExportPhotos, missingPhotoWarning } from './exportChecks';
+import { failureText, missingExportFonts, missingExportPhotos, missingExportWarning } from './exportChecks';
 import { CANCELLED, exportSpreads, type CancelFlag, type ExportServices } from './exportPipeline';
 import type { ExportEntry } from './exportRange';
 import { pageExportServices } from './exportServices';
@@ -81,6 +81,7 @@ export async function runExport(
   album.setExportResult(null);
   album.setExportProgress({ done: 0, total });
   const reported = new Set<string>();
+  const reportedArt = new Set<string>();
   try {
     const folder = await exportSpreads(
       spreads,
@@ -109,9 +110,10 @@ export async function runExport(
           useAlbum.getState().setExportProgress({ done, total: all });
         },
         onMissing: (what) => reported.add(what),
+        onMissingArt: (what) => reportedArt.add(what),
       },
     );
-    const warning = missingPhotoWarning([...reported]);
+    const warning = missingExportWarning([...reported], [...reportedArt]);
     useAlbum.getState().setExportResult(warning ? { folder, warn: warning } : { folder });
     return { status: 'done', result: folder, warning };
   } catch (error) {

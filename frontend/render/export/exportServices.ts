@@ -4,7 +4,7 @@ import type { Spread } from '../../album/model';
 import { khoEnabled, ensureKhoItems, khoErrorText } from '../../library/khoClient';
 import { ensureAlbumFonts } from '../../library/fonts';
 import { completeLibraryLayout, ensureTemplateTextParts } from '../../library/templateLoader';
-import { dropExportImages } from '../../shared/imageCache';
+import { dropExportImages, returnExportImages } from '../../shared/imageCache';
 import { upload } from '../../host';
 import { discardExportParts, writeExportPdf, writeExportSpread } from '../../shared/photoCommands';
 import { translate } from '../../shared/translate';
@@ -12,7 +12,7 @@ import { BLANK_TEMPLATE, getTemplate, type Template } from '../../templates';
 import { ProgramFailure } from './exportChecks';
 import type { ExportServices, PreparedSpread } from './exportPipeline';
 import { resolveHiresBg } from '../hiresBackground';
-import { renderSpreadBands } from '../renderSpread';
+import { renderSpreadBands, requestSpreadPhotos } from '../renderSpread';
 import { ensureSpreadFonts } from '../spreadFonts';
 
 const EXPORT_LABEL = 'Downloading templates for export';
@@ -53,10 +53,12 @@ export const pageExportServices: ExportServices = {
   khoErrorText,
   ensureAlbumFonts,
   prepareSpread,
+  askPhotos: requestSpreadPhotos,
   render: renderSpreadBands,
   uploadRows: (rgba) => programFailure(upload(rgba)),
   writeSpread: (dir, pixels, names, o) => programFailure(writeExportSpread(dir, pixels, names, o)),
   writePdf: (dir, name, pages, dpi, bleedPx) => programFailure(writeExportPdf(dir, name, pages, dpi, bleedPx)),
   discardParts: discardExportParts,
   releasePhotos: dropExportImages,
+  returnPhotos: returnExportImages,
 };

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ImageMeta } from '../../shared/records';
 import { testSpread } from '../../album/testSpreads';
-import { missingExportPhotos, missingPhotoWarning } from './exportChecks';
+import { missingExportPhotos, missingExportWarning } from './exportChecks';
 import { changeBleed, changeDpi, choosePreset, initialChoices } from './exportSettings';
 
 describe('export choices', () => {
@@ -53,11 +53,11 @@ describe('missing photos before an export', () => {
 
   it('warns with the count and at most eight file names', () => {
     const eleven = Array.from({ length: 11 }, (_, i) => (i % 2 ? `C:\\p\\w${i}.jpg` : `/p/u${i}.jpg`));
-    const text = missingPhotoWarning(eleven);
+    const text = missingExportWarning(eleven);
     const [head, names] = text.split('\n');
     expect(head).toContain('11');
     expect(names).toBe('u0.jpg, w1.jpg, u2.jpg, w3.jpg, u4.jpg, w5.jpg, u6.jpg, w7.jpg …');
-    expect(missingPhotoWarning([])).toBe('');
-    expect(missingPhotoWarning(['/x/a.jpg']).endsWith('\na.jpg')).toBe(true);
+    expect(missingExportWarning([])).toBe('');
+    expect(missingExportWarning(['/x/a.jpg']).endsWith('\na.jpg')).toBe(true);
   });
 });
