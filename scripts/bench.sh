@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run; exits
 # non-zero when any benchmark (or its anchor) did not run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|kho|packsync|psd|text|design|filters|fonts|fontpicker|library|render|canvas|views|export]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|packsync|psd|text|design|filters|fonts|fontpicker|library|render|canvas|gestures|views|export]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -240,6 +240,22 @@ fi
 if [[ $only == all || $only == canvas ]]; then
   page_bench canvas "canvas workspace in WebKitGTK: one store change and a 120-step frame drag on 40 layers and 4 plates; a crop pan on the main screen against a bare stage" \
     "\(workspace \(store change\|frame drag\)\|crop pan (\)" 900
+fi
+
+if [[ $only == all || $only == gestures ]]; then
+echo "== canvas gestures in the real window (the window system's pointer): frame mover drag, frame resize, text move, group move and crop pan on a spread of 12 photos of 24 MP, 10 texts and 10 shapes, against a bare Konva stage with the same content; idle and beside busy loops"
+if [[ ! -d $root/frontend/node_modules/vitest ]]; then
+  did_not_run "the page's packages are missing (npm ci in frontend/): left out"
+else
+  out=$(cd "$root/frontend" && KALEMO_BIN="$root/$build/kalemo-folio" \
+    timeout 3000 "$root/scripts/with-display.sh" npx vitest run --config ../bench/gestures/vitest.config.ts 2>&1)
+  gestures_rc=$?
+  grep -ao "gestures\? .*" <<<"$out" || did_not_run "the gesture benchmark did not run"
+  if ((gestures_rc != 0)); then
+    did_not_run "the gesture benchmark failed (exit $gestures_rc)"
+    tail -20 <<<"$out"
+  fi
+fi
 fi
 
 if [[ $only == all || $only == views ]]; then
