@@ -13,7 +13,7 @@
 // It runs idle and again with a bounded CPU load beside it (busy loops on BENCH_LOAD_PROCS
 // cores). It prints figures and fails only when a gesture reached neither stage.
 import { execFile, spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, readdirSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
@@ -96,8 +96,9 @@ let program: Program;
 let windowId = "";
 const load: ChildProcess[] = [];
 
+let photoDir = "";
 async function photos(): Promise<string[]> {
-  const dir = mkdtempSync(path.join(os.tmpdir(), "kalemo-gesture-photos-"));
+  const dir = (photoDir = mkdtempSync(path.join(os.tmpdir(), "kalemo-gesture-photos-")));
   const names = Array.from({ length: FRAMES.length }, (_, i) => path.join(dir, `IMG_${String(i).padStart(3, "0")}.jpg`));
   for (let i = 0; i < names.length; i += 3)
     await Promise.all(
@@ -150,6 +151,7 @@ beforeAll(async () => {
 afterAll(async () => {
   stopLoad();
   await program?.stop();
+  if (photoDir) rmSync(photoDir, { recursive: true, force: true });
 });
 
 // --- In the page (these functions are sent to it and run there) ---------------------------------
@@ -198,12 +200,15 @@ function pageCode() {
   function installProbe() {
     const probe = { frames: [] as number[], ends: [] as number[], moves: [] as number[], draws: 0, running: false, run: 0 };
     const channel = new MessageChannel();
-    channel.port1.onmessage = () => probe.running && probe.ends.push(performance.now());
+    // Each end goes with its frame: a message of an earlier run can arrive after a new one began.
+    channel.port1.onmessage = (e: MessageEvent<{ run: number; frame: number }>) => {
+      if (probe.running && e.data.run === probe.run) probe.ends[e.data.frame] = performance.now();
+    };
     // The page runs no frames while idle, so a run's loop may outlive it: each loop keeps to its run.
     const tick = (run: number) => (t: number) => {
       if (!probe.running || run !== probe.run) return;
       probe.frames.push(t);
-      channel.port2.postMessage(0);
+      channel.port2.postMessage({ run, frame: probe.frames.length - 1 });
       requestAnimationFrame(tick(run));
     };
     // The page's clock when the move reaches it (the event's own stamp is on another clock here).
@@ -224,7 +229,7 @@ function pageCode() {
       stop() {
         probe.running = false;
         // Only mouse moves count; a pointer move is the same event told twice.
-        return { frames: probe.frames, ends: probe.ends, moves: probe.moves.filter((m) => m >= 0), draws: probe.draws };
+        return { frames: probe.frames, ends: probe.ends, moves: probe.moves, draws: probe.draws };
       },
     };
   }
@@ -407,7 +412,7 @@ function figuresOf(r: Run, refresh: number): Figures {
   // From each move to the end of the first frame begun after it.
   const toFrame = r.moves.flatMap((m) => {
     const k = r.frames.findIndex((t) => t > m);
-    return k >= 0 && r.ends[k] !== undefined ? [r.ends[k] - m] : [];
+    return k >= 0 && r.ends[k] != null ? [r.ends[k] - m] : [];
   });
   const missed = intervals.reduce((n, d) => n + Math.max(0, Math.round(d / refresh) - 1), 0);
   return { p50: median(intervals), p95: quantile(intervals, 0.95), move50: median(toFrame), move95: quantile(toFrame, 0.95), missed, draws: r.draws };
