@@ -361,11 +361,11 @@ const hostBox = () =>
 // A page point of the stage at spread fractions.
 const pointAt = (h: Host, fx: number, fy: number): [number, number] => [Math.round(h.left + fx * h.width), Math.round(h.top + fy * h.height)];
 
+// A click at a page point, with a key held through it when given (one xdotool run, so the key
+// is down for the press and the release however busy the machine is).
 async function clickAt(p: [number, number], modifier?: string) {
   await xdotool("mousemove", "--window", windowId, String(p[0]), String(p[1]));
-  if (modifier) await xdotool("keydown", modifier);
-  await xdotool("click", "1");
-  if (modifier) await xdotool("keyup", modifier);
+  await xdotool(...(modifier ? ["keydown", modifier, "click", "1", "keyup", modifier] : ["click", "1"]));
 }
 
 // One press, MOVES pointer moves out along (dx, dy) and back, and the release, all in one
@@ -471,7 +471,9 @@ const CASES: GestureCase[] = [
     async prepare(h) {
       const [a, b] = SHAPES;
       await clickAt(pointAt(h, a.x + a.w / 2, a.y + SHAPE_H(a) / 2));
+      await waitSelection("eel0");
       await clickAt(pointAt(h, b.x + b.w / 2, b.y + SHAPE_H(b) / 2), "shift");
+      await waitSelection("eel1");
       await program.browser.$(".group-box").waitForExist({ timeout: 10_000 });
       return pointAt(h, (a.x + b.x + b.w) / 2, a.y + SHAPE_H(a) / 2);
     },
