@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each figure beside its anchor from the same run; exits
 # non-zero when any benchmark (or its anchor) did not run.
-# usage: scripts/bench.sh [build dir] [all|shell|import|kho|packsync|psd|text|design|filters|fonts|fontpicker|library|render|canvas|views|export]
+# usage: scripts/bench.sh [build dir] [all|shell|import|kho|packsync|psd|text|design|filters|fonts|fontpicker|library|render|canvas|gestures|views|export]
 set -uo pipefail
 build=${1:-build}
 only=${2:-all}
@@ -68,7 +68,8 @@ else
     did_not_run "ag-psd missing (node, and npm ci in frontend/): its figures are left out"
   fi
   # The one-thread read and ag-psd (which runs on one thread) alternate, one read per process
-  # and round, so that both meet the same machine; their ratio is of the medians.
+  # and round, so that both meet the same machine; their ratio is the median of the per-round
+  # ratios (rounds drift with the machine's load, which a ratio of the medians mixes up).
   median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
   # Layer extraction is timed on the small document only: as it was (one thread, zlib level 6)
   # it takes longer on the large one than the rest of this benchmark together.
@@ -78,20 +79,23 @@ else
     threads=()
     [[ -n $extract ]] || threads=("$(nproc)")
     k=$(timeout 900 "$psd_bench" read "$file" "$reps" "${threads[@]}") || { did_not_run "bench_psd failed on $name"; continue; }
-    k1_times=() a_times=() a="" k1=""
+    k1_times=() a_times=() round_ratios=() a="" k1=""
     for ((round = 0; round < rounds; round++)); do
+      k1_round="" a_round=""
       if r=$(timeout 900 "$psd_bench" read "$file" 1 1); then
-        k1=$r k1_times+=("$(field "$r" total_ms)")
+        k1=$r k1_round=$(field "$r" total_ms) k1_times+=("$k1_round")
       else
         did_not_run "bench_psd on one thread failed on $name"
       fi
       if ((have_agpsd)); then
         if r=$(timeout 600 node --expose-gc "$root/bench/psd/agpsd.mjs" "$file" 1); then
-          a=$r a_times+=("$(field "$r" total_ms)")
+          a=$r a_round=$(field "$r" total_ms) a_times+=("$a_round")
         else
           did_not_run "ag-psd failed on $name"
         fi
       fi
+      [[ -n $k1_round && -n $a_round ]] &&
+        round_ratios+=("$(awk -v a="$a_round" -v k="$k1_round" 'BEGIN { printf "%.2f", a / k }')")
     done
     bytes=$(field "$k" file_bytes) canvas=$(field "$k" canvas_bytes)
     budget=$(awk -v f="$bytes" -v c="$canvas" 'BEGIN { print 3 * f + c }')
@@ -121,10 +125,10 @@ else
       a_ms=$(printf "%s\n" "${a_times[@]}" | median) a_peak=$(($(field "$a" peak_kb) * 1024))
       printf "  ag-psd %s time: %s ms, median of %s rounds (%s); file load %s ms (last round)\n" \
         "$(field "$a" ag_psd)" "$a_ms" "${#a_times[@]}" "${a_times[*]}" "$(field "$a" load_ms)"
-      if [[ -n ${k1_ms:-} ]]; then
-        printf "  ag-psd / kalemo on one thread %.2f (target >= 2), rounds alternating; ag-psd / kalemo on all cores %.2f\n" \
-          "$(awk -v a="$a_ms" -v k="$k1_ms" 'BEGIN { print a / k }')" \
-          "$(awk -v a="$a_ms" -v k="$k_ms" 'BEGIN { print a / k }')"
+      if ((${#round_ratios[@]})); then
+        printf "  ag-psd / kalemo on one thread %s, median of the per-round ratios (rounds %s; target >= 2), rounds alternating; ag-psd / kalemo on all cores %.2f; load average %s\n" \
+          "$(printf "%s\n" "${round_ratios[@]}" | median)" "${round_ratios[*]}" \
+          "$(awk -v a="$a_ms" -v k="$k_ms" 'BEGIN { print a / k }')" "$(cut -d' ' -f1-3 /proc/loadavg)"
       fi
       printf "  ag-psd peak memory: %s MB; peak / budget %.2f; kalemo / ag-psd %.2f\n" \
         "$(mb "$a_peak")" "$(awk -v p="$a_peak" -v b="$budget" 'BEGIN { print p / b }')" \
@@ -240,6 +244,22 @@ fi
 if [[ $only == all || $only == canvas ]]; then
   page_bench canvas "canvas workspace in WebKitGTK: one store change and a 120-step frame drag on 40 layers and 4 plates; a crop pan on the main screen against a bare stage" \
     "\(workspace \(store change\|frame drag\)\|crop pan (\)" 900
+fi
+
+if [[ $only == all || $only == gestures ]]; then
+echo "== canvas gestures in the real window (the window system's pointer): frame mover drag, frame resize, text move, group move and crop pan on a spread of 12 photos of 24 MP, 10 texts and 10 shapes, against a bare Konva stage with the same content; idle and beside busy loops"
+if [[ ! -d $root/frontend/node_modules/vitest ]]; then
+  did_not_run "the page's packages are missing (npm ci in frontend/): left out"
+else
+  out=$(cd "$root/frontend" && KALEMO_BIN="$root/$build/kalemo-folio" \
+    timeout 3000 "$root/scripts/with-display.sh" npx vitest run --config ../bench/gestures/vitest.config.ts 2>&1)
+  gestures_rc=$?
+  grep -ao "gestures\? .*" <<<"$out" || did_not_run "the gesture benchmark did not run"
+  if ((gestures_rc != 0)); then
+    did_not_run "the gesture benchmark failed (exit $gestures_rc)"
+    tail -20 <<<"$out"
+  fi
+fi
 fi
 
 if [[ $only == all || $only == views ]]; then

@@ -1,10 +1,14 @@
 // Panning a photo in its frame in crop mode, in WebKitGTK, on the editor's
-// main screen (workspace, pages strip, panels) over a spread of 40 layers and
-// 4 plates: one pointer move per animation frame, and the time between frames.
-// The anchor, in the same page and in alternating rounds: a bare Konva stage
-// of the same size with the same photo clipped in a frame of the same place,
-// whose pointer moves shift the photo and draw the layer. It prints figures
-// and asserts nothing: speed is not a test.
+// main screen (workspace, pages strip, panels) over a spread of 32 layers and
+// 4 plates: one pointer move per animation frame; the time between frames and
+// the time from each move to the end of the frame that draws it (which, unlike
+// the interval, does not stop at the display's rate).
+// The anchor, in the same page and in alternating rounds: a bare Konva stage of
+// the same size holding a copy of the workspace's own content layer (the same
+// plates, photos and texts), whose pointer moves shift the copied photo and draw
+// the layer. Ratios are the median of the per-round ratios, with their spread.
+// The same gesture with the window system's pointer in the real window is in
+// bench/gestures. It prints figures and asserts nothing: speed is not a test.
 import Konva from 'konva';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
@@ -63,21 +67,39 @@ function fire(type: string, x: number, y: number, target: EventTarget) {
   target.dispatchEvent(new MouseEvent(type, init));
 }
 
-// A pan of STEPS pointer moves, one per frame: the frame intervals.
+// The end of the next frame: a message posted from its animation-frame callback is handled
+// once the page has laid it out and drawn it.
+const frameDrawn = () =>
+  new Promise<number>((r) =>
+    requestAnimationFrame(() => {
+      const c = new MessageChannel();
+      c.port1.onmessage = () => r(performance.now());
+      c.port2.postMessage(0);
+    }),
+  );
+
+// A pan of STEPS pointer moves, one per frame: the frame intervals, and the time from each
+// move to the end of the frame that draws it.
 async function pan(canvas: HTMLCanvasElement, from: { x: number; y: number }, sign: number) {
   fire('mousedown', from.x, from.y, canvas);
   const frames: number[] = [];
+  const drawn: number[] = [];
   let last = await nextFrame();
   for (let step = 1; step <= STEPS; step++) {
+    const moved = performance.now();
     fire('mousemove', from.x + sign * step, from.y + Math.sin(step / 8) * 3, window);
+    drawn.push((await frameDrawn()) - moved);
     const now = await nextFrame();
     frames.push(now - last);
     last = now;
   }
   fire('mouseup', from.x + sign * STEPS, from.y, window);
   await nextFrame();
-  return frames;
+  return { frames, drawn };
 }
+
+const quantile = (values: number[], q: number) =>
+  [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.round(q * (values.length - 1)))];
 
 it('prints the crop pan figures', async () => {
   const { images, spreads } = benchAlbum();
@@ -111,13 +133,16 @@ it('prints the crop pan figures', async () => {
   // The first frame: the left eighth of the top half.
   const from = { x: box.left + box.width / 16, y: box.top + box.height / 4 };
 
-  // The anchor: a bare stage of the same size, the same photo clipped in the same frame.
+  // The anchor: a bare stage of the same size holding a copy of the workspace's content layer,
+  // without its listeners (they are the editor's).
   const bareHost = document.createElement('div');
   Object.assign(bareHost.style, {
     position: 'fixed',
     left: '0px',
     top: '0px',
     width: `${box.width}px`,
+    height: `${box.height}px`,
+    zIndex: '100000',
   });
   document.body.append(bareHost);
   const stage = new Konva.Stage({
@@ -125,29 +150,19 @@ it('prints the crop pan figures', async () => {
     width: box.width,
     height: box.height,
   });
-  const layer = new Konva.Layer();
+  const editorStage = Konva.stages.find((st) => st.container().closest('[data-testid="spread-sheet"]'))!;
+  const layer = editorStage.getLayers()[0].clone() as Konva.Layer;
+  for (const node of [layer, ...layer.find('*')]) {
+    (node as unknown as { eventListeners: object }).eventListeners = {};
+    node.listening(false);
+  }
   stage.add(layer);
-  const picture = new Image();
-  picture.src = images[0].thumb;
-  await picture.decode();
-  const fw = box.width / 8;
-  const fh = box.height / 2;
-  const clip = new Konva.Group({
-    clipX: 0,
-    clipY: 0,
-    clipWidth: fw,
-    clipHeight: fh,
-  });
-  const photo = new Konva.Image({
-    image: picture,
-    x: 0,
-    y: 0,
-    width: fh * 1.5,
-    height: fh,
-  });
-  clip.add(photo);
-  layer.add(clip);
+  const photo = layer
+    .findOne('.zw-s0')!
+    .find('Image')
+    .find((n) => (n as Konva.Image).image() instanceof HTMLImageElement)!;
   layer.draw();
+  const fw = box.width / 8;
   let pressX: number | null = null;
   let startX = 0;
   bareHost.addEventListener('mousedown', (e) => {
@@ -156,13 +171,19 @@ it('prints the crop pan figures', async () => {
   });
   window.addEventListener('mousemove', (e) => {
     if (pressX === null) return;
-    photo.x(Math.min(0, Math.max(fw - photo.width(), startX + e.clientX - pressX)));
+    photo.x(startX + e.clientX - pressX);
     layer.batchDraw();
   });
-  window.addEventListener('mouseup', () => (pressX = null));
+  window.addEventListener('mouseup', () => {
+    if (pressX !== null) photo.x(startX);
+    pressX = null;
+  });
   const bareCanvas = bareHost.querySelector('canvas')!;
   const bareBox = bareCanvas.getBoundingClientRect();
-  const bareFrom = { x: bareBox.left + fw / 2, y: bareBox.top + fh / 2 };
+  const bareFrom = {
+    x: bareBox.left + fw / 2,
+    y: bareBox.top + box.height / 4,
+  };
 
   // Every round ends where it began, so the moves are told by the album's writes.
   let writes = 0;
@@ -172,19 +193,34 @@ it('prints the crop pan figures', async () => {
     if (now !== panX) writes += 1;
     panX = now;
   });
-  const workspace: number[] = [];
-  const bare: number[] = [];
+  type Pan = Awaited<ReturnType<typeof pan>>;
+  const rounds: { workspace: Pan; bare: Pan }[] = [];
   for (let round = 0; round < ROUNDS; round++) {
     const sign = round % 2 ? 1 : -1;
-    workspace.push(...(await pan(canvas, from, sign)));
-    bare.push(...(await pan(bareCanvas, bareFrom, sign)));
-    console.log(`crop pan round ${round}: workspace ${ms(median(workspace))} ms, bare ${ms(median(bare))} ms`);
+    // Alternating which goes first, so both meet the machine as it drifts.
+    const first = round % 2 ? 'bare' : 'workspace';
+    const runs: Partial<Record<'workspace' | 'bare', Pan>> = {};
+    for (const who of first === 'bare' ? (['bare', 'workspace'] as const) : (['workspace', 'bare'] as const)) {
+      bareHost.style.display = who === 'bare' ? 'block' : 'none';
+      runs[who] = who === 'bare' ? await pan(bareCanvas, bareFrom, sign) : await pan(canvas, from, sign);
+    }
+    bareHost.style.display = 'none';
+    rounds.push(runs as { workspace: Pan; bare: Pan });
   }
-  const w = median(workspace);
-  const b = median(bare);
+  const figure = (what: 'frames' | 'drawn', q: number) => {
+    const w = rounds.map((r) => quantile(r.workspace[what], q));
+    const b = rounds.map((r) => quantile(r.bare[what], q));
+    const ratios = w.map((v, i) => v / b[i]);
+    return (
+      `${ms(median(w))} ms (anchor ${ms(median(b))} ms) ratio ${median(ratios).toFixed(2)} ` +
+      `(rounds ${ratios.map((v) => v.toFixed(2)).join(', ')})`
+    );
+  };
   console.log(
-    `crop pan (main screen, 40 spreads, 32 layers and 4 plates on the spread; ${ROUNDS} rounds of ${STEPS} moves, one per frame): ` +
-      `frame time median ${ms(w)} ms (anchor, a bare Konva stage panning the same photo: ${ms(b)} ms) ratio ${(w / b).toFixed(2)} (target 1.3); ` +
+    `crop pan (main screen, 40 spreads, 32 layers and 4 plates on the spread; ${ROUNDS} rounds of ${STEPS} moves, one per frame; ` +
+      `anchor: a bare Konva stage with a copy of the same content layer): ` +
+      `frame interval p50 ${figure('frames', 0.5)}, p95 ${figure('frames', 0.95)}; ` +
+      `move to drawn frame p50 ${figure('drawn', 0.5)}, p95 ${figure('drawn', 0.95)}; ` +
       `album writes of the photo's placement: ${writes} over ${ROUNDS} pans`,
   );
   root.unmount();

@@ -1,9 +1,12 @@
-// The font picker in WebKitGTK with 3,000 indexed fonts: opening its list and
-// filtering it as a name is typed, each step committed by React and laid out.
-// The anchor, measured in the same page: a bare list of the same 120 names
-// with a search field, opened and filtered the same way. It prints figures
-// and asserts nothing: speed is not a test.
+// The font picker in WebKitGTK with 3,000 indexed fonts: opening its list, timed from the
+// click to the end of the frame that draws it (first open over a new index, and open again),
+// and filtering it as a name is typed, each character committed by React and laid out.
+// The anchor, measured in the same page: a bare list of the same names with a search field,
+// mounting as many rows (a star, the name, a sample in the face) as the picker mounts, opened
+// and filtered the same way. Ratios are the median of the per-round ratios, with their spread.
+// It prints figures and asserts nothing: speed is not a test.
 import { useState } from 'react';
+import { commands } from 'vitest/browser';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { FontPicker } from '../../frontend/editor/panels/FontPicker';
@@ -11,6 +14,12 @@ import { installMemoryHost } from '../../frontend/host/memory';
 import { fontStack } from '../../frontend/album/fontStack';
 import { translate } from '../../frontend/shared/translate';
 import { useFonts } from '../../frontend/shared/fontStore';
+
+declare module 'vitest/browser' {
+  interface BrowserCommands {
+    loadAverage: () => Promise<string>;
+  }
+}
 
 const FONTS = 3000;
 const NAME = 'Bench Serif 2718';
@@ -23,13 +32,14 @@ const index = Array.from({ length: FONTS }, (_, i) => ({
   hasVietnamese: i % 3 === 0,
 }));
 
-// The anchor: the same names, filtered and shown 120 at a time, nothing else. Closing it
-// clears its search, as closing the picker does: each open starts on the whole list.
-function BareList() {
+// The anchor: the same names, filtered and shown `rows` at a time (as many rows as the picker
+// mounts), nothing else. Closing it clears its search, as closing the picker does: each open
+// starts on the whole list.
+function BareList({ rows }: { rows: number }) {
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState('');
   const q = query.toLowerCase();
-  const shown = open ? index.filter((f) => f.family.toLowerCase().includes(q)).slice(0, 120) : [];
+  const shown = open ? index.filter((f) => f.family.toLowerCase().includes(q)).slice(0, rows) : [];
   return (
     <div>
       <button
@@ -47,7 +57,8 @@ function BareList() {
           <input value={query} onChange={(e) => setQuery(e.currentTarget.value)} />
           <div style={{ maxHeight: 320, overflowY: 'auto' }}>
             {shown.map((f) => (
-              <div key={f.family}>
+              <div key={f.family} className="bare-item">
+                <button type="button">☆</button>
                 <span>{f.family}</span>
                 <span style={{ fontFamily: fontStack(f.family) }}>{translate('Sample')}</span>
               </div>
@@ -60,6 +71,16 @@ function BareList() {
 }
 
 const nextFrame = () => new Promise<number>((r) => requestAnimationFrame(r));
+// The end of the next frame: a message posted from its animation-frame callback is handled
+// once the page has laid it out and drawn it.
+const frameDrawn = () =>
+  new Promise<void>((r) =>
+    requestAnimationFrame(() => {
+      const c = new MessageChannel();
+      c.port1.onmessage = () => r();
+      c.port2.postMessage(0);
+    }),
+  );
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (v: number) => v.toFixed(2);
 
@@ -81,24 +102,26 @@ interface Subject {
 }
 
 // One round for a subject: the mean of a group of first opens, of opens
-// again, and of the characters of a typed name. The page's clock is coarse
-// (whole milliseconds), hence the groups.
+// again (each to its drawn frame), and of the characters of a typed name.
+// The page's clock is coarse (whole milliseconds), hence the groups.
 const GROUP = 5;
-function round(subject: Subject) {
-  const openOnce = () => {
+async function round(subject: Subject) {
+  const openOnce = async () => {
     const start = performance.now();
     subject.open();
-    void document.body.offsetHeight;
+    await frameDrawn();
     const took = performance.now() - start;
     subject.close();
+    await frameDrawn();
     return took;
   };
   let first = 0;
   let again = 0;
   for (let i = 0; i < GROUP; i++) {
     subject.fresh();
-    first += openOnce();
-    again += openOnce();
+    await frameDrawn();
+    first += await openOnce();
+    again += await openOnce();
   }
   subject.open();
   const input = subject.search();
@@ -117,14 +140,23 @@ it('prints the font picker figures', async () => {
   localStorage.clear();
 
   const area = document.createElement('div');
-  Object.assign(area.style, { position: 'relative', width: '320px', height: '800px' });
+  Object.assign(area.style, {
+    position: 'relative',
+    width: '320px',
+    height: '800px',
+  });
   document.body.append(area);
   const root = createRoot(area);
+  // How many rows the picker mounts when it opens: the bare list mounts as many.
+  flushSync(() => root.render(<FontPicker value="" onPick={() => {}} />));
+  flushSync(() => area.querySelector<HTMLElement>('[data-testid="font-picker"]')!.click());
+  const rows = area.querySelectorAll('.fp-item').length;
+  flushSync(() => area.querySelector<HTMLElement>('[data-testid="font-picker"]')!.click());
   flushSync(() =>
     root.render(
       <>
         <FontPicker value="" onPick={() => {}} />
-        <BareList />
+        <BareList rows={rows} />
       </>,
     ),
   );
@@ -146,27 +178,24 @@ it('prints the font picker figures', async () => {
     search: () => area.querySelector<HTMLInputElement>('input')!,
   };
   // Rounds of the two alternate, so both meet the same load and the same warm caches.
-  const rounds: Record<'picker' | 'bare', ReturnType<typeof round>[]> = { picker: [], bare: [] };
+  const rounds: Record<'picker' | 'bare', Awaited<ReturnType<typeof round>>[]> = { picker: [], bare: [] };
+  const load = await commands.loadAverage();
   for (let r = 0; r < 9; r++) {
-    rounds.picker.push(round(picker));
+    rounds.picker.push(await round(picker));
     await nextFrame();
-    rounds.bare.push(round(bare));
+    rounds.bare.push(await round(bare));
     await nextFrame();
   }
   const figure = (who: 'picker' | 'bare', what: 'first' | 'open' | 'key') => median(rounds[who].map((x) => x[what]));
   const line = (what: 'first' | 'open' | 'key') => {
-    const p = figure('picker', what);
-    const b = figure('bare', what);
-    return `${ms(p)} ms, bare list ${ms(b)} ms, ratio ${(p / b).toFixed(2)}`;
+    const ratios = rounds.picker.map((p, i) => p[what] / rounds.bare[i][what]);
+    return (
+      `${ms(figure('picker', what))} ms, bare list of the same ${rows} rows ${ms(figure('bare', what))} ms, ` +
+      `ratio ${median(ratios).toFixed(2)} (rounds ${ratios.map((v) => v.toFixed(2)).join(', ')}); load average ${load}`
+    );
   };
-  console.log(
-    `font picker first open over a new index (3,000 fonts): ${line('first')}`,
-  );
-  console.log(
-    `font picker open again (3,000 fonts): ${line('open')}`,
-  );
-  console.log(
-    `font picker filter per typed character ("${NAME}"): ${line('key')}`,
-  );
+  console.log(`font picker first open over a new index (3,000 fonts), to the drawn frame: ${line('first')}`);
+  console.log(`font picker open again (3,000 fonts), to the drawn frame: ${line('open')}`);
+  console.log(`font picker filter per typed character ("${NAME}"), committed and laid out: ${line('key')}`);
   root.unmount();
 });

@@ -1,7 +1,12 @@
 import { resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
-import { BROWSER_DEPENDENCIES, WEBKIT_DRIVER_SETUP, webkitBrowser } from '../../frontend/test/webkitBrowser';
+import {
+  BROWSER_DEPENDENCIES,
+  loadAverage,
+  WEBKIT_DRIVER_SETUP,
+  webkitBrowser,
+} from '../../frontend/test/webkitBrowser';
 
 // The font picker benchmark runs in the engine the program ships with, on the
 // page's own picker from frontend/.
@@ -17,6 +22,6 @@ export default defineConfig({
     globals: true,
     testTimeout: 180_000,
     globalSetup: [WEBKIT_DRIVER_SETUP],
-    browser: webkitBrowser(),
+    browser: { ...webkitBrowser(), commands: { loadAverage } },
   },
 });

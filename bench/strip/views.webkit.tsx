@@ -18,6 +18,7 @@ import { registerLibraryTemplate } from '../../frontend/templates';
 declare module 'vitest/browser' {
   interface BrowserCommands {
     pageMemoryKb: () => Promise<number>;
+    loadAverage: () => Promise<string>;
   }
 }
 
@@ -89,37 +90,51 @@ async function allDrawn(area: HTMLElement, selector: string, count: number, star
   }
 }
 
-// Waits until the drawn pictures of the selector stop coming (none new for a
-// second, every one loaded); answers how many and the milliseconds from
-// `start` to the last of them: the grid draws only the cards near its view.
-async function settledDrawn(area: HTMLElement, selector: string, start: number) {
-  let count = 0;
-  let last = performance.now();
+// The grid's first screen: the cards that meet its scrolling view once laid out, a set that
+// depends on the layout alone (not on how fast the pictures come). Waits until each of them
+// shows its picture; answers how many and the milliseconds since `start`.
+async function firstScreenDrawn(area: HTMLElement, start: number) {
+  let cards: Element[] = [];
   for (;;) {
-    const pictures = [...area.querySelectorAll<HTMLImageElement>(selector)];
-    const loaded = pictures.filter((p) => p.complete && p.naturalWidth > 0).length;
-    if (loaded !== count) {
-      count = loaded;
-      last = performance.now();
-    } else if (count > 0 && loaded === pictures.length && performance.now() - last > 1000) {
-      return { drawn: count, ms: last - start };
+    const grid = area.querySelector('.sg-grid');
+    cards = [...area.querySelectorAll('.sg-grid .sg-card:not(.sg-add)')];
+    if (grid && cards.length >= SPREADS) {
+      const view = grid.getBoundingClientRect();
+      cards = cards.filter((c) => {
+        const r = c.getBoundingClientRect();
+        return r.bottom > view.top && r.top < view.bottom && r.right > view.left && r.left < view.right;
+      });
+      break;
     }
+    await sleep(5);
+  }
+  for (;;) {
+    const shown = cards.every((c) => {
+      const p = c.querySelector<HTMLImageElement>('[data-testid=grid-thumb]');
+      return p && p.complete && p.naturalWidth > 0;
+    });
+    if (shown) return { drawn: cards.length, ms: performance.now() - start };
     await sleep(10);
   }
 }
 
-async function mountedFigure(area: HTMLElement, ui: React.ReactNode, selector: string, settles = false) {
+async function mountedFigure(area: HTMLElement, ui: React.ReactNode, selector: string, firstScreen = false) {
   clearSpreadThumbs();
   const root = createRoot(area);
   const start = performance.now();
   root.render(ui);
-  const { ms, drawn } = settles
-    ? await settledDrawn(area, selector, start)
+  const { ms, drawn } = firstScreen
+    ? await firstScreenDrawn(area, start)
     : { ms: await allDrawn(area, selector, SPREADS, start), drawn: SPREADS };
   const kb = await commands.pageMemoryKb();
   root.unmount();
   return { ms, kb, drawn };
 }
+
+const ROUNDS = 3;
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
+const spreadOf = (values: number[]) =>
+  `${median(values).toFixed(2)} (rounds ${values.map((v) => v.toFixed(2)).join(', ')})`;
 
 it('prints the strip and grid figures', async () => {
   const { images, spreads } = benchAlbum();
@@ -142,29 +157,60 @@ it('prints the strip and grid figures', async () => {
   const baseKb = await commands.pageMemoryKb();
 
   // The anchor: the same thumbnails, one after another, straight from the renderer.
-  let start = performance.now();
-  for (const spread of spreads) await renderThumbnail(spread, inputs);
-  const anchorMs = performance.now() - start;
-
+  const loop = async (count: number) => {
+    const t0 = performance.now();
+    for (const spread of spreads.slice(0, count)) await renderThumbnail(spread, inputs);
+    return performance.now() - t0;
+  };
   const area = document.createElement('div');
-  Object.assign(area.style, { position: 'relative', width: '1400px', height: '860px', overflow: 'hidden' });
+  Object.assign(area.style, {
+    position: 'relative',
+    width: '1400px',
+    height: '860px',
+    overflow: 'hidden',
+  });
   document.body.append(area);
-  const strip = await mountedFigure(area, <PagesStrip />, '[data-testid=strip-thumb]');
-  const grid = await mountedFigure(
-    area,
-    <AllSpreadsGrid onClose={() => {}} onFullView={() => {}} />,
-    '[data-testid=grid-thumb]',
-    true,
-  );
-  // The grid's anchor: as many thumbnails as it drew, in a plain loop.
-  start = performance.now();
-  for (const spread of spreads.slice(0, grid.drawn)) await renderThumbnail(spread, inputs);
-  const gridAnchorMs = performance.now() - start;
+  type Figure = { ms: number; kb: number; drawn: number };
+  const rounds: {
+    strip: Figure;
+    grid: Figure;
+    anchorMs: number;
+    gridAnchorMs: number;
+  }[] = [];
+  // Rounds alternate which goes first, so that both meet the machine as it drifts.
+  for (let round = 0; round < ROUNDS; round++) {
+    const views = async () => ({
+      strip: await mountedFigure(area, <PagesStrip />, '[data-testid=strip-thumb]'),
+      grid: await mountedFigure(area, <AllSpreadsGrid onClose={() => {}} onFullView={() => {}} />, '', true),
+    });
+    if (round % 2) {
+      const v = await views();
+      rounds.push({
+        ...v,
+        anchorMs: await loop(SPREADS),
+        gridAnchorMs: await loop(v.grid.drawn),
+      });
+    } else {
+      const anchorMs = await loop(SPREADS);
+      const v = await views();
+      rounds.push({ ...v, anchorMs, gridAnchorMs: await loop(v.grid.drawn) });
+    }
+  }
   const mb = (kb: number) => (kb / 1024).toFixed(0);
-  const line = (name: string, f: { ms: number; kb: number; drawn: number }, anchor: number) =>
-    `album views: ${name} of ${SPREADS} spreads: ${f.drawn} thumbnails drawn in ${f.ms.toFixed(0)} ms ` +
-    `(anchor, the same thumbnails rendered in a plain loop: ${anchor.toFixed(0)} ms) ratio ${(f.ms / anchor).toFixed(2)}; ` +
-    `page memory ${mb(f.kb)} MB (anchor, the page before the view: ${mb(baseKb)} MB) ratio ${(f.kb / Math.max(1, baseKb)).toFixed(2)}`;
-  console.log(line('pages strip', strip, anchorMs));
-  console.log(line('all-spreads grid', grid, gridAnchorMs));
+  const load = await commands.loadAverage();
+  const line = (name: string, what: string, pick: (r: (typeof rounds)[number]) => [Figure, number]) => {
+    const figures = rounds.map(pick);
+    const ms = median(figures.map(([f]) => f.ms));
+    const anchor = median(figures.map(([, a]) => a));
+    const last = figures[figures.length - 1][0];
+    return (
+      `album views: ${name} of ${SPREADS} spreads: ${what}: ${last.drawn} thumbnails drawn in ${ms.toFixed(0)} ms, ` +
+      `median of ${ROUNDS} rounds (anchor, the same thumbnails rendered in a plain loop: ${anchor.toFixed(0)} ms); ` +
+      `ratio ${spreadOf(figures.map(([f, a]) => f.ms / a))}, median of the per-round ratios; ` +
+      `page memory ${mb(last.kb)} MB (anchor, the page before the view: ${mb(baseKb)} MB) ratio ${(last.kb / Math.max(1, baseKb)).toFixed(2)}; ` +
+      `load average ${load}`
+    );
+  };
+  console.log(line('pages strip', 'every thumbnail', (r) => [r.strip, r.anchorMs]));
+  console.log(line('all-spreads grid', 'the cards of its first screen', (r) => [r.grid, r.gridAnchorMs]));
 });

@@ -2,7 +2,12 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
-import { BROWSER_DEPENDENCIES, WEBKIT_DRIVER_SETUP, webkitBrowser } from '../../frontend/test/webkitBrowser';
+import {
+  BROWSER_DEPENDENCIES,
+  loadAverage,
+  WEBKIT_DRIVER_SETUP,
+  webkitBrowser,
+} from '../../frontend/test/webkitBrowser';
 
 // The resident memory of the web processes of this run's browser: those
 // below the WebKitWebDriver that listens on this run's port (other runs on
@@ -25,7 +30,7 @@ function pageMemoryKb(): number {
   if (!driver) return 0;
   const status = new Map(procs.map((pid) => [pid, read(pid, 'status')]));
   const below = new Set([driver]);
-  for (let grew = true; grew; ) {
+  for (let grew = true; grew;) {
     grew = false;
     for (const [pid, s] of status) {
       if (!below.has(pid) && below.has(field(s, 'PPid'))) {
@@ -55,6 +60,6 @@ export default defineConfig({
     globals: true,
     testTimeout: 400_000,
     globalSetup: [WEBKIT_DRIVER_SETUP],
-    browser: { ...webkitBrowser(), commands: { pageMemoryKb } },
+    browser: { ...webkitBrowser(), commands: { pageMemoryKb, loadAverage } },
   },
 });

@@ -1,11 +1,18 @@
 // Vitest's browser mode in the engine the program ships with: WebKitGTK's
 // MiniBrowser, driven by WebKitWebDriver (started by test/webkit-driver.ts)
 // under the virtual display of scripts/with-display.sh.
+import { loadavg } from 'node:os';
 import { webdriverio } from '@vitest/browser-webdriverio';
 
 // WebKitWebDriver's port, chosen once here; test/webkit-driver.ts starts the driver on it.
 process.env.KALEMO_WD_PORT ??= String(4444 + (process.pid % 2000));
 const webkitDriverPort = Number(process.env.KALEMO_WD_PORT);
+
+// A browser command for benchmarks: the machine's load, stated with every figure.
+export const loadAverage = () =>
+  loadavg()
+    .map((v) => v.toFixed(1))
+    .join(' ');
 
 export const WEBKIT_DRIVER_SETUP = new URL('./webkit-driver.ts', import.meta.url).pathname;
 

@@ -218,11 +218,11 @@ describe.sequential('the spread workspace in the window', () => {
       await xdotool('mousemove', '--window', windowId, ...point(i, 12));
       await sleep(20);
     }
-    await sleep(150);
-    // The frame is drawn at the pointer while the album still holds it where it was.
+    // The frame is drawn at the pointer while the album still holds it where it was (a busy page
+    // draws the last move a few frames late).
     const seenAt = (fx: number, fy: number) => pixelAt(fx + dx / box.width, fy + dy / box.height);
     // (Away from the top-left corner, where the low-resolution badge sits.)
-    expect(near(await seenAt(f.x + f.w / 2, f.y + f.h * 0.75), COLOURS[1])).toBe(true);
+    await waitForValue(program.browser, () => seenAt(f.x + f.w / 2, f.y + f.h * 0.75), (c) => near(c, COLOURS[1]), 'the moved frame is not drawn at the pointer');
     expect(await pixelAt(f.x + f.w - 0.005, f.y + f.h - 0.005)).toEqual([255, 255, 255]);
     await program.browser.saveScreenshot(artifact('workspace-frame-mover.png'));
     await xdotool('mouseup', '1');

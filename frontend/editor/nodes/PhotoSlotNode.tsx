@@ -4,7 +4,7 @@
 // badge, and the gestures on the photo. Positions are stage pixels; the node
 // never writes the album, it reports through its callbacks.
 import Konva from 'konva';
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import { Circle, Group, Image as KImage, Line, Rect, Text } from 'react-konva';
 import type { FrameShapeKind, Rect as Box, SlotTransform } from '../../album/model';
 import type { ImageMeta } from '../../shared/records';
@@ -145,41 +145,51 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
   }, [image, mask, signature, effectKey, px.x, px.y, px.w, px.h, !!gradient]);
 
   // Pan drags in crop mode: window listeners, at most one update per frame.
-  const latest = useLatest({ t, placement, onTransform: props.onTransform });
-  const [pan] = useState(() =>
-    frameThrottle((t0: SlotTransform, dx: number, dy: number, start: { panX: number; panY: number }) => {
-      const p = latest.current.placement;
-      if (!p) return;
-      latest.current.onTransform?.({ ...t0, ...panAfterDrag(start, dx, dy, p.ox, p.oy) });
-    }),
-  );
+  // The node moves its own photo while the pan lasts, so the layer around it
+  // need not render for each move; the new placement is reported all the same.
+  const latest = useLatest({ t, px, image, placement, onTransform: props.onTransform });
+  const showPlacement = (shown: SlotTransform) => {
+    const { image: picture, px: frame } = latest.current;
+    const node = imageRef.current;
+    if (!picture || !node) return;
+    const at = placePhotoInSlot(picture.naturalWidth, picture.naturalHeight, frame, shown);
+    if (!at) return;
+    node.position({ x: at.cx, y: at.cy });
+    recache(maskGroupRef.current, true);
+    recache(gradientGroupRef.current, true);
+    node.getLayer()?.batchDraw();
+  };
   const stopPan = useRef<(() => void) | null>(null);
-  useEffect(
-    () => () => {
-      pan.cancel();
-      stopPan.current?.();
-    },
-    [pan],
-  );
+  useEffect(() => () => stopPan.current?.(), []);
 
   const startPan = (clientX: number, clientY: number) => {
     const t0 = latest.current.t;
     const start = { panX: t0.panX ?? 0, panY: t0.panY ?? 0 };
+    const pan = frameThrottle((dx: number, dy: number) => {
+      const p = latest.current.placement;
+      if (!p) return;
+      const next = { ...t0, ...panAfterDrag(start, dx, dy, p.ox, p.oy) };
+      showPlacement(next);
+      latest.current.onTransform?.(next);
+    });
     beginColorDrag();
     // Only the photo changes while it pans: its layer draws it over pictures of the rest.
     const endSolo = imageRef.current ? soloDraw(imageRef.current) : null;
-    const move = (e: MouseEvent) => pan(t0, e.clientX - clientX, e.clientY - clientY, start);
+    const move = (e: MouseEvent) => pan(e.clientX - clientX, e.clientY - clientY);
     // The last pending pan lands before the counter drops, inside the gesture's one undo step.
     const up = () => {
       pan.flush();
       stopPan.current?.();
     };
     stopPan.current = () => {
+      pan.cancel();
       window.removeEventListener('mousemove', move);
       window.removeEventListener('mouseup', up);
       stopPan.current = null;
       endSolo?.();
       endColorDrag();
+      // Back to what the props say: the placement just written arrives with them.
+      showPlacement(latest.current.t);
     };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', up);

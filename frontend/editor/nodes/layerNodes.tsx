@@ -3,7 +3,7 @@
 // on them: a change of another layer does not draw it again. Texts, typos and
 // elements have nodes of their own (ContentLayers.tsx).
 import type Konva from 'konva';
-import { memo, useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useRef } from 'react';
 import { Group } from 'react-konva';
 import type { FrameShapeKind, Rect, SlotTransform } from '../../album/model';
 import type { ImageMeta } from '../../shared/records';
@@ -37,13 +37,12 @@ interface LayerNodeProps {
   maskUrl?: string;
 }
 
-// The frame's photo placement as drawn, and where its changes go. A change in
-// the middle of a gesture (a pan in crop mode) is drawn from the layer's own
-// state and written to the album once, when the gesture ends: a write per
-// pointer move would draw the whole editor again on every frame. The write
-// goes to the spread the gesture began on, and only while it is still shown.
-function useFrameTransform(index: number, stored: SlotTransform) {
-  const [live, setLive] = useState<SlotTransform | null>(null);
+// Where the frame's photo placement changes go. A change in the middle of a
+// gesture (a pan in crop mode, which the node draws itself) is kept here and
+// written to the album once, when the gesture ends: a write or a render per
+// pointer move would cost the gesture its frames. The write goes to the
+// spread the gesture began on, and only while it is still shown.
+function useFrameTransform(index: number) {
   const gesture = useRef<{ spreadId: string | undefined; last: SlotTransform; stop: () => void } | null>(null);
   useEffect(
     () => () => {
@@ -56,9 +55,8 @@ function useFrameTransform(index: number, stored: SlotTransform) {
     const s = useAlbum.getState();
     return s.spreads[s.currentIndex]?.id;
   };
-  const change = (t: SlotTransform) => {
+  return (t: SlotTransform) => {
     if (!colorDragActive()) return useAlbum.getState().setSlotTransform(index, t);
-    setLive(t);
     if (gesture.current) {
       gesture.current.last = t;
       return;
@@ -68,11 +66,9 @@ function useFrameTransform(index: number, stored: SlotTransform) {
       stop();
       gesture.current = null;
       if (ended && ended.spreadId === shownSpreadId()) useAlbum.getState().setSlotTransform(index, ended.last);
-      setLive(null);
     });
     gesture.current = { spreadId: shownSpreadId(), last: t, stop };
   };
-  return { transform: live ?? stored, change };
 }
 
 // A photo frame is drawn by the full frame node; a photo whose record has no
@@ -85,14 +81,14 @@ function PhotoFrameLayer(props: LayerShellProps) {
   const index = Number(layerKey.slice(1));
   const lock = useLocks();
   const blend = useBlend();
-  const placed = useFrameTransform(index, transform ?? NO_TRANSFORM);
+  const changeTransform = useFrameTransform(index);
   return (
     <PhotoSlotNode
       index={index}
       px={{ x: 0, y: 0, w: box.w, h: box.h }}
       img={image ?? null}
       imageVersion={props.imageVersion}
-      transform={placed.transform}
+      transform={transform ?? NO_TRANSFORM}
       selected={selected && crop}
       crop={crop}
       dropTarget={props.dropTarget}
@@ -108,7 +104,7 @@ function PhotoFrameLayer(props: LayerShellProps) {
       lock={lock}
       onEnterCrop={() => useAlbum.getState().setCropSlot(index)}
       onBeginMove={(x, y) => handlers.beginPhotoMove(layerKey, x, y)}
-      onTransform={placed.change}
+      onTransform={changeTransform}
     />
   );
 }

@@ -71,6 +71,17 @@ function useModifierState(): boolean {
   return held;
 }
 
+// How the overlay stands for a live move or scale of its members.
+function liveStyleOf(live: Omit<LiveGroupChange, 'keys'> | null): Pick<CSSProperties, 'transform' | 'transformOrigin'> {
+  if (live?.scale)
+    return {
+      transformOrigin: `${live.scale.ax}px ${live.scale.ay}px`,
+      transform: `scale(${live.scale.kx}, ${live.scale.ky})`,
+    };
+  if (live?.move) return { transform: `translate(${live.move.dx}px, ${live.move.dy}px)`, transformOrigin: '' };
+  return { transform: '', transformOrigin: '' };
+}
+
 const boxOf = (g: GroupBounds) => ({ left: g.l, top: g.t, width: g.r - g.l, height: g.b - g.t });
 
 export function GroupBox(props: GroupBoxProps) {
@@ -78,7 +89,10 @@ export function GroupBox(props: GroupBoxProps) {
   useActionKeys();
   const modifierHeld = useModifierState();
   const latest = useLatest(props);
-  const [live, setLive] = useState<Omit<LiveGroupChange, 'keys'> | null>(null);
+  // The overlay follows a live gesture as the layers do, set on the page straight away: a render per
+  // move would cost the gesture its frames. Only the start and the end of a gesture render (the bar hides).
+  const [inGesture, setInGesture] = useState(false);
+  const layerRef = useRef<HTMLDivElement>(null);
   const stopGesture = useRef<(() => void) | null>(null);
   useEffect(() => () => stopGesture.current?.(), []);
 
@@ -113,9 +127,12 @@ export function GroupBox(props: GroupBoxProps) {
           grip.kind === 'corner' ? cornerScale(bounds, grip.corner, travel) : edgeStretch(bounds, grip.edge, travel),
       };
     };
+    let barHidden = false;
     const show = (next: { move?: Travel; scale?: LiveScale } | null) => {
       previewLayerGroups(latest.current.stageRef.current, moving, next ? { keys: moving, ...next } : null);
-      setLive(next);
+      if (layerRef.current) Object.assign(layerRef.current.style, liveStyleOf(next));
+      // Set once each way: even a state set to what it is may render again.
+      if (barHidden !== (next !== null)) setInGesture((barHidden = next !== null));
     };
     const update = frameThrottle((x: number, y: number, alt: boolean) =>
       show(change({ dx: x - from.x, dy: y - from.y }, alt)),
@@ -165,15 +182,6 @@ export function GroupBox(props: GroupBoxProps) {
     window.addEventListener('pointerup', onUp);
   };
 
-  // The overlay follows the live gesture as the layers do.
-  const liveStyle: CSSProperties = live?.scale
-    ? {
-        transformOrigin: `${live.scale.ax}px ${live.scale.ay}px`,
-        transform: `scale(${live.scale.kx}, ${live.scale.ky})`,
-      }
-    : live?.move
-      ? { transform: `translate(${live.move.dx}px, ${live.move.dy}px)` }
-      : {};
   const outline = boxOf(bounds);
   const grown = {
     left: outline.left - BOX_MARGIN,
@@ -183,7 +191,7 @@ export function GroupBox(props: GroupBoxProps) {
   };
   const album = useAlbum.getState;
   return (
-    <div className="group-layer" style={liveStyle}>
+    <div className="group-layer" ref={layerRef}>
       {members.map((b, i) =>
         b ? (
           <div key={keys[i]} className="group-member" style={{ left: b.x, top: b.y, width: b.w, height: b.h }} />
@@ -220,7 +228,7 @@ export function GroupBox(props: GroupBoxProps) {
           onPointerDown={(e) => start({ kind: 'edge', edge }, e)}
         />
       ))}
-      {!live && (
+      {!inGesture && (
         <div className="group-bar" style={{ left: (bounds.l + bounds.r) / 2, top: bounds.t - BAR_ABOVE }}>
           <button
             type="button"

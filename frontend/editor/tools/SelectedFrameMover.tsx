@@ -1,6 +1,6 @@
 // The frame mover over the selected frame, wired to the album: a plain move
 // is previewed by shifting the frame's drawn layer (no album write, no React
-// render), a resize writes the frame on every frame of the gesture, and the
+// render, and only that layer drawn again over pictures of the rest), a resize writes the frame on every frame of the gesture, and the
 // release writes the final rectangle once, inside the gesture, so the whole
 // gesture is one undo step.
 import Konva from 'konva';
@@ -10,7 +10,8 @@ import type { Rect, Spread } from '../../album/model';
 import { useAlbum } from '../../album/store';
 import { slotFromPx } from '../../render/workspaceGeometry';
 import { FrameMover, type FrameRect } from './FrameMover';
-import { offsetLayerGroup } from '../nodes/PaintedSpread';
+import { layerGroupName, offsetLayerGroup } from '../nodes/PaintedSpread';
+import { soloDraw } from '../nodes/soloDraw';
 import { snapDrawn, snapMove, snapResize, type SnapScene } from '../rules/snapping';
 import { onGuides, onMeasure } from './snapGuides';
 import type { WorkspaceLayout } from '../rules/workspaceLayout';
@@ -43,6 +44,18 @@ export function SelectedFrameMover({ slot, spread, layout, turn, stageRef, scene
     shownAt.current = performance.now();
   }, []);
   const key = `s${slot}`;
+  // While a plain move lasts, the content layer draws the moved frame alone over pictures of the rest.
+  const solo = useRef<(() => void) | null>(null);
+  const shift = (dx: number, dy: number) => {
+    const group = stageRef.current?.findOne(`.${layerGroupName(key)}`);
+    if (!solo.current && group) solo.current = soloDraw(group);
+    offsetLayerGroup(stageRef.current, key, dx, dy);
+  };
+  const putBack = () => {
+    solo.current?.();
+    solo.current = null;
+    offsetLayerGroup(stageRef.current, key, 0, 0);
+  };
   const px = layout.placement(key)?.box;
   if (!px) return null;
   const g = layout.geometry;
@@ -51,7 +64,7 @@ export function SelectedFrameMover({ slot, spread, layout, turn, stageRef, scene
   const write = (rect: Rect, rotDeg: number) =>
     useAlbum.getState().setSlotRect(slot, { ...override, ...slotFromPx(g, rect, hero), rotDeg });
   const settle = (rect: FrameRect) => {
-    offsetLayerGroup(stageRef.current, key, 0, 0);
+    putBack();
     write(rect, rect.rotDeg);
   };
   const noGuides = { x: 0, y: 0, v: [], h: [] };
@@ -78,15 +91,19 @@ export function SelectedFrameMover({ slot, spread, layout, turn, stageRef, scene
       onMeasure={(rect) => onMeasure(rect, key)}
       onLiveMove={(rect) => {
         if (Math.abs(rect.w - px.w) <= SAME_SIZE_PX && Math.abs(rect.h - px.h) <= SAME_SIZE_PX)
-          offsetLayerGroup(stageRef.current, key, rect.x - px.x, rect.y - px.y);
-        else write(rect, turn);
+          shift(rect.x - px.x, rect.y - px.y);
+        else {
+          // A resize changes what the rest of the spread shows (plates, covered texts): all of it is drawn.
+          if (solo.current) putBack();
+          write(rect, turn);
+        }
       }}
       onMoveEnd={settle}
       onChange={(rect) => {
         const s = scene();
         settle(s && isUprightTurn(rect.rotDeg) ? { ...snapDrawn(s, rect), rotDeg: rect.rotDeg } : rect);
       }}
-      onCancel={() => offsetLayerGroup(stageRef.current, key, 0, 0)}
+      onCancel={putBack}
       onClick={(e) => {
         onClick?.(e);
         if (performance.now() - shownAt.current < Konva.dblClickWindow) enterCrop();

@@ -3,6 +3,8 @@
 // Escape calling it off), carrying a photo onto another frame, the
 // low-resolution badge and the border, and the background photo with its
 // edit overlay.
+// First: it counts the commits of React roots, so it is in place before React loads.
+import { reactCommits } from '../../shared/testCommits';
 import Konva from 'konva';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -495,5 +497,103 @@ describe('the background photo', () => {
     await show();
     await act(async () => void window.dispatchEvent(new Event(BG_EDIT_EVENT)));
     expect(document.querySelector('.bg-edit-layer')).toBeNull();
+  });
+});
+
+describe('a gesture between its first move and its release', () => {
+  // Pointer events as the group box hears them.
+  const pointer = (type: string, target: EventTarget, p: { x: number; y: number }) =>
+    act(async () => {
+      const rect = stage().container().getBoundingClientRect();
+      const init = { bubbles: true, cancelable: true, clientX: rect.left + p.x, clientY: rect.top + p.y, button: 0 };
+      target.dispatchEvent(new PointerEvent(type, init));
+    });
+  // How often a frame's drawn layer is drawn again.
+  const drawsOf = (k: string) => {
+    const group = layerGroup(k);
+    const counted = { draws: 0 };
+    const own = group.drawScene.bind(group);
+    group.drawScene = (...args) => {
+      counted.draws += 1;
+      return own(...args);
+    };
+    return counted;
+  };
+  const GESTURES = {
+    'a frame mover drag': {
+      async begin() {
+        await show();
+        await selectFrame(1);
+        const from = centre(frameBox(1));
+        await send('mousedown', from);
+        return from;
+      },
+      move: (p: { x: number; y: number }) => send('mousemove', p),
+      end: (p: { x: number; y: number }) => send('mouseup', p),
+    },
+    'a crop pan': {
+      async begin() {
+        await show({}, { cropSlot: 0 });
+        const from = centre(frameBox(0));
+        await send('mousedown', from);
+        return from;
+      },
+      move: (p: { x: number; y: number }) => send('mousemove', p),
+      end: (p: { x: number; y: number }) => send('mouseup', p),
+    },
+    'a group box move': {
+      async begin() {
+        await show({}, { spreadSelected: true });
+        await act(async () => useAlbum.getState().setMultiSel(['s0', 's1']));
+        const box = document.querySelector('.group-box')!.getBoundingClientRect();
+        const rect = stage().container().getBoundingClientRect();
+        const from = { x: box.left - rect.left + box.width / 2, y: box.top - rect.top + box.height / 2 };
+        await pointer('pointerdown', document.querySelector('.group-box')!, from);
+        return from;
+      },
+      move: (p: { x: number; y: number }) => pointer('pointermove', window, p),
+      end: (p: { x: number; y: number }) => pointer('pointerup', window, p),
+    },
+  };
+
+  it.each(Object.keys(GESTURES) as (keyof typeof GESTURES)[])(
+    '%s renders nothing and writes nothing per move; the release writes once',
+    async (name) => {
+      const gesture = GESTURES[name];
+      const from = await gesture.begin();
+      let writes = 0;
+      const stop = useAlbum.subscribe((now, before) => void (now.spreads !== before.spreads && (writes += 1)));
+      // The first move starts the gesture (a drag distance, the group box's bar hiding).
+      await gesture.move({ x: from.x + 5, y: from.y + 3 });
+      await nextFrame();
+      await nextFrame();
+      const commitsBefore = reactCommits();
+      const other = name === 'a frame mover drag' ? drawsOf('s0') : null;
+      for (let i = 2; i <= 6; i++) {
+        await gesture.move({ x: from.x + 5 * i, y: from.y + 3 * i });
+        await nextFrame();
+      }
+      expect({ commits: reactCommits() - commitsBefore, writes }).toEqual({ commits: 0, writes: 0 });
+      // A frame move draws the moved frame alone over pictures of the rest.
+      if (other) expect(other.draws).toBe(0);
+      await gesture.end({ x: from.x + 30, y: from.y + 18 });
+      stop();
+      expect(writes).toBe(1);
+      expect(colorDragActive()).toBe(false);
+    },
+  );
+
+  it('still shows the snap guide a frame mover drag snaps to', async () => {
+    await show();
+    await selectFrame(1);
+    const from = centre(frameBox(1));
+    // Frame 1's top two pixels below frame 0's: it snaps up to it.
+    const dy = frameBox(0).y - frameBox(1).y + 2;
+    await send('mousedown', from);
+    await moveTo(from, { x: from.x, y: from.y + dy });
+    await until(() => expect(document.querySelectorAll('.snap-guide.h').length).toBeGreaterThan(0));
+    await send('mouseup', { x: from.x, y: from.y + dy });
+    expect(document.querySelectorAll('.snap-guide').length).toBe(0);
+    expect(rectOf(1)!.y).toBeCloseTo(FRAMES[0].y, 6);
   });
 });
