@@ -374,7 +374,13 @@ TEST(Readers, HandOutOnlyFilesOfTheirKind) {
         testing::write_test_file(dir / name, secret);
     testing::write_test_file(dir / "good.png", std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
     testing::write_test_file(dir / "good.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
-    testing::write_test_file(dir / "good.ttf", std::string("\0\1\0\0", 4) + "tables");
+    // An sfnt header with one table record ("cmap"), then nothing.
+    testing::write_test_file(dir / "good.ttf",
+                             std::string("\0\1\0\0\0\1\0\x10\0\0\0\0cmap", 16) + std::string(12, '\0'));
+    // Text that starts like a signature, or mentions one.
+    testing::write_test_file(dir / "bm.png", "BMW and other notes\n");
+    testing::write_test_file(dir / "notes.svg", "Shapes to draw: <svg> later\n");
+    testing::write_test_file(dir / "story.ttf", "true story\n");
     testing::write_test_file(dir / "good.json", R"({"photoSlots": []})");
     testing::write_test_file(dir / "good.album", R"({"spreads": []})");
     testing::write_test_file(dir / "good.albumtemplate", R"({"kind": "album"})");
@@ -397,6 +403,10 @@ TEST(Readers, HandOutOnlyFilesOfTheirKind) {
         {"read_element_image", Json{{"path", at("secret.png")}}, false, at("secret.png") + ": không phải file ảnh"},
         {"read_element_image", Json{{"path", environ}}, false, environ + ": không phải file ảnh"},
         {"read_element_image", Json{{"path", at("good.png")}}, true, "\"data:image/png;base64,"},
+        {"read_element_image", Json{{"path", at("bm.png")}}, false, at("bm.png") + ": không phải file ảnh"},
+        {"read_element_image", Json{{"path", at("notes.svg")}}, false, at("notes.svg") + ": không phải file ảnh"},
+        {"load_fonts", Json{{"paths", Json::array({at("story.ttf")})}}, false,
+         at("story.ttf") + ": không phải file font"},
         {"read_element_image", Json{{"path", at("good.svg")}}, true, "\"data:image/svg+xml;base64,"},
         {"read_layout_bg_path", Json{{"path", at("secret.jpg")}}, false, "Đọc nền hi-res lỗi: không phải file ảnh"},
         {"read_layout_fg_path", Json{{"path", at("secret.png")}}, false, "Đọc overlay hi-res lỗi: không phải file ảnh"},

@@ -16,6 +16,7 @@
 #include "design/design_files.hpp"
 #include "design/key.hpp"
 #include "design/library.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
 #include "lib/os_error.hpp"
@@ -638,6 +639,7 @@ TEST(DesignCommands, WriteReadAndScanWithTheConfiguredKey) {
     // The configured key sealed it: the default key cannot read it.
     EXPECT_EQ(read_design_file(path, default_design_key()).error(), damaged_text);
 
+    record_chosen_folder(base / "lib");  // the user picked it in the folder dialog
     auto scanned = call("scan_design_library", Json{{"root", (base / "lib").string()}});
     ASSERT_TRUE(scanned) << scanned.error();
     const Json list = Json::parse(scanned->text);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gio/gio.h>
@@ -17,10 +18,12 @@
 
 #include <fmt/format.h>
 
+#include "lib/file_signatures.hpp"
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/message_text.hpp"
 #include "lib/os_error.hpp"
+#include "lib/paths.hpp"
 #include "lib/unique_fd.hpp"
 
 namespace kalemo {
@@ -132,6 +135,28 @@ bool already_there(const std::string& source, const std::string& destination) {
 
 std::atomic<unsigned long> copy_counter{0};
 
+constexpr std::string_view kernel_trees[] = {"/proc", "/sys", "/dev"};
+constexpr long proc_magic = 0x9fa0;
+constexpr long sysfs_magic = 0x62656572;
+
+// What the page copies are photos and library pictures: the file the descriptor opened must
+// hold one by its signature, and must not be one of the kernel's files (whose "regular"
+// files hold a process's environment, keys and devices' state).
+bool is_copyable_picture(int fd, const std::string& source) {
+    struct statfs fsinfo {};
+    if (::fstatfs(fd, &fsinfo) != 0 || fsinfo.f_type == proc_magic || fsinfo.f_type == sysfs_magic) return false;
+    std::error_code ec;
+    const fs::path real = fs::canonical(source, ec);
+    if (ec) return false;
+    for (std::string_view tree : kernel_trees)
+        if (is_within(real, fs::path(tree))) return false;
+    std::vector<unsigned char> head(picture_head_bytes);
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    if (got <= 0) return false;
+    head.resize(static_cast<std::size_t>(got));
+    return is_image_content(head);
+}
+
 // Copies through "<destination>.kalemo-copy.<pid>.<n>" and a rename.
 bool copy_through_temporary(const std::string& source, const std::string& destination) {
     // O_NONBLOCK: opening a FIFO would otherwise wait, on the main thread, for a writer.
@@ -139,6 +164,7 @@ bool copy_through_temporary(const std::string& source, const std::string& destin
     if (in.get() < 0) return false;
     struct stat st {};
     if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!is_copyable_picture(in.get(), source)) return false;
     const int flags = ::fcntl(in.get(), F_GETFL);
     if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
 
