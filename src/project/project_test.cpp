@@ -12,6 +12,7 @@
 #include "lib/files.hpp"
 #include "project/commands.hpp"
 #include "project/project_files.hpp"
+#include "support/config_home.hpp"
 #include "support/fifo_rescue.hpp"
 #include "support/test_dir.hpp"
 
@@ -102,6 +103,26 @@ TEST(ProjectFiles, SavesGoOnlyToAbsolutePaths) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "Lưu lỗi: đường dẫn không phải đường dẫn tuyệt đối: Trip.album");
     EXPECT_FALSE(fs::exists(dir / "Trip.album"));
+}
+
+// The program's settings and its record of chosen folders are not the page's to write: a
+// save there (straight, through "..", or to a new file) is refused and changes nothing.
+TEST(ProjectFiles, SavesNeverGoIntoTheConfigurationFolder) {
+    auto dir = fresh("project-config");
+    const kalemo::testing::ScopedConfigHome config(dir / "config");
+    const fs::path own = dir / "config" / "com.orvak.folioforge2";
+    fs::create_directories(own);
+    std::ofstream(own / "store.json") << "{}";
+    for (const fs::path& target : {own / "store.json", own / "chosen-folders.json", dir / "config" / "x" / ".." /
+                                                                                       "com.orvak.folioforge2" / "a.json"}) {
+        auto saved = call("save_project", {{"path", target.string()}, {"content", R"({"builderDir": "/tmp"})"}});
+        ASSERT_FALSE(saved) << target;
+        EXPECT_EQ(saved.error(), "Lưu lỗi: không lưu vào thư mục cấu hình của chương trình: " + target.string());
+    }
+    std::ifstream in(own / "store.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{}");
+    EXPECT_FALSE(fs::exists(own / "chosen-folders.json"));
+    EXPECT_TRUE(call("save_project", {{"path", (dir / "Trip.album").string()}, {"content", "{}"}}));
 }
 
 // A process id that no running process has: a child that has already ended.
