@@ -189,6 +189,17 @@ TEST(CommandTable, TheWrapperReaderFindsTheKeysOfEachCall) {
     }
 }
 
+// A close waits for every write of the user's work that is still running: an album, a
+// design, a Mine element, an export's spread or PDF; nothing else holds the exit up.
+TEST(CommandTable, ACloseWaitsForEverySaveOfTheUsersWork) {
+    const std::set<std::string> saves = {"save_project", "write_design_file", "write_user_element",
+                                         "write_export_spread", "write_export_pdf"};
+    std::set<std::string> waited;
+    for (const CommandSpec& spec : command_list())
+        if (spec.finish_before_exit) waited.insert(std::string(spec.name));
+    EXPECT_EQ(waited, saves);
+}
+
 TEST(CommandTable, EveryListedCommandIsRegisteredAndNothingElse) {
     CommandTable table;
     register_all_commands(table);
@@ -363,7 +374,7 @@ struct PromisedReply : Reply {
 
 // The readers hand the page only files of their kind: a password file or the process's
 // environment under an image's, font's, layout's, album's or template's name is refused (a
-// typo image answers nothing), while a real file of the kind still comes back.
+// missing typo image answers nothing), while a real file of the kind still comes back.
 TEST(Readers, HandOutOnlyFilesOfTheirKind) {
     namespace fs = std::filesystem;
     const fs::path dir = testing::fresh_test_dir();
@@ -415,7 +426,8 @@ TEST(Readers, HandOutOnlyFilesOfTheirKind) {
          "Đọc mask lỗi: không phải file ảnh"},
         {"read_layout_bg", Json{{"folder", dir.string()}, {"name", "secret"}}, false,
          "Đọc nền hi-res lỗi: không phải file ảnh"},
-        {"read_typo_deco", Json{{"path", at("secret.png")}}, true, "null"},
+        {"read_typo_deco", Json{{"path", at("secret.png")}}, false, at("secret.png") + ": không phải file ảnh"},
+        {"read_typo_deco", Json{{"path", at("missing.png")}}, true, "null"},
         {"read_typo_deco", Json{{"path", at("good.png")}}, true, "\"data:image/png;base64,"},
         {"load_fonts", Json{{"paths", Json::array({at("good.ttf"), at("secret.ttf")})}}, false,
          at("secret.ttf") + ": không phải file font"},

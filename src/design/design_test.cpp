@@ -20,6 +20,8 @@
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
 #include "lib/os_error.hpp"
+#include "support/config_home.hpp"
+#include "support/ended_process.hpp"
 #include "support/test_dir.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -359,6 +361,24 @@ TEST(DesignFiles, NamesAreMadeSafe) {
 
 DesignWrite design_request(const fs::path& dir, std::string name, std::string json = R"({"kind":"page-template"})") {
     return {dir.string(), std::move(name), "page", std::move(json), std::nullopt};
+}
+
+// A save killed midway leaves "<name>.tmp.<pid>.<n>" in the user's design folder: the next
+// save there removes it once its writer is gone, and only in a folder the user chose.
+TEST(DesignFiles, TheNextSaveRemovesWhatAKilledSaveLeftInAChosenFolder) {
+    const fs::path base = fresh_test_dir();
+    const testing::ScopedConfigHome config(base / "config");
+    const std::string dead = "Cuoi.kqmau.tmp." + std::to_string(testing::ended_process_id()) + ".1";
+    const std::string alive = "Le.kqmau.tmp." + std::to_string(::getppid()) + ".2";
+    for (const bool chosen : {true, false}) {
+        const fs::path dir = base / (chosen ? "chosen" : "other");
+        testing::write_test_file(dir / dead, "half");
+        testing::write_test_file(dir / alive, "in progress");
+        if (chosen) record_chosen_folder(dir);
+        ASSERT_TRUE(write_design_file(design_request(dir, "Moi"), default_design_key()));
+        EXPECT_EQ(fs::exists(dir / dead), !chosen) << dir;
+        EXPECT_TRUE(fs::exists(dir / alive)) << dir;
+    }
 }
 
 TEST(DesignFiles, WrittenUnderAFreeNameAndReadBack) {

@@ -439,8 +439,9 @@ TEST(LoadFonts, OnlyFilesOfScannedFoldersAreLoaded) {
     ASSERT_FALSE(load_fonts({listed})) << "loaded before its folder was scanned";
     // A folder the user never chose is not scanned, so nothing of it is served.
     const kalemo::testing::ScopedConfigHome config(kalemo::testing::fresh_test_dir("config"));
-    EXPECT_EQ(scan_font_folder(scanned.string()).error(),
-              "Thư mục chưa được chọn trong hộp chọn thư mục: " + scanned.string());
+    auto unchosen = scan_font_folder(scanned.string());
+    ASSERT_FALSE(unchosen) << "a folder the user never chose was scanned";
+    EXPECT_EQ(unchosen.error(), "Thư mục chưa được chọn trong hộp chọn thư mục: " + scanned.string());
     ASSERT_FALSE(load_fonts({listed})) << "loaded after a refused scan";
     record_chosen_folder(scanned);
 

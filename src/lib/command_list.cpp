@@ -136,11 +136,12 @@ constexpr auto rows = std::to_array<CommandSpec>({
     // Waits on the network for minutes at worst: on a thread of its own, holding no pool thread.
     {"sync_pack", task, sync_pack_args, "string", false, true},
     {"update_recent_menu", main, recent_menu_args, "null"},
-    {"write_design_file", task, design_file_args, "string"},
+    // Saves of the user's work: a close waits for them as for an album's save.
+    {"write_design_file", task, design_file_args, "string", true},
     // Encodes a spread of up to a few hundred megapixels; assembles a PDF of many such files.
-    {"write_export_pdf", blocking, export_pdf_args, "string"},
-    {"write_export_spread", blocking, export_spread_args, "string"},
-    {"write_user_element", task, user_element_args, "string"},
+    {"write_export_pdf", blocking, export_pdf_args, "string", true},
+    {"write_export_spread", blocking, export_spread_args, "string", true},
+    {"write_user_element", task, user_element_args, "string", true},
 });
 
 constexpr bool sorted_and_unique() {

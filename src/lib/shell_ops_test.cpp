@@ -13,9 +13,12 @@
 
 #include "lib/dir_walk.hpp"
 #include "lib/page_paths.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/shell_commands.hpp"
 #include "lib/shell_ops.hpp"
 #include "lib/unique_fd.hpp"
+#include "support/config_home.hpp"
+#include "support/ended_process.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo {
@@ -176,6 +179,26 @@ TEST(ShellOps, AFifoSourceFailsWithoutBlocking) {
     EXPECT_EQ(copying.get(), std::vector<std::string>{(dir / "pipe-copy").string()});
     EXPECT_EQ(read(dir / "ok-copy.txt"), jpeg("ok"));
     EXPECT_FALSE(fs::exists(dir / "pipe-copy"));
+}
+
+// A copy killed midway leaves "<destination>.kalemo-copy.<pid>.<n>": the next copy into that
+// folder removes it once its writer is gone, and only in a folder the user chose.
+TEST(ShellOps, TheNextCopyRemovesWhatAKilledCopyLeftInAChosenFolder) {
+    const fs::path base = fresh_dir("copy-leftovers");
+    const testing::ScopedConfigHome config(base / "config");
+    write(base / "photo.jpg", jpeg("p"));
+    const std::string dead = "a.jpg.kalemo-copy." + std::to_string(testing::ended_process_id()) + ".3";
+    const std::string alive = "b.jpg.kalemo-copy." + std::to_string(::getppid()) + ".4";
+    for (const bool chosen : {true, false}) {
+        const fs::path dir = base / (chosen ? "chosen" : "other");
+        fs::create_directories(dir);
+        write(dir / dead, "half");
+        write(dir / alive, "in progress");
+        if (chosen) record_chosen_folder(dir);
+        EXPECT_TRUE(copy_file_pairs({{(base / "photo.jpg").string(), (dir / "photo.jpg").string()}}).empty());
+        EXPECT_EQ(fs::exists(dir / dead), !chosen) << dir;
+        EXPECT_TRUE(fs::exists(dir / alive)) << dir;
+    }
 }
 
 // The page copies photos and library pictures: anything else, and the kernel's files
