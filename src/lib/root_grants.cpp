@@ -122,6 +122,11 @@ bool folder_record_holds(std::string_view name, const fs::path& folder) {
     return std::ranges::find(folders, r) != folders.end();
 }
 
+bool is_disk_root_or_system_folder(const fs::path& folder) {
+    const fs::path r = resolved(folder);
+    return r.empty() || r == r.root_path() || is_system_folder(r);
+}
+
 void record_chosen_folder(const fs::path& folder) { add_to_folder_record(chosen_folders_file_name, folder); }
 
 std::expected<void, std::string> require_granted_root(const fs::path& folder) {

@@ -22,6 +22,10 @@ void record_chosen_folder(const std::filesystem::path& folder);
 // "Thư mục chưa được chọn trong hộp chọn thư mục: <folder>".
 std::expected<void, std::string> require_granted_root(const std::filesystem::path& folder);
 
+// Whether `folder` (resolved) is the disk's root or a folder of the operating system, which no
+// walk of the user's files goes through.
+bool is_disk_root_or_system_folder(const std::filesystem::path& folder);
+
 // require_granted_root, then serve_root (lib/served_roots.hpp) on success.
 std::expected<void, std::string> serve_granted_root(const std::filesystem::path& folder);
 
