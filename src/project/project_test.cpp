@@ -113,8 +113,8 @@ TEST(ProjectFiles, SavesNeverGoIntoTheConfigurationFolder) {
     const fs::path own = dir / "config" / "com.orvak.folioforge2";
     fs::create_directories(own);
     std::ofstream(own / "store.json") << "{}";
-    for (const fs::path& target : {own / "store.json", own / "chosen-folders.json", dir / "config" / "x" / ".." /
-                                                                                       "com.orvak.folioforge2" / "a.json"}) {
+    for (const fs::path& target : {own / "store.json", own / "chosen-folders.json",
+                                   dir / "config" / "x" / ".." / "com.orvak.folioforge2" / "a.json"}) {
         auto saved = call("save_project", {{"path", target.string()}, {"content", R"({"builderDir": "/tmp"})"}});
         ASSERT_FALSE(saved) << target;
         EXPECT_EQ(saved.error(), "Lưu lỗi: không lưu vào thư mục cấu hình của chương trình: " + target.string());

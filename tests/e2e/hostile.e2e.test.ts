@@ -336,6 +336,30 @@ describe.sequential('hostile input', () => {
     expect(existsSync(ran)).toBe(false);
   });
 
+  it('answers hostile values to the window and opener operations at once', async () => {
+    const { browser } = program;
+    // Operations that open dialogs or end the window are left to their own tests.
+    // The third member: whether it succeeds (null: either, as long as it answers).
+    const calls: [string, Record<string, unknown>, boolean | null][] = [
+      ['plugin:path|resolve_directory', { directory: '../../etc' }, false],
+      ['plugin:path|resolve_directory', { directory: 'x'.repeat(1 << 20) }, false],
+      ['plugin:opener|open_url', { url: 'file:///etc/shadow' }, false],
+      ['plugin:opener|open_url', { url: 'javascript:alert(1)' }, false],
+      ['plugin:opener|open_url', { url: 'data:text/html,<b>x</b>' }, false],
+      ['plugin:window|is_maximized', { label: '../main', extra: new Array(100_000).fill('/proc/self/environ') }, true],
+      ['plugin:window|start_resize_dragging', { direction: 'x'.repeat(4096) }, null],
+      ['plugin:app|page_restarts', { since: -1 }, true],
+    ];
+    for (const [cmd, args, ok] of calls) {
+      const started = Date.now();
+      const answer = await invokeInPage(browser, cmd, args);
+      expect(Date.now() - started, cmd).toBeLessThan(2000);
+      if (ok !== null) expect(answer.ok, `${cmd}: ${answer.failure ?? ''}`).toBe(ok);
+      expect(JSON.stringify(answer)).not.toContain(TOKEN);
+    }
+    expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
+  });
+
   it('keeps the store token out of the web view processes', async () => {
     const { marker } = program;
     const helpers = [...programPids(marker, 'WebKitWebProcess'), ...programPids(marker, 'WebKitNetworkProcess')];
