@@ -13,6 +13,7 @@ namespace kalemo {
 inline constexpr std::string_view not_an_image = "không phải file ảnh";
 inline constexpr std::string_view not_a_font = "không phải file font";
 inline constexpr std::string_view not_a_json_document = "không phải file JSON";
+inline constexpr std::string_view not_utf8_text = "nội dung không phải văn bản UTF-8 hợp lệ";
 
 // How many leading bytes the checks below need to judge a file.
 inline constexpr std::size_t picture_head_bytes = 64 * 1024 + 8;

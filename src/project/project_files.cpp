@@ -63,7 +63,7 @@ void remove_leftover_temporaries(const fs::path& project) {
 std::expected<std::string, std::string> open_project_file(const std::string& path) {
     auto text = read_file_text(path, read_limit::project);
     if (!text) return std::unexpected("Mở lỗi: " + text.error());
-    if (!is_valid_utf8(*text)) return std::unexpected(std::string("Mở lỗi: stream did not contain valid UTF-8"));
+    if (!is_valid_utf8(*text)) return std::unexpected("Mở lỗi: " + std::string(not_utf8_text));
     if (!is_json_object_text(*text)) return std::unexpected("Mở lỗi: " + std::string(not_a_json_document));
     remove_leftover_temporaries(path);
     return std::move(*text);

@@ -53,7 +53,8 @@ TEST(ProjectFiles, SaveAndOpenRoundTrip) {
 TEST(ProjectFiles, FailuresCarryTheirPrefix) {
     auto dir = fresh("project-failures");
     std::ofstream(dir / "bad.album", std::ios::binary) << std::string("{\"x\":\"\xff\xfe\"}");
-    EXPECT_EQ(open_project_file((dir / "bad.album").string()).error(), "Mở lỗi: stream did not contain valid UTF-8");
+    EXPECT_EQ(open_project_file((dir / "bad.album").string()).error(),
+              "Mở lỗi: nội dung không phải văn bản UTF-8 hợp lệ");
     EXPECT_EQ(open_project_file((dir / "missing.album").string()).error(),
               "Mở lỗi: No such file or directory (os error 2)");
     // The target's folder is a file: nothing can be written there, and the file stays.
