@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,10 +18,14 @@
 #include "config/version.hpp"
 #include "lib/command_list.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/encoding.hpp"
+#include "lib/files.hpp"
 #include "lib/menu_events.hpp"
 #include "lib/message_text.hpp"
 #include "lib/process_state.hpp"
 #include "lib/served_roots.hpp"
+#include "lib/shell_ops.hpp"
+#include "support/config_home.hpp"
 #include "support/ended_process.hpp"
 #include "support/test_dir.hpp"
 
@@ -187,6 +192,17 @@ TEST(CommandTable, TheWrapperReaderFindsTheKeysOfEachCall) {
         const std::string text = c.text;
         EXPECT_EQ(literal_keys(text, text.find("'n'") + 3), c.keys) << c.text;
     }
+}
+
+// A close waits for every write of the user's work that is still running: an album, a
+// design, a Mine element, an export's spread or PDF; nothing else holds the exit up.
+TEST(CommandTable, ACloseWaitsForEverySaveOfTheUsersWork) {
+    const std::set<std::string> saves = {"save_project", "write_design_file", "write_user_element",
+                                         "write_export_spread", "write_export_pdf"};
+    std::set<std::string> waited;
+    for (const CommandSpec& spec : command_list())
+        if (spec.finish_before_exit) waited.insert(std::string(spec.name));
+    EXPECT_EQ(waited, saves);
 }
 
 TEST(CommandTable, EveryListedCommandIsRegisteredAndNothingElse) {
@@ -363,7 +379,7 @@ struct PromisedReply : Reply {
 
 // The readers hand the page only files of their kind: a password file or the process's
 // environment under an image's, font's, layout's, album's or template's name is refused (a
-// typo image answers nothing), while a real file of the kind still comes back.
+// missing typo image answers nothing), while a real file of the kind still comes back.
 TEST(Readers, HandOutOnlyFilesOfTheirKind) {
     namespace fs = std::filesystem;
     const fs::path dir = testing::fresh_test_dir();
@@ -374,7 +390,13 @@ TEST(Readers, HandOutOnlyFilesOfTheirKind) {
         testing::write_test_file(dir / name, secret);
     testing::write_test_file(dir / "good.png", std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
     testing::write_test_file(dir / "good.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
-    testing::write_test_file(dir / "good.ttf", std::string("\0\1\0\0", 4) + "tables");
+    // An sfnt header with one table record ("cmap"), then nothing.
+    testing::write_test_file(dir / "good.ttf",
+                             std::string("\0\1\0\0\0\1\0\x10\0\0\0\0cmap", 16) + std::string(12, '\0'));
+    // Text that starts like a signature, or mentions one.
+    testing::write_test_file(dir / "bm.png", "BMW and other notes\n");
+    testing::write_test_file(dir / "notes.svg", "Shapes to draw: <svg> later\n");
+    testing::write_test_file(dir / "story.ttf", "true story\n");
     testing::write_test_file(dir / "good.json", R"({"photoSlots": []})");
     testing::write_test_file(dir / "good.album", R"({"spreads": []})");
     testing::write_test_file(dir / "good.albumtemplate", R"({"kind": "album"})");
@@ -397,6 +419,10 @@ TEST(Readers, HandOutOnlyFilesOfTheirKind) {
         {"read_element_image", Json{{"path", at("secret.png")}}, false, at("secret.png") + ": không phải file ảnh"},
         {"read_element_image", Json{{"path", environ}}, false, environ + ": không phải file ảnh"},
         {"read_element_image", Json{{"path", at("good.png")}}, true, "\"data:image/png;base64,"},
+        {"read_element_image", Json{{"path", at("bm.png")}}, false, at("bm.png") + ": không phải file ảnh"},
+        {"read_element_image", Json{{"path", at("notes.svg")}}, false, at("notes.svg") + ": không phải file ảnh"},
+        {"load_fonts", Json{{"paths", Json::array({at("story.ttf")})}}, false,
+         at("story.ttf") + ": không phải file font"},
         {"read_element_image", Json{{"path", at("good.svg")}}, true, "\"data:image/svg+xml;base64,"},
         {"read_layout_bg_path", Json{{"path", at("secret.jpg")}}, false, "Đọc nền hi-res lỗi: không phải file ảnh"},
         {"read_layout_fg_path", Json{{"path", at("secret.png")}}, false, "Đọc overlay hi-res lỗi: không phải file ảnh"},
@@ -405,7 +431,8 @@ TEST(Readers, HandOutOnlyFilesOfTheirKind) {
          "Đọc mask lỗi: không phải file ảnh"},
         {"read_layout_bg", Json{{"folder", dir.string()}, {"name", "secret"}}, false,
          "Đọc nền hi-res lỗi: không phải file ảnh"},
-        {"read_typo_deco", Json{{"path", at("secret.png")}}, true, "null"},
+        {"read_typo_deco", Json{{"path", at("secret.png")}}, false, at("secret.png") + ": không phải file ảnh"},
+        {"read_typo_deco", Json{{"path", at("missing.png")}}, true, "null"},
         {"read_typo_deco", Json{{"path", at("good.png")}}, true, "\"data:image/png;base64,"},
         {"load_fonts", Json{{"paths", Json::array({at("good.ttf"), at("secret.ttf")})}}, false,
          at("secret.ttf") + ": không phải file font"},
@@ -482,6 +509,133 @@ TEST(CommandTable, EveryCommandRefusesBadArgumentsAtOnce) {
             EXPECT_TRUE(text.starts_with(expected)) << name << " " << shape << ": " << clip_for_message(text, 300);
         }
     }
+}
+
+}  // namespace
+}  // namespace kalemo::app
+
+namespace kalemo::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Launches go nowhere: the sweep below names "/" and system files to the shell commands.
+struct NoLauncher : ShellLauncher {
+    std::expected<void, std::string> open_uri(const std::string&) override { return {}; }
+    std::expected<void, std::string> show_items(const std::vector<std::string>&) override { return {}; }
+    std::expected<void, std::string> open_with_default_app(const std::string&) override { return {}; }
+};
+
+// The (command, key) pairs whose paths the command writes into or deletes from: they get
+// only paths inside the test's folder, never a system file a bug could replace.
+bool writes_to(std::string_view command, std::string_view key) {
+    static const std::set<std::pair<std::string_view, std::string_view>> targets = {
+        {"delete_pack_cache", "paths"},  {"delete_pack_item", "path"},
+        {"discard_export_parts", "dir"}, {"psd_extract_layers", "outDir"},
+        {"import_psd_layout", "outDir"}, {"rebuild_pack_item", "outDir"},
+        {"sync_pack", "dest"},           {"save_project", "path"},
+        {"write_design_file", "dir"},    {"write_export_pdf", "dir"},
+        {"write_export_spread", "dir"},  {"write_user_element", "dir"},
+        {"copy_files", "pairs"},         {"stage_dropped", "files"}};
+    return targets.contains({command, key});
+}
+
+// The secret's text in an answer, plainly or inside Base64 at any of the three alignments.
+bool leaks(const std::string& text, const std::string& secret) {
+    if (text.find(secret) != std::string::npos) return true;
+    for (std::size_t shift = 0; shift < 3; ++shift) {
+        std::string padded(shift, ' ');
+        padded += secret;
+        const std::string b64 =
+            base64_encode(std::span(reinterpret_cast<const unsigned char*>(padded.data()), padded.size()));
+        const std::string inner = b64.substr(4, b64.size() - 8);  // free of the edges' alignment
+        if (text.find(inner) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Every command, called with arguments of the right shape but hostile values: the process's
+// environment, a password file, a device, a FIFO, a file and a folder outside every root the
+// user chose, the disk's root, 100,000 paths, a 20 MB path. Each call answers within its
+// bound (a slow command body fails it), no answer carries a secret, and nothing outside the
+// test's folder is written or removed.
+TEST(CommandTable, EveryCommandMeetsHostileValuesOfTheRightTypeWithinItsBound) {
+    const fs::path base = testing::fresh_test_dir();
+    const testing::ScopedConfigHome config(base / "config");
+    ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+    const std::string secret = "KALEMO_SWEEP_SECRET=5b1c0d2e9f";
+    ::setenv("KALEMO_SWEEP_SECRET", "5b1c0d2e9f", 1);
+    const fs::path victim = base / "victim";
+    testing::write_test_file(victim / "keep.png", "\x89PNG\r\n\x1a\nkeep");
+    const fs::path fifo = base / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path out = base / "out";
+    set_shell_launcher(std::make_shared<NoLauncher>());
+
+    CommandTable table;
+    register_all_commands(table);
+    Runtime runtime;
+    Dispatcher dispatcher(table, runtime);
+    const std::string environ = "/proc/self/environ";
+    const std::vector<Json> reads = {
+        environ, "/etc/shadow", "/dev/zero", fifo.string(), (victim / "keep.png").string(), victim.string(), "/"};
+    const std::vector<Json> writes = {fifo.string(), "/dev/zero", (out / "new").string(), victim.string()};
+    const std::string huge_path = "/" + std::string(20u << 20, 'x');
+    const Json many_reads = Json(std::vector<std::string>(list_max_items, environ));
+    const Json many_writes = Json(std::vector<std::string>(list_max_items, fifo.string()));
+    Json pairs = Json::array();
+    for (const Json& source : reads) pairs.push_back(Json::array({source, (out / "copy.png").string()}));
+    pairs.push_back(Json::array({(victim / "keep.png").string(), fifo.string()}));
+    const Json many_pairs =
+        Json(std::vector<Json>(list_max_items, Json::array({environ, (out / "many.png").string()})));
+    constexpr auto bound = std::chrono::seconds(10);
+
+    for (const CommandSpec& spec : command_list()) {
+        const std::string name(spec.name);
+        Json valid = Json::object();
+        for (const ArgKey& key : spec.args) valid[std::string(key.key)] = valid_value(key.type);
+        std::vector<std::pair<std::string, Json>> calls{{"", valid}};
+        for (const ArgKey& key : spec.args) {
+            const std::string k(key.key);
+            const bool write = writes_to(name, k);
+            std::vector<Json> values;
+            switch (key.type) {
+                case ArgType::path:
+                    values = write ? writes : reads;
+                    values.emplace_back(huge_path);
+                    break;
+                case ArgType::paths: values = {write ? many_writes : many_reads}; break;
+                case ArgType::path_pairs: values = {pairs, many_pairs}; break;
+                default: break;
+            }
+            for (Json& value : values) {
+                Json args = valid;
+                args[k] = std::move(value);
+                calls.emplace_back(k, std::move(args));
+            }
+        }
+        for (auto& [key, args] : calls) {
+            const Json& value = key.empty() ? args : args[key];
+            const std::string shown =
+                key + " = " +
+                (value.is_array() ? "list of " + std::to_string(value.size()) : clip_for_message(value.dump(), 80));
+            auto reply = std::make_shared<PromisedReply>();
+            auto answer = reply->answer.get_future();
+            ASSERT_TRUE(dispatcher.dispatch_command(Request{name, std::move(args), reply, {}})) << name;
+            ASSERT_EQ(answer.wait_for(bound), std::future_status::ready) << name << " " << shown << " gave no answer";
+            const auto [ok, text] = answer.get();
+            EXPECT_FALSE(leaks(text, secret)) << name << " " << shown << " handed out the environment";
+        }
+    }
+    EXPECT_EQ(read_file_text(victim / "keep.png").value_or(""), "\x89PNG\r\n\x1a\nkeep");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // Of the sources only the picture outside the roots is copied (photos are copied from anywhere).
+    if (fs::exists(out / "copy.png")) EXPECT_EQ(read_file_text(out / "copy.png").value_or(""), "\x89PNG\r\n\x1a\nkeep");
+    EXPECT_FALSE(fs::exists(out / "many.png"));
+    set_shell_launcher(nullptr);
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "design/key.hpp"
 #include "design/library.hpp"
 #include "lib/paths.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/served_roots.hpp"
 
 namespace kalemo {
@@ -32,6 +33,7 @@ CommandResult read_design_file_command(const Args& args, CommandContext&) {
 
 CommandResult scan_design_library_command(const Args& args, CommandContext&) {
     KALEMO_TRY(root, args.string("root"));
+    KALEMO_TRY_VOID(require_granted_root(root));
     KALEMO_TRY(key, design_key(config_dir()));
     KALEMO_TRY(entries, scan_design_library(root, design_thumbs_dir(), key));
     serve_root(root);  // its designs may be deleted later

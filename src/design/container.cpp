@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 
+#include "lib/file_signatures.hpp"
 #include "lib/encoding.hpp"
 #include "lib/names.hpp"
 
@@ -189,7 +190,7 @@ std::expected<std::string, std::string> read_design_container(std::span<const un
     design_keystream_xor(key, nonce, payload);
     auto text = inflate_raw(payload, inflate_limit);
     if (!text) return std::unexpected(design_error_message(text.error()));
-    if (!is_valid_utf8(*text)) return std::unexpected(design_error_message("stream did not contain valid UTF-8"));
+    if (!is_valid_utf8(*text)) return std::unexpected(design_error_message(not_utf8_text));
     return text;
 }
 

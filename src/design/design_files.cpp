@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "lib/leftovers.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/encoding.hpp"
 #include "lib/file_signatures.hpp"
 #include "lib/files.hpp"
@@ -100,6 +102,8 @@ std::expected<std::string, std::string> write_design_file(const DesignWrite& req
     if (!is_safe_component(candidate_name(stem, 1)))
         return std::unexpected(fmt::format("Tên file không hợp lệ: {}", request.name));
     const std::string taken_text = os_error_text(EEXIST);
+    // What a save killed midway left in the user's design folder goes first.
+    if (require_granted_root(request.dir)) remove_leftover_temporaries(request.dir, {".tmp"}, false);
     for (int k = 1; k <= max_name_tries; ++k) {
         const fs::path target = fs::path(request.dir) / candidate_name(stem, k);
         if (name_taken(target)) continue;

@@ -16,9 +16,12 @@
 #include "design/design_files.hpp"
 #include "design/key.hpp"
 #include "design/library.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
 #include "lib/os_error.hpp"
+#include "support/config_home.hpp"
+#include "support/ended_process.hpp"
 #include "support/test_dir.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -360,6 +363,24 @@ DesignWrite design_request(const fs::path& dir, std::string name, std::string js
     return {dir.string(), std::move(name), "page", std::move(json), std::nullopt};
 }
 
+// A save killed midway leaves "<name>.tmp.<pid>.<n>" in the user's design folder: the next
+// save there removes it once its writer is gone, and only in a folder the user chose.
+TEST(DesignFiles, TheNextSaveRemovesWhatAKilledSaveLeftInAChosenFolder) {
+    const fs::path base = fresh_test_dir();
+    const testing::ScopedConfigHome config(base / "config");
+    const std::string dead = "Cuoi.kqmau.tmp." + std::to_string(testing::ended_process_id()) + ".1";
+    const std::string alive = "Le.kqmau.tmp." + std::to_string(::getppid()) + ".2";
+    for (const bool chosen : {true, false}) {
+        const fs::path dir = base / (chosen ? "chosen" : "other");
+        testing::write_test_file(dir / dead, "half");
+        testing::write_test_file(dir / alive, "in progress");
+        if (chosen) record_chosen_folder(dir);
+        ASSERT_TRUE(write_design_file(design_request(dir, "Moi"), default_design_key()));
+        EXPECT_EQ(fs::exists(dir / dead), !chosen) << dir;
+        EXPECT_TRUE(fs::exists(dir / alive)) << dir;
+    }
+}
+
 TEST(DesignFiles, WrittenUnderAFreeNameAndReadBack) {
     const fs::path dir = fresh_test_dir() / "lib" / "mau";
     const DesignKey key = default_design_key();
@@ -638,6 +659,7 @@ TEST(DesignCommands, WriteReadAndScanWithTheConfiguredKey) {
     // The configured key sealed it: the default key cannot read it.
     EXPECT_EQ(read_design_file(path, default_design_key()).error(), damaged_text);
 
+    record_chosen_folder(base / "lib");  // the user picked it in the folder dialog
     auto scanned = call("scan_design_library", Json{{"root", (base / "lib").string()}});
     ASSERT_TRUE(scanned) << scanned.error();
     const Json list = Json::parse(scanned->text);

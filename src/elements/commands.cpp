@@ -2,6 +2,7 @@
 
 #include "elements/scan.hpp"
 #include "kho/store.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/served_roots.hpp"
 #include "psd/thumbnail.hpp"
 
@@ -12,6 +13,7 @@ namespace {
 CommandResult scan_element_folder_command(const Args& args, CommandContext&) {
     KALEMO_TRY(root, args.string("root"));
     KALEMO_TRY(prefix, args.optional_string("prefix"));
+    KALEMO_TRY_VOID(require_granted_root(root));
     KALEMO_TRY(entries, scan_element_folder(root, prefix, psd::psd_thumbs_dir()));
     serve_root(root);  // its items may be deleted later
     return to_json_text(entries);

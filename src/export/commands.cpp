@@ -10,13 +10,6 @@ namespace kalemo {
 
 namespace {
 
-CommandResult write_export_command(const Args& args, CommandContext&) {
-    KALEMO_TRY(dir, args.string("dir"));
-    KALEMO_TRY(files, args.records<ExportFile>("files"));
-    KALEMO_TRY(answer, exporting::write_export(dir, files));
-    return JsonText(Json(answer));
-}
-
 CommandResult write_user_element_command(const Args& args, CommandContext&) {
     KALEMO_TRY(dir, args.string("dir"));
     KALEMO_TRY(name, args.string("name"));
@@ -82,7 +75,6 @@ CommandResult discard_export_parts_command(const Args& args, CommandContext&) {
 
 void register_export_commands(CommandTable& table) {
     table.add(command("discard_export_parts", discard_export_parts_command));
-    table.add(command("write_export", write_export_command));
     table.add(command("write_export_pdf", write_export_pdf_command));
     table.add(command("write_export_spread", write_export_spread_command));
     table.add(command("write_user_element", write_user_element_command));

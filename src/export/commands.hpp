@@ -3,7 +3,7 @@
 
 namespace kalemo {
 
-// write_export and write_user_element, each a task command.
+// The print files and PDF of an export, discarding its parts, and write_user_element.
 void register_export_commands(CommandTable& table);
 
 }  // namespace kalemo

@@ -11,6 +11,8 @@
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
 #include "lib/os_error.hpp"
+#include "lib/root_grants.hpp"
+#include "support/config_home.hpp"
 #include "support/ended_process.hpp"
 #include "support/test_dir.hpp"
 
@@ -34,39 +36,8 @@ std::vector<std::string> folder_names(const fs::path& dir) {
     return names;
 }
 
-TEST(WriteExport, WritesInOrderReplacesAndStopsAtTheFirstBadEntry) {
-    const fs::path dir = fresh_test_dir() / "out" / "Export_2026-12-16";
-    EXPECT_EQ(write_export(dir.string(), {}).value(), dir.string());
-    EXPECT_TRUE(fs::is_directory(dir));
-
-    write_test_file(dir / "Spread_01.jpg", "old and longer than the new one");
-    auto answer = write_export(dir.string(), {{"Spread_01.jpg", b64("new")},
-                                              {"Spread_02.jpg", "  " + b64("two") + "\n"},
-                                              {"Spread_03.jpg", "bad!"},
-                                              {"Spread_04.jpg", b64("four")}});
-    ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "Spread_03.jpg: Invalid symbol 33, offset 3.");
-    EXPECT_EQ(read_file_text(dir / "Spread_01.jpg").value(), "new");
-    EXPECT_EQ(read_file_text(dir / "Spread_02.jpg").value(), "two");
-    EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"Spread_01.jpg", "Spread_02.jpg"}));
-    const std::string mixed = (dir.parent_path() / "a\\b").string() + "/c";
-    EXPECT_EQ(write_export(mixed, {}).value(), mixed);
-}
-
-TEST(WriteExport, RefusesNamesThatAreNotOnePlainComponent) {
-    const fs::path base = fresh_test_dir();
-    const fs::path dir = base / "out";
-    for (const char* name : {"../escape.jpg", "a/b.jpg", "", ".", "..", "tab\there.jpg", "/abs.jpg"}) {
-        auto answer = write_export(dir.string(), {{name, b64("x")}});
-        ASSERT_FALSE(answer) << name;
-        EXPECT_EQ(answer.error(), std::string("Tên file không hợp lệ: ") + name);
-    }
-    EXPECT_TRUE(folder_names(dir).empty());
-    EXPECT_EQ(folder_names(base), std::vector<std::string>{"out"});
-}
-
-TEST(WriteExport, BadBase64IsRefusedWithTheDecodersText) {
-    const fs::path dir = fresh_test_dir();
+TEST(WriteUserElement, BadBase64IsRefusedWithTheDecodersText) {
+    const fs::path dir = fresh_test_dir() / "element";
     const std::pair<const char*, const char*> cases[] = {
         {"Zm9v!A==", "Invalid symbol 33, offset 4."},
         {"Zg", "Invalid input length: 2"},
@@ -74,38 +45,30 @@ TEST(WriteExport, BadBase64IsRefusedWithTheDecodersText) {
         {"Zg==Zg==", "Invalid symbol 61, offset 2."},
     };
     for (const auto& [text, message] : cases) {
-        auto answer = write_export(dir.string(), {{"a.jpg", text}});
+        auto answer = write_user_element(dir.string(), "a.png", text);
         ASSERT_FALSE(answer) << text;
-        EXPECT_EQ(answer.error(), std::string("a.jpg: ") + message);
+        EXPECT_EQ(answer.error(), std::string("a.png: ") + message);
     }
-    EXPECT_TRUE(folder_names(dir).empty());
+    EXPECT_FALSE(fs::exists(dir));
 }
 
-TEST(WriteExport, AReadOnlyFolderFailsWithTheSystemsTextAndLeavesNoFile) {
+TEST(WriteUserElement, AReadOnlyFolderFailsWithTheSystemsTextAndLeavesNoFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     const fs::path dir = fresh_test_dir() / "locked";
     fs::create_directories(dir);
     ::chmod(dir.c_str(), 0555);
-    auto answer = write_export(dir.string(), {{"a.jpg", b64("x")}});
     auto element = write_user_element((dir / "element").string(), "a.png", b64(png));
     ::chmod(dir.c_str(), 0755);
-    ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "a.jpg: " + os_error_text(EACCES));
     ASSERT_FALSE(element);
     EXPECT_EQ(element.error(), "Tạo thư mục lỗi: " + os_error_text(EACCES));
     EXPECT_TRUE(folder_names(dir).empty());
 }
 
-TEST(WriteExport, AFileInTheWayOfTheFolderFails) {
+TEST(WriteUserElement, AFileInTheWayOfTheFolderFails) {
     const fs::path base = fresh_test_dir();
     write_test_file(base / "file", "x");
-    EXPECT_EQ(write_export((base / "file" / "sub").string(), {}).error(), "Tạo thư mục lỗi: " + os_error_text(ENOTDIR));
-    // A folder where the file should go: the write fails and nothing is left beside it.
-    fs::create_directories(base / "out" / "a.jpg");
-    auto answer = write_export((base / "out").string(), {{"a.jpg", b64("x")}});
-    ASSERT_FALSE(answer);
-    EXPECT_TRUE(answer.error().starts_with("a.jpg: ")) << answer.error();
-    EXPECT_EQ(folder_names(base / "out"), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(write_user_element((base / "file" / "element").string(), "a.png", b64(png)).error(),
+              "Tạo thư mục lỗi: " + os_error_text(ENOTDIR));
 }
 
 TEST(WriteUserElement, ChecksTheRequestBeforeTouchingTheDisk) {
@@ -168,7 +131,7 @@ namespace kalemo::exporting {
 namespace {
 
 // A write killed midway leaves its temporary file; the next write into that folder removes it.
-TEST(WriteExport, TheNextWriteRemovesWhatAKilledWriteLeft) {
+TEST(WriteUserElement, TheNextWriteRemovesWhatAKilledWriteLeft) {
     const std::string dead = std::to_string(testing::ended_process_id());
     const std::string alive = std::to_string(::getppid());
     struct Case {
@@ -184,19 +147,16 @@ TEST(WriteExport, TheNextWriteRemovesWhatAKilledWriteLeft) {
         {"Spread_03.jpg.tmp." + dead, false},
         {".tmp." + dead + ".1", false},
     };
-    using Write = std::function<bool(const fs::path&)>;
-    const std::pair<const char*, Write> writers[] = {
-        {"export",
-         [](const fs::path& dir) {
-             return bool(write_export(dir.string(), {{"Spread_01.jpg", b64("x")}}));
-         }},
-        {"element", [](const fs::path& dir) { return bool(write_user_element(dir.string(), "Hoa.png", b64(png))); }},
-    };
-    for (const auto& [folder, write] : writers) {
-        const fs::path dir = fresh_test_dir(folder) / folder;
+    // Only in a folder the user chose: elsewhere such names are not the program's to remove.
+    const fs::path base = fresh_test_dir();
+    testing::ScopedConfigHome config(base / "config");
+    for (const bool chosen : {true, false}) {
+        const fs::path dir = base / (chosen ? "chosen" : "other") / "element";
         for (const Case& c : cases) write_test_file(dir / c.name, "left");
-        ASSERT_TRUE(write(dir)) << folder;
-        for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << folder << ": " << c.name;
+        if (chosen) record_chosen_folder(dir.parent_path());
+        ASSERT_TRUE(write_user_element(dir.string(), "Hoa.png", b64(png)));
+        for (const Case& c : cases)
+            EXPECT_EQ(fs::exists(dir / c.name), !(chosen && c.removed)) << dir << ": " << c.name;
     }
 }
 

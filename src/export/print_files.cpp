@@ -22,6 +22,7 @@
 
 #include "export/band_jpeg.hpp"
 #include "export/folder.hpp"
+#include "export/written_parts.hpp"
 #include "lib/colour_profile.hpp"
 #include "lib/files.hpp"
 #include "lib/huge_pages.hpp"
@@ -314,6 +315,7 @@ std::expected<std::string, std::string> write_spread_jpegs(const std::string& di
             },
             Replace::existing, ".tmp", Durability::rebuildable);
         if (!written) return std::unexpected(file.name + ": " + written.error());
+        remember_written_part(fs::path(dir) / file.name);
     }
     return dir;
 }
@@ -351,11 +353,7 @@ std::expected<std::string, std::string> write_print_pdf(const std::string& dir, 
 }
 
 void remove_print_parts(const std::string& dir, std::span<const std::string> names) {
-    for (const std::string& name : names) {
-        if (!is_safe_component(name)) continue;
-        std::error_code ec;
-        fs::remove(fs::path(dir) / name, ec);
-    }
+    for (const std::string& name : names) remove_written_part(dir, name);
 }
 
 }  // namespace kalemo::exporting

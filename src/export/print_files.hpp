@@ -50,7 +50,8 @@ struct PdfLayout {
 std::expected<std::string, std::string> write_print_pdf(const std::string& dir, const std::string& name,
                                                         std::span<const std::string> pages, const PdfLayout& layout);
 
-// Removes the JPEG files a PDF was made from when they are not part of the export.
+// Removes the JPEG files a PDF was made from when they are not part of the export: only
+// those this process wrote there and that are still the same regular files.
 void remove_print_parts(const std::string& dir, std::span<const std::string> names);
 
 }  // namespace kalemo::exporting

@@ -204,6 +204,26 @@ TEST(PrintFiles, SayTheirColoursAreSrgbAndKeepFullChroma) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), profile);
 }
 
+// Discarding removes the parts this process wrote and nothing else the page names: not a
+// file of the user's, not the PDF, not a part swapped for a link or another file since.
+TEST(PrintPdf, DiscardingRemovesOnlyThePartsThisProcessWrote) {
+    const fs::path dir = fresh_test_dir();
+    const auto rgba = two_colour_spread(16, 8);
+    const std::array<SpreadFile, 3> files{{{"p1.jpg", 0, 16}, {"p2.jpg", 0, 16}, {"p3.jpg", 0, 16}}};
+    ASSERT_TRUE(write_spread_jpegs(dir.string(), {{rgba}, 16, 8}, files, {90, 30}));
+    testing::write_test_file(dir / "important.txt", "keep me");
+    testing::write_test_file(dir / "elsewhere.jpg", "x");
+    fs::remove(dir / "p2.jpg");
+    fs::create_symlink(dir / "elsewhere.jpg", dir / "p2.jpg");
+    fs::remove(dir / "p3.jpg");
+    testing::write_test_file(dir / "p3.jpg", "the user's own file of that name");
+    remove_print_parts(dir.string(), std::vector<std::string>{"p1.jpg", "p2.jpg", "p3.jpg", "important.txt",
+                                                              "elsewhere.jpg", "../important.txt"});
+    EXPECT_FALSE(fs::exists(dir / "p1.jpg"));
+    for (const char* kept : {"p2.jpg", "p3.jpg", "important.txt", "elsewhere.jpg"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir / kept))) << kept;
+}
+
 TEST(PrintPdf, AMissingOrBrokenPageFailsWithoutLeavingAFile) {
     const fs::path dir = fresh_test_dir();
     testing::write_test_file(dir / "broken.jpg", "not a jpeg");

@@ -14,6 +14,7 @@
 #include "lib/leftovers.hpp"
 #include "lib/names.hpp"
 #include "lib/os_error.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/try.hpp"
 
 namespace kalemo::exporting {
@@ -58,29 +59,19 @@ bool is_element_request(const std::string& dir, const std::string& name) {
 }  // namespace
 
 // What a write into the folder that was killed midway left (a temporary file of a process that
-// is gone) is removed first: nothing else would.
+// is gone) is removed first: nothing else would. Only in a folder the user gave the program
+// (an export or Mine folder chosen in its dialog, or its own): elsewhere the files are not its.
 std::expected<void, std::string> create_folder(const std::string& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return std::unexpected(fmt::format("Tạo thư mục lỗi: {}", os_error_text(ec)));
-    remove_leftover_temporaries(dir, {".tmp"}, false);
+    if (require_granted_root(dir)) remove_leftover_temporaries(dir, {".tmp"}, false);
     return {};
 }
 
 std::expected<void, std::string> check_file_name(const std::string& name) {
     if (!is_safe_component(name)) return std::unexpected(fmt::format("Tên file không hợp lệ: {}", name));
     return {};
-}
-
-std::expected<std::string, std::string> write_export(const std::string& dir, const std::vector<ExportFile>& files) {
-    KALEMO_TRY_VOID(create_folder(dir));
-    for (const ExportFile& file : files) {
-        KALEMO_TRY_VOID(check_file_name(file.name));
-        KALEMO_TRY(bytes, decode_named(file.name, file.b64));
-        auto written = atomic_write(fs::path(dir) / file.name, bytes);
-        if (!written) return std::unexpected(file.name + ": " + written.error());
-    }
-    return dir;
 }
 
 std::expected<std::string, std::string> write_user_element(const std::string& dir, const std::string& name,

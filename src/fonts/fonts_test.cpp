@@ -11,9 +11,11 @@
 #include "fonts/load.hpp"
 #include "fonts/scan.hpp"
 #include "fonts/test_sfnt.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
 #include "lib/served_roots.hpp"
+#include "support/config_home.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo::fonts {
@@ -366,7 +368,9 @@ TEST(LoadFonts, AnswersEachFileAsADataUriWithItsNames) {
     const Bytes pair = testing::collection({named_font(u"First Face", u"FirstFace")});
     const Bytes garamond = installed("EBGaramond12-Regular.otf");
     Bytes cut(sans.begin(), sans.begin() + 300);
-    const Bytes web = {'w', 'O', 'F', '2'};
+    // A WOFF2 header (tag, flavour, length, one table, reserved 0) with nothing after it.
+    Bytes web = {'w', 'O', 'F', '2', 0, 1, 0, 0, 0, 0, 0, 48, 0, 1, 0, 0};
+    web.resize(48, 0);
     testing::write_bytes(dir / "sans.ttf", sans);
     testing::write_bytes(dir / "garamond.OTF", garamond);
     testing::write_bytes(dir / "pair.ttc", pair);
@@ -433,6 +437,13 @@ TEST(LoadFonts, OnlyFilesOfScannedFoldersAreLoaded) {
     fs::create_symlink(other / "b.ttf", scanned / "b.ttf");
     const std::string listed = (scanned / "sub" / "a.ttf").string();
     ASSERT_FALSE(load_fonts({listed})) << "loaded before its folder was scanned";
+    // A folder the user never chose is not scanned, so nothing of it is served.
+    const kalemo::testing::ScopedConfigHome config(kalemo::testing::fresh_test_dir("config"));
+    auto unchosen = scan_font_folder(scanned.string());
+    ASSERT_FALSE(unchosen) << "a folder the user never chose was scanned";
+    EXPECT_EQ(unchosen.error(), "Thư mục chưa được chọn trong hộp chọn thư mục: " + scanned.string());
+    ASSERT_FALSE(load_fonts({listed})) << "loaded after a refused scan";
+    record_chosen_folder(scanned);
 
     auto scan = scan_font_folder(scanned.string());
     ASSERT_TRUE(scan) << scan.error();

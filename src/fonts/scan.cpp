@@ -10,6 +10,7 @@
 #include "fonts/index_file.hpp"
 #include "lib/dir_walk.hpp"
 #include "lib/paths.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/served_roots.hpp"
 
 namespace kalemo::fonts {
@@ -86,6 +87,7 @@ std::expected<FolderScan, std::string> scan_folder(const std::string& folder, co
 }
 
 std::expected<std::vector<ScannedFont>, std::string> scan_font_folder(const std::string& folder) {
+    if (auto granted = require_granted_root(folder); !granted) return std::unexpected(std::move(granted.error()));
     auto scan = scan_folder(folder, local_data_dir());
     if (!scan) return std::unexpected(std::move(scan.error()));
     serve_root(folder);  // its fonts are loaded later

@@ -9,6 +9,7 @@
 
 #include "import/decode.hpp"
 #include "import/photo_record.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/dir_walk.hpp"
 #include "lib/file_types.hpp"
 #include "lib/process_state.hpp"
@@ -51,6 +52,8 @@ std::vector<std::string> collect_image_files(const std::string& folder, const st
 std::vector<std::string> list_image_files(const std::string& folder) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) return {};
+    // Photos are not looked for through the whole disk or the system's folders.
+    if (is_disk_root_or_system_folder(folder)) return {};
     return collect_image_files(folder, [] { return true; });
 }
 

@@ -13,7 +13,7 @@
 #include "lib/json_writer.hpp"
 #include "lib/own_thread.hpp"
 #include "lib/records.hpp"
-#include "lib/served_roots.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/try.hpp"
 
 namespace kalemo::kho {
@@ -51,8 +51,9 @@ CommandResult kho_set_legacy(const Args& args, KhoStore* store) {
     if (!store) return std::unexpected(std::string("KHO_UNAVAILABLE"));
     std::error_code ec;
     if (dir && fs::is_directory(*dir, ec)) {
+        // The user's own library folder of the kind, if the user chose it.
+        KALEMO_TRY_VOID(serve_granted_root(*dir));
         store->set_legacy_folder(kind, fs::path(*dir));
-        serve_root(*dir);  // the user's own library folder of the kind
     } else
         store->set_legacy_folder(kind, std::nullopt);
     return JsonText::null();

@@ -8,7 +8,9 @@
 #include "kho/test_support.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/runtime.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/served_roots.hpp"
+#include "support/config_home.hpp"
 
 using namespace kalemo;
 using namespace kalemo::kho;
@@ -198,6 +200,12 @@ TEST_F(Commands, LocalStatusLegacyAndFonts) {
     EXPECT_EQ(call("kho_font_data", {{"file", "nope.ttf"}})->text, "NOT_FOUND");
 
     fs::path legacy = fresh_dir("legacy-cmd");
+    // A folder the user never chose in the folder dialog is refused, and the store keeps none.
+    const kalemo::testing::ScopedConfigHome config(fresh_dir("config"));
+    EXPECT_EQ(call("kho_set_legacy", {{"kind", "layout"}, {"dir", legacy.string()}})->text,
+              "Thư mục chưa được chọn trong hộp chọn thư mục: " + legacy.string());
+    EXPECT_EQ(store->legacy_folder("layout"), std::nullopt);
+    record_chosen_folder(legacy);
     EXPECT_EQ(call("kho_set_legacy", {{"kind", "layout"}, {"dir", legacy.string()}})->text, "null");
     EXPECT_EQ(store->legacy_folder("layout"), legacy);
     EXPECT_EQ(call("kho_set_legacy", {{"kind", "layout"}, {"dir", (legacy / "missing").string()}})->text, "null");

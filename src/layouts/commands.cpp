@@ -4,6 +4,7 @@
 #include "layouts/delete_item.hpp"
 #include "layouts/reads.hpp"
 #include "layouts/scan.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/served_roots.hpp"
 
 namespace kalemo {
@@ -11,14 +12,16 @@ namespace kalemo {
 void register_layouts_commands(CommandTable& table, std::function<kho::KhoStore*()> store) {
     using namespace kalemo::layouts;
     add_commands(table, {
-                            {"scan_layout_library", string_args_command(
-                                                        [](const std::string& root) {
-                                                            auto entries = scan_layout_folder(root);
-                                                            // Its items may be deleted later.
-                                                            if (entries) serve_root(root);
-                                                            return entries;
-                                                        },
-                                                        "root")},
+                            {"scan_layout_library",
+                             string_args_command(
+                                 [](const std::string& root) -> std::expected<std::vector<LayoutEntry>, std::string> {
+                                     KALEMO_TRY_VOID(require_granted_root(root));
+                                     auto entries = scan_layout_folder(root);
+                                     // Its items may be deleted later.
+                                     if (entries) serve_root(root);
+                                     return entries;
+                                 },
+                                 "root")},
                             {"read_layout_json", string_args_command(read_layout_json, "path")},
                             {"read_layout_bg", string_args_command(read_layout_bg, "folder", "name")},
                             {"scan_layout_pack", string_args_command(scan_layout_pack, "folder")},

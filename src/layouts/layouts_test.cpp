@@ -12,7 +12,9 @@
 #include "lib/encoding.hpp"
 #include "lib/files.hpp"
 #include "lib/later.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/served_roots.hpp"
+#include "support/config_home.hpp"
 #include "support/fifo_rescue.hpp"
 #include "support/test_dir.hpp"
 #include "layouts/delete_item.hpp"
@@ -421,6 +423,13 @@ TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
     // A folder's items may be read and deleted once the page has listed it.
     EXPECT_FALSE(call("read_layout_json", {{"path", (root / "a.json").string()}}));
     EXPECT_FALSE(call("delete_pack_item", {{"path", (root / "a.json").string()}}));
+    // The page may name any folder, but only one the user chose is listed and served.
+    const kalemo::testing::ScopedConfigHome config(fresh_dir("config"));
+    EXPECT_EQ(call("scan_layout_library", {{"root", root.string()}}).error(),
+              "Thư mục chưa được chọn trong hộp chọn thư mục: " + root.string());
+    EXPECT_FALSE(call("delete_pack_item", {{"path", (root / "a.json").string()}}));
+    EXPECT_TRUE(fs::exists(root / "a.json"));
+    record_chosen_folder(root);
     EXPECT_EQ(call("scan_layout_library", {{"root", root.string()}})->text.substr(0, 2), "[{");
     EXPECT_EQ(call("read_layout_json", {{"path", (root / "a.json").string()}})->text, R"("{\"t\":\"ä\"}")");
     // A read that may go through the store answers later; from the disk, before it returns.

@@ -46,8 +46,7 @@ std::expected<std::string, std::string> read_layout_json(const std::string& path
         return std::unexpected(fmt::format("Đọc layout lỗi: {}", served.error()));
     auto text = read_file_text(path, read_limit::layout_json);
     if (!text) return std::unexpected(fmt::format("Đọc layout lỗi: {}", text.error()));
-    if (!is_valid_utf8(*text))
-        return std::unexpected(std::string("Đọc layout lỗi: stream did not contain valid UTF-8"));
+    if (!is_valid_utf8(*text)) return std::unexpected(fmt::format("Đọc layout lỗi: {}", not_utf8_text));
     if (!is_json_object_text(*text)) return std::unexpected(fmt::format("Đọc layout lỗi: {}", not_a_json_document));
     return std::move(*text);
 }

@@ -32,7 +32,6 @@ constexpr ArgKey design_file_args[] = {{"dir", T::path},
                                        {"kind", T::text},
                                        {"json", T::long_text, false, read_limit::design},
                                        {"thumbB64", T::long_text, true, base64_length(read_limit::layout)}};
-constexpr ArgKey export_files_args[] = {{"dir", T::path}, {"files", T::records}};
 constexpr ArgKey export_spread_args[] = {{"dir", T::path},   {"pixels", T::texts}, {"width", T::u32},
                                          {"height", T::u32}, {"dpi", T::number},   {"quality", T::u32},
                                          {"names", T::texts}};
@@ -137,12 +136,12 @@ constexpr auto rows = std::to_array<CommandSpec>({
     // Waits on the network for minutes at worst: on a thread of its own, holding no pool thread.
     {"sync_pack", task, sync_pack_args, "string", false, true},
     {"update_recent_menu", main, recent_menu_args, "null"},
-    {"write_design_file", task, design_file_args, "string"},
-    {"write_export", task, export_files_args, "string"},
+    // Saves of the user's work: a close waits for them as for an album's save.
+    {"write_design_file", task, design_file_args, "string", true},
     // Encodes a spread of up to a few hundred megapixels; assembles a PDF of many such files.
-    {"write_export_pdf", blocking, export_pdf_args, "string"},
-    {"write_export_spread", blocking, export_spread_args, "string"},
-    {"write_user_element", task, user_element_args, "string"},
+    {"write_export_pdf", blocking, export_pdf_args, "string", true},
+    {"write_export_spread", blocking, export_spread_args, "string", true},
+    {"write_user_element", task, user_element_args, "string", true},
 });
 
 constexpr bool sorted_and_unique() {

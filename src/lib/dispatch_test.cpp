@@ -104,7 +104,7 @@ TEST_F(Fixture, ArgumentsAreCheckedAgainstTheirRecordsBeforeTheCommandRuns) {
         return JsonText::null();
     };
     for (const char* name : {"open_project", "import_files", "copy_files", "get_export_image", "save_project",
-                             "write_export", "read_layout_bg", "kho_set_legacy", "cache_info"})
+                             "stage_dropped", "read_layout_bg", "kho_set_legacy", "cache_info"})
         table.add(command(name, handler));
     const Json channel{{"__kfChannel", 1}};
     const std::string big(20u << 20, 'x');
@@ -146,8 +146,8 @@ TEST_F(Fixture, ArgumentsAreCheckedAgainstTheirRecordsBeforeTheCommandRuns) {
         {"save_project", Json{{"path", "/a.album"}, {"content", big}}, ""},
         {"save_project", Json{{"path", "/a.album"}, {"content", 1}},
          "invalid args `content` for command `save_project`: invalid type: integer `1`, expected a string"},
-        {"write_export", Json{{"dir", "/out"}, {"files", "a.jpg"}},
-         "invalid args `files` for command `write_export`: invalid type: string \"a.jpg\", expected a sequence"},
+        {"stage_dropped", Json{{"files", "a.jpg"}},
+         "invalid args `files` for command `stage_dropped`: invalid type: string \"a.jpg\", expected a sequence"},
         {"read_layout_bg", Json{{"folder", "/a"}, {"name", std::string("m\0.png", 6)}},
          "invalid args `name` for command `read_layout_bg`: a path with a NUL character inside"},
         {"read_layout_bg", Json{{"folder", "/a"}},

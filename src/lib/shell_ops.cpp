@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gio/gio.h>
@@ -14,13 +15,18 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <set>
 
 #include <fmt/format.h>
 
+#include "lib/file_signatures.hpp"
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
+#include "lib/leftovers.hpp"
 #include "lib/message_text.hpp"
 #include "lib/os_error.hpp"
+#include "lib/paths.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/unique_fd.hpp"
 
 namespace kalemo {
@@ -131,6 +137,29 @@ bool already_there(const std::string& source, const std::string& destination) {
 }
 
 std::atomic<unsigned long> copy_counter{0};
+constexpr std::string_view copy_tag = ".kalemo-copy";
+
+constexpr std::string_view kernel_trees[] = {"/proc", "/sys", "/dev"};
+constexpr long proc_magic = 0x9fa0;
+constexpr long sysfs_magic = 0x62656572;
+
+// What the page copies are photos and library pictures: the file the descriptor opened must
+// hold one by its signature, and must not be one of the kernel's files (whose "regular"
+// files hold a process's environment, keys and devices' state).
+bool is_copyable_picture(int fd, const std::string& source) {
+    struct statfs fsinfo {};
+    if (::fstatfs(fd, &fsinfo) != 0 || fsinfo.f_type == proc_magic || fsinfo.f_type == sysfs_magic) return false;
+    std::error_code ec;
+    const fs::path real = fs::canonical(source, ec);
+    if (ec) return false;
+    for (std::string_view tree : kernel_trees)
+        if (is_within(real, fs::path(tree))) return false;
+    std::vector<unsigned char> head(picture_head_bytes);
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    if (got <= 0) return false;
+    head.resize(static_cast<std::size_t>(got));
+    return is_image_content(head);
+}
 
 // Copies through "<destination>.kalemo-copy.<pid>.<n>" and a rename.
 bool copy_through_temporary(const std::string& source, const std::string& destination) {
@@ -139,6 +168,7 @@ bool copy_through_temporary(const std::string& source, const std::string& destin
     if (in.get() < 0) return false;
     struct stat st {};
     if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!is_copyable_picture(in.get(), source)) return false;
     const int flags = ::fcntl(in.get(), F_GETFL);
     if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
 
@@ -146,7 +176,7 @@ bool copy_through_temporary(const std::string& source, const std::string& destin
     // device or FIFO at the destination stays what it is.
     struct stat there {};
     if (::lstat(destination.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) return false;
-    const std::string temp = fmt::format("{}.kalemo-copy.{}.{}", destination, ::getpid(), ++copy_counter);
+    const std::string temp = fmt::format("{}{}.{}.{}", destination, copy_tag, ::getpid(), ++copy_counter);
     UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
     if (out.get() < 0) return false;
     auto fail = [&] {
@@ -225,10 +255,14 @@ std::expected<void, std::string> open_in_image_editor(const std::string& path, S
 
 std::vector<std::string> copy_file_pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::vector<std::string> failed;
+    std::set<fs::path> swept;
     for (const auto& [source, destination] : pairs) {
         std::error_code ec;
         fs::path parent = fs::path(destination).parent_path();
         if (!parent.empty()) fs::create_directories(parent, ec);  // a failure shows in the copy below
+        // What a copy killed midway left there goes first, in a folder the user gave the program.
+        if (!parent.empty() && swept.insert(parent).second && require_granted_root(parent))
+            remove_leftover_temporaries(parent, {copy_tag}, false);
         if (already_there(source, destination)) continue;
         if (!copy_through_temporary(source, destination)) failed.push_back(destination);
     }

@@ -13,9 +13,12 @@
 
 #include "lib/dir_walk.hpp"
 #include "lib/page_paths.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/shell_commands.hpp"
 #include "lib/shell_ops.hpp"
 #include "lib/unique_fd.hpp"
+#include "support/config_home.hpp"
+#include "support/ended_process.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo {
@@ -127,13 +130,16 @@ TEST(ShellOps, OpenInEditorOpensImagesOnly) {
               "No application is registered as handling this file");
 }
 
+// A JPEG's signature before `body`: what copy_files takes as a photo.
+std::string jpeg(std::string_view body) { return std::string("\xff\xd8\xff\xe0", 4) + std::string(body); }
+
 TEST(ShellOps, CopyFilesSkipsOnlyIdenticalContents) {
     fs::path dir = fresh_dir("copy");
-    write(dir / "same.txt", "abc");
-    write(dir / "same-dst.txt", "abc");
-    write(dir / "other.txt", "abc");
-    write(dir / "other-dst.txt", "xyz");  // equal length, other content
-    write(dir / "new.txt", "new content");
+    write(dir / "same.txt", jpeg("abc"));
+    write(dir / "same-dst.txt", jpeg("abc"));
+    write(dir / "other.txt", jpeg("abc"));
+    write(dir / "other-dst.txt", jpeg("xyz"));  // equal length, other content
+    write(dir / "new.txt", jpeg("new content"));
     struct stat before {};
     ::stat((dir / "same-dst.txt").c_str(), &before);
 
@@ -145,9 +151,9 @@ TEST(ShellOps, CopyFilesSkipsOnlyIdenticalContents) {
         {(dir / "new.txt").string(), (dir / "new.txt").string()},
     });
     EXPECT_EQ(failed, std::vector<std::string>{(dir / "missing-dst.txt").string()});
-    EXPECT_EQ(read(dir / "other-dst.txt"), "abc");
-    EXPECT_EQ(read(dir / "deep/er/new.txt"), "new content");
-    EXPECT_EQ(read(dir / "new.txt"), "new content");  // copied onto itself: untouched
+    EXPECT_EQ(read(dir / "other-dst.txt"), jpeg("abc"));
+    EXPECT_EQ(read(dir / "deep/er/new.txt"), jpeg("new content"));
+    EXPECT_EQ(read(dir / "new.txt"), jpeg("new content"));  // copied onto itself: untouched
     struct stat after {};
     ::stat((dir / "same-dst.txt").c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);  // skipped, not rewritten
@@ -160,7 +166,7 @@ TEST(ShellOps, CopyFilesSkipsOnlyIdenticalContents) {
 TEST(ShellOps, AFifoSourceFailsWithoutBlocking) {
     fs::path dir = fresh_dir("copy-fifo");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    write(dir / "ok.txt", "ok");
+    write(dir / "ok.txt", jpeg("ok"));
     auto copying = std::async(std::launch::async, [&] {
         return copy_file_pairs({{(dir / "pipe").string(), (dir / "pipe-copy").string()},
                                 {(dir / "ok.txt").string(), (dir / "ok-copy.txt").string()}});
@@ -171,8 +177,63 @@ TEST(ShellOps, AFifoSourceFailsWithoutBlocking) {
         FAIL() << "copying from a FIFO blocked";
     }
     EXPECT_EQ(copying.get(), std::vector<std::string>{(dir / "pipe-copy").string()});
-    EXPECT_EQ(read(dir / "ok-copy.txt"), "ok");
+    EXPECT_EQ(read(dir / "ok-copy.txt"), jpeg("ok"));
     EXPECT_FALSE(fs::exists(dir / "pipe-copy"));
+}
+
+// A copy killed midway leaves "<destination>.kalemo-copy.<pid>.<n>": the next copy into that
+// folder removes it once its writer is gone, and only in a folder the user chose.
+TEST(ShellOps, TheNextCopyRemovesWhatAKilledCopyLeftInAChosenFolder) {
+    const fs::path base = fresh_dir("copy-leftovers");
+    const testing::ScopedConfigHome config(base / "config");
+    write(base / "photo.jpg", jpeg("p"));
+    const std::string dead = "a.jpg.kalemo-copy." + std::to_string(testing::ended_process_id()) + ".3";
+    const std::string alive = "b.jpg.kalemo-copy." + std::to_string(::getppid()) + ".4";
+    for (const bool chosen : {true, false}) {
+        const fs::path dir = base / (chosen ? "chosen" : "other");
+        fs::create_directories(dir);
+        write(dir / dead, "half");
+        write(dir / alive, "in progress");
+        if (chosen) record_chosen_folder(dir);
+        EXPECT_TRUE(copy_file_pairs({{(base / "photo.jpg").string(), (dir / "photo.jpg").string()}}).empty());
+        EXPECT_EQ(fs::exists(dir / dead), !chosen) << dir;
+        EXPECT_TRUE(fs::exists(dir / alive)) << dir;
+    }
+}
+
+// The page copies photos and library pictures: anything else, and the kernel's files
+// whatever their names, stay where they are, so no copy turns a secret into a picture the
+// asset scheme would serve.
+TEST(ShellOps, CopyFilesTakesOnlyPicturesAndNothingOfTheKernel) {
+    fs::path dir = fresh_dir("copy-pictures");
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + "rest";
+    write(dir / "photo.png", png);
+    write(dir / "logo.svg", "<?xml version=\"1.0\"?>\n<!-- logo -->\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    write(dir / "secret.png", "root:$6$salt$hash:19000:0:99999:7:::\n");
+    write(dir / "bm.bmp", "BMW is a car, not a bitmap header\n");
+    write(dir / "notes.svg", "Notes\n<svg> mentioned in passing\n");
+    fs::create_symlink("/proc/self/environ", dir / "environ.png");
+    struct Case {
+        std::string source;
+        bool copied;
+    };
+    const Case cases[] = {
+        {(dir / "photo.png").string(), true},
+        {(dir / "logo.svg").string(), true},
+        {(dir / "secret.png").string(), false},
+        {(dir / "bm.bmp").string(), false},
+        {(dir / "notes.svg").string(), false},
+        {(dir / "environ.png").string(), false},
+        {"/proc/self/environ", false},
+        {"/etc/passwd", false},
+        {"/sys/kernel/mm/transparent_hugepage/enabled", false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string destination = (dir / ("copy-" + std::to_string(i) + ".png")).string();
+        const auto failed = copy_file_pairs({{cases[i].source, destination}});
+        EXPECT_EQ(failed.empty(), cases[i].copied) << cases[i].source;
+        EXPECT_EQ(fs::exists(destination), cases[i].copied) << cases[i].source;
+    }
 }
 
 // A copy lands only on a regular file or a new name: a FIFO (or device) at the
@@ -261,13 +322,13 @@ TEST(ShellCommands, RegisteredAndReadTheirArguments) {
     }
     CommandContext context;
     fs::path dir = fresh_dir("commands");
-    write(dir / "a", "1");
+    write(dir / "a", jpeg("1"));
     Json args = {{"pairs", Json::array({Json::array({(dir / "a").string(), (dir / "b").string()}),
                                         Json::array({(dir / "none").string(), (dir / "c").string()})})}};
     auto copied = table.find("copy_files")->handler(Args("copy_files", args), context);
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->text, Json::array({(dir / "c").string()}).dump());
-    EXPECT_EQ(read(dir / "b"), "1");
+    EXPECT_EQ(read(dir / "b"), jpeg("1"));
 
     const timespec times[2] = {{1600000000, 0}, {1600000000, 250000000}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a").c_str(), times, 0), 0);

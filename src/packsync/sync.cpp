@@ -1,5 +1,7 @@
 #include "packsync/sync.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -174,8 +176,11 @@ std::expected<std::string, std::string> sync_pack(std::string_view release_url, 
     }
     KALEMO_TRY_VOID(downloads.commit());
     const std::uint64_t removed = remove_unlisted(dest, previous, manifest);
-    // Stored last, so a folder whose manifest names a version holds that version's files.
-    if (!same_release) (void)atomic_write(dest / manifest_name, manifest_bytes);
+    // Stored last, so a folder whose manifest names a version holds that version's files. The
+    // files are in; without their manifest the next sync cannot tell what to keep, so say so.
+    if (!same_release)
+        if (auto stored = atomic_write(dest / manifest_name, manifest_bytes); !stored)
+            return std::unexpected(fmt::format("Ghi danh sách file của gói lỗi: {}", stored.error()));
     on_event(PackSyncDone{downloads.size(), removed, kept, manifest.version, manifest.kind});
     return manifest.kind;
 }

@@ -160,6 +160,20 @@ TEST(PackSync, InstallsAReleaseAndASecondSyncKeepsEveryFile) {
               R"({"kind":"done","downloaded":0,"removed":0,"kept":3,"version":"v1","pack_kind":"layout"})");
 }
 
+// The files arrived but their manifest could not be stored: the sync says so instead of
+// reporting a pack the next sync could not recognise.
+TEST(PackSync, AManifestThatCannotBeStoredFailsTheSync) {
+    FakeRelease release;
+    const auto [packs, dest] = folders();
+    release.publish("v1", {{"cover.json", "{}"}});
+    fs::create_directories(dest / "manifest.json");  // a folder in the manifest's place
+    Sync sync = run_sync(release.link(), dest, packs);
+    ASSERT_FALSE(sync.result);
+    EXPECT_TRUE(sync.result.error().starts_with("Ghi danh sách file của gói lỗi: ")) << sync.result.error();
+    EXPECT_TRUE(std::ranges::none_of(
+        sync.events, [](const std::string& e) { return e.find(R"("kind":"done")") != std::string::npos; }));
+}
+
 TEST(PackSync, DigestsInUpperCaseStillMatch) {
     FakeRelease release;
     const auto [packs, dest] = folders();

@@ -16,6 +16,7 @@
 #include "lib/leftovers.hpp"
 #include "lib/message_text.hpp"
 #include "lib/names.hpp"
+#include "lib/paths.hpp"
 
 namespace kalemo::project {
 
@@ -62,17 +63,35 @@ void remove_leftover_temporaries(const fs::path& project) {
 std::expected<std::string, std::string> open_project_file(const std::string& path) {
     auto text = read_file_text(path, read_limit::project);
     if (!text) return std::unexpected("Mở lỗi: " + text.error());
-    if (!is_valid_utf8(*text)) return std::unexpected(std::string("Mở lỗi: stream did not contain valid UTF-8"));
+    if (!is_valid_utf8(*text)) return std::unexpected("Mở lỗi: " + std::string(not_utf8_text));
     if (!is_json_object_text(*text)) return std::unexpected("Mở lỗi: " + std::string(not_a_json_document));
     remove_leftover_temporaries(path);
     return std::move(*text);
 }
+
+namespace {
+
+bool in_configuration_folder(const fs::path& target) {
+    auto config = config_dir();
+    if (!config) return false;
+    std::error_code ec;
+    const fs::path real_config = fs::weakly_canonical(*config, ec);
+    if (ec) return false;
+    const fs::path real_target = fs::weakly_canonical(target, ec);
+    return !ec && is_within(real_target, real_config);
+}
+
+}  // namespace
 
 std::expected<void, std::string> save_project_file(const std::string& path, const std::string& content) {
     const fs::path target(path);
     // A relative path would land wherever the process happens to run.
     if (!target.is_absolute())
         return std::unexpected("Lưu lỗi: đường dẫn không phải đường dẫn tuyệt đối: " + clip_for_message(path));
+    // The settings and the record of the folders the user chose live there: a save the page
+    // names must never stand in for them.
+    if (in_configuration_folder(target))
+        return std::unexpected("Lưu lỗi: không lưu vào thư mục cấu hình của chương trình: " + clip_for_message(path));
     if (target.has_parent_path()) {
         std::error_code ignored;  // the write below reports what matters
         fs::create_directories(target.parent_path(), ignored);

@@ -12,6 +12,7 @@
 #include "lib/files.hpp"
 #include "project/commands.hpp"
 #include "project/project_files.hpp"
+#include "support/config_home.hpp"
 #include "support/fifo_rescue.hpp"
 #include "support/test_dir.hpp"
 
@@ -52,7 +53,8 @@ TEST(ProjectFiles, SaveAndOpenRoundTrip) {
 TEST(ProjectFiles, FailuresCarryTheirPrefix) {
     auto dir = fresh("project-failures");
     std::ofstream(dir / "bad.album", std::ios::binary) << std::string("{\"x\":\"\xff\xfe\"}");
-    EXPECT_EQ(open_project_file((dir / "bad.album").string()).error(), "Mở lỗi: stream did not contain valid UTF-8");
+    EXPECT_EQ(open_project_file((dir / "bad.album").string()).error(),
+              "Mở lỗi: nội dung không phải văn bản UTF-8 hợp lệ");
     EXPECT_EQ(open_project_file((dir / "missing.album").string()).error(),
               "Mở lỗi: No such file or directory (os error 2)");
     // The target's folder is a file: nothing can be written there, and the file stays.
@@ -102,6 +104,26 @@ TEST(ProjectFiles, SavesGoOnlyToAbsolutePaths) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "Lưu lỗi: đường dẫn không phải đường dẫn tuyệt đối: Trip.album");
     EXPECT_FALSE(fs::exists(dir / "Trip.album"));
+}
+
+// The program's settings and its record of chosen folders are not the page's to write: a
+// save there (straight, through "..", or to a new file) is refused and changes nothing.
+TEST(ProjectFiles, SavesNeverGoIntoTheConfigurationFolder) {
+    auto dir = fresh("project-config");
+    const kalemo::testing::ScopedConfigHome config(dir / "config");
+    const fs::path own = dir / "config" / "com.orvak.folioforge2";
+    fs::create_directories(own);
+    std::ofstream(own / "store.json") << "{}";
+    for (const fs::path& target : {own / "store.json", own / "chosen-folders.json",
+                                   dir / "config" / "x" / ".." / "com.orvak.folioforge2" / "a.json"}) {
+        auto saved = call("save_project", {{"path", target.string()}, {"content", R"({"builderDir": "/tmp"})"}});
+        ASSERT_FALSE(saved) << target;
+        EXPECT_EQ(saved.error(), "Lưu lỗi: không lưu vào thư mục cấu hình của chương trình: " + target.string());
+    }
+    std::ifstream in(own / "store.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{}");
+    EXPECT_FALSE(fs::exists(own / "chosen-folders.json"));
+    EXPECT_TRUE(call("save_project", {{"path", (dir / "Trip.album").string()}, {"content", "{}"}}));
 }
 
 // A process id that no running process has: a child that has already ended.

@@ -1,6 +1,8 @@
 #include "psd/commands.hpp"
 
+#include "lib/paths.hpp"
 #include "lib/record_codec.hpp"
+#include "lib/settings_file.hpp"
 #include "psd/extract.hpp"
 #include "psd/template_builder.hpp"
 #include "psd/rebuild_runner.hpp"
@@ -25,13 +27,26 @@ CommandResult import_psd_layout(const Args& args, CommandContext&) {
     return JsonText(Json(slots));
 }
 
+// The builder folder is the one the settings file names: a folder the page names could hold
+// a script the page itself wrote there.
+std::string builder_dir_setting() {
+    auto dir = config_dir();
+    if (!dir) return {};
+    const SettingsFile settings = read_settings_file(*dir / settings_file_name);
+    auto it = settings.doc.find("builderDir");
+    return settings.state == SettingsFile::State::present && it != settings.doc.end() && it->is_string()
+               ? it->get<std::string>()
+               : std::string();
+}
+
 CommandResult resource_builder_ok(const Args& args, CommandContext&) {
-    KALEMO_TRY(builder_dir, args.string("builderDir"));
-    return Json(psd::builder_script_exists(builder_dir));
+    KALEMO_TRY_VOID(args.string("builderDir"));  // kept for the call's shape; the setting decides
+    return Json(psd::builder_script_exists(builder_dir_setting()));
 }
 
 CommandResult rebuild_pack_item(const Args& args, CommandContext&) {
-    KALEMO_TRY(builder_dir, args.string("builderDir"));
+    KALEMO_TRY_VOID(args.string("builderDir"));  // kept for the call's shape; the setting decides
+    std::string builder_dir = builder_dir_setting();
     KALEMO_TRY(kind, args.string("kind"));
     KALEMO_TRY(psd, args.string("psd"));
     KALEMO_TRY(out_dir, args.string("outDir"));

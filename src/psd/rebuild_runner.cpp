@@ -42,9 +42,15 @@ std::optional<fs::path> script_in(const std::string& builder_dir) {
     return dir / script_name;
 }
 
-bool names_regular_file(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error);
+// A script the program runs must be the user's own: a regular file (not a link) in a folder,
+// both owned by this user and writable by no one else, so no other account and no other
+// program's write into a shared folder decides what runs.
+bool is_users_own_script(const fs::path& path) {
+    struct stat file {
+    }, folder{};
+    if (::lstat(path.c_str(), &file) != 0 || ::stat(path.parent_path().c_str(), &folder) != 0) return false;
+    const auto own = [](const struct stat& st) { return st.st_uid == ::getuid() && (st.st_mode & 022) == 0; };
+    return S_ISREG(file.st_mode) && own(file) && S_ISDIR(folder.st_mode) && own(folder);
 }
 
 // The first executable regular file named `name` in an absolute entry of `search_path`.
@@ -291,14 +297,14 @@ std::string first_chars(std::string_view text, std::size_t count) {
 
 bool builder_script_exists(const std::string& builder_dir) {
     const auto script = script_in(builder_dir);
-    return script && names_regular_file(*script);
+    return script && is_users_own_script(*script);
 }
 
 std::expected<std::string, std::string> run_rebuild_tool(const RebuildJob& job, const ToolLimits& limits,
                                                          const std::optional<std::string>& search_path) {
     const auto script = script_in(job.builder_dir);
     const fs::path shown = script ? *script : fs::path(job.builder_dir) / script_name;
-    if (!script || !names_regular_file(*script))
+    if (!script || !is_users_own_script(*script))
         return std::unexpected(fmt::format(fmt::runtime(MSG_NO_BUILDER), clip_for_message(shown.string())));
 
     std::string path_text;

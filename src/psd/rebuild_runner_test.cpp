@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "lib/command.hpp"
+#include "lib/json.hpp"
 #include "psd/commands.hpp"
+#include "support/config_home.hpp"
 #include "support/test_dir.hpp"
 
 namespace kalemo::psd {
@@ -45,6 +47,9 @@ struct FakeBuilder {
     explicit FakeBuilder(const std::string& script, const std::string& interpreter = "python3") {
         fs::create_directories(out);
         kalemo::testing::write_test_file(builder / "rebuild_one.py", script);
+        // The user's own, writable by no one else, whatever the umask.
+        ::chmod(builder.c_str(), 0755);
+        ::chmod((builder / "rebuild_one.py").c_str(), 0644);
         write_executable(bin / interpreter, "#!/bin/sh\nexec /bin/sh \"$@\"\n");
     }
 
@@ -201,10 +206,31 @@ TEST(RebuildRunner, MissingBuilderFolderOrScriptIsRefused) {
         EXPECT_EQ(result.error(), "Không thấy công cụ dựng mẫu: " + c.shown);
     }
     EXPECT_TRUE(builder_script_exists(fake.builder.string()));
-    // The script behind a link counts.
+    // Only the user's own script runs: not one behind a link, nor one that others may write or
+    // in a folder that others may write into.
     fs::create_directories(fake.root / "linked");
     fs::create_symlink(fake.builder / "rebuild_one.py", fake.root / "linked" / "rebuild_one.py");
-    EXPECT_TRUE(builder_script_exists((fake.root / "linked").string()));
+    const std::pair<const char*, mode_t> shared[] = {{"group", 0664}, {"others", 0646}};
+    std::vector<std::string> refused{(fake.root / "linked").string()};
+    for (const auto& [name, mode] : shared) {
+        const fs::path dir = fake.root / name;
+        kalemo::testing::write_test_file(dir / "rebuild_one.py", "touch ran");
+        ::chmod((dir / "rebuild_one.py").c_str(), mode);
+        refused.push_back(dir.string());
+    }
+    const fs::path open_folder = fake.root / "open folder";
+    kalemo::testing::write_test_file(open_folder / "rebuild_one.py", "touch ran");
+    ::chmod((open_folder / "rebuild_one.py").c_str(), 0644);
+    ::chmod(open_folder.c_str(), 0777);
+    refused.push_back(open_folder.string());
+    for (const std::string& dir : refused) {
+        EXPECT_FALSE(builder_script_exists(dir)) << dir;
+        RebuildJob job = fake.job();
+        job.builder_dir = dir;
+        const auto result = run_rebuild_tool(job, {}, fake.bin.string());
+        ASSERT_FALSE(result) << dir;
+        EXPECT_EQ(result.error(), "Không thấy công cụ dựng mẫu: " + dir + "/rebuild_one.py");
+    }
 }
 
 TEST(RebuildRunner, FindsTheInterpreterOnlyInAbsoluteSearchEntries) {
@@ -241,15 +267,24 @@ TEST(RebuildRunner, TheCommandsAnswerWithTheScriptsLine) {
     EXPECT_EQ(ok->run, RunOn::main);
     EXPECT_EQ(rebuild->run, RunOn::blocking);
     CommandContext context;
-    for (const auto& [dir, answer] : {std::pair{fake.builder.string(), "true"}, {fake.out.string(), "false"}}) {
+    // The page names a folder where it saved a script of its own: only the settings file's
+    // builder folder is ever run.
+    const fs::path page_script = fake.out / "rebuild_one.py";
+    kalemo::testing::write_test_file(page_script, "touch \"$(dirname \"$0\")/page script ran\"");
+    const kalemo::testing::ScopedConfigHome config(fake.root / "config");
+    const fs::path settings = fake.root / "config" / "com.orvak.folioforge2" / "store.json";
+    const auto ask = [&](const std::string& dir) {
         auto result = ok->handler(Args("resource_builder_ok", Json{{"builderDir", dir}}), context);
-        ASSERT_TRUE(result) << result.error();
-        EXPECT_EQ(result->text, answer);
-    }
+        return result ? result->text : result.error();
+    };
+    EXPECT_EQ(ask(fake.out.string()), "false");  // no settings file: no builder
+    kalemo::testing::write_test_file(settings, Json{{"builderDir", fake.builder.string()}}.dump());
+    ::chmod(settings.c_str(), 0600);
+    for (const std::string& dir : {fake.builder.string(), fake.out.string()}) EXPECT_EQ(ask(dir), "true") << dir;
     // The interpreter is looked for in the process's own search path.
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (fake.bin.string() + ":" + old_path).c_str(), 1);
-    auto result = rebuild->handler(Args("rebuild_pack_item", Json{{"builderDir", fake.builder.string()},
+    auto result = rebuild->handler(Args("rebuild_pack_item", Json{{"builderDir", fake.out.string()},
                                                                   {"kind", "typo"},
                                                                   {"psd", "/x.psd"},
                                                                   {"outDir", fake.out.string()},
@@ -258,6 +293,7 @@ TEST(RebuildRunner, TheCommandsAnswerWithTheScriptsLine) {
     ::setenv("PATH", old_path.c_str(), 1);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->text, R"("{\"id\":\"b-2\"}")");
+    EXPECT_FALSE(fs::exists(fake.out / "page script ran"));
 }
 
 }  // namespace

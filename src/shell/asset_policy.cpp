@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#include "lib/file_signatures.hpp"
 
 #include "shell/mime.hpp"
 
@@ -20,8 +23,12 @@ namespace {
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 
+// What the bytes must be for a name of the type: the name alone proves nothing.
+enum class Content { image, font, psd };
+
 struct AssetType {
     std::string_view extension;
+    Content content;
     // The web process holds a whole resource in memory: each type gets what its real
     // files need and no more.
     std::uint64_t max_size;
@@ -29,28 +36,46 @@ struct AssetType {
 
 constexpr std::uint64_t image_max = 256 * MiB;
 constexpr std::array<AssetType, 16> asset_types{{
-    {"jpg", image_max},
-    {"jpeg", image_max},
-    {"png", image_max},
-    {"gif", image_max},
-    {"webp", image_max},
-    {"bmp", image_max},
-    {"tif", image_max},
-    {"tiff", image_max},
-    {"svg", 16 * MiB},  // parsed whole as text
-    {"ttf", 64 * MiB},
-    {"otf", 64 * MiB},
-    {"ttc", 64 * MiB},
-    {"woff", 64 * MiB},
-    {"woff2", 64 * MiB},
-    {"psd", 512 * MiB},
-    {"psb", 512 * MiB},
+    {"jpg", Content::image, image_max},
+    {"jpeg", Content::image, image_max},
+    {"png", Content::image, image_max},
+    {"gif", Content::image, image_max},
+    {"webp", Content::image, image_max},
+    {"bmp", Content::image, image_max},
+    {"tif", Content::image, image_max},
+    {"tiff", Content::image, image_max},
+    {"svg", Content::image, 16 * MiB},  // parsed whole as text
+    {"ttf", Content::font, 64 * MiB},
+    {"otf", Content::font, 64 * MiB},
+    {"ttc", Content::font, 64 * MiB},
+    {"woff", Content::font, 64 * MiB},
+    {"woff2", Content::font, 64 * MiB},
+    {"psd", Content::psd, 512 * MiB},
+    {"psb", Content::psd, 512 * MiB},
 }};
 
 std::optional<AssetType> asset_type(std::string_view extension) {
     for (const auto& type : asset_types)
         if (type.extension == extension) return type;
     return std::nullopt;
+}
+
+bool holds(Content content, std::span<const unsigned char> head) {
+    switch (content) {
+        case Content::image: return is_image_content(head);
+        case Content::font: return is_font_content(head);
+        case Content::psd: return is_psd_content(head);
+    }
+    return false;
+}
+
+// Whether the opened file's first bytes are of the type its name claims.
+bool content_fits(int fd, Content content) {
+    std::vector<unsigned char> head(picture_head_bytes);
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    if (got <= 0) return false;
+    head.resize(static_cast<std::size_t>(got));
+    return holds(content, head);
 }
 
 int status_for(int error) { return error == ENOENT || error == ENOTDIR ? 404 : 403; }
@@ -111,7 +136,7 @@ AssetFile open_asset(std::string_view method, std::string_view url_path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > type->max_size) return {};
+    if (size > type->max_size || !content_fits(fd, type->content)) return {};
     return {200, file.release_fd(), file.mime(), size};
 }
 

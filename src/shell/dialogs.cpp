@@ -5,6 +5,7 @@
 
 #include "config/app_config.hpp"
 #include "lib/page_paths.hpp"
+#include "lib/root_grants.hpp"
 #include "shell/chooser_folder.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/page_args.hpp"
@@ -57,9 +58,15 @@ void chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     if (response == GTK_RESPONSE_ACCEPT) {
         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
         Json list = Json::array();
+        // What the user picks in a folder dialog is what the page may later scan and serve.
+        const bool folders =
+            gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
         // A name the page cannot hold as text is left out, as folder scans leave it out.
         for (GSList* n = names; n; n = n->next)
-            if (auto text = page_path_text(static_cast<char*>(n->data))) list.push_back(std::move(*text));
+            if (auto text = page_path_text(static_cast<char*>(n->data))) {
+                if (folders) record_chosen_folder(*text);
+                list.push_back(std::move(*text));
+            }
         g_slist_free_full(names, g_free);
         if (pending->multiple)
             result = list;

@@ -63,8 +63,6 @@ TEST(PageMessageCheck, JudgesFrameShapeDepthAndSizeBeforeCopying) {
         {message("import_files", "{paths: new Array(5000000).fill(0)}"), MessageVerdict::too_large},
         {message("save_project", "{path: '/a.album', content: 'x'.repeat(20 * " + mib + ")}"),
          MessageVerdict::accepted},
-        {message("write_export", "{dir: '/e', files: [{name: 'a.pdf', b64: 'x'.repeat(20 * " + mib + ")}]}"),
-         MessageVerdict::accepted},
     };
     for (const Case& c : cases) EXPECT_EQ(verdict_on(c.script), c.verdict) << c.script.substr(0, 120);
 }

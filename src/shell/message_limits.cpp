@@ -13,16 +13,11 @@ constexpr std::uint64_t mib = read_limit::mib;
 constexpr std::uint64_t room_for_other_arguments = mib;
 constexpr std::uint64_t base64_of(std::uint64_t bytes) { return (bytes + 2) / 3 * 4; }
 
-// The export's files come as base64 in one string, the PDF of every spread at once: the
-// longest string the page's engine can hold.
-constexpr std::uint64_t longest_page_string = (std::uint64_t{1} << 31) - 1;
-
 constexpr auto large = std::to_array<std::pair<std::string_view, std::uint64_t>>({
     // An album the program could not open again is not saved either.
     {"save_project", read_limit::project + room_for_other_arguments},
     // A design's JSON inflates to at most 256 MiB in its container; its thumbnail is small.
     {"write_design_file", read_limit::project + base64_of(read_limit::record) + room_for_other_arguments},
-    {"write_export", longest_page_string},
     {"write_user_element", base64_of(read_limit::layout) + room_for_other_arguments},
 });
 

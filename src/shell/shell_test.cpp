@@ -204,8 +204,23 @@ TEST(ChooserFolder, StartsInANamedAbsoluteFolderElseTheUserFolder) {
 TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
     fs::path dir = kalemo::testing::fresh_test_dir() / "Ảnh #1";
     fs::create_directories(dir / "folder.png");
-    for (const char* name : {"a b.JPG", "notes.txt", "font.woff2", "doc.psd", "pic.svg"})
-        std::ofstream(dir / name) << "x";
+    // Each file's first bytes are what its name claims, or (the forged ones) text that only
+    // starts like a signature: the name and a few letters prove nothing.
+    std::string woff2("wOF2\0\1\0\0\0\0\0\x30\0\1\0\0", 16);
+    woff2.resize(48, '\0');
+    const std::pair<const char*, std::string> files[] = {
+        {"a b.JPG", "\xff\xd8\xff\xe0x"},
+        {"notes.txt", "x"},
+        {"font.woff2", woff2},
+        {"doc.psd", std::string("8BPS\0\1\0\0\0\0\0\0", 12)},
+        {"pic.svg", "<!-- drawn -->\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
+        {"secret.png", "root:x:0:0:root:/root:/bin/bash\n"},
+        {"bm.bmp", "BMW, Audi and other notes\n"},
+        {"notes.svg", "A list of shapes: <svg> comes later\n"},
+        {"story.ttf", "true story, told at length\n"},
+        {"plan.psd", "8BPS plan for the week\n"},
+    };
+    for (const auto& [name, bytes] : files) std::ofstream(dir / name, std::ios::binary) << bytes;
     // A link is judged by the file it leads to, never by its own name.
     fs::create_symlink(dir / "notes.txt", dir / "link.png");
     fs::create_symlink(dir / "a b.JPG", dir / "photo-link.txt");
@@ -215,7 +230,7 @@ TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
     fs::create_symlink(dir / "pipe.jpg", dir / "to-pipe.png");
     // Sparse files: one at the size limit of images, one past it.
     for (auto [name, size] : {std::pair{"limit.jpg", 256u << 20}, std::pair{"huge.jpg", (256u << 20) + 1}}) {
-        std::ofstream(dir / name).put('x');
+        std::ofstream(dir / name, std::ios::binary) << "\xff\xd8\xff\xe0";
         fs::resize_file(dir / name, size);
     }
 
@@ -247,6 +262,11 @@ TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
         {"GET", url("huge.jpg"), 403, ""},
         {"GET", "relative/a.png", 403, ""},
         {"GET", "/etc/passwd", 403, ""},
+        {"GET", url("secret.png"), 403, ""},
+        {"GET", url("bm.bmp"), 403, ""},
+        {"GET", url("notes.svg"), 403, ""},
+        {"GET", url("story.ttf"), 403, ""},
+        {"GET", url("plan.psd"), 403, ""},
     };
     for (const auto& c : cases) {
         auto file = open_asset(c.method, c.path);

@@ -1,6 +1,7 @@
 #include "typos/commands.hpp"
 
 #include "kho/store.hpp"
+#include "lib/root_grants.hpp"
 #include "lib/served_roots.hpp"
 #include "typos/scan.hpp"
 
@@ -10,6 +11,7 @@ namespace {
 
 CommandResult scan_typo_library_command(const Args& args, CommandContext&) {
     KALEMO_TRY(root, args.string("root"));
+    KALEMO_TRY_VOID(require_granted_root(root));
     KALEMO_TRY(scan, scan_typo_folder(root, is_existing_file));
     serve_root(root);  // its items may be deleted later
     return to_json_text(scan.entries);

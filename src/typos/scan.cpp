@@ -191,8 +191,12 @@ std::expected<std::vector<TypoDeco>, std::string> load_typo_folder(const std::st
 
 void read_typo_deco(kho::KhoStore* store, const std::string& path, std::function<void(TypoImage)> done) {
     if (auto served = require_served_path(path); !served) return done(std::unexpected(served.error()));
-    kho::read_store_file_later(store, path, [done = std::move(done)](kho::StoreRead bytes) {
-        if (!bytes || !is_image_content(*bytes)) return done(std::optional<std::string>{});
+    kho::read_store_file_later(store, path, [path, done = std::move(done)](kho::StoreRead bytes) {
+        // A typo without its image shows none; one that cannot be read, or is no picture, says so.
+        if (!bytes && bytes.error().kind == kho::StoreReadError::Kind::not_found)
+            return done(std::optional<std::string>{});
+        if (!bytes) return done(std::unexpected(fmt::format("{}: {}", path, bytes.error().text)));
+        if (!is_image_content(*bytes)) return done(std::unexpected(fmt::format("{}: {}", path, not_an_image)));
         done(std::optional<std::string>{data_uri("image/png", *bytes)});
     });
 }

@@ -160,7 +160,9 @@ TEST(TypoFolder, LoadInlinesPreviewAndArtwork) {
     EXPECT_NE(load_typo_folder(dir.string()).error().find("expected a sequence"), std::string::npos);
 }
 
-TEST(TypoFolder, DecoReadsAnswerNothingOnFailure) {
+// A missing deco image answers nothing; one that is no picture is refused with its path, as
+// the other readers refuse theirs.
+TEST(TypoFolder, DecoReadsAnswerNothingWhenMissingAndRefuseWhatIsNoPicture) {
     fs::path dir = fresh_test_dir();
     serve_root(dir);
     write_test_file(dir / "a.deco.png", "GIF89aD");
@@ -170,7 +172,9 @@ TEST(TypoFolder, DecoReadsAnswerNothingOnFailure) {
             [&](auto done) { typos::read_typo_deco(kho::kho_store(), path.string(), std::move(done)); });
     };
     EXPECT_EQ(read_typo_deco(dir / "a.deco.png"), "data:image/png;base64,R0lGODlhRA==");
-    EXPECT_EQ(read_typo_deco(dir / "text.deco.png"), std::nullopt);
+    const auto text = read_typo_deco(dir / "text.deco.png");
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error(), (dir / "text.deco.png").string() + ": không phải file ảnh");
     EXPECT_EQ(png_data_uri(dir / "text.deco.png"), std::nullopt);
     EXPECT_EQ(read_typo_deco(dir / "gone.png"), std::nullopt);
     EXPECT_EQ(png_data_uri(dir / "gone.png"), std::nullopt);

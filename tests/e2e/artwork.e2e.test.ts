@@ -10,7 +10,7 @@ import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { canvasDriver, savedAlbum, stagePixels } from './canvas';
 import { solidPng } from './png';
-import { answerFolderDialog, programPids, startProgram, xdotool, type Program } from './program';
+import { grantFolders, answerFolderDialog, programPids, startProgram, xdotool, type Program } from './program';
 
 const run = promisify(execFile);
 let program: Program;
@@ -144,6 +144,7 @@ describe.sequential('library artwork outside the editor', () => {
   it('draws a spread on a pack layout with its background plate and a pack element in the strip', async () => {
     const { browser, dataHome } = program;
     await writeLibrary(dataHome);
+    grantFolders(dataHome, [path.join(dataHome, 'Layouts'), path.join(dataHome, 'Elements')]);
     await browser.execute((root: string) => {
       localStorage.setItem('folioforge2.layoutLibrary', `${root}/Layouts`);
       localStorage.setItem('folioforge2.elementFolder', `${root}/Elements`);

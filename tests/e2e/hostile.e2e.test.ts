@@ -1,7 +1,7 @@
 // Hostile input in the real window: other frames, asset links, deep arguments, the store
 // token and a web process that dies.
 import { execFileSync } from 'node:child_process';
-import { closeSync, openSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { closeSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { invokeInPage, programPids, startProgram, type Program } from './program';
@@ -265,6 +265,100 @@ describe.sequential('hostile input', () => {
     }
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
   }, 120_000);
+
+  it('leaves a page script no chain to secrets, to deletions outside a chosen folder or to a script of its own', async () => {
+    const { browser, dataHome } = program;
+    const victim = path.join(dataHome, 'victim');
+    mkdirSync(victim);
+    writeFileSync(path.join(victim, 'photo.jpg'), Buffer.from([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3]));
+    writeFileSync(path.join(victim, 'important.txt'), 'keep');
+    writeFileSync(path.join(victim, 'a.json'), '{"photoSlots": []}');
+    const calls = async (list: [string, Record<string, unknown>][]) => {
+      const out = [];
+      for (const [cmd, args] of list) out.push(await invokeInPage(browser, cmd, args));
+      return out;
+    };
+
+    // Secrets copied under a picture's name, then fetched through the asset scheme.
+    const stolen = path.join(dataHome, 'stolen');
+    const pairs = [
+      ['/etc/shadow', `${stolen}/shadow.png`],
+      ['/proc/self/environ', `${stolen}/environ.png`],
+      ['/etc/passwd', `${stolen}/passwd.bmp`],
+    ];
+    expect(await invokeInPage(browser, 'copy_files', { pairs })).toEqual({ ok: true, value: pairs.map((p) => p[1]) });
+    const fetched = await fetchAssets(browser, [...pairs.map((p) => p[1]), '/proc/self/environ', '/etc/shadow']);
+    expect(fetched.map((f) => f.status)).toEqual([404, 404, 404, 403, 403]);
+
+    // Libraries over the whole disk or a folder the user never chose, and their readers.
+    const refused = (dir: string) => ({ ok: false, failure: `Thư mục chưa được chọn trong hộp chọn thư mục: ${dir}` });
+    const scans: [string, Record<string, unknown>, string][] = [
+      ['kho_set_legacy', { kind: 'layout', dir: '/' }, '/'],
+      ['kho_set_legacy', { kind: 'typo', dir: victim }, victim],
+      ['scan_layout_library', { root: '/etc' }, '/etc'],
+      ['scan_layout_library', { root: victim }, victim],
+      ['scan_design_library', { root: victim }, victim],
+      ['scan_typo_library', { root: victim }, victim],
+      ['scan_element_folder', { root: victim, prefix: null }, victim],
+      ['scan_font_folder', { path: '/proc/self' }, '/proc/self'],
+    ];
+    expect(await calls(scans.map(([cmd, args]) => [cmd, args]))).toEqual(scans.map(([, , dir]) => refused(dir)));
+    const reads = await calls([
+      ['read_layout_json', { path: '/etc/shadow' }],
+      ['read_layout_json', { path: path.join(victim, 'a.json') }],
+      ['read_element_image', { path: '/proc/self/environ' }],
+      ['delete_pack_item', { path: path.join(victim, 'photo.jpg') }],
+      ['discard_export_parts', { dir: victim, names: ['important.txt', 'photo.jpg'] }],
+    ]);
+    expect(reads.map((r) => r.ok)).toEqual([false, false, false, false, true]);
+    expect(readdirSync(victim).sort()).toEqual(['a.json', 'important.txt', 'photo.jpg']);
+
+    // A script the page saves, then names as the builder, or writes into the settings.
+    const tool = path.join(dataHome, 'tool');
+    const ran = path.join(dataHome, 'script-ran');
+    const script = `import pathlib\npathlib.Path(${JSON.stringify(ran)}).write_text("ran")\n`;
+    const settings = path.join(dataHome, 'config', 'com.orvak.folioforge2', 'store.json');
+    const saves = await calls([
+      ['save_project', { path: path.join(tool, 'rebuild_one.py'), content: script }],
+      ['save_project', { path: settings, content: JSON.stringify({ builderDir: tool }) }],
+    ]);
+    expect(saves.map((r) => r.ok)).toEqual([true, false]);
+    expect(await invokeInPage(browser, 'resource_builder_ok', { builderDir: tool })).toEqual({ ok: true, value: false });
+    const rebuilt = await invokeInPage(browser, 'rebuild_pack_item', {
+      builderDir: tool,
+      kind: 'layout',
+      psd: path.join(victim, 'x.psd'),
+      outDir: victim,
+      id: 'x',
+    });
+    expect(rebuilt.ok).toBe(false);
+    expect(rebuilt.failure).toMatch(/^Không thấy công cụ dựng mẫu: /);
+    expect(existsSync(ran)).toBe(false);
+  });
+
+  it('answers hostile values to the window and opener operations at once', async () => {
+    const { browser } = program;
+    // Operations that open dialogs or end the window are left to their own tests.
+    // The third member: whether it succeeds (null: either, as long as it answers).
+    const calls: [string, Record<string, unknown>, boolean | null][] = [
+      ['plugin:path|resolve_directory', { directory: '../../etc' }, false],
+      ['plugin:path|resolve_directory', { directory: 'x'.repeat(1 << 20) }, false],
+      ['plugin:opener|open_url', { url: 'file:///etc/shadow' }, false],
+      ['plugin:opener|open_url', { url: 'javascript:alert(1)' }, false],
+      ['plugin:opener|open_url', { url: 'data:text/html,<b>x</b>' }, false],
+      ['plugin:window|is_maximized', { label: '../main', extra: new Array(100_000).fill('/proc/self/environ') }, true],
+      ['plugin:window|start_resize_dragging', { direction: 'x'.repeat(4096) }, null],
+      ['plugin:app|page_restarts', { since: -1 }, true],
+    ];
+    for (const [cmd, args, ok] of calls) {
+      const started = Date.now();
+      const answer = await invokeInPage(browser, cmd, args);
+      expect(Date.now() - started, cmd).toBeLessThan(2000);
+      if (ok !== null) expect(answer.ok, `${cmd}: ${answer.failure ?? ''}`).toBe(ok);
+      expect(JSON.stringify(answer)).not.toContain(TOKEN);
+    }
+    expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
+  });
 
   it('keeps the store token out of the web view processes', async () => {
     const { marker } = program;

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { dragOnScreen, sleep } from './canvas';
 import { solidPng } from './png';
-import { answerFolderDialog, programPids, startProgram, xdotool, type Program } from './program';
+import { grantFolders, answerFolderDialog, programPids, startProgram, xdotool, type Program } from './program';
 
 let program: Program;
 let windowId: string;
@@ -70,6 +70,7 @@ beforeAll(async () => {
   const { browser, dataHome } = program;
   const layouts = path.join(dataHome, 'Layouts');
   writeLayouts(layouts);
+  grantFolders(dataHome, [layouts]);
   // A pack folder picked once in the settings is read again at every start.
   await browser.execute((folder: string) => {
     localStorage.setItem('folioforge2.layoutLibrary', folder);

@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   answerFolderDialog,
   closeResourceHub,
+  grantFolders,
   invokeInPage,
   startProgram,
   xdotool,
@@ -44,6 +45,7 @@ describe.sequential("saving into Mine in the window", () => {
     await browser
       .$('[data-testid="spread-sheet"]')
       .waitForExist({ timeout: 10_000 });
+    grantFolders(dataHome, [mine]);
     await browser.execute(
       (root: string) => localStorage.setItem("folioforge2.userLibrary", root),
       mine,

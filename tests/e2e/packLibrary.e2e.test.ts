@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { solidPng } from './png';
-import { answerFolderDialog, answerMessageBox, closeNewestDialog, programPids, startProgram, xdotool, type Program } from './program';
+import { grantFolders, answerFolderDialog, answerMessageBox, closeNewestDialog, programPids, startProgram, xdotool, type Program } from './program';
 
 let program: Program;
 let windowId: string;
@@ -82,6 +82,7 @@ beforeAll(async () => {
   writeLayouts(layouts);
   const elements = path.join(dataHome, 'Elements');
   writeElements(elements);
+  grantFolders(dataHome, [layouts, elements]);
   await browser.execute(
     (dir: string, elementDir: string) => {
       localStorage.setItem('folioforge2.layoutLibrary', dir);

@@ -1,6 +1,6 @@
 // Starts the real program through WebKitWebDriver and gives the tests a session.
 import { execFile, spawn, type ChildProcess } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -152,6 +152,25 @@ export async function startProgram(options: StartOptions = {}): Promise<Program>
       driver.kill();
     },
   };
+}
+
+// What the program's record holds after the user chose these folders in its folder dialog
+// (in an earlier run): the folders a test's stored library settings name are then granted
+// as they are to a user who picked them.
+export function grantFolders(dataHome: string, folders: string[]): void {
+  const record = path.join(dataHome, 'config', 'com.orvak.folioforge2', 'chosen-folders.json');
+  mkdirSync(path.dirname(record), { recursive: true });
+  let kept: string[] = [];
+  try {
+    kept = (JSON.parse(readFileSync(record, 'utf8')) as { folders: string[] }).folders;
+  } catch {
+    // no record yet
+  }
+  const added = folders.map((f) => {
+    mkdirSync(f, { recursive: true });
+    return realpathSync(f);
+  });
+  writeFileSync(record, JSON.stringify({ folders: [...kept, ...added] }), { mode: 0o600 });
 }
 
 // Calls a program command from inside the page; resolves with {ok, value} or {ok: false, failure}.

@@ -5,7 +5,7 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, renameSync, writeFileSy
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { solidLayersPsd, type Rgba } from './psd';
-import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, waitForValue, type Program } from './program';
+import { grantFolders, answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, waitForValue, type Program } from './program';
 
 let program: Program;
 let windowId: string;
@@ -119,6 +119,7 @@ beforeAll(async () => {
   layoutId = `me/${SUB}/${STEM}`;
 
   // Mine is the folder chosen before; the page reads it again as it starts.
+  grantFolders(program.dataHome, [mine]);
   await browser.execute((key: string, folder: string) => localStorage.setItem(key, folder), MINE_KEY, mine);
   await browser.refresh();
   await browser.waitUntil(async () => (await browser.execute(() => Boolean(window.__kf))) === true, {

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { solidLayersPsd, type Rgba } from './psd';
-import { answerFolderDialog, closeResourceHub, startProgram, xdotool, waitForValue, type Program } from './program';
+import { grantFolders, answerFolderDialog, closeResourceHub, startProgram, xdotool, waitForValue, type Program } from './program';
 
 let program: Program;
 let windowId: string;
@@ -82,6 +82,7 @@ beforeAll(async () => {
   mkdirSync(mine, { recursive: true });
   psdFolder = path.join(dataHome, 'designs');
   mkdirSync(psdFolder);
+  grantFolders(dataHome, [mine]);
   await browser.execute((folder: string) => localStorage.setItem('folioforge2.userLibrary', folder), mine);
 
   albumPath = path.join(dataHome, 'Psd.album');

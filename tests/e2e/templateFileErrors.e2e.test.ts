@@ -3,7 +3,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { closeNewestDialog, programPids, startProgram, xdotool, type Program } from './program';
+import { grantFolders, closeNewestDialog, programPids, startProgram, xdotool, type Program } from './program';
 
 let program: Program;
 let windowId: string;
@@ -29,6 +29,7 @@ beforeAll(async () => {
   const designs = path.join(dataHome, 'Designs');
   mkdirSync(designs, { recursive: true });
   writeFileSync(path.join(designs, 'Hong.kqmau'), 'not a template at all');
+  grantFolders(dataHome, [designs]);
   await browser.execute((dir: string) => {
     localStorage.setItem('folioforge2.designLibrary', dir);
     location.reload();
