@@ -195,9 +195,11 @@ async function settleParked(tab: AlbumTab): Promise<boolean> {
     useAlbumTabs.getState().park(tab.id, tab.parked, false);
     return true;
   } catch {
-    return dialog
-      .ask(translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"), { kind: 'warning' })
-      .catch(() => false);
+    // Named, since it is not the album on screen.
+    const question = translate("Couldn't save the album “{name}”. Close it anyway and lose its unsaved changes?", {
+      name: tabTitle(tab),
+    });
+    return dialog.ask(question, { kind: 'warning' }).catch(() => false);
   }
 }
 

@@ -110,6 +110,8 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
     'Ảnh vẫn đang tải — chờ tải xong rồi hãy chuyển album.',
   "Couldn't save this album. Close it anyway and lose the unsaved changes?":
     'Không lưu được album này. Vẫn đóng và bỏ các thay đổi chưa lưu?',
+  "Couldn't save the album “{name}”. Close it anyway and lose its unsaved changes?":
+    'Không lưu được album “{name}”. Vẫn đóng và bỏ các thay đổi chưa lưu của nó?',
   "Couldn't open this album: {err}": 'Không mở được album: {err}',
   'Colours in this design': 'Màu trong thiết kế này',
   'Pick a colour from the page': 'Lấy màu từ trang',

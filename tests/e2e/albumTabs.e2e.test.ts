@@ -1,9 +1,9 @@
 // Two albums open in tabs: an edit made just before switching away is neither lost
 // on the way out nor on the way back, on screen or in the files.
-import { readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
-import { answerFolderDialog, closeResourceHub, startProgram, xdotool, type Program } from './program';
+import { answerFolderDialog, closeNewestDialog, closeResourceHub, programPids, startProgram, xdotool, type Program } from './program';
 
 let program: Program | undefined;
 
@@ -59,5 +59,63 @@ describe('album tabs', () => {
     await browser.waitUntil(async () => (await browser.$('[data-testid="save-state"]').getAttribute('data-state')) === 'saved', { timeout: 5_000, timeoutMsg: 'the album is not saved' });
     expect(savedSpreads(wedding)).toBe(2);
     expect(savedSpreads(trip)).toBe(1);
+  }, 90_000);
+
+  // A folder that became a plain file: no save can land there, not even as root.
+  const breakFolder = (folder: string) => {
+    rmSync(folder, { recursive: true, force: true });
+    writeFileSync(folder, 'not a folder');
+  };
+  const mendFolder = (folder: string, file: string, spreadId: string) => {
+    rmSync(folder, { force: true });
+    mkdirSync(folder);
+    writeFileSync(file, albumFile(spreadId));
+  };
+
+  it('"Close anyway" after a failed save of the open album still writes the parked album first', async () => {
+    program = await startProgram();
+    const { browser, dataHome, marker } = program;
+    const tripFolder = path.join(dataHome, 'trip');
+    const weddingFolder = path.join(dataHome, 'wedding');
+    const trip = path.join(tripFolder, 'Trip.album');
+    const wedding = path.join(weddingFolder, 'Wedding.album');
+    mendFolder(tripFolder, trip, 'sp_trip');
+    mendFolder(weddingFolder, wedding, 'sp_wedding');
+    await closeResourceHub(browser);
+    const main = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+    const openName = () => browser.$('[data-testid="save-state"]').getText();
+    const status = () => browser.$('[data-testid="album-status"]').getText();
+    const waitOpen = (name: string) => browser.waitUntil(async () => (await openName()) === name, { timeout: 15_000, timeoutMsg: `${name} did not come to the front` });
+    const addSpread = async (count: string) => {
+      await xdotool('windowfocus', '--sync', main);
+      await xdotool('key', '--clearmodifiers', 'ctrl+shift+p');
+      await browser.waitUntil(async () => (await status()).startsWith(count), { timeout: 5_000, timeoutMsg: 'no spread was added' });
+    };
+
+    await browser.execute((entry: string) => {
+      localStorage.setItem('folioforge2.recents', JSON.stringify([{ path: entry, name: 'Trip', size: '30x30', openedAt: 1 }]));
+    }, trip);
+    await browser.$('button=Mở album').click();
+    await answerFolderDialog(main, wedding);
+    await waitOpen('Wedding');
+    // Wedding gets a spread its file cannot take: parked, only its tab holds it.
+    breakFolder(weddingFolder);
+    await addSpread('2 spread');
+    await browser.$('.cmenu-anchor .cmenu-top').click();
+    await browser.$('.cmenu-sub').moveTo();
+    await browser.$(`.cmenu-recent[title="${trip}"]`).click();
+    await waitOpen('Trip');
+    // Wedding's folder is back; now the open album's saves fail.
+    mendFolder(weddingFolder, wedding, 'sp_wedding');
+    breakFolder(tripFolder);
+    await addSpread('2 spread');
+
+    await browser.$('.titlebar-close').click();
+    // The one question is about the open album; Return answers "close anyway".
+    await closeNewestDialog(main, 'Return');
+    await browser.waitUntil(async () => programPids(marker).length === 0, { timeout: 15_000, timeoutMsg: 'the program did not end' });
+    await program.stop();
+    program = undefined;
+    expect(savedSpreads(wedding)).toBe(2);
   }, 90_000);
 });
