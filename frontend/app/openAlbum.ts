@@ -18,6 +18,7 @@ import { addRecent, removeRecent } from '../album/recents';
 import type { CreateAlbumOptions } from '../album/spreadActions';
 import { useAlbum } from '../album/store';
 import { completeAlbumLayouts } from '../library/albumTemplates';
+import { useAlbumTabs } from './tabStore';
 
 const ALBUM_FILTER = {
   name: 'Folio Forge',
@@ -165,6 +166,11 @@ export async function saveAlbumCopy(): Promise<boolean> {
   const copyName = projectNameOf(chosen) || name;
   const revision = albumRevision();
   await saveProjectFile(chosen, albumContentJson());
+  // The album on screen is the copy now: its tab goes with it, and the
+  // original is a file that can be opened again in a tab of its own.
+  const tabs = useAlbumTabs.getState();
+  const active = tabs.tabs.find((t) => t.id === tabs.activeId && t.path === path);
+  if (active) tabs.move(active.id, chosen);
   useProject.getState().openProject(chosen, copyName);
   // A change made while the copy was written is not in it; its timer saves the copy again.
   if (albumRevision() !== revision) useProject.getState().setSaveState('dirty');

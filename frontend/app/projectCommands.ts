@@ -8,7 +8,7 @@ import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from '../a
 import { useMissingItems } from '../album/missingItems';
 import { albumNotice } from '../album/notices';
 import { saveAlbumCopy } from './openAlbum';
-import { openProjectInTab, parkActive } from './albumTabs';
+import { installTabRegistry, openProjectInTab, parkActive } from './albumTabs';
 import { useAlbumTabs } from './tabStore';
 import { useProject } from '../album/project';
 import { syncRecentMenu } from '../album/recents';
@@ -77,7 +77,7 @@ export const projectMenuEffects = {
 };
 
 export function installProjectFiles(): () => void {
-  const stops = [installUndoHistory(), installAutosave(), installCloseHandler()];
+  const stops = [installUndoHistory(), installAutosave(), installCloseHandler(), installTabRegistry()];
   syncRecentMenu();
   return () => stops.forEach((stop) => stop());
 }

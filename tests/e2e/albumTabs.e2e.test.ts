@@ -3,7 +3,7 @@
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
-import { answerFolderDialog, closeNewestDialog, closeResourceHub, programPids, startProgram, xdotool, type Program } from './program';
+import { answerFileDialog, answerFolderDialog, closeNewestDialog, closeResourceHub, programPids, startProgram, xdotool, type Program } from './program';
 
 let program: Program | undefined;
 
@@ -117,5 +117,36 @@ describe('album tabs', () => {
     await program.stop();
     program = undefined;
     expect(savedSpreads(wedding)).toBe(2);
+  }, 90_000);
+
+  it('"Save as Copy…" takes the tab to the copy, and the original opens again in a tab of its own', async () => {
+    program = await startProgram();
+    const { browser, dataHome } = program;
+    const trip = path.join(dataHome, 'Trip.album');
+    const copy = path.join(dataHome, 'Trip2.album');
+    writeFileSync(trip, albumFile('sp_trip'));
+    await closeResourceHub(browser);
+    const main = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+    const openName = () => browser.$('[data-testid="save-state"]').getText();
+    const activeTab = () => browser.$('.ptab.active').getAttribute('title');
+    await browser.$('button=Mở album').click();
+    await answerFolderDialog(main, trip);
+    await browser.waitUntil(async () => (await openName()) === 'Trip', { timeout: 15_000, timeoutMsg: 'Trip did not open' });
+
+    await xdotool('windowfocus', '--sync', main);
+    await xdotool('key', '--clearmodifiers', 'ctrl+shift+s');
+    await answerFileDialog(main, copy, 'ctrl+a');
+    await browser.waitUntil(async () => (await openName()) === 'Trip2', { timeout: 15_000, timeoutMsg: 'the copy did not become the open album' });
+    expect(await activeTab()).toBe(copy);
+    expect(await browser.$$('.ptab').length).toBe(1);
+    expect(await browser.execute(() => document.querySelector('.ptab.active .ptab-name')?.textContent)).toMatch(/^Trip2/);
+
+    // The original is no open tab: File › Open Recent opens it beside the copy.
+    await browser.$('.cmenu-anchor .cmenu-top').click();
+    await browser.$('.cmenu-sub').moveTo();
+    await browser.$(`.cmenu-recent[title="${trip}"]`).click();
+    await browser.waitUntil(async () => (await openName()) === 'Trip', { timeout: 15_000, timeoutMsg: 'the original did not open again' });
+    expect(await activeTab()).toBe(trip);
+    expect(await browser.$$('.ptab').length).toBe(2);
   }, 90_000);
 });
