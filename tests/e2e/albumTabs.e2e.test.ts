@@ -149,4 +149,31 @@ describe('album tabs', () => {
     expect(await activeTab()).toBe(trip);
     expect(await browser.$$('.ptab').length).toBe(2);
   }, 90_000);
+
+  it('"Home" closes the active tab, and a click on it with the File menu open closes the menu', async () => {
+    program = await startProgram();
+    const { browser, dataHome } = program;
+    const trip = path.join(dataHome, 'Trip.album');
+    writeFileSync(trip, albumFile('sp_trip'));
+    await closeResourceHub(browser);
+    const main = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+    await browser.$('button=Mở album').click();
+    await answerFolderDialog(main, trip);
+    await browser.waitUntil(async () => (await browser.$$('.ptab').length) === 1, { timeout: 15_000, timeoutMsg: 'Trip did not open in a tab' });
+    // The window sits at the screen's origin and the page fills it: page points are screen points.
+    const clickOn = async (selector: string) => {
+      const [x, y] = (await browser.execute((sel: string) => {
+        const r = document.querySelector(sel)!.getBoundingClientRect();
+        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+      }, selector)) as number[];
+      await xdotool('mousemove', '--sync', String(x), String(y));
+      await xdotool('click', '1');
+    };
+    await clickOn('.cmenu-anchor .cmenu-top');
+    await browser.$('.cmenu-drop').waitForExist({ timeout: 5_000 });
+    await clickOn('.cmenu > .cmenu-top');
+    await browser.$('.cmenu-drop').waitForExist({ timeout: 5_000, reverse: true, timeoutMsg: 'the File menu stayed open' });
+    await browser.waitUntil(async () => (await browser.$$('.ptab').length) === 0, { timeout: 10_000, timeoutMsg: 'the album kept its tab' });
+    await browser.$('button=Mở album').waitForExist({ timeout: 5_000 });
+  }, 90_000);
 });
