@@ -1,5 +1,6 @@
 // Opening a project file, saving a copy of it.
 import { openProjectFile, saveProjectFile } from '../shared/commands';
+import { declareProviderHook } from '../shared/providers';
 import { translate } from '../shared/translate';
 import { dialog } from '../host';
 import { importFiles, type ImportEvent } from '../photos/importRunner';
@@ -41,6 +42,11 @@ const extras: OpenExtras = { importPhotos: importFiles };
 export function setOpenExtras(over: Partial<OpenExtras>): void {
   Object.assign(extras, over);
 }
+// Without them an album opens with its fonts unloaded and its missing photos left unsought.
+declareProviderHook(
+  'openExtras',
+  () => !!(extras.loadAlbumFonts && extras.relinkMissing && extras.adoptDroppedImports),
+);
 
 async function askPath(): Promise<string | null> {
   const chosen = await dialog.open({ multiple: false, directory: false, filters: [ALBUM_FILTER] });
