@@ -1,0 +1,37 @@
+// Leaving the layout mode with Escape takes what belongs to it along: the background's colour picker.
+import { writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import { canvasDriver } from './canvas';
+import { answerFolderDialog, closeResourceHub, startProgram, xdotool, type Program } from './program';
+
+let program: Program | undefined;
+
+afterEach(async () => {
+  await program?.stop();
+  program = undefined;
+});
+
+describe('the layout mode', () => {
+  it('Escape leaves it and closes the background colour picker', async () => {
+    program = await startProgram();
+    const { browser, dataHome } = program;
+    const albumPath = path.join(dataHome, 'Blank.album');
+    const spread = { id: 'sp_a', templateId: '', margin: 0, imageIds: [], transforms: {}, textEdits: {}, addedTexts: [], typos: [] };
+    writeFileSync(albumPath, JSON.stringify({ version: 1, size: '30x30', imagePaths: [], spreads: [spread], settings: {} }));
+    await closeResourceHub(browser);
+    const windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+    await browser.$('button=Mở album').click();
+    await answerFolderDialog(windowId, albumPath);
+    await browser.$('.stage-host canvas').waitForExist({ timeout: 15_000 });
+    const { hostBox, move } = canvasDriver(program, windowId);
+    await move(await hostBox(), 0.3, 0.5);
+    await xdotool('click', '--repeat', '2', '--delay', '80', '1');
+    await browser.$('.cin-pop').waitForExist({ timeout: 5_000, timeoutMsg: 'a double click on the background opened no colour picker' });
+    expect(await browser.$('.canvas-wrap.layout-mode').isExisting()).toBe(true);
+
+    await xdotool('key', '--clearmodifiers', 'Escape');
+    await browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000, reverse: true, timeoutMsg: 'Escape did not leave the layout mode' });
+    await browser.$('.cin-pop').waitForExist({ timeout: 3_000, reverse: true, timeoutMsg: 'the colour picker stayed open' });
+  }, 90_000);
+});
