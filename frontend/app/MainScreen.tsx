@@ -46,6 +46,7 @@ import { noticeBottom } from '../shared/noticeStack';
 import { translate } from '../shared/translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
 import { EDIT_TAB_EVENT } from '../shared/events';
+import { useEditorSideOnSelection } from './editorSideOnSelection';
 
 // The editor asks for its panel: open it on the layers tab, or on the properties.
 function useEditTabRequests() {
@@ -63,6 +64,7 @@ function useEditTabRequests() {
 export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) => void }) {
   const frame = useFrame();
   useEditTabRequests();
+  useEditorSideOnSelection();
   const size = useAlbum((s) => s.size);
   const spreads = useAlbum((s) => s.spreads);
   const images = useAlbum((s) => s.images);

@@ -1,4 +1,4 @@
-// Leaving the layout mode with Escape takes what belongs to it along: the background's colour picker.
+// The layout mode in the window: what opens with it, and what leaves with it.
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -33,5 +33,24 @@ describe('the layout mode', () => {
     await xdotool('key', '--clearmodifiers', 'Escape');
     await browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000, reverse: true, timeoutMsg: 'Escape did not leave the layout mode' });
     await browser.$('.cin-pop').waitForExist({ timeout: 3_000, reverse: true, timeoutMsg: 'the colour picker stayed open' });
+  }, 90_000);
+
+  it('"The editor side opens by itself" when the spread becomes selected', async () => {
+    program = await startProgram();
+    const { browser, dataHome } = program;
+    const albumPath = path.join(dataHome, 'Blank.album');
+    const spread = { id: 'sp_a', templateId: '', margin: 0, imageIds: [], transforms: {}, textEdits: {}, addedTexts: [], typos: [] };
+    writeFileSync(albumPath, JSON.stringify({ version: 1, size: '30x30', imagePaths: [], spreads: [spread], settings: {} }));
+    await closeResourceHub(browser);
+    const windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+    await browser.$('button=Mở album').click();
+    await answerFolderDialog(windowId, albumPath);
+    await browser.$('.stage-host canvas').waitForExist({ timeout: 15_000 });
+    const { boxOf, click, hostBox } = canvasDriver(program, windowId);
+    await click(await boxOf('.editor-side .side-head .icon-btn'), 0.5, 0.5);
+    await browser.$('.editor-side').waitForExist({ timeout: 5_000, reverse: true, timeoutMsg: 'the editor side did not collapse' });
+    await click(await hostBox(), 0.3, 0.5);
+    await browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000, timeoutMsg: 'the click did not select the spread' });
+    await browser.$('.editor-side').waitForExist({ timeout: 5_000, timeoutMsg: 'the editor side stayed collapsed' });
   }, 90_000);
 });
