@@ -423,6 +423,14 @@ function CanvasArea() {
             {t.glyph}
           </button>
         ))}
+        <button
+          type="button"
+          data-testid="tool-add-frame"
+          title={translate('Add a photo frame (N) — keeps the current design')}
+          onClick={() => runAction('addPhotoFrame')}
+        >
+          ＋
+        </button>
       </div>
     </div>
   );

@@ -1,9 +1,9 @@
 // The layout mode in the window: what opens with it, and what leaves with it.
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { canvasDriver } from './canvas';
-import { answerFolderDialog, closeResourceHub, startProgram, xdotool, type Program } from './program';
+import { answerFolderDialog, closeResourceHub, startProgram, waitForValue, xdotool, type Program } from './program';
 
 let program: Program | undefined;
 
@@ -52,5 +52,23 @@ describe('the layout mode', () => {
     await click(await hostBox(), 0.3, 0.5);
     await browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000, timeoutMsg: 'the click did not select the spread' });
     await browser.$('.editor-side').waitForExist({ timeout: 5_000, timeoutMsg: 'the editor side stayed collapsed' });
+  }, 90_000);
+
+  it('"Add a photo frame (N) — keeps the current design" adds a frame from the tool row', async () => {
+    program = await startProgram();
+    const { browser, dataHome } = program;
+    const albumPath = path.join(dataHome, 'Blank.album');
+    const spread = { id: 'sp_a', templateId: '', margin: 0, imageIds: [], transforms: {}, textEdits: {}, addedTexts: [], typos: [] };
+    writeFileSync(albumPath, JSON.stringify({ version: 1, size: '30x30', imagePaths: [], spreads: [spread], settings: {} }));
+    await closeResourceHub(browser);
+    const windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
+    await browser.$('button=Mở album').click();
+    await answerFolderDialog(windowId, albumPath);
+    await browser.$('.stage-host canvas').waitForExist({ timeout: 15_000 });
+    const { boxOf, click } = canvasDriver(program, windowId);
+    await click(await boxOf('[data-testid="tool-add-frame"]'), 0.5, 0.5);
+    const frames = () =>
+      Object.keys((JSON.parse(readFileSync(albumPath, 'utf8')) as { spreads: { slotRects?: object }[] }).spreads[0].slotRects ?? {}).length;
+    await waitForValue(browser, frames, (n) => n === 1, 'the button added no frame to the spread');
   }, 90_000);
 });
