@@ -4,7 +4,7 @@ import { ResourceSettings } from './ResourceSettings';
 import { settingsResourceOps } from './resourceOps';
 import { AlbumTabBar } from './AlbumTabBar';
 import { openProjectInTab, registerActiveTab } from './albumTabs';
-import { useEffect, useState } from 'react';
+import { Fragment, useEffect, useState } from 'react';
 import { HomeRecents } from './HomeRecents';
 import { NewAlbumWizard } from './NewAlbumWizard';
 import { newFromAlbumTemplate } from './newFromTemplate';
@@ -47,6 +47,7 @@ import { translate } from '../shared/translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
 import { EDIT_TAB_EVENT } from '../shared/events';
 import { useEditorSideOnSelection } from './editorSideOnSelection';
+import { ShapeToolButton } from './ShapeToolButton';
 
 // The editor asks for its panel: open it on the layers tab, or on the properties.
 function useEditTabRequests() {
@@ -413,24 +414,30 @@ function CanvasArea() {
       <SpreadWorkspace />
       <div className="canvas-tools">
         {tools.map((t) => (
-          <button
-            key={t.id}
-            type="button"
-            className={tool === t.id ? 'active' : ''}
-            title={translate(t.title, { key: keyHint(t.action) })}
-            onClick={() => runAction(t.action) || useAlbum.getState().setTool(t.id)}
-          >
-            {t.glyph}
-          </button>
+          <Fragment key={t.id}>
+            <button
+              type="button"
+              className={tool === t.id ? 'active' : ''}
+              title={translate(t.title, { key: keyHint(t.action) })}
+              onClick={() => runAction(t.action) || useAlbum.getState().setTool(t.id)}
+            >
+              {t.glyph}
+            </button>
+            {t.id === 'select' && (
+              <>
+                <button
+                  type="button"
+                  data-testid="tool-add-frame"
+                  title={translate('Add a photo frame (N) — keeps the current design')}
+                  onClick={() => runAction('addPhotoFrame')}
+                >
+                  ＋
+                </button>
+                <ShapeToolButton />
+              </>
+            )}
+          </Fragment>
         ))}
-        <button
-          type="button"
-          data-testid="tool-add-frame"
-          title={translate('Add a photo frame (N) — keeps the current design')}
-          onClick={() => runAction('addPhotoFrame')}
-        >
-          ＋
-        </button>
       </div>
     </div>
   );

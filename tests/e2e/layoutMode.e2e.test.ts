@@ -54,7 +54,7 @@ describe('the layout mode', () => {
     await browser.$('.editor-side').waitForExist({ timeout: 5_000, timeoutMsg: 'the editor side stayed collapsed' });
   }, 90_000);
 
-  it('"Add a photo frame (N) — keeps the current design" adds a frame from the tool row', async () => {
+  it('"Add a photo frame (N) — keeps the current design" and the shape tool\'s menu of kinds in the tool row', async () => {
     program = await startProgram();
     const { browser, dataHome } = program;
     const albumPath = path.join(dataHome, 'Blank.album');
@@ -70,5 +70,19 @@ describe('the layout mode', () => {
     const frames = () =>
       Object.keys((JSON.parse(readFileSync(albumPath, 'utf8')) as { spreads: { slotRects?: object }[] }).spreads[0].slotRects ?? {}).length;
     await waitForValue(browser, frames, (n) => n === 1, 'the button added no frame to the spread');
+
+    // The shape tool's menu: a kind chosen there is what the button then shows and what a drag draws.
+    await click(await boxOf('[data-testid="tool-shape"]'), 0.5, 0.5);
+    await browser.$('[data-testid="tool-shape-menu"]').waitForExist({ timeout: 5_000 });
+    expect(await browser.$('[data-testid="tool-shape-menu"]').getText()).toContain('Trái tim');
+    await click(await boxOf('[data-testid="tool-shape-menu"] [data-kind="heart"]'), 0.5, 0.5);
+    await browser.$('[data-testid="tool-shape-menu"]').waitForExist({ timeout: 5_000, reverse: true });
+    expect(await browser.$('[data-testid="tool-shape"]').getText()).toBe('♥');
+    expect(await browser.$('[data-testid="tool-shape"]').getAttribute('class')).toBe('active');
+    const { drag, hostBox } = canvasDriver(program, windowId);
+    await drag(await hostBox(), [0.1, 0.2], [0.25, 0.6]);
+    const shapes = () =>
+      ((JSON.parse(readFileSync(albumPath, 'utf8')) as { spreads: { elements?: { vector?: { shape?: string } }[] }[] }).spreads[0].elements ?? []).map((e) => e.vector?.shape);
+    await waitForValue(browser, shapes, (list) => list.includes('heart'), 'the drag drew no heart');
   }, 90_000);
 });

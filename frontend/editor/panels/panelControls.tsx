@@ -193,6 +193,10 @@ const SHAPE_TITLES: Record<FrameShapeKind, string> = {
   diamond: 'Diamond',
 };
 
+// The name a shape kind is shown with; a kind without one shows its own name.
+export const shapeLabel = (kind: string): string =>
+  kind in SHAPE_TITLES ? translate(SHAPE_TITLES[kind as FrameShapeKind]) : kind;
+
 export function ShapeButtons({ value, onPick }: { value: FrameShapeKind; onPick(kind: FrameShapeKind): void }) {
   return (
     <div className="ps-btns shape-btns">
@@ -201,7 +205,7 @@ export function ShapeButtons({ value, onPick }: { value: FrameShapeKind; onPick(
           key={kind}
           type="button"
           className={`ps-btn shape-btn${kind === value ? ' active' : ''}`}
-          title={translate(SHAPE_TITLES[kind])}
+          title={shapeLabel(kind)}
           onClick={() => onPick(kind)}
         >
           {glyph}
