@@ -47,7 +47,7 @@ import { translate } from '../shared/translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
 import { EDIT_TAB_EVENT } from '../shared/events';
 import { useEditorSideOnSelection } from './editorSideOnSelection';
-import { ShapeToolButton } from './ShapeToolButton';
+import { LoupeToolButton, ShapeToolButton } from './canvasToolMenus';
 
 // The editor asks for its panel: open it on the layers tab, or on the properties.
 function useEditTabRequests() {
@@ -402,12 +402,6 @@ function CanvasArea() {
   const tools: { id: typeof tool; glyph: string; title: string; action: string }[] = [
     { id: 'select', glyph: '➤', title: 'Select ({key})', action: 'toolSelect' },
     { id: 'hand', glyph: '☚', title: 'Hand — drag to pan the view ({key})', action: 'toolHand' },
-    {
-      id: 'loupe',
-      glyph: '⚲',
-      title: 'Loupe — hold the mouse to magnify ({key}) · click ▾ for options',
-      action: 'toolLoupe',
-    },
   ];
   return (
     <div className="canvas-area">
@@ -438,6 +432,7 @@ function CanvasArea() {
             )}
           </Fragment>
         ))}
+        <LoupeToolButton />
       </div>
     </div>
   );

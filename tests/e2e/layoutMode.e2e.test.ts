@@ -54,7 +54,7 @@ describe('the layout mode', () => {
     await browser.$('.editor-side').waitForExist({ timeout: 5_000, timeoutMsg: 'the editor side stayed collapsed' });
   }, 90_000);
 
-  it('"Add a photo frame (N) — keeps the current design" and the shape tool\'s menu of kinds in the tool row', async () => {
+  it('"Add a photo frame (N) — keeps the current design", the shape tool\'s menu of kinds and the loupe\'s options in the tool row', async () => {
     program = await startProgram();
     const { browser, dataHome } = program;
     const albumPath = path.join(dataHome, 'Blank.album');
@@ -84,5 +84,18 @@ describe('the layout mode', () => {
     const shapes = () =>
       ((JSON.parse(readFileSync(albumPath, 'utf8')) as { spreads: { elements?: { vector?: { shape?: string } }[] }[] }).spreads[0].elements ?? []).map((e) => e.vector?.shape);
     await waitForValue(browser, shapes, (list) => list.includes('heart'), 'the drag drew no heart');
+
+    // The loupe's caret opens its options; a size and a zoom chosen there are marked when it opens again.
+    const loupeMenu = '[data-testid="tool-loupe-menu"]';
+    for (const kind of ['zoom-200', 'size-s']) {
+      await click(await boxOf('[data-testid="tool-loupe-caret"]'), 0.5, 0.5);
+      await browser.$(loupeMenu).waitForExist({ timeout: 5_000 });
+      await click(await boxOf(`${loupeMenu} [data-kind="${kind}"]`), 0.5, 0.5);
+      await browser.$(loupeMenu).waitForExist({ timeout: 5_000, reverse: true });
+    }
+    await click(await boxOf('[data-testid="tool-loupe-caret"]'), 0.5, 0.5);
+    expect(await browser.$(`${loupeMenu} [data-kind="zoom-200"]`).getText()).toBe('✓ 200 %');
+    expect(await browser.$(`${loupeMenu} [data-kind="size-s"]`).getText()).toBe('✓ Nhỏ');
+    expect(await browser.$(`${loupeMenu} [data-kind="zoom-100"]`).getText()).toBe('100 %');
   }, 90_000);
 });
