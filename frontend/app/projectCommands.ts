@@ -65,8 +65,7 @@ export const projectMenuEffects = {
   file_open: () => openProjectFromMenu(),
   recent: (path: string) => openProjectFromMenu(path),
   file_save: () => saveFromMenu(),
-  file_package: () =>
-    packageProject().catch((error: unknown) => alert(`${translate('Package project')}: ${errorText(error)}`)),
+  file_package: () => packageProject().catch((error: unknown) => alert(errorText(error))),
   file_save_as: async () => {
     try {
       await saveAlbumCopy();
