@@ -52,7 +52,7 @@ const ratingsOf = (s: Pick<AlbumState, 'photoMeta'>): Record<string, number> => 
 };
 
 function plansFor(s: AlbumState, size: string, photos: AlbumState['images'], options: AutoDesignOptions): SpreadPlan[] {
-  const common = { order: options.order, ratings: ratingsOf(s), random: options.random };
+  const common = { order: options.order, ratings: ratingsOf(s), random: options.random, starsHero: options.starsHero };
   if (options.spreads) {
     return designBySpreads(size, photos, {
       ...common,
@@ -66,7 +66,6 @@ function plansFor(s: AlbumState, size: string, photos: AlbumState['images'], opt
     ...common,
     density: s.density,
     fullBleedPct: options.fullBleedPct,
-    starsHero: options.starsHero,
   });
 }
 

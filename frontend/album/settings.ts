@@ -29,7 +29,7 @@ export function saveCustomDefaults(settings: AlbumSettings): void {
   writeStoredJson(CUSTOM_DEFAULTS_KEY, settings);
 }
 
-type LoupeSize = 's' | 'm' | 'l';
+export type LoupeSize = 's' | 'm' | 'l';
 export interface LoupeOptions {
   size: LoupeSize;
   zoom: number;

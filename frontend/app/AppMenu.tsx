@@ -62,7 +62,7 @@ export function AppMenu({ onMenu }: { onMenu: MenuHandler }) {
 
   return (
     <div className="cmenu" ref={root}>
-      <button type="button" className="cmenu-top" title={translate('Back to home')} onClick={() => onMenu('app_home')}>
+      <button type="button" className="cmenu-top" title={translate('Back to home')} onClick={() => choose('app_home')}>
         {translate('Home')}
       </button>
       <div className="cmenu-anchor">

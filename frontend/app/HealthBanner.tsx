@@ -53,7 +53,11 @@ export function HealthBanner() {
             type="button"
             className="hb-btn primary"
             disabled={relinking}
-            onClick={() => void relinkMissingPhotos().catch(() => undefined)}
+            onClick={() =>
+              void relinkMissingPhotos().catch((error: unknown) =>
+                alert(error instanceof Error ? error.message : String(error)),
+              )
+            }
           >
             {relinking ? translate('Relinking…') : translate('Find the photos…')}
           </button>

@@ -4,7 +4,7 @@ import { ResourceSettings } from './ResourceSettings';
 import { settingsResourceOps } from './resourceOps';
 import { AlbumTabBar } from './AlbumTabBar';
 import { openProjectInTab, registerActiveTab } from './albumTabs';
-import { useEffect, useState } from 'react';
+import { Fragment, useEffect, useState } from 'react';
 import { HomeRecents } from './HomeRecents';
 import { NewAlbumWizard } from './NewAlbumWizard';
 import { newFromAlbumTemplate } from './newFromTemplate';
@@ -46,6 +46,8 @@ import { noticeBottom } from '../shared/noticeStack';
 import { translate } from '../shared/translate';
 import { zoomedIn, zoomedOut } from './menuRunner';
 import { EDIT_TAB_EVENT } from '../shared/events';
+import { useEditorSideOnSelection } from './editorSideOnSelection';
+import { LoupeToolButton, ShapeToolButton } from './canvasToolMenus';
 
 // The editor asks for its panel: open it on the layers tab, or on the properties.
 function useEditTabRequests() {
@@ -63,6 +65,7 @@ function useEditTabRequests() {
 export function MainScreen({ runMenuCommand }: { runMenuCommand: (id: string) => void }) {
   const frame = useFrame();
   useEditTabRequests();
+  useEditorSideOnSelection();
   const size = useAlbum((s) => s.size);
   const spreads = useAlbum((s) => s.spreads);
   const images = useAlbum((s) => s.images);
@@ -399,28 +402,37 @@ function CanvasArea() {
   const tools: { id: typeof tool; glyph: string; title: string; action: string }[] = [
     { id: 'select', glyph: '➤', title: 'Select ({key})', action: 'toolSelect' },
     { id: 'hand', glyph: '☚', title: 'Hand — drag to pan the view ({key})', action: 'toolHand' },
-    {
-      id: 'loupe',
-      glyph: '⚲',
-      title: 'Loupe — hold the mouse to magnify ({key}) · click ▾ for options',
-      action: 'toolLoupe',
-    },
   ];
   return (
     <div className="canvas-area">
       <SpreadWorkspace />
       <div className="canvas-tools">
         {tools.map((t) => (
-          <button
-            key={t.id}
-            type="button"
-            className={tool === t.id ? 'active' : ''}
-            title={translate(t.title, { key: keyHint(t.action) })}
-            onClick={() => runAction(t.action) || useAlbum.getState().setTool(t.id)}
-          >
-            {t.glyph}
-          </button>
+          <Fragment key={t.id}>
+            <button
+              type="button"
+              className={tool === t.id ? 'active' : ''}
+              title={translate(t.title, { key: keyHint(t.action) })}
+              onClick={() => runAction(t.action) || useAlbum.getState().setTool(t.id)}
+            >
+              {t.glyph}
+            </button>
+            {t.id === 'select' && (
+              <>
+                <button
+                  type="button"
+                  data-testid="tool-add-frame"
+                  title={translate('Add a photo frame (N) — keeps the current design')}
+                  onClick={() => runAction('addPhotoFrame')}
+                >
+                  ＋
+                </button>
+                <ShapeToolButton />
+              </>
+            )}
+          </Fragment>
         ))}
+        <LoupeToolButton />
       </div>
     </div>
   );

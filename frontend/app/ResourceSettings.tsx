@@ -257,7 +257,10 @@ export function ResourceSettings({ ops, onClose }: Props) {
           useSaveTemplateDialog.getState().open();
         }}
         onChooseFolder={() =>
-          void ops.chooseDesignFolder().then((chosen) => chosen && setDesignFolder(ops.designFolder()))
+          void ops
+            .chooseDesignFolder()
+            .then((chosen) => chosen && setDesignFolder(ops.designFolder()))
+            .catch((error: unknown) => setMessage(errorText(error)))
         }
       />
       {ops.chooseUserRoot && (
@@ -269,7 +272,11 @@ export function ResourceSettings({ ops, onClose }: Props) {
             type="button"
             className="btn"
             disabled={busy}
-            onClick={() => void ops.chooseUserRoot!().then((chosen) => chosen && setUserRoot(ops.userRoot?.() ?? null))}
+            onClick={() =>
+              void ops.chooseUserRoot!()
+                .then((chosen) => chosen && setUserRoot(ops.userRoot?.() ?? null))
+                .catch((error: unknown) => setMessage(errorText(error)))
+            }
           >
             {translate(userRoot ? 'Change folder…' : 'Choose folder…')}
           </button>

@@ -10,7 +10,7 @@ import { useProject } from '../album/project';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
 import { installTestDisk, type TestDisk } from '../album/testDisk';
 import { testSpread } from '../album/testSpreads';
-import { activateTab, closeTab, openProjectInTab, saveParkedTabs, tabTitle } from './albumTabs';
+import { activateTab, closeTab, installTabRegistry, openProjectInTab, saveParkedTabs, tabTitle } from './albumTabs';
 import { resetAlbumTabs, useAlbumTabs } from './tabStore';
 
 const host = installMemoryHost();
@@ -68,7 +68,8 @@ beforeEach(() => {
   useMissingItems.getState().clear();
   useProject.getState().closeProject();
   useAlbum.setState({ ...initialAlbumDocument(), ...initialEditorState() });
-  stops.push(installUndoHistory(), installAutosave());
+  // The tab bar follows the project as the running page has it, through every switch below.
+  stops.push(installUndoHistory(), installAutosave(), installTabRegistry());
 });
 afterEach(() => {
   while (stops.length) stops.pop()!();
@@ -140,6 +141,19 @@ describe('switching albums', () => {
     );
     expect(activeTitle()).toBe('B');
     alerts.mockRestore();
+  });
+});
+
+describe('the tab follows the open album', () => {
+  it('takes a new size into its label, and a parked tab keeps its snapshot while another album opens', async () => {
+    await openProjectInTab(A);
+    useAlbum.getState().setSize('25x35');
+    expect(useAlbumTabs.getState().tabs[0]).toMatchObject({ path: A, size: '25x35', parked: null });
+    await openProjectInTab(B);
+    expect(useAlbumTabs.getState().tabs.map((t) => [t.path, t.parked !== null])).toEqual([
+      [A, true],
+      [B, false],
+    ]);
   });
 });
 

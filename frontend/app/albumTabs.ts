@@ -115,6 +115,27 @@ export function registerActiveTab(): void {
   }
 }
 
+// The tab bar follows the open project's path, name and size. A tab that
+// holds a snapshot is left alone: its album is on its way out of the store
+// or back in, and the switch settles the tab itself.
+export function installTabRegistry(): () => void {
+  const register = () => {
+    const { path } = useProject.getState();
+    if (!path || !useAlbum.getState().size || tabOfPath(path)?.parked) return;
+    registerActiveTab();
+  };
+  const stopProject = useProject.subscribe((state, previous) => {
+    if (state.path !== previous.path || state.name !== previous.name) register();
+  });
+  const stopAlbum = useAlbum.subscribe((state, previous) => {
+    if (state.size !== previous.size) register();
+  });
+  return () => {
+    stopProject();
+    stopAlbum();
+  };
+}
+
 // The album in the store never left it: its tab is active again.
 function unparkActive(): void {
   const { path } = useProject.getState();
@@ -195,9 +216,11 @@ async function settleParked(tab: AlbumTab): Promise<boolean> {
     useAlbumTabs.getState().park(tab.id, tab.parked, false);
     return true;
   } catch {
-    return dialog
-      .ask(translate("Couldn't save this album. Close it anyway and lose the unsaved changes?"), { kind: 'warning' })
-      .catch(() => false);
+    // Named, since it is not the album on screen.
+    const question = translate("Couldn't save the album “{name}”. Close it anyway and lose its unsaved changes?", {
+      name: tabTitle(tab),
+    });
+    return dialog.ask(question, { kind: 'warning' }).catch(() => false);
   }
 }
 

@@ -35,15 +35,14 @@ export function installCloseHandler(win: AppWindow = getCurrentWindow()): () => 
     // A save still running goes on: the program waits for it before it exits.
     if (outcome !== false && !hasUnsavedParked()) return destroy();
     phase = 'asking';
-    if (outcome !== false) {
-      // Parked albums whose files lack their changes are written first; each
-      // one that fails asks its own question.
-      await win.keepOpen().catch(() => {});
-      if (await saveParkedTabs().catch(() => false)) destroy();
-      else phase = 'open';
+    await win.keepOpen().catch(() => {});
+    // Parked albums whose files lack their changes are written first, whatever
+    // became of the open one; each one that fails asks its own question.
+    if (!(await saveParkedTabs().catch(() => false))) {
+      phase = 'open';
       return;
     }
-    await win.keepOpen().catch(() => {});
+    if (outcome !== false) return destroy();
     let closeAnyway = false;
     try {
       closeAnyway = await dialog.ask(

@@ -52,7 +52,8 @@ describe('the export dialog', () => {
       '300',
       '3',
     ]);
-    expect(title()).toMatch(/· 13 /);
+    // JPG + PDF: the cover's and twelve spreads' JPEGs, and the PDF.
+    expect(title()).toMatch(/· 14 /);
     await choose('export-dpi', '600');
     expect([selected('export-preset'), selected('export-bleed')]).toEqual(['custom', '3']);
     await choose('export-bleed', '0');
@@ -67,7 +68,8 @@ describe('the export dialog', () => {
     expect(q<HTMLButtonElement>('export-run')!.disabled).toBe(true);
     expect(q('export-range-error')).toBeNull();
     await type('export-range', '3,1');
-    expect(title()).toMatch(/· 3 /);
+    // The cover and two spreads as JPEGs, and the PDF.
+    expect(title()).toMatch(/· 4 /);
     expect(q<HTMLButtonElement>('export-run')!.disabled).toBe(false);
     await type('export-range', '5-3');
     expect(q('export-range-error')!.textContent).toMatch(/\(1–12\)$/);

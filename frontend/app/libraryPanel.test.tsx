@@ -8,7 +8,6 @@ import { installMemoryHost } from '../host/memory';
 import { useFavorites } from '../library/favorites';
 import { LibraryPanel, type LibraryLinks } from '../library/LibraryPanel';
 import { psdEditStore } from '../library/psdEdit';
-import { LIB_FILE_DROP } from '../library/userLibrary';
 import { useElements, useTypos, type LibraryElement } from '../library/libraryItems';
 import { setKhoEnabled } from '../library/khoClient';
 import { useLibrary } from '../library/libraryStore';
@@ -20,15 +19,6 @@ import { clearLibraryTemplates, libraryTemplate, registerLibraryTemplate } from 
 import { LIBRARY_TAB_EVENT } from '../shared/events';
 
 // The loader completes what is registered; the tests register their layouts.
-// Mine's import of dropped files: PNG files are taken, the others named as skipped.
-const dropped = vi.hoisted(() => ({ files: [] as string[] }));
-vi.mock('../library/userLibrary', async (original) => ({
-  ...(await original<typeof import('../library/userLibrary')>()),
-  importDroppedElements: async (files: readonly File[]) => {
-    dropped.files.push(...files.map((f) => f.name));
-    return { ok: 1, skipped: files.filter((f) => !f.name.endsWith('.png')).map((f) => f.name) };
-  },
-}));
 vi.mock('../library/templateLoader', () => ({
   ensureLibraryTemplate: async (entry: LayoutEntry) => libraryTemplate(entry.id) ?? null,
 }));
@@ -263,41 +253,6 @@ describe('the other tabs', () => {
     expect(all('.kho-kind.active').map((b) => b.textContent)).toEqual(['CREATIVE']);
     expect(all('.kho-cat.active').map((b) => b.textContent)).toEqual(['Cover 25x35']);
     expect(all('.item-fav')).toEqual([]);
-  });
-});
-
-describe("Mine's element area", () => {
-  // A drag of files as the web view delivers it.
-  const fileDrag = (type: string, files: File[]) => {
-    const event = new Event(type, { bubbles: true, cancelable: true });
-    Object.defineProperty(event, 'dataTransfer', { value: { types: ['Files'], files, dropEffect: 'none' } });
-    return event;
-  };
-
-  it('takes dropped files for itself and names the ones that are not PNG', async () => {
-    dropped.files.length = 0;
-    await render();
-    await act(async () =>
-      window.dispatchEvent(new CustomEvent(LIBRARY_TAB_EVENT, { detail: { kind: 'mine', cat: 'element' } })),
-    );
-    const area = view.container.querySelector<HTMLElement>('[data-testid="library-scroll"]')!;
-    const over = fileDrag('dragover', []);
-    await act(async () => void area.dispatchEvent(over));
-    expect([over.defaultPrevented, (over as unknown as Record<string, unknown>)[LIB_FILE_DROP]]).toEqual([true, true]);
-    expect(area.classList.contains('file-over')).toBe(true);
-    expect(area.querySelector('.kho-drop-hint')!.textContent).toBe(translate('Drop to add'));
-
-    const files = [
-      new File(['p'], 'hoa.png', { type: 'image/png' }),
-      new File(['j'], 'anh.jpg', { type: 'image/jpeg' }),
-    ];
-    const drop = fileDrag('drop', files);
-    await act(async () => void area.dispatchEvent(drop));
-    await settle();
-    expect((drop as unknown as Record<string, unknown>)[LIB_FILE_DROP]).toBe(true);
-    expect(dropped.files).toEqual(['hoa.png', 'anh.jpg']);
-    expect(notices).toEqual([translate('Only PNG files are accepted. Skipped: {files}', { files: 'anh.jpg' })]);
-    expect(area.classList.contains('file-over')).toBe(false);
   });
 });
 

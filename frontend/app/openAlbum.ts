@@ -1,5 +1,6 @@
 // Opening a project file, saving a copy of it.
 import { openProjectFile, saveProjectFile } from '../shared/commands';
+import { declareProviderHook } from '../shared/providers';
 import { translate } from '../shared/translate';
 import { dialog } from '../host';
 import { importFiles, type ImportEvent } from '../photos/importRunner';
@@ -18,6 +19,7 @@ import { addRecent, removeRecent } from '../album/recents';
 import type { CreateAlbumOptions } from '../album/spreadActions';
 import { useAlbum } from '../album/store';
 import { completeAlbumLayouts } from '../library/albumTemplates';
+import { useAlbumTabs } from './tabStore';
 
 const ALBUM_FILTER = {
   name: 'Folio Forge',
@@ -40,6 +42,11 @@ const extras: OpenExtras = { importPhotos: importFiles };
 export function setOpenExtras(over: Partial<OpenExtras>): void {
   Object.assign(extras, over);
 }
+// Without them an album opens with its fonts unloaded and its missing photos left unsought.
+declareProviderHook(
+  'openExtras',
+  () => !!(extras.loadAlbumFonts && extras.relinkMissing && extras.adoptDroppedImports),
+);
 
 async function askPath(): Promise<string | null> {
   const chosen = await dialog.open({ multiple: false, directory: false, filters: [ALBUM_FILTER] });
@@ -165,6 +172,11 @@ export async function saveAlbumCopy(): Promise<boolean> {
   const copyName = projectNameOf(chosen) || name;
   const revision = albumRevision();
   await saveProjectFile(chosen, albumContentJson());
+  // The album on screen is the copy now: its tab goes with it, and the
+  // original is a file that can be opened again in a tab of its own.
+  const tabs = useAlbumTabs.getState();
+  const active = tabs.tabs.find((t) => t.id === tabs.activeId && t.path === path);
+  if (active) tabs.move(active.id, chosen);
   useProject.getState().openProject(chosen, copyName);
   // A change made while the copy was written is not in it; its timer saves the copy again.
   if (albumRevision() !== revision) useProject.getState().setSaveState('dirty');

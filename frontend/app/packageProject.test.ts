@@ -152,6 +152,19 @@ describe('packaging a project', () => {
     );
   });
 
+  it('counts only the photos it pointed the album at', async () => {
+    open([record('/p/a.jpg'), record('/q/b.jpg')]);
+    host.handle('copy_files', () => []);
+    const messages: { message: string }[] = [];
+    host.handle('plugin:dialog|message', (a) => void messages.push(a as { message: string }));
+    // The copy of b.jpg cannot be read: b stays on its old file.
+    await packageProject(async (paths, onEvent) => {
+      for (const path of paths) if (!path.endsWith('/b.jpg')) onEvent({ kind: 'image', ...record(path) });
+    });
+    expect(useAlbum.getState().spreads[0].imageIds).toEqual([`id:${FOLDER}/a.jpg`, 'id:/q/b.jpg']);
+    expect(messages[0].message).toBe(`Đã gom 1 ảnh vào cạnh dự án.\n${FOLDER}`);
+  });
+
   it('stops before changing the album when a copy fails, and says how many', async () => {
     open([record('/p/a.jpg'), record('/q/b.jpg')]);
     host.handle('copy_files', () => [`${FOLDER}/b.jpg`]);

@@ -145,7 +145,9 @@ export async function packageProject(importer: Importer = importFiles): Promise<
     useAlbum.getState().remapImageIds(idMap);
     useAlbum.getState().relinkElementFiles(Object.fromEntries(elementTo), (id) => elementById(id)?.path);
     await saveProjectNow();
-    let text = `${translate('Packaged {n} photos next to the project.', { n: images.length })}\n${folder}`;
+    // Counted as the photos the album now points at: a copy the import could not read stays on the old file.
+    const repointed = Object.keys(idMap).length;
+    let text = `${translate('Packaged {n} photos next to the project.', { n: repointed })}\n${folder}`;
     // The user finds these files under other names than on their own disk.
     const renamed = pairs.filter(([from, to]) => fileName(from) !== fileName(to));
     if (renamed.length > 0) {

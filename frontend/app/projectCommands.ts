@@ -8,7 +8,7 @@ import { clearUndoHistory, installUndoHistory, redoAlbum, undoAlbum } from '../a
 import { useMissingItems } from '../album/missingItems';
 import { albumNotice } from '../album/notices';
 import { saveAlbumCopy } from './openAlbum';
-import { openProjectInTab, parkActive } from './albumTabs';
+import { closeTab, installTabRegistry, openProjectInTab } from './albumTabs';
 import { useAlbumTabs } from './tabStore';
 import { useProject } from '../album/project';
 import { syncRecentMenu } from '../album/recents';
@@ -33,12 +33,12 @@ async function openProjectFromMenu(path?: string): Promise<void> {
   }
 }
 
-// Home: save first, and ask before an album that could not be saved is dropped.
+// Home: the active tab closes, which saves it first and asks before an album
+// that could not be saved is dropped; its neighbour, if any, comes to the front.
 async function goHome(): Promise<void> {
-  // The album stays in its tab, ready to come back.
-  await parkActive();
+  const { activeId } = useAlbumTabs.getState();
+  if (activeId) return closeTab(activeId);
   if (!(await leaveOpenAlbum())) return;
-  useAlbumTabs.getState().setActive(null);
   beginAlbumSession();
   useProject.getState().closeProject();
   useAlbum.getState().resetAlbum();
@@ -65,8 +65,7 @@ export const projectMenuEffects = {
   file_open: () => openProjectFromMenu(),
   recent: (path: string) => openProjectFromMenu(path),
   file_save: () => saveFromMenu(),
-  file_package: () =>
-    packageProject().catch((error: unknown) => alert(`${translate('Package project')}: ${errorText(error)}`)),
+  file_package: () => packageProject().catch((error: unknown) => alert(errorText(error))),
   file_save_as: async () => {
     try {
       await saveAlbumCopy();
@@ -77,7 +76,7 @@ export const projectMenuEffects = {
 };
 
 export function installProjectFiles(): () => void {
-  const stops = [installUndoHistory(), installAutosave(), installCloseHandler()];
+  const stops = [installUndoHistory(), installAutosave(), installCloseHandler(), installTabRegistry()];
   syncRecentMenu();
   return () => stops.forEach((stop) => stop());
 }

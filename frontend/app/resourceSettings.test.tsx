@@ -349,6 +349,19 @@ describe('the other resource actions', () => {
     expect(section().textContent).toContain(`${translate('Mine')}: /home/u/Mine`);
   });
 
+  it('shows a Mine folder that could not be taken in its message line', async () => {
+    await show(
+      fakeOps({
+        userRoot: () => null,
+        chooseUserRoot: () => Promise.reject(new Error('Permission denied (os error 13)')),
+      }),
+    );
+    const section = view.container.querySelector('[data-testid="mine-section"]')!;
+    await act(async () => byText(translate('Choose folder…'), section)!.click());
+    await flush();
+    expect(message()).toBe('Permission denied (os error 13)');
+  });
+
   it('with no album reads "No album yet" and offers no saving as a template', async () => {
     await show(fakeOps());
     const section = view.container.querySelector('[data-testid="template-section"]')!;

@@ -26,6 +26,8 @@ interface AlbumTabsState {
   setActive(id: string | null): void;
   park(id: string, parked: ParkedAlbum | null, unsaved?: boolean): void;
   rename(id: string, name: string, size: string | null): void;
+  // The tab's album now lives in another file (a saved copy).
+  move(id: string, path: string): void;
   remove(id: string): void;
 }
 
@@ -39,6 +41,7 @@ export const useAlbumTabs = create<AlbumTabsState>()((set) => ({
   setActive: (activeId) => set({ activeId }),
   park: (id, parked, unsaved = false) => set((s) => ({ tabs: changeTab(s.tabs, id, { parked, unsaved }) })),
   rename: (id, name, size) => set((s) => ({ tabs: changeTab(s.tabs, id, { name, size }) })),
+  move: (id, path) => set((s) => ({ tabs: changeTab(s.tabs, id, { path }) })),
   remove: (id) =>
     set((s) => ({ tabs: s.tabs.filter((t) => t.id !== id), activeId: s.activeId === id ? null : s.activeId })),
 }));

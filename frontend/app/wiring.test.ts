@@ -8,7 +8,13 @@ describe('the wiring of the page', () => {
     // The page's entry point, as the program loads it.
     await import('./main');
     expect(declaredProviderHooks()).toEqual(
-      expect.arrayContaining(['textSnapshotMaker', 'libraryRatios', 'albumNotifier', 'customLayoutsFailureHandler']),
+      expect.arrayContaining([
+        'textSnapshotMaker',
+        'libraryRatios',
+        'albumNotifier',
+        'customLayoutsFailureHandler',
+        'openExtras',
+      ]),
     );
     expect(unsetProviderHooks()).toEqual([]);
     // Loading the whole page graph takes a while in jsdom.

@@ -10,6 +10,7 @@ import { errorText } from '../shared/errorText';
 import { albumNotice } from '../album/notices';
 import { dialog } from '../host';
 import { getDesignLibraryFolder } from '../shared/designLibraryFolder';
+import { dropBridgePaths, isFileDrag } from '../shared/dropBridge';
 import { pickFolder } from '../shared/folderPicker';
 import { setElementFolder } from '../shared/legacyLibraryFolders';
 import type { LayoutEntry } from '../shared/layoutCommands';
@@ -434,7 +435,7 @@ export function LibraryPanel({ designs, links }: LibraryPanelProps) {
   const markLibraryDrop = (e: DragEvent) => {
     (e.nativeEvent as unknown as Record<string, unknown>)[LIB_FILE_DROP] = true;
   };
-  const carriesFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes('Files');
+  const carriesFiles = (e: DragEvent) => isFileDrag(e.dataTransfer?.types);
   const dropHandlers = dropZone
     ? {
         onDragOver: (e: DragEvent) => {
@@ -454,9 +455,11 @@ export function LibraryPanel({ designs, links }: LibraryPanelProps) {
           e.preventDefault();
           markLibraryDrop(e);
           setFilesOver(false);
-          const files = Array.from(e.dataTransfer.files);
           void runBusy(async () => {
-            const { skipped } = await importDroppedElements(files);
+            // The web view hands over no files: the program kept the drop's paths.
+            const paths = await dropBridgePaths();
+            if (!paths) return albumNotice(translate("Couldn't read the dropped files."));
+            const { skipped } = await importDroppedElements(paths);
             if (skipped.length > 0) {
               albumNotice(translate('Only PNG files are accepted. Skipped: {files}', { files: skipped.join(', ') }));
             }

@@ -263,42 +263,35 @@ describe('picking element files', () => {
 });
 
 describe('dropping element files', () => {
-  const png = (name: string, bytes = [1, 2, 3], type = 'image/png') =>
-    new File([new Uint8Array(bytes)], name, { type });
-
-  it('writes PNG files under unique safe names and skips the others and the refused ones by their names', async () => {
+  it('copies PNG files in under unique safe names and skips the others and the refused ones by their names', async () => {
     localStorage.setItem(ROOT_KEY, '/m');
     emptyScans();
     useElements.getState().setUserElements([userElement('flower'), userElement('tai-nguyen')]);
-    host.handle('write_user_element', ({ name }) =>
-      (name as string).includes('..') ? Promise.reject(new Error('bad name')) : `/m/element/${name}`,
+    host.handle('copy_files', ({ pairs }) =>
+      (pairs as string[][]).filter(([from]) => from.includes('..')).map((p) => p[1]),
     );
     const result = await mine.importDroppedElements([
-      png('flower.png', [104, 105]),
-      png('photo.jpg', [0], 'image/jpeg'),
-      png('Flower.png'),
-      png('.png'),
-      png('LOGO.PNG', [0], ''),
-      png('a..b.png'),
+      '/d/flower.png',
+      '/d/photo.jpg',
+      '/e/Flower.png',
+      '/d/.png',
+      '/d/LOGO.PNG',
+      '/d/a..b.png',
     ]);
     expect(result).toEqual({ ok: 4, skipped: ['photo.jpg', 'a..b.png'] });
-    const written = calls('write_user_element');
-    expect(written.map((a) => a.name)).toEqual([
-      'flower (2).png',
-      'Flower (3).png',
-      'tai-nguyen (2).png',
-      'LOGO.png',
-      'a..b.png',
+    const [copied] = calls('copy_files');
+    expect(copied.pairs).toEqual([
+      ['/d/flower.png', '/m/element/flower (2).png'],
+      ['/e/Flower.png', '/m/element/Flower (3).png'],
+      ['/d/.png', '/m/element/tai-nguyen (2).png'],
+      ['/d/LOGO.PNG', '/m/element/LOGO.png'],
+      ['/d/a..b.png', '/m/element/a..b.png'],
     ]);
-    expect(written[0]).toEqual({ dir: '/m/element', name: 'flower (2).png', b64: btoa('hi') });
     expect(calls('scan_element_folder')).toHaveLength(1);
   });
 
-  it('with no PNG writes nothing, offers no folder and does not reload', async () => {
-    await expect(mine.importDroppedElements([png('photo.jpg', [0], 'image/jpeg')])).resolves.toEqual({
-      ok: 0,
-      skipped: ['photo.jpg'],
-    });
+  it('with no PNG copies nothing, offers no folder and does not reload', async () => {
+    await expect(mine.importDroppedElements(['/d/photo.jpg'])).resolves.toEqual({ ok: 0, skipped: ['photo.jpg'] });
     expect(host.calls).toEqual([]);
   });
 });

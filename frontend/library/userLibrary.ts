@@ -170,38 +170,25 @@ export async function importUserElements(): Promise<number> {
   return files.length;
 }
 
-const isPngFile = (file: File) => file.type === 'image/png' || file.name.toLowerCase().endsWith('.png');
+const isPngPath = (path: string) => path.toLowerCase().endsWith('.png');
 
-function base64Of(file: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => {
-      const url = String(reader.result);
-      resolve(url.slice(url.indexOf(',') + 1));
-    };
-    reader.onerror = () => reject(reader.error ?? new Error('unreadable file'));
-    reader.readAsDataURL(file);
-  });
-}
-
-export async function importDroppedElements(files: readonly File[]): Promise<{ ok: number; skipped: string[] }> {
-  const pngs = files.filter(isPngFile);
-  const skipped = files.filter((f) => !isPngFile(f)).map((f) => f.name);
+// Files dropped on Mine's element area, as the paths the program kept of the
+// drop: the PNGs are copied in under unique names, the rest named as skipped.
+export async function importDroppedElements(paths: readonly string[]): Promise<{ ok: number; skipped: string[] }> {
+  const pngs = paths.filter(isPngPath);
+  const skipped = paths.filter((p) => !isPngPath(p)).map(baseNameOf);
   if (pngs.length === 0) return { ok: 0, skipped };
   const root = await ensureUserRoot();
   if (!root) return { ok: 0, skipped };
   const folder = joinIn(root, ELEMENT_SUB);
   const taken = takenElementNames();
-  let ok = 0;
-  for (const file of pngs) {
-    const name = takeUniqueName(safeFileName(stemOf(file.name)), taken);
-    try {
-      await writeUserElement(folder, `${name}.png`, await base64Of(file));
-      ok++;
-    } catch {
-      skipped.push(file.name);
-    }
-  }
+  const pairs = pngs.map((file): CopyPair => [
+    file,
+    joinIn(folder, `${takeUniqueName(safeFileName(stemOf(file)), taken)}.png`),
+  ]);
+  const failed = new Set(await copyFiles(pairs));
+  for (const [from, to] of pairs) if (failed.has(to)) skipped.push(baseNameOf(from));
+  const ok = pairs.length - failed.size;
   if (ok > 0) await loadUserLibrary();
   return { ok, skipped };
 }

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryHost, type MemoryHost } from '../host/memory';
 import { setTransport } from '../host/transport';
-import { dropBridgePaths, importDroppedFiles, isFileDrag, isImagePath } from './dropImport';
+import { dropBridgePaths, isFileDrag } from '../shared/dropBridge';
+import { importDroppedFiles, isImagePath } from './dropImport';
 
 let host: MemoryHost;
 beforeEach(() => {

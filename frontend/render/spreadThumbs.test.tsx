@@ -57,6 +57,9 @@ describe('spreadThumbKey', () => {
     ['the border', spread(), { ...INPUTS, borderPt: 2 }, 3],
     ['an edit of a text', spread({ textEdits: { 0: { dx: 0.1 } } }), INPUTS, 3],
     ['a hidden layer', spread({ hidden: ['s0'] }), INPUTS, 3],
+    ['the background photo moved', spread({ bgTransform: { x: 0.2, y: 0, zoom: 1 } }), INPUTS, 3],
+    ['the edge padding', spread({ padding: 12 }), INPUTS, 3],
+    ['a cover of one page', spread({ isCover: true, pages: 1 }), INPUTS, 3],
   ])('changes with %s', (_, s, inputs, fonts) => {
     expect(spreadThumbKey(s, inputs, fonts)).not.toBe(key);
   });

@@ -110,6 +110,8 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
     'Ảnh vẫn đang tải — chờ tải xong rồi hãy chuyển album.',
   "Couldn't save this album. Close it anyway and lose the unsaved changes?":
     'Không lưu được album này. Vẫn đóng và bỏ các thay đổi chưa lưu?',
+  "Couldn't save the album “{name}”. Close it anyway and lose its unsaved changes?":
+    'Không lưu được album “{name}”. Vẫn đóng và bỏ các thay đổi chưa lưu của nó?',
   "Couldn't open this album: {err}": 'Không mở được album: {err}',
   'Colours in this design': 'Màu trong thiết kế này',
   'Pick a colour from the page': 'Lấy màu từ trang',
@@ -839,6 +841,7 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
     'Mỗi trang thành một mẫu riêng: bìa vào mục Bìa, các trang khác vào Layout của khổ album. Trang trắng được bỏ qua.',
   'Saving… {p}': 'Đang lưu… {p}',
   'Stop importing — photos already added stay in the tray': 'Dừng nạp — ảnh đã thêm vẫn nằm trong khay',
+  "Couldn't read the dropped files.": 'Không đọc được các tệp vừa thả.',
   'Only PNG files are accepted. Skipped: {files}': 'Chỉ nhận file PNG. Đã bỏ qua: {files}',
   'Drop to add': 'Thả để thêm',
   'Only photos and library items can be dropped here.': 'Chỉ thả được ảnh hoặc mục từ thư viện vào đây.',

@@ -340,3 +340,29 @@ describe('designByDensity', () => {
     expect(plans[0].imageIds).toContain('p0');
   });
 });
+
+describe('"Stars decide the role" with a chosen number of spreads', () => {
+  const catalogue = [grid('g1', 1), grid('g2', 2), grid('g3', 3), tpl('hero3', [1, 1, 1], [0.1, 0.5, 0.1])];
+  const run = (starsHero: boolean) =>
+    designBySpreads('30x30', photos(5), {
+      spreads: 2,
+      range: [1, 8],
+      starsHero,
+      ratings: { p2: 5 },
+      templates: catalogue,
+      random: () => 0,
+    });
+
+  it('lets a five-star photo open its spread, preferring a dominant slot', () => {
+    const plans = run(true);
+    expect(plans[0]).toEqual({ templateId: 'g2', imageIds: ['p0', 'p1'] });
+    expect(plans[1].templateId).toBe('hero3');
+    expect(plans[1].imageIds[1]).toBe('p2');
+  });
+
+  it('without the option splits the photos evenly, the star inside a spread', () => {
+    const plans = run(false);
+    expect(photosPerSpread(plans)).toEqual([3, 2]);
+    expect(plans[0].imageIds).toContain('p2');
+  });
+});

@@ -42,12 +42,13 @@ interface RunOptions {
   random?: RandomSource;
   /** The templates to choose from; the size's suggestion list when not given. */
   templates?: readonly Template[];
+  /** A five-star photo opens a spread that prefers a dominant slot. */
+  starsHero?: boolean;
 }
 
 export interface DensityOptions extends RunOptions {
   density?: DesignDensity;
   fullBleedPct?: number;
-  starsHero?: boolean;
 }
 
 export interface SpreadsOptions extends RunOptions {
@@ -181,13 +182,16 @@ function pickTemplate(
   wantHero: boolean,
   random: RandomSource,
 ): Template | undefined {
-  let candidates = catalogue.withCount(count);
-  if (wantHero && count > 1) {
-    const heroes = candidates.filter((c) => c.hero >= HERO_THRESHOLD);
-    if (heroes.length > 0) candidates = heroes;
-  }
   const sig = photoSignature(photos);
-  return bestOf(candidates, (c) => signatureScore(sig, c.signature), random)?.template;
+  return bestOf(heroFirst(catalogue, count, wantHero), (c) => signatureScore(sig, c.signature), random)?.template;
+}
+
+// The templates of a count, only those with a dominant slot when a hero is wanted and there are some.
+function heroFirst(catalogue: DesignCatalogue, count: number, wantHero: boolean) {
+  const candidates = catalogue.withCount(count);
+  if (!wantHero || count <= 1) return candidates;
+  const heroes = candidates.filter((c) => c.hero >= HERO_THRESHOLD);
+  return heroes.length > 0 ? heroes : candidates;
 }
 
 function pickTemplateWithReuse(
@@ -197,10 +201,11 @@ function pickTemplateWithReuse(
   usage: Map<string, number>,
   penalty: number,
   random: RandomSource,
+  wantHero: boolean,
 ): Template | undefined {
   const sig = photoSignature(photos);
   const chosen = bestOf(
-    catalogue.withCount(count),
+    heroFirst(catalogue, count, wantHero),
     (c) => signatureScore(sig, c.signature) - penalty * (usage.get(c.template.id) ?? 0),
     random,
   )?.template;
@@ -379,6 +384,8 @@ interface GroupRun {
   random: RandomSource;
   lo: number;
   hi: number;
+  // A five-star photo opens a spread that prefers a dominant slot.
+  starsHero: boolean;
 }
 
 function distributeGroup(photos: readonly DesignPhoto[], n: number, run: GroupRun): SpreadPlan[] {
@@ -398,12 +405,22 @@ function distributeGroup(photos: readonly DesignPhoto[], n: number, run: GroupRu
     const below = counts.filter((c) => c <= to);
     return below.length > 0 ? below[below.length - 1] : counts[0];
   };
+  // A five-star photo inside the spread ends it before the star, when a count
+  // the catalogue has still leaves the later spreads room for the rest.
+  const heroCut = (k: number, minTake: number) => {
+    if (!run.starsHero) return k;
+    const star = photos.slice(next + 1, next + k).findIndex((p) => starsOf(run.ratings, p.id) === FIVE_STARS) + 1;
+    if (star <= 0) return k;
+    const below = counts.filter((c) => c >= minTake && c <= star);
+    return below.length > 0 ? below[below.length - 1] : k;
+  };
   const plans: SpreadPlan[] = [];
   const place = (group: readonly DesignPhoto[], k: number) => {
     if (group.length === 0) return;
     const list = run.catalogue.templates;
+    const wantHero = run.starsHero && group.some((p) => starsOf(run.ratings, p.id) === FIVE_STARS);
     const template =
-      pickTemplateWithReuse(run.catalogue, k, group, run.usage, run.penalty, run.random) ??
+      pickTemplateWithReuse(run.catalogue, k, group, run.usage, run.penalty, run.random, wantHero) ??
       list.find((t) => t.slotCount === k) ??
       list[0];
     // Without any template there is nothing to place into.
@@ -420,7 +437,7 @@ function distributeGroup(photos: readonly DesignPhoto[], n: number, run: GroupRu
     const target = clamp(roundHalfUp(r / left), loC, hiC);
     // The smallest catalogue count may exceed what is left: then the
     // spread takes the rest and keeps empty slots.
-    const k = nearestInRange(target, minTake, maxTake);
+    const k = heroCut(nearestInRange(target, minTake, maxTake), minTake);
     const take = Math.min(r, k);
     place(photos.slice(next, next + take), k);
     next += take;
@@ -460,6 +477,7 @@ export function designBySpreads(
     random: options.random ?? Math.random,
     lo,
     hi,
+    starsHero: !!options.starsHero,
   };
   const total = clamp(options.spreads || 1, 1, sorted.length);
   const g = options.grouping;

@@ -1,7 +1,9 @@
 // Driving the spread workspace with the real pointer: where the stage is in
 // the window, and clicks and drags at spread fractions of it.
+import { execFile, spawn, type ChildProcess } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { solidPng } from './png';
 import { answerFolderDialog, invokeInPage, xdotool, waitForValue, type Program } from './program';
 
@@ -60,6 +62,24 @@ export async function dragOnScreen(
   await sleep(200);
   await xdotool('mouseup', '1');
   await sleep(300);
+}
+
+// Drags what a separate X client (drag_source.c) offers, files or a text, onto a screen point,
+// letting go once the page saw the drag over `over`.
+export async function dragFromOtherProgram(browser: WebdriverIO.Browser, args: string[], to: readonly number[], over: string) {
+  const run = promisify(execFile);
+  const binary = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-drag-source-canvas');
+  const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']);
+  await run('cc', ['-o', binary, path.join(__dirname, 'drag_source.c'), ...flags.trim().split(/\s+/)]);
+  const source: ChildProcess = spawn(binary, args, { stdio: 'ignore' });
+  try {
+    const sourceId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^kalemo-drag-source$')).split('\n')[0];
+    await xdotool('windowmove', '--sync', sourceId, '1450', '100');
+    await sleep(300);
+    await dragOnScreen(browser, [1530, 160], to, { steps: 10, over });
+  } finally {
+    source.kill();
+  }
 }
 
 export function canvasDriver(program: Program, windowId: string) {

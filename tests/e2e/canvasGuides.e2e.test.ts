@@ -233,6 +233,20 @@ describe.sequential('rulers, print guides and crop mode in the window', () => {
     expect(spread.transforms!['1'].zoom).toBeLessThan(2.33);
     await program.browser.saveScreenshot(artifact('crop-scale-slider.png'));
   });
+
+  it('steps the scale slider with the arrow keys below 279 %', async () => {
+    const selector = '.photo-props .ps-slider input[type="range"]';
+    // The slider keeps the focus the drag gave it.
+    expect(await program.browser.execute((sel: string) => document.activeElement === document.querySelector(sel), selector)).toBe(true);
+    const zoomOf = (s: { transforms?: Record<string, { zoom?: number }> }) => s.transforms?.['1']?.zoom ?? 1;
+    const before = zoomOf(await saved(() => true, 'the album was not saved'));
+    expect(before).toBeLessThan(2.79);
+    for (let i = 0; i < 3; i++) await xdotool('key', '--clearmodifiers', 'Right');
+    const up = zoomOf(await saved((s) => zoomOf(s) >= before + 0.029, 'the arrow keys did not raise the scale'));
+    expect(up).toBeCloseTo(before + 0.03, 5);
+    await xdotool('key', '--clearmodifiers', 'Left');
+    await saved((s) => Math.abs(zoomOf(s) - (up - 0.01)) < 1e-6, 'the left arrow did not lower the scale');
+  });
 });
 
 describe.sequential('the background row and the save button in the window', () => {

@@ -1,14 +1,11 @@
-import { execFile, spawn, type ChildProcess } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
-import { dragOnScreen, sleep } from './canvas';
+import { dragFromOtherProgram, dragOnScreen, sleep } from './canvas';
 import { solidPng } from './png';
 import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdotool, waitForValue, type Program } from './program';
 
-const run = promisify(execFile);
 let program: Program;
 let windowId: string;
 let albumPath: string;
@@ -90,22 +87,9 @@ async function waitForColour(at: [number, number], want: readonly number[], what
   );
 }
 
-// A mouse drag in screen points, slow enough for the desktop's drag and drop to follow.
 // Drags what a separate X client offers onto a point of the spread.
-async function dragFromOtherProgram(args: string[], to: [number, number]) {
-  const binary = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-drag-source-canvas');
-  const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']);
-  await run('cc', ['-o', binary, path.join(__dirname, 'drag_source.c'), ...flags.trim().split(/\s+/)]);
-  const source: ChildProcess = spawn(binary, args, { stdio: 'ignore' });
-  try {
-    const sourceId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^kalemo-drag-source$')).split('\n')[0];
-    await xdotool('windowmove', '--sync', sourceId, '1450', '100');
-    await sleep(300);
-    await dragOnScreen(program.browser, [1530, 160], point(await hostBox(), ...to), { steps: 10, over: '.stage-host' });
-  } finally {
-    source.kill();
-  }
-}
+const dragOntoSpread = async (args: string[], to: [number, number]) =>
+  dragFromOtherProgram(program.browser, args, point(await hostBox(), ...to), '.stage-host');
 
 // Without waiting for the pointer to move: it may already be there.
 async function rightClick(at: number[]) {
@@ -207,7 +191,7 @@ describe.sequential('panels, drops and menus around the canvas', () => {
     const file = path.join(folder, 'Hoàng hôn.png');
     writeFileSync(file, solidPng(300, 200, DROPPED));
     const id = ((await invokeInPage(program.browser, 'reload_image', { path: file })).value as { id: string }).id;
-    await dragFromOtherProgram([file], centre(1));
+    await dragOntoSpread([file], centre(1));
     const spread = await saved((s) => s.imageIds[1] === id, 'the dropped file was not placed in the second frame');
     expect(spread.imageIds).toEqual([ids[0], id, ids[2]]);
     await waitForColour(centre(1), DROPPED, 'the placed file is not drawn');
@@ -215,7 +199,7 @@ describe.sequential('panels, drops and menus around the canvas', () => {
 
   it("refuses another program's text dropped under the page's own type, changing nothing", async () => {
     const before = readFileSync(albumPath, 'utf8');
-    await dragFromOtherProgram(['--text', '/etc/hostname'], centre(0));
+    await dragOntoSpread(['--text', '/etc/hostname'], centre(0));
     const notice = program.browser.$('.canvas-notice');
     await notice.waitForExist({ timeout: 5_000 });
     expect(await notice.getText()).toBe('Chỉ thả được ảnh hoặc mục từ thư viện vào đây.');

@@ -125,6 +125,27 @@ afterAll(async () => {
 });
 
 describe.sequential('exporting from the window', () => {
+  it('counts in its title the files the chosen format writes', async () => {
+    await openExportDialog(program.dataHome, DPI);
+    const title = () => $('export-title').getText();
+    for (const [format, pageMode, files] of [
+      ['jpg', 'spread', 3],
+      ['pdf', 'spread', 1],
+      ['both', 'spread', 4],
+      ['both', 'page', 7],
+      ['jpg', 'page', 6],
+    ] as const) {
+      await $('export-format').selectByAttribute('value', format);
+      if (format !== 'pdf') await $('export-page-mode').selectByAttribute('value', pageMode);
+      await program.browser.waitUntil(async () => (await title()) === `Xuất album · ${files} file`, {
+        timeout: 3_000,
+        timeoutMsg: `${format} by ${pageMode} did not count ${files} files`,
+      });
+    }
+    await $('export-page-mode').selectByAttribute('value', 'spread');
+    await closeExportDialog();
+  });
+
   it('writes three spreads as JPEG files of the size that centimetres and dpi give', async () => {
     const out = mkdtempSync(path.join(program.dataHome, 'out-'));
     await exportWith(out, 'jpg', 'Spread_');

@@ -257,6 +257,24 @@ export async function answerFolderDialog(mainWindow: string, answer: string): Pr
   if (still.length) await xdotool('key', 'Return');
 }
 
+// Types into the file dialog the window opened last: a path in its location field, then Enter.
+export async function answerFileDialog(main: string, typed: string, locationKey: string) {
+  let dialog = '';
+  for (let i = 0; i < 100 && !dialog; i++) {
+    const ids = (await xdotool('search', '--onlyvisible', '--name', '.').catch(() => '')).split('\n');
+    const all = ids.filter((id) => id && id !== main);
+    dialog = all.pop() ?? '';
+    if (!dialog) await pause(100);
+  }
+  if (!dialog) throw new Error('no file dialog appeared');
+  await pause(500);
+  await xdotool('windowfocus', '--sync', dialog);
+  await xdotool('key', '--clearmodifiers', locationKey);
+  await xdotool('type', '--delay', '5', typed);
+  await pause(300);
+  await xdotool('key', '--clearmodifiers', 'Return');
+}
+
 // Presses a key in the dialog the window opened last (dialogs carry the product name as title too).
 export async function closeNewestDialog(main: string, key: string) {
   let dialog = '';

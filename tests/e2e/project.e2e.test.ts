@@ -3,35 +3,15 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterEach, describe, expect, it } from 'vitest';
-import { closeResourceHub, programPids, startProgram, xdotool, type Program } from './program';
+import { answerFileDialog, closeResourceHub, programPids, startProgram, xdotool, type Program } from './program';
 
 const run = promisify(execFile);
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 let program: Program | undefined;
 
 afterEach(async () => {
   await program?.stop();
   program = undefined;
 });
-
-// Types into the file dialog the window opened last: a path in its location field, then Enter.
-async function answerFileDialog(main: string, typed: string, locationKey: string) {
-  let dialog = '';
-  for (let i = 0; i < 100 && !dialog; i++) {
-    const ids = (await xdotool('search', '--onlyvisible', '--name', '.').catch(() => '')).split('\n');
-    const all = ids.filter((id) => id && id !== main);
-    dialog = all.pop() ?? '';
-    if (!dialog) await sleep(100);
-  }
-  expect(dialog).not.toBe('');
-  await sleep(500);
-  await xdotool('windowfocus', '--sync', dialog);
-  await xdotool('key', '--clearmodifiers', locationKey);
-  await xdotool('type', '--delay', '5', typed);
-  await sleep(300);
-  await xdotool('key', '--clearmodifiers', 'Return');
-}
-
 
 const text = (browser: WebdriverIO.Browser, sel: string) => browser.$(sel).getText();
 

@@ -7,7 +7,13 @@ import { marginToPt } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { prefetchAlbumTemplates } from '../../library/albumTemplates';
 import { translate } from '../../shared/translate';
-import { getPreferredSource, parseSizeCm, type ReuseLevel, type SourcePreference } from '../../templates';
+import {
+  getPreferredSource,
+  isSinglePageSize,
+  parseSizeCm,
+  type ReuseLevel,
+  type SourcePreference,
+} from '../../templates';
 import {
   DENSITY_PRESETS,
   liveCount,
@@ -127,6 +133,7 @@ export function AutoDesignDialog({ onClose }: { onClose: () => void }) {
   const selectedPhotos = useAlbum((s) => s.selectedPhotos);
   const spreads = useAlbum((s) => s.spreads);
   const importing = useAlbum((s) => s.importing);
+  const singlePage = useAlbum((s) => !!s.size && isSinglePageSize(s.size));
 
   const [mode, setMode] = useState<'build' | 'fill'>('build');
   const [source, setSource] = useState<PhotoSource>('all');
@@ -224,7 +231,10 @@ export function AutoDesignDialog({ onClose }: { onClose: () => void }) {
                 <h4>{translate('Result preview')}</h4>
                 <div className="ad-cards">
                   <div className="ad-card">
-                    <b>{total}</b> {translate('spreads = {pages} pages', { pages: total * 2 })}
+                    <b>{total}</b>{' '}
+                    {translate('spreads = {pages} pages', {
+                      pages: singlePage ? total : total * 2,
+                    })}
                   </div>
                   <div className="ad-card">
                     <b>{bounds.lo}</b> {translate('to')} <b>{bounds.hi}</b> {translate('photos per spread')}

@@ -71,6 +71,16 @@ const toGeo = (v: number, min: number, max: number) =>
 const fromGeo = (pos: number, min: number, max: number, step: number) =>
   Math.min(max, Math.max(min, Math.round((min * (max / min) ** (pos / GEO_STEPS)) / step) * step));
 
+// An arrow key moves a geometric slider by one position, and at least by one
+// step: where a position is less than a step, the browser's own move rounds
+// back to the value it started from.
+const ARROW_DIRECTIONS: Record<string, number> = { ArrowRight: 1, ArrowUp: 1, ArrowLeft: -1, ArrowDown: -1 };
+function geoArrowStep(value: number, direction: number, min: number, max: number, step: number): number {
+  const moved = fromGeo(toGeo(value, min, max) + direction, min, max, step);
+  if (moved !== value) return moved;
+  return Math.min(max, Math.max(min, value + direction * step));
+}
+
 export function SliderRow(props: SliderRowProps) {
   const { label, min, max, step = 1, value, onChange, shown, reset, home, testId, geometric } = props;
   const shownValue = Number.isFinite(value) ? value : min;
@@ -88,6 +98,16 @@ export function SliderRow(props: SliderRowProps) {
           const v = Number(e.currentTarget.value);
           onChange(geometric ? fromGeo(v, min, max, step) : v);
         }}
+        onKeyDown={
+          geometric
+            ? (e) => {
+                const direction = ARROW_DIRECTIONS[e.key];
+                if (!direction) return;
+                e.preventDefault();
+                onChange(geoArrowStep(shownValue, direction, min, max, step));
+              }
+            : undefined
+        }
         onDoubleClick={home === undefined ? undefined : () => onChange(home)}
       />
       <span className="ps-value">{shown ?? String(value)}</span>
@@ -173,6 +193,10 @@ const SHAPE_TITLES: Record<FrameShapeKind, string> = {
   diamond: 'Diamond',
 };
 
+// The name a shape kind is shown with; a kind without one shows its own name.
+export const shapeLabel = (kind: string): string =>
+  kind in SHAPE_TITLES ? translate(SHAPE_TITLES[kind as FrameShapeKind]) : kind;
+
 export function ShapeButtons({ value, onPick }: { value: FrameShapeKind; onPick(kind: FrameShapeKind): void }) {
   return (
     <div className="ps-btns shape-btns">
@@ -181,7 +205,7 @@ export function ShapeButtons({ value, onPick }: { value: FrameShapeKind; onPick(
           key={kind}
           type="button"
           className={`ps-btn shape-btn${kind === value ? ' active' : ''}`}
-          title={translate(SHAPE_TITLES[kind])}
+          title={shapeLabel(kind)}
           onClick={() => onPick(kind)}
         >
           {glyph}

@@ -12,7 +12,7 @@ import {
   MIME_TYPO_ID,
   splitImageIds,
 } from '../../shared/dragTypes';
-import { isFileDrag } from '../../photos/dropImport';
+import { isFileDrag } from '../../shared/dropBridge';
 
 export type DropAction =
   | { kind: 'pageTemplate'; path: string }

@@ -192,6 +192,14 @@ export function SpreadWorkspace() {
   // Background colour picker; it belongs to one spread and closes when another is shown.
   const [picker, setBgPicker] = useState<{ x: number; y: number; side: BackgroundSide; spreadId: string } | null>(null);
   const bgPicker = picker && picker.spreadId === current?.id ? picker : null;
+  // Leaving the layout mode (Escape, a click elsewhere) closes it too.
+  useEffect(
+    () =>
+      useAlbum.subscribe((s, before) => {
+        if (before.spreadSelected && !s.spreadSelected) setBgPicker(null);
+      }),
+    [],
+  );
 
   const marquee = useMarquee(stageRef, layoutRef, modifierHeld);
 

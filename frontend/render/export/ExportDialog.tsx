@@ -18,6 +18,7 @@ import {
   presetLabel,
 } from './exportChecks';
 import type { CancelFlag, ExportFormat } from './exportPipeline';
+import { exportFileCount } from './exportFiles';
 import { exportList, splitCover } from './exportRange';
 import { runExport, type ExportStatus } from './exportRun';
 import {
@@ -161,7 +162,11 @@ export function ExportDialog({ onClose }: { onClose: () => void }) {
         data-testid="export-dialog"
       >
         <header className="modal-head">
-          <h2 data-testid="export-title">{translate('Export album · {n} items', { n: list?.length ?? 0 })}</h2>
+          <h2 data-testid="export-title">
+            {translate('Export album · {n} items', {
+              n: exportFileCount(list?.map((e) => e.spread) ?? [], { ...c, singlePage: single }),
+            })}
+          </h2>
           <button
             type="button"
             className="icon-btn close"

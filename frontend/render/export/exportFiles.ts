@@ -34,5 +34,24 @@ export function spreadJpegNames(image: { w: number; h: number }, o: JpegFileOpti
 
 export const pdfFileName = (prefix: string) => `${prefix}album.pdf`;
 
+/**
+ * How many files an export of these spreads writes: the JPEGs (two for a spread of two
+ * pages split into single pages), and the one PDF.
+ */
+export function exportFileCount(
+  spreads: readonly { isCover?: boolean; pages?: 1 | 2 }[],
+  o: { format: 'jpg' | 'pdf' | 'both'; pageMode: 'spread' | 'page'; singlePage: boolean },
+): number {
+  if (spreads.length === 0) return 0;
+  const pdf = o.format === 'jpg' ? 0 : 1;
+  if (o.format === 'pdf') return pdf;
+  const wide = (s: { isCover?: boolean; pages?: 1 | 2 }) => !(s.isCover && s.pages === 1);
+  const jpegs = spreads.reduce(
+    (n, s) => n + (splitsIntoPages({ w: wide(s) ? 2 : 1, h: 1 }, o.pageMode, o.singlePage) ? 2 : 1),
+    0,
+  );
+  return jpegs + pdf;
+}
+
 /** The hidden whole-spread JPEG that only the PDF is made from; removed once the PDF is written. */
 export const pdfPartName = (pdfName: string, i: number) => `.${pdfName}.${i + 1}.jpg`;
