@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every test suite, with the builds they need: the back end's format and lint (clang-format,
 # clang-tidy), back end (ctest, also under the sanitizers), a short fuzzing run, the page's
-# lint (ESLint with its import ladder), format and dead code (knip), page unit tests (jsdom),
+# lint (ESLint with its import ladder), format and dead code (knip), page unit tests (Node, jsdom),
 # page browser tests (WebKitGTK) and end-to-end tests of the real window.
 #
 # Stages run side by side in three rounds. First the program's build, with the page's lint and
