@@ -32,4 +32,8 @@ function(kalemo_test name)
   target_compile_options(test_${name} PRIVATE ${KALEMO_WARNINGS})
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "KALEMO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" COST ${T_COST})
+  add_dependencies(backend_tests test_${name})
 endfunction()
+
+# Every test executable ctest runs, with what they link: the sanitizer build builds only this.
+add_custom_target(backend_tests)

@@ -2,9 +2,11 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { BROWSER_DEPENDENCIES, WEBKIT_DRIVER_SETUP, webkitBrowser } from './test/webkitBrowser';
 
-// Two projects: `unit` runs plain logic in jsdom; `browser` runs canvas, text and
-// rendering tests in the engine the program ships with (WebKitGTK's MiniBrowser,
-// driven by WebKitWebDriver under the virtual display of scripts/test.sh).
+// Two projects: `unit` runs plain logic in Node, and in jsdom only the files that read the
+// DOM (a `// @vitest-environment jsdom` first line says so; a jsdom costs about a second of
+// CPU to set up for each file); `browser` runs canvas, text and rendering tests in the engine
+// the program ships with (WebKitGTK's MiniBrowser, driven by WebKitWebDriver under the
+// virtual display of scripts/test.sh).
 export default defineConfig({
   plugins: [react()],
   test: {
@@ -13,7 +15,7 @@ export default defineConfig({
         extends: true,
         test: {
           name: 'unit',
-          environment: 'jsdom',
+          environment: 'node',
           include: ['**/*.test.ts', '**/*.test.tsx'],
           exclude: ['**/*.browser.test.*', 'node_modules/**', 'dist/**'],
         },

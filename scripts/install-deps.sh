@@ -11,7 +11,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev libasio-dev libtbb-dev libfmt-dev libqpdf-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev shared-mime-info
-  clang-format-14 clang-tidy-16
+  clang-format-14 clang-tidy-22
   xvfb xauth dbus dbus-daemon dbus-x11 webkit2gtk-driver libwebkit2gtk-4.1-0 xdotool
   fonts-ebgaramond fonts-dejavu-core
   # programs the tests and benchmarks start (scripts/programs.txt)

@@ -33,12 +33,16 @@ fi
 # qpdf's headers hold a std::vector of a type they declare later, which libstdc++ 12 allows GCC
 # but clang refuses as an error of its own: the files that include them are left to GCC's warnings.
 mapfile -t units < <(for f in "${units[@]}"; do grep -q '#include <qpdf/' "$f" || echo "$f"; done)
-# Clang parses the GCC build's flags: C++23 under its own name, and the concepts level that
-# libstdc++'s <expected> asks for (as the fuzz build does). Unoptimised, it leaves the members
-# of the JSON types that json.hpp declares extern uninstantiated, as the build does.
+# Clang parses the GCC build's flags: C++23 under its own name; libstdc++ 12's own use of what
+# C++23 deprecates stays a warning (GCC's build still fails on our own). Unoptimised, it leaves
+# the members of the JSON types that json.hpp declares extern uninstantiated, as the build does.
+# clang-tidy 22 (Debian 12's security archive carries it) runs its checks on our own code only,
+# not on the system headers (JSON, GTK, GoogleTest) each file includes, whose findings are never
+# shown: at two fifths of 16's CPU. The checks it has beyond 16's are off in .clang-tidy.
 if ((${#units[@]} == 0)); then exit $status; fi
-if ! run-clang-tidy-16 -quiet -clang-tidy-binary=clang-tidy-16 -clang-apply-replacements-binary=clang-apply-replacements-16 -p "$build" -j "${JOBS:-$(nproc)}" \
-    -extra-arg=-std=c++2b -extra-arg=-D__cpp_concepts=202002L -extra-arg=-Wno-macro-redefined -extra-arg=-Wno-unknown-warning-option -extra-arg=-O0 \
+if ! run-clang-tidy-22 -quiet -clang-tidy-binary=clang-tidy-22 -p "$build" -j "${JOBS:-$(nproc)}" \
+    -extra-arg=-std=c++2b -extra-arg=-Wno-error=deprecated-declarations -extra-arg=-Wno-unknown-warning-option \
+    -extra-arg=-O0 \
     "${units[@]}" > "$build/clang-tidy.log" 2>&1; then
   grep -E 'error:|warning:' "$build/clang-tidy.log" | grep -v '^Suppressed' | sort -u >&2
   echo "clang-tidy: findings above (whole log: $build/clang-tidy.log)" >&2

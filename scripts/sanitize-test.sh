@@ -23,7 +23,8 @@ fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALEMO_BUILD_PAGE=OFF -DKALEMO_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "${BUILD_JOBS:-${JOBS:-$(nproc)}}"
+# Only what the tests run: the program's executable and the page's packer are not among it.
+cmake --build "$build" -j "${BUILD_JOBS:-${JOBS:-$(nproc)}}" --target backend_tests
 mkdir -p "$build/test-tmp"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"

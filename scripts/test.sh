@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Every test suite, with the builds they need: the back end's format and lint (clang-format,
 # clang-tidy), back end (ctest, also under the sanitizers), a short fuzzing run, the page's
-# lint (ESLint with its import ladder), format and dead code (knip), page unit tests (jsdom),
+# lint (ESLint with its import ladder), format and dead code (knip), page unit tests (Node, jsdom),
 # page browser tests (WebKitGTK) and end-to-end tests of the real window.
 #
 # Stages run side by side in three rounds. First the program's build, with the page's lint and
 # unit tests beside it. Then the suites that drive windows (the back end's, the page's in
-# WebKitGTK and the end-to-end files on displays of their own) with nothing that only computes
-# beside them: their clicks, drags and timers must reach the program in time, and on this kind
-# of machine a loaded neighbour slows them threefold even at a lower priority. Last the
+# WebKitGTK and the end-to-end files on displays of their own; on fewer than four cores one
+# after another) with nothing that only computes beside them: their clicks, drags and timers
+# must reach the program in time, and on this kind of machine a loaded neighbour slows them
+# threefold even at a lower priority. Last the
 # sanitizer build and tests, clang-tidy and the fuzzing run. Each stage writes a log of its own,
 # printed whole when the stage ends; the end gives each stage's time and the total. The exit status
 # is non-zero when any stage fails (or could not run because one it needs failed).
@@ -92,7 +93,9 @@ page_unit() { (cd frontend && nice -n 5 npx vitest run --project unit); }
 page_browser() { (cd frontend && "$root/scripts/with-display.sh" npx vitest run --project browser); }
 end_to_end() {
   ln -sfn ../../frontend/node_modules tests/e2e/node_modules # the tests use the page's packages
-  (cd frontend && KALEMO_BIN="$root/$build/kalemo-folio" npx vitest run --config ../tests/e2e/vitest.config.ts)
+  # Each file drives a program and its web process: half as many files at once as there are cores.
+  (cd frontend && KALEMO_E2E_JOBS=${KALEMO_E2E_JOBS:-$(((jobs + 1) / 2))} KALEMO_BIN="$root/$build/kalemo-folio" \
+    npx vitest run --config ../tests/e2e/vitest.config.ts)
 }
 
 # Stopped from outside, the running stages stop too.
@@ -118,16 +121,37 @@ ended() {
   for id; do [[ -n ${state[$id]:-} && -z ${pid_of[$id]:-} ]] || return 1; done
 }
 windows_started='' compute_started=''
+# The window suites, the longest first. With fewer than four cores they take turns: two side by
+# side on two cores starve each other's clicks and timers as a compute neighbour would.
+window_stages=(e2e browser backend)
+windows_waiting=()
+few_cores=$((jobs < 4))
+start_window_stage() {
+  case $1 in
+    backend | e2e)
+      local name="back end" run=backend_tests
+      [[ $1 == e2e ]] && name="end to end" run=end_to_end
+      if [[ ${state[build]} == passed ]]; then start "$1" "$name" "$run"; else skip "$1" "$name" "the build failed"; fi
+      ;;
+    browser) start browser "page: browser (WebKitGTK)" page_browser ;;
+  esac
+}
+# Starts the window stages still waiting: all of them, or on few cores the next once none runs.
+start_waiting_window_stages() {
+  local id
+  while ((${#windows_waiting[@]})); do
+    if ((few_cores)); then
+      for id in "${window_stages[@]}"; do [[ -n ${pid_of[$id]:-} ]] && return; done
+    fi
+    id=${windows_waiting[0]}
+    windows_waiting=("${windows_waiting[@]:1}")
+    start_window_stage "$id"
+  done
+}
 start_window_round() {
   windows_started=1
-  if [[ ${state[build]} == passed ]]; then
-    start backend "back end" backend_tests
-    start e2e "end to end" end_to_end
-  else
-    skip backend "back end" "the build failed"
-    skip e2e "end to end" "the build failed"
-  fi
-  start browser "page: browser (WebKitGTK)" page_browser
+  windows_waiting=("${window_stages[@]}")
+  start_waiting_window_stages
 }
 # The sanitizer stage is the longest and ends in its tests, so it has the cores first;
 # clang-tidy and the fuzz builds take what it leaves.
@@ -143,6 +167,7 @@ while ((${#pid_of[@]})); do
   finish_one
   [[ $done_id == page ]] && start unit "page: unit" page_unit
   if [[ -z $windows_started ]] && ended build page unit; then start_window_round; fi
+  [[ -n $windows_started ]] && start_waiting_window_stages
   if [[ -n $windows_started && -z $compute_started ]] && ended backend e2e browser; then start_compute_round; fi
 done
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installMemoryHost } from '../host/memory';
 import { addRecent, loadRecents, recentDisplayName, removeRecent, RECENTS_KEY } from './recents';

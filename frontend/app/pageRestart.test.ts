@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { installMemoryHost } from '../host/memory';
 import { useProject } from '../album/project';

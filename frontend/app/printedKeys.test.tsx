@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The keys the tray, the pages strip, the slide show, the photo viewer and the
 // compare view print on their buttons are the current keys of the actions
 // they name.

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../album/catalog', () => import('../album/testCatalog'));
 import { peekClipboard, setClipboardData } from '../album/clipboard';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../album/catalog', () => import('../album/testCatalog'));
 import { registerFixtureTemplate, clearFixtureTemplates } from '../album/testCatalog';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { MemoryHost } from '../host/memory';
 import type { ElementEntry, TypoEntry } from '../shared/records';

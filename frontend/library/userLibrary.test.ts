@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../album/catalog', () => import('../album/testCatalog'));
 vi.mock('./layerThumb', async (importOriginal) => ({

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';

@@ -14,7 +14,7 @@ TEST(StoreArchiveFuzz, MutatedArchivesNeverCrashTheReader) {
                                       gzip("KQB1\x05\0\0\0short"), make_archive({{"big", std::string(5000, 'q')}})};
     std::mt19937 rng(20261215);
     for (int round = 0; round < 4000; ++round) {
-        std::string input = seeds[round % seeds.size()];
+        const std::string& input = seeds[round % seeds.size()];
         // Raw inflated bodies are mutated too, so the entry parser sees damage behind a valid gzip layer.
         bool inner = round % 2 == 0;
         std::string raw = inner ? "KQB1" + std::string(1 + rng() % 40, '\0') : input;

@@ -144,7 +144,8 @@ TEST(JsonParse, NestingLimit) {
 TEST(JsonParse, GenericValuesHaveTheSameNestingLimit) {
     auto fine = parse_json_value(nested(127));
     ASSERT_TRUE(fine.has_value()) << fine.error();
-    Json copy = *fine;  // walking the value recursively is safe within the limit
+    // The copy is what is tested: walking the value recursively is safe within the limit.
+    Json copy = *fine;  // NOLINT(performance-unnecessary-copy-initialization)
     EXPECT_EQ(copy, *fine);
     for (int depth : {128, 10000, 100000}) {
         auto deep = parse_json_value(nested(depth));

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The slide show as the main screen mounts it: beside views that print keys,
 // closed by a handler made anew at each of the screen's renders.
 import { act } from 'react';

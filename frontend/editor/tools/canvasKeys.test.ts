@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
 import { clearFixtureTemplates, registerFixtureTemplate } from '../../album/testCatalog';

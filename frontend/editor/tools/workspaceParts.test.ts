@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installAltTracking, isAltHeld } from './altKey';
 import { lockFlagsOf } from '../nodes/layerContexts';
