@@ -508,5 +508,32 @@ TEST(Uploads, AreTakenOnceByTheirIdAndCountedWhileHeld) {
     EXPECT_EQ(uploads::held_bytes(), before);
 }
 
+// What uploads being read have claimed counts against the bound with what is held, before
+// any buffer is made; a claim's room passes to its bytes once they are held.
+TEST(Uploads, ClaimsCountAgainstTheBoundBeforeTheBytesArrive) {
+    const std::uint64_t held_before = uploads::held_bytes();
+    const std::uint64_t room = uploads::max_held_bytes - held_before - uploads::claimed_bytes();
+    std::string kept;
+    {
+        uploads::Claim first;
+        ASSERT_TRUE(first.grow_to(room));
+        uploads::Claim second;
+        EXPECT_FALSE(second.grow_to(1));         // the bound is claimed whole
+        EXPECT_FALSE(uploads::hold({1, 2, 3}));  // and nothing else is held beside it
+        EXPECT_EQ(second.bytes(), 0u);
+        // The first claim's bytes arrive: held in its room, which the rest of it is given back.
+        auto id = uploads::hold(uploads::Bytes(3, 9), first);
+        ASSERT_TRUE(id);
+        kept = *id;
+        EXPECT_EQ(first.bytes(), 0u);
+        EXPECT_EQ(uploads::held_bytes(), held_before + 3);
+        EXPECT_TRUE(second.grow_to(room - 3));
+        EXPECT_FALSE(second.grow_to(room - 2));
+    }
+    // Claims that end give their room back.
+    EXPECT_EQ(uploads::held_bytes() + uploads::claimed_bytes(), held_before + 3);
+    EXPECT_EQ(uploads::take(kept)->size(), 3u);
+}
+
 }  // namespace
 }  // namespace kalemo
