@@ -301,21 +301,22 @@ TEST(PageRequest, ArgumentsDeeperThanARecordAreRefusedWithAClearText) {
     EXPECT_EQ(bare->key, "");
 }
 
-// A large text is read off the calling thread; the readings come back in the order sent,
-// a small text that came after a large one waiting its turn.
-TEST(MessageReader, ReadsLargeTextsElsewhereAndAnswersInOrder) {
+// A small call is read at once, also while a large one is read elsewhere: it never waits
+// behind it. Large ones are handed back in the order they came.
+TEST(MessageReader, ReadsLargeTextsElsewhereAndLetsSmallOnesOvertake) {
     MessageReader reader(64);
-    const std::string large =
-        R"({"cmd":"save_project","key":"k","args":{"content":")" + std::string(1 << 20, 'x') + "\"}}";
+    auto large = [](const std::string& cmd) {
+        return R"({"cmd":")" + cmd + R"(","key":"k","args":{"content":")" + std::string(1 << 20, 'x') + "\"}}";
+    };
     struct Case {
         std::string text;
         std::string read;  // the command, or the failure
         bool at_once;
     };
     const Case cases[] = {
-        {R"({"cmd":"a","key":"k"})", "a", true},  {large, "save_project", false},
-        {R"({"cmd":"b","key":"k"})", "b", false},  // small, but after a large one
-        {"[1,2", "Malformed request", false},     {large, "save_project", false},
+        {R"({"cmd":"a","key":"k"})", "a", true}, {large("save_project"), "save_project", false},
+        {R"({"cmd":"b","key":"k"})", "b", true},  // small, after a large one still being read
+        {"[1,2", "Malformed request", true},     {large("write_design_file"), "write_design_file", false},
     };
     std::vector<std::string> read;
     for (const Case& c : cases) {
@@ -324,12 +325,12 @@ TEST(MessageReader, ReadsLargeTextsElsewhereAndAnswersInOrder) {
         EXPECT_EQ(read.size() > before, c.at_once) << c.read;
     }
     spin_until([&] { return read.size() == std::size(cases); });
+    // The small ones first, as they came; then the large ones, in the order they came.
     std::vector<std::string> expected;
-    for (const Case& c : cases) expected.push_back(c.read);
+    for (bool at_once : {true, false})
+        for (const Case& c : cases)
+            if (c.at_once == at_once) expected.push_back(c.read);
     EXPECT_EQ(read, expected);
-    // Once nothing waits, a small text is read at once again.
-    reader.read(R"({"cmd":"c","key":"k"})", [&](MessageReader::Reading r) { read.push_back(r->name); });
-    EXPECT_EQ(read.back(), "c");
 }
 
 TEST(PageRequest, BridgeKeysAreLongAndFresh) {
