@@ -18,6 +18,19 @@
   const dispatch = window.dispatchEvent.bind(window);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
+  const fetchOwn = window.fetch.bind(window);
+  // A large answer is not in the reply, which only names it: it is read from the page's own
+  // scheme, which the program streams without holding its window.
+  const readLargeAnswer = (id) =>
+    fetchOwn('/answer/' + encodeURIComponent(id)).then((response) => {
+      if (!response.ok) throw new Error('The answer could not be read (' + response.status + ')');
+      return response.text().then(parse);
+    });
+  const namesLargeAnswer = (value) =>
+    value !== null &&
+    typeof value === 'object' &&
+    typeof value.__kfLargeAnswer === 'string' &&
+    Object.keys(value).length === 1;
   const pending = new Map();
   let nextCall = 1;
 
@@ -34,11 +47,15 @@
       call.reject(new Error(body));
       return;
     }
+    let value;
     try {
-      call.resolve(parse(body));
+      value = parse(body);
     } catch (e) {
       call.reject(e);
+      return;
     }
+    if (namesLargeAnswer(value)) readLargeAnswer(value.__kfLargeAnswer).then(call.resolve, call.reject);
+    else call.resolve(value);
   });
 
   const invoke = (cmd, args) => {

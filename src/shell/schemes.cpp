@@ -9,6 +9,7 @@
 
 #include "config/app_config.hpp"
 #include "shell/asset_policy.hpp"
+#include "shell/large_answers.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/mime.hpp"
 #include "shell/shell_impl.hpp"
@@ -121,6 +122,23 @@ void receive_upload(WebKitURISchemeRequest* request, const std::string& path) {
                        nullptr);
 }
 
+// A held answer is read once; WebKit streams it to the page as the page reads, so the window
+// never waits for all of it.
+void serve_large_answer(WebKitURISchemeRequest* request, std::string_view id) {
+    auto text = large_answers::take(id);
+    if (!text) {
+        respond_empty(request, 404, page_headers());
+        return;
+    }
+    auto* held = new std::string(std::move(*text));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        held->data(), held->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, held);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    respond(request, 200, "application/json", stream, static_cast<gint64>(g_bytes_get_size(bytes)), page_headers());
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
 void serve_page(WebKitURISchemeRequest* request, gpointer data) {
     auto* impl = static_cast<Shell::Impl*>(data);
     std::string path;
@@ -132,6 +150,10 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     if (method && std::string_view(method) == "POST") {
         receive_upload(request, path);
+        return;
+    }
+    if (path.starts_with(large_answers::path_prefix)) {
+        serve_large_answer(request, path.substr(large_answers::path_prefix.size()));
         return;
     }
     std::string asset_path = asset_path_for(path);

@@ -12,6 +12,7 @@
 #include "lib/paths.hpp"
 #include "lib/shell_ops.hpp"
 #include "shell/glib_ptr.hpp"
+#include "shell/large_answers.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/message_check.hpp"
 #include "shell/message_limits.hpp"
@@ -366,6 +367,9 @@ void Shell::Impl::handle_message(JSCValue* value, WebKitScriptMessageReply* repl
     webkit_script_message_reply_ref(reply);
     auto answer = std::make_shared<QueuedReply>([js, reply](bool ok, std::string text) {
         if (ok) {
+            // A large answer is held for the page to read from its scheme: the reply only names it.
+            if (text.size() >= large_answers::min_bytes)
+                if (auto id = large_answers::hold(text)) text = large_answers::reply_naming(*id);
             JSCValue* result = jsc_value_new_from_json(js, text.c_str());
             webkit_script_message_reply_return_value(reply, result);
             g_object_unref(result);

@@ -19,6 +19,7 @@
 #include "shell/drop_paths.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/main_queue.hpp"
+#include "shell/large_answers.hpp"
 #include "shell/message_reader.hpp"
 #include "shell/page_link.hpp"
 #include "shell/page_request.hpp"
@@ -331,6 +332,23 @@ TEST(MessageReader, ReadsLargeTextsElsewhereAndLetsSmallOnesOvertake) {
         for (const Case& c : cases)
             if (c.at_once == at_once) expected.push_back(c.read);
     EXPECT_EQ(read, expected);
+}
+
+// A large answer is held until the page reads it, once; the reply only names it.
+TEST(LargeAnswers, AreReadOnceByTheIdTheReplyNames) {
+    std::string text(large_answers::min_bytes, 'a');
+    auto id = large_answers::hold(text);
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(text.empty());  // taken, not copied
+    EXPECT_EQ(Json::parse(large_answers::reply_naming(*id)), Json({{"__kfLargeAnswer", *id}}));
+    auto other = std::string("b");
+    auto second = large_answers::hold(other);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*id, *second);
+    EXPECT_EQ(large_answers::take(*id), std::string(large_answers::min_bytes, 'a'));
+    EXPECT_FALSE(large_answers::take(*id));
+    EXPECT_FALSE(large_answers::take("no such id"));
+    EXPECT_EQ(large_answers::take(*second), "b");
 }
 
 TEST(PageRequest, BridgeKeysAreLongAndFresh) {
