@@ -334,6 +334,16 @@ TEST(MessageReader, ReadsLargeTextsElsewhereAndLetsSmallOnesOvertake) {
     EXPECT_EQ(read, expected);
 }
 
+// Only an arguments object holding the upload's id and nothing else names an uploaded call.
+TEST(PageRequest, AnUploadedCallIsNamedByItsIdAlone) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {R"({"__kfUploadedCall":"ab12"})", "ab12"},  {R"({"__kfUploadedCall":"ab12","path":"/a"})", std::nullopt},
+        {R"({"__kfUploadedCall":7})", std::nullopt}, {R"({"path":"/a"})", std::nullopt},
+        {R"(["__kfUploadedCall"])", std::nullopt},   {"{}", std::nullopt},
+    };
+    for (const auto& [args, id] : cases) EXPECT_EQ(uploaded_call_id(Json::parse(args)), id) << args;
+}
+
 // A large answer is held until the page reads it, once; the reply only names it.
 TEST(LargeAnswers, AreReadOnceByTheIdTheReplyNames) {
     std::string text(large_answers::min_bytes, 'a');

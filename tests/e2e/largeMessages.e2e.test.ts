@@ -119,3 +119,61 @@ describe("large albums", () => {
     );
   }, 120_000);
 });
+
+describe("uploaded calls", () => {
+  // A call too large for a message is posted on the page's scheme and named by a message; the
+  // program holds it to the bounds of the command the message names, and to that command.
+  it("are held to the command the message names and to its bound", async () => {
+    const { browser } = program;
+    const mib = 1024 * 1024;
+    const cases = [
+      {
+        cmd: "open_project",
+        text: JSON.stringify({
+          cmd: "save_project",
+          args: { path: "/tmp/x.album", content: "{}" },
+        }),
+        failure: "Malformed request",
+      },
+      {
+        cmd: "open_project",
+        text: JSON.stringify({
+          cmd: "open_project",
+          args: { path: "/tmp/x", pad: "p".repeat(17 * mib) },
+        }),
+        failure: "Malformed request: the message is too large",
+      },
+      {
+        cmd: "open_project",
+        text: '{"cmd":"open_project","args":' + "[".repeat(100_000),
+        failure: "Malformed request: recursion limit exceeded",
+      },
+      { cmd: "open_project", text: null, failure: "Malformed request" },
+    ];
+    for (const c of cases) {
+      const answer = await browser.executeAsync(
+        (cmd: string, text: string | null, done: (r: unknown) => void) => {
+          const named = (id: string) =>
+            window.__kf!.invoke(cmd, { __kfUploadedCall: id }).then(
+              (value) => done({ ok: true, value }),
+              (e: Error) => done({ ok: false, failure: e.message }),
+            );
+          if (text === null)
+            return void named("0123456789abcdef0123456789abcdef");
+          void fetch("/upload", {
+            method: "POST",
+            body: new TextEncoder().encode(text),
+          })
+            .then((r) => r.text())
+            .then(named);
+        },
+        c.cmd,
+        c.text,
+      );
+      expect(answer, c.text?.slice(0, 60) ?? "no upload").toEqual({
+        ok: false,
+        failure: c.failure,
+      });
+    }
+  }, 60_000);
+});
