@@ -53,8 +53,9 @@ TEST(UploadBody, TakesMemoryForTheBytesThatArriveNotForTheSizeSaid) {
         const auto held = uploads::take(answer.text);
         ASSERT_TRUE(held);
         EXPECT_EQ(held->size(), c.body_bytes) << c.said_size;
-        // The body, and at most as much again while the buffer grew, and a step.
-        EXPECT_LT(grown, 3 * c.body_bytes + 40 * mib) << c.body_bytes << " said " << c.said_size;
+        // The buffer, the one it grew from and a step, with room for an allocator that keeps
+        // freed blocks a while (the sanitizers' does): far below a buffer of the size said.
+        EXPECT_LT(grown, 4 * c.body_bytes + 40 * mib) << c.body_bytes << " said " << c.said_size;
     }
     EXPECT_EQ(uploads::claimed_bytes(), 0u);
 }
