@@ -16,6 +16,8 @@ packages=(
   fonts-ebgaramond fonts-dejavu-core
   # programs the tests and benchmarks start (scripts/programs.txt)
   libvips-tools imagemagick-6.q16 gcc coreutils findutils bc fontconfig poppler-utils
+  # a FAT drive mounted through FUSE, for saves on memory cards and USB sticks
+  dosfstools fusefat fuse
   # remakes the page's companion UI font (scripts/make-ui-font-extras.py)
   python3-fonttools
   nodejs

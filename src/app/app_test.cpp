@@ -224,6 +224,16 @@ TEST(CommandTable, EveryListedCommandIsRegisteredAndNothingElse) {
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), listed);
 }
 
+// Copies of every photo of an album, staged drops and removed pack folders take long: the
+// window never waits for them.
+TEST(CommandTable, LongFileWorkRunsOffTheMainThread) {
+    for (const char* name : {"copy_files", "stage_dropped", "delete_pack_cache"}) {
+        const CommandSpec* spec = find_command_spec(name);
+        ASSERT_NE(spec, nullptr) << name;
+        EXPECT_NE(spec->run, RunOn::main) << name;
+    }
+}
+
 TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
     // How each command the page calls runs. Commands that wait on disks or decoders run off the
     // main thread; the blocking pool takes the long file walks and decodes.
@@ -231,7 +241,7 @@ TEST(CommandTable, EveryCommandThePageCallsIsRegisteredWithItsRunMode) {
         {"cache_info", RunOn::blocking},
         {"clear_cache", RunOn::blocking},
         {"cancel_import", RunOn::main},
-        {"copy_files", RunOn::main},
+        {"copy_files", RunOn::task},
         {"delete_pack_item", RunOn::task},
         {"file_mtime_ms", RunOn::main},
         {"get_display_image", RunOn::task},

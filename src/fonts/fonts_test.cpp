@@ -425,6 +425,39 @@ TEST(LoadFonts, OneUnreadableFileFailsTheCallWithItsPath) {
     EXPECT_TRUE(none->empty());
 }
 
+// One call answers a bounded number of fonts and bytes: every font goes back in the answer.
+TEST(LoadFonts, OneCallIsBoundInFontsAndBytes) {
+    const fs::path dir = kalemo::testing::fresh_test_dir();
+    const auto font = named_font(u"A", u"A");
+    testing::write_bytes(dir / "a.ttf", font);
+    serve_root(dir);
+    const std::string a = (dir / "a.ttf").string();
+    struct Case {
+        std::size_t count;
+        LoadBounds bounds;
+        std::string failure;  // empty: loaded
+    };
+    const Case cases[] = {
+        {64, {}, ""},
+        {65, {}, "Quá nhiều phông trong một lần tải: 65, tối đa 64"},
+        {100'000, {}, "Quá nhiều phông trong một lần tải: 100000, tối đa 64"},
+        {3, {8, 3 * font.size()}, ""},
+        {4,
+         {8, 3 * font.size()},
+         a + ": các phông của một lần tải vượt giới hạn " + std::to_string(3 * font.size()) + " byte"},
+    };
+    for (const Case& c : cases) {
+        auto loaded = load_fonts(std::vector<std::string>(c.count, a), c.bounds);
+        if (c.failure.empty()) {
+            ASSERT_TRUE(loaded) << c.count << ": " << loaded.error();
+            EXPECT_EQ(loaded->size(), c.count);
+        } else {
+            ASSERT_FALSE(loaded) << c.count;
+            EXPECT_EQ(loaded.error(), c.failure);
+        }
+    }
+}
+
 // Fonts are loaded only from the folders a scan listed them in: a file elsewhere, one reached
 // through a link or "..", and a system file are refused, each naming the path it was given.
 TEST(LoadFonts, OnlyFilesOfScannedFoldersAreLoaded) {

@@ -28,9 +28,14 @@ std::string_view font_mime(std::string_view ext) {
 
 }  // namespace
 
-std::expected<std::vector<LoadedFont>, std::string> load_fonts(const std::vector<std::string>& paths) {
+std::expected<std::vector<LoadedFont>, std::string> load_fonts(const std::vector<std::string>& paths,
+                                                               const LoadBounds& bounds) {
+    if (paths.size() > bounds.fonts)
+        return std::unexpected(
+            fmt::format("Quá nhiều phông trong một lần tải: {}, tối đa {}", paths.size(), bounds.fonts));
     std::vector<LoadedFont> out;
     out.reserve(paths.size());
+    std::uint64_t loaded_bytes = 0;
     for (const auto& text : paths) {
         const fs::path path(text);
         // Only files of the folders a scan listed: the page never names another font.
@@ -39,6 +44,10 @@ std::expected<std::vector<LoadedFont>, std::string> load_fonts(const std::vector
         auto bytes = read_file_bytes(path, read_limit::font);
         if (!bytes) return std::unexpected(fmt::format("{}: {}", text, bytes.error()));
         if (!is_font_content(*bytes)) return std::unexpected(fmt::format("{}: {}", text, not_a_font));
+        loaded_bytes += bytes->size();
+        if (loaded_bytes > bounds.bytes)
+            return std::unexpected(
+                fmt::format("{}: các phông của một lần tải {}", text, over_read_limit_text(bounds.bytes)));
 
         LoadedFont font;
         font.family = font.postscript = file_stem_text(path);

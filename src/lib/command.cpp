@@ -23,17 +23,18 @@ std::string args_failure(std::string_view command, std::string_view key, std::st
     return fmt::format("invalid args `{}` for command `{}`: {}", key, command, detail);
 }
 
-// Why one short text does not fit: too long, or a path piece with a NUL inside.
-std::optional<std::string> short_text_failure(std::string_view text, bool is_path) {
-    if (text.size() > short_text_max_bytes)
-        return fmt::format("a text of {} bytes, expected at most {}", text.size(), short_text_max_bytes);
+// Why one short text does not fit: longer than `max_bytes`, or a path piece with a NUL inside.
+std::optional<std::string> short_text_failure(std::string_view text, bool is_path,
+                                              std::size_t max_bytes = short_text_max_bytes) {
+    if (text.size() > max_bytes) return fmt::format("a text of {} bytes, expected at most {}", text.size(), max_bytes);
     if (is_path && text.find('\0') != std::string_view::npos) return std::string("a path with a NUL character inside");
     return std::nullopt;
 }
 
-std::optional<std::string> string_failure(const Json& value, bool is_path) {
+std::optional<std::string> string_failure(const Json& value, bool is_path,
+                                          std::size_t max_bytes = short_text_max_bytes) {
     if (!value.is_string()) return invalid_type(value, "a string");
-    return short_text_failure(value.get_ref<const std::string&>(), is_path);
+    return short_text_failure(value.get_ref<const std::string&>(), is_path, max_bytes);
 }
 
 std::optional<std::string> list_failure(const Json& value) {
@@ -47,8 +48,8 @@ std::optional<std::string> list_failure(const Json& value) {
 std::optional<std::string> value_failure(const ArgKey& key, const Json& value) {
     switch (key.type) {
         case ArgType::text: return string_failure(value, false);
-        case ArgType::path:
-        case ArgType::name: return string_failure(value, true);
+        case ArgType::path: return string_failure(value, true);
+        case ArgType::name: return string_failure(value, true, name_max_bytes);
         case ArgType::long_text:
             if (!value.is_string()) return invalid_type(value, "a string");
             if (value.get_ref<const std::string&>().size() > key.max_bytes)

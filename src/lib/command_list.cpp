@@ -65,9 +65,10 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"cache_info", blocking, no_args, "CacheInfo"},
     {"cancel_import", main, no_args, "null"},
     {"clear_cache", blocking, no_args, "CacheInfo"},
-    {"copy_files", main, copy_files_args, "[string]"},
-    // Removes whole folders below the pack folder, so it runs where the caller waits for it.
-    {"delete_pack_cache", main, paths, "[string]"},
+    // A packaging copies every photo of the album: off the main thread, the page awaiting it.
+    {"copy_files", task, copy_files_args, "[string]"},
+    // Removes whole folders below the pack folder; the page awaits it before it goes on.
+    {"delete_pack_cache", task, paths, "[string]"},
     {"delete_pack_item", task, path, "u64"},
     {"discard_export_parts", task, export_parts_args, "null"},
     {"file_mtime_ms", main, path, "f64"},
@@ -131,7 +132,7 @@ constexpr auto rows = std::to_array<CommandSpec>({
     {"scan_layout_library", task, root, "[LayoutEntry]"},
     {"scan_layout_pack", task, folder, "u64"},
     {"scan_typo_library", task, root, "[TypoEntry]"},
-    {"stage_dropped", main, stage_dropped_args, "[string]"},
+    {"stage_dropped", task, stage_dropped_args, "[string]"},
     {"startup_file", main, no_args, "string | null"},
     // Waits on the network for minutes at worst: on a thread of its own, holding no pool thread.
     {"sync_pack", task, sync_pack_args, "string", false, true},

@@ -33,8 +33,10 @@ enum class ArgType {
     records,     // a list of records, each read by its own reader
 };
 
-// The most a short text, path or name may hold, and the most items a list may hold.
+// The most a short text or path may hold (a path as long as the system takes), a name (one
+// component, as long as a file name may be), and the most items a list may hold.
 inline constexpr std::size_t short_text_max_bytes = 4096;
+inline constexpr std::size_t name_max_bytes = 255;
 inline constexpr std::size_t list_max_items = 100'000;
 
 // One key of an argument record.

@@ -48,6 +48,30 @@ bool refuses_hard_links(int error_number) {
            error_number == EMLINK;
 }
 
+// File systems without rename flags (FUSE drives, older network file systems) refuse
+// RENAME_NOREPLACE with one of these.
+bool refuses_rename_flags(int error_number) {
+    return error_number == EINVAL || error_number == ENOSYS || error_number == ENOTSUP || error_number == EOPNOTSUPP;
+}
+
+// File systems without Unix modes (FAT, exFAT, many network drives) refuse to set one with
+// these; the file keeps what the drive gives every file.
+bool refuses_modes(int error_number) {
+    return error_number == ENOSYS || error_number == EPERM || error_number == ENOTSUP || error_number == EOPNOTSUPP;
+}
+
+// Where neither a hard link nor a rename flag exists, the name is claimed by creating it
+// exclusively; the temporary then replaces that empty placeholder, which only this write made.
+std::expected<void, int> claim_name_by_placeholder(const fs::path& temp, const fs::path& target) {
+    UniqueFd placeholder(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!placeholder.valid()) return std::unexpected(errno);
+    placeholder.close_now();
+    if (::rename(temp.c_str(), target.c_str()) == 0) return {};
+    const int failed = errno;
+    ::unlink(target.c_str());
+    return std::unexpected(failed);
+}
+
 // Gives `temp` the name `target` unless something has that name already (EEXIST then).
 // Either way nothing at `target` is ever replaced; `temp` is gone once the name is claimed.
 std::expected<void, int> claim_name(const fs::path& temp, const fs::path& target) {
@@ -58,7 +82,8 @@ std::expected<void, int> claim_name(const fs::path& temp, const fs::path& target
     const int refused = errno;
     if (!refuses_hard_links(refused)) return std::unexpected(refused);
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
-    return std::unexpected(errno == EINVAL || errno == ENOSYS ? refused : errno);
+    if (!refuses_rename_flags(errno)) return std::unexpected(errno);
+    return claim_name_by_placeholder(temp, target);
 }
 
 }  // namespace
@@ -212,7 +237,7 @@ std::expected<void, std::string> atomic_write_with(const fs::path& requested, co
         ::unlink(temp.c_str());
         return std::unexpected(os_error_text(error_number));
     };
-    if (replacing && ::fchmod(fd.get(), mode) != 0) return fail(errno);
+    if (replacing && ::fchmod(fd.get(), mode) != 0 && !refuses_modes(errno)) return fail(errno);
     if (auto filled = fill(fd.get()); !filled) {
         ::unlink(temp.c_str());
         return filled;

@@ -80,6 +80,8 @@ enum class Durability { synced, rebuildable };
 // keeping that file's permission bits; only a regular file is replaced (anything
 // else at the path fails with `not_a_regular_file`, a folder with EISDIR's text). The temporary file is removed on
 // every failure. Its name is "<target name><tmp_tag>.<pid>.<n>", so sweeps that know `tmp_tag` recognise leftovers.
+// On drives without modes, hard links or rename flags (FAT, exFAT, FUSE and network drives) a mode
+// the drive cannot hold is let pass, and Replace::never claims the name by creating it exclusively.
 std::expected<void, std::string> atomic_write(const std::filesystem::path& target, std::span<const unsigned char> data,
                                               Replace replace = Replace::existing, std::string_view tmp_tag = ".tmp",
                                               Durability durability = Durability::synced);

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 #include "lib/command.hpp"
 #include "lib/dispatch.hpp"
@@ -137,26 +138,27 @@ TEST(Files, AtomicWriteReplacesOrRefusesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read_file_text(dir / "missing").error(), "No such file or directory (os error 2)");
 }
 
-// Runs `work` in a child process whose file system calls refuse hard links as FAT, exFAT and
-// some network drives do (EPERM), and answers what the child reported.
-std::string where_hard_links_are_refused(const std::function<std::string()>& work) {
+// A system call a drive refuses, and the error number it gives.
+struct Refusal {
+    long call;
+    int error_number;
+};
+
+// Runs `work` in a child process whose file system calls are refused as `refusals` say, as
+// FAT, exFAT, FUSE and network drives refuse them, and answers what the child reported.
+std::string where_the_drive_refuses(std::span<const Refusal> refusals, const std::function<std::string()>& work) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return "no pipe";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe_fds[0]);
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-#ifdef __NR_link
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 2, 0),
-#else
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 2, 0),
-#endif
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
-        };
-        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+        for (const Refusal& refusal : refusals) {
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(refusal.call), 0, 1));
+            filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (refusal.error_number & SECCOMP_RET_DATA)));
+        }
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
         std::string report;
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
             ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
@@ -175,6 +177,12 @@ std::string where_hard_links_are_refused(const std::function<std::string()>& wor
     ::waitpid(child, &status, 0);
     return report;
 }
+
+#ifdef __NR_link
+constexpr long plain_link_call = __NR_link;
+#else
+constexpr long plain_link_call = __NR_linkat;
+#endif
 
 TEST(Files, CopyFileStartAppendsTheFirstBytesInTheKernelOrThroughABuffer) {
     auto dir = fresh_dir("copy-start");
@@ -207,36 +215,55 @@ TEST(Files, CopyFileStartAppendsTheFirstBytesInTheKernelOrThroughABuffer) {
     EXPECT_EQ(errno, EIO);
 }
 
-TEST(Files, NeverReplacingWritesClaimTheirNameWhereHardLinksAreRefused) {
-    const fs::path dir = fresh_dir("no_hard_links");
-    ASSERT_TRUE(atomic_write(dir / "taken.png", std::string_view("old")));
+// Saves work on drives that refuse hard links (some network drives), and on those that also
+// refuse rename flags and modes (FAT and exFAT through FUSE, as fusefat answers).
+TEST(Files, WritesSucceedWhereTheDriveRefusesHardLinksRenameFlagsOrModes) {
+    const Refusal no_links[] = {{plain_link_call, EPERM}, {__NR_linkat, EPERM}};
+    const Refusal fat_over_fuse[] = {
+        {plain_link_call, EPERM}, {__NR_linkat, EPERM}, {__NR_renameat2, EINVAL}, {__NR_fchmod, ENOSYS}};
+    struct Drive {
+        const char* name;
+        std::span<const Refusal> refusals;
+    };
+    const Drive drives[] = {{"no_hard_links", no_links}, {"fat_over_fuse", fat_over_fuse}};
     struct Case {
         const char* name;
+        Replace replace;
         std::string answer;
+        const char* content;  // what the file holds afterwards
     };
-    const Case cases[] = {{"free.png", "written"}, {"taken.png", os_error_text(EEXIST)}, {"sub/new.png", "written"}};
-    const std::string report = where_hard_links_are_refused([&] {
-        // The filter is in place: a plain hard link is refused.
-        std::string out =
-            ::link((dir / "taken.png").c_str(), (dir / "copy").c_str()) == 0 ? "linked" : os_error_text(errno);
-        for (const Case& c : cases) {
-            auto written = atomic_write(dir / c.name, std::string_view("new"), Replace::never);
-            out += "|" + (written ? std::string("written") : written.error());
-        }
-        return out;
-    });
-    std::string expected = os_error_text(EPERM);
-    for (const Case& c : cases) expected += "|" + c.answer;
-    EXPECT_EQ(report, expected);
-    EXPECT_EQ(read_file_text(dir / "free.png").value(), "new");
-    EXPECT_EQ(read_file_text(dir / "taken.png").value(), "old");
-    EXPECT_EQ(read_file_text(dir / "sub" / "new.png").value(), "new");
-    // No temporary file stays behind.
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        names.push_back(entry.path().lexically_relative(dir).string());
-    std::ranges::sort(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"free.png", "sub", "sub/new.png", "taken.png"}));
+    const Case cases[] = {
+        {"free.png", Replace::never, "written", "new"},
+        {"taken.png", Replace::never, os_error_text(EEXIST), "old"},
+        {"sub/new.png", Replace::never, "written", "new"},
+        {"album.album", Replace::existing, "written", "new"},  // replaced, keeping its mode where it can
+    };
+    for (const Drive& drive : drives) {
+        const fs::path dir = fresh_dir(drive.name);
+        ASSERT_TRUE(atomic_write(dir / "taken.png", std::string_view("old")));
+        ASSERT_TRUE(atomic_write(dir / "album.album", std::string_view("old")));
+        const std::string report = where_the_drive_refuses(drive.refusals, [&] {
+            // The filter is in place: a plain hard link is refused.
+            std::string out =
+                ::link((dir / "taken.png").c_str(), (dir / "copy").c_str()) == 0 ? "linked" : os_error_text(errno);
+            for (const Case& c : cases) {
+                auto written = atomic_write(dir / c.name, std::string_view("new"), c.replace);
+                out += "|" + (written ? std::string("written") : written.error());
+            }
+            return out;
+        });
+        std::string expected = os_error_text(EPERM);
+        for (const Case& c : cases) expected += "|" + c.answer;
+        EXPECT_EQ(report, expected) << drive.name;
+        for (const Case& c : cases) EXPECT_EQ(read_file_text(dir / c.name).value(), c.content) << drive.name;
+        // No temporary file or placeholder stays behind.
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            names.push_back(entry.path().lexically_relative(dir).string());
+        std::ranges::sort(names);
+        EXPECT_EQ(names, (std::vector<std::string>{"album.album", "free.png", "sub", "sub/new.png", "taken.png"}))
+            << drive.name;
+    }
 }
 
 // A whole-file read takes only a regular file within its reader's bound: a FIFO never
@@ -479,6 +506,33 @@ TEST(Uploads, AreTakenOnceByTheirIdAndCountedWhileHeld) {
     EXPECT_EQ(uploads::held_bytes(), before + 10);
     EXPECT_EQ(uploads::take(*b)->size(), 10u);
     EXPECT_EQ(uploads::held_bytes(), before);
+}
+
+// What uploads being read have claimed counts against the bound with what is held, before
+// any buffer is made; a claim's room passes to its bytes once they are held.
+TEST(Uploads, ClaimsCountAgainstTheBoundBeforeTheBytesArrive) {
+    const std::uint64_t held_before = uploads::held_bytes();
+    const std::uint64_t room = uploads::max_held_bytes - held_before - uploads::claimed_bytes();
+    std::string kept;
+    {
+        uploads::Claim first;
+        ASSERT_TRUE(first.grow_to(room));
+        uploads::Claim second;
+        EXPECT_FALSE(second.grow_to(1));         // the bound is claimed whole
+        EXPECT_FALSE(uploads::hold({1, 2, 3}));  // and nothing else is held beside it
+        EXPECT_EQ(second.bytes(), 0u);
+        // The first claim's bytes arrive: held in its room, which the rest of it is given back.
+        auto id = uploads::hold(uploads::Bytes(3, 9), first);
+        ASSERT_TRUE(id);
+        kept = *id;
+        EXPECT_EQ(first.bytes(), 0u);
+        EXPECT_EQ(uploads::held_bytes(), held_before + 3);
+        EXPECT_TRUE(second.grow_to(room - 3));
+        EXPECT_FALSE(second.grow_to(room - 2));
+    }
+    // Claims that end give their room back.
+    EXPECT_EQ(uploads::held_bytes() + uploads::claimed_bytes(), held_before + 3);
+    EXPECT_EQ(uploads::take(kept)->size(), 3u);
 }
 
 }  // namespace

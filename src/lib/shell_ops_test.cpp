@@ -317,8 +317,9 @@ TEST(ShellCommands, RegisteredAndReadTheirArguments) {
     for (const char* name : {"open_folder", "reveal_in_folder", "open_in_editor", "copy_files", "file_mtime_ms"}) {
         const Command* command = table.find(name);
         ASSERT_NE(command, nullptr) << name;
-        // Revealing waits for the file manager's answer, so it runs off the main thread.
-        EXPECT_EQ(command->run, std::string_view(name) == "reveal_in_folder" ? RunOn::task : RunOn::main) << name;
+        // Revealing waits for the file manager's answer and copying for the disk: off the main thread.
+        const bool waits = std::string_view(name) == "reveal_in_folder" || std::string_view(name) == "copy_files";
+        EXPECT_EQ(command->run, waits ? RunOn::task : RunOn::main) << name;
     }
     CommandContext context;
     fs::path dir = fresh_dir("commands");

@@ -21,6 +21,7 @@ struct Store {
     std::mutex mutex;
     std::map<std::string, Held, std::less<>> entries;
     std::uint64_t bytes = 0;
+    std::uint64_t claimed = 0;
     std::mt19937_64 random{std::random_device{}()};
 };
 
@@ -42,12 +43,39 @@ void drop_stale(Store& s, Clock::time_point now) {
 
 }  // namespace
 
+Claim::~Claim() {
+    if (m_bytes == 0) return;
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    s.claimed -= m_bytes;
+}
+
+bool Claim::grow_to(std::uint64_t bytes) {
+    if (bytes <= m_bytes) return true;
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    drop_stale(s, Clock::now());
+    const std::uint64_t more = bytes - m_bytes;
+    if (more > max_held_bytes - s.bytes - s.claimed) return false;
+    s.claimed += more;
+    m_bytes = bytes;
+    return true;
+}
+
 std::optional<std::string> hold(Bytes bytes) {
+    Claim none;
+    return hold(std::move(bytes), none);
+}
+
+std::optional<std::string> hold(Bytes bytes, Claim& claim) {
     Store& s = store();
     std::lock_guard lock(s.mutex);
     const auto now = Clock::now();
     drop_stale(s, now);
-    if (bytes.size() > max_held_bytes - s.bytes) return std::nullopt;
+    // The claim's own room counts as free for its bytes.
+    if (bytes.size() > max_held_bytes - s.bytes - (s.claimed - claim.m_bytes)) return std::nullopt;
+    s.claimed -= claim.m_bytes;
+    claim.m_bytes = 0;
     std::string id;
     do {
         id = fmt::format("{:016x}{:016x}", s.random(), s.random());
@@ -66,6 +94,12 @@ std::optional<Bytes> take(std::string_view id) {
     s.bytes -= bytes.size();
     s.entries.erase(it);
     return bytes;
+}
+
+std::uint64_t claimed_bytes() {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    return s.claimed;
 }
 
 std::uint64_t held_bytes() {

@@ -18,6 +18,36 @@
   const dispatch = window.dispatchEvent.bind(window);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
+  const fetchOwn = window.fetch.bind(window);
+  const encoder = new TextEncoder();
+  // A call this large goes to the program as an upload on the page's scheme, which the
+  // program reads off its window's thread, and a message that names it.
+  const largeCallChars = 256 * 1024;
+  const uploadCall = (text) => {
+    const body = encoder.encode(text);
+    return fetchOwn('/upload', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/octet-stream', 'X-Upload-Bytes': String(body.byteLength) },
+      body,
+    }).then((response) =>
+      response.text().then((answer) => {
+        if (!response.ok) throw new Error('upload failed (' + response.status + '): ' + answer);
+        return answer;
+      }),
+    );
+  };
+  // A large answer is not in the reply, which only names it: it is read from the page's own
+  // scheme, which the program streams without holding its window.
+  const readLargeAnswer = (id) =>
+    fetchOwn('/answer/' + encodeURIComponent(id)).then((response) => {
+      if (!response.ok) throw new Error('The answer could not be read (' + response.status + ')');
+      return response.text().then(parse);
+    });
+  const namesLargeAnswer = (value) =>
+    value !== null &&
+    typeof value === 'object' &&
+    typeof value.__kfLargeAnswer === 'string' &&
+    Object.keys(value).length === 1;
   const pending = new Map();
   let nextCall = 1;
 
@@ -34,11 +64,15 @@
       call.reject(new Error(body));
       return;
     }
+    let value;
     try {
-      call.resolve(parse(body));
+      value = parse(body);
     } catch (e) {
       call.reject(e);
+      return;
     }
+    if (namesLargeAnswer(value)) readLargeAnswer(value.__kfLargeAnswer).then(call.resolve, call.reject);
+    else call.resolve(value);
   });
 
   const invoke = (cmd, args) => {
@@ -51,15 +85,19 @@
     } catch (e) {
       return Promise.reject(e);
     }
-    const id = nextCall++;
-    return new Promise((resolve, reject) => {
-      pending.set(id, { resolve, reject });
-      const call = new CustomEvent('kf:call', { detail: `${id} ${text}`, cancelable: true });
-      if (dispatch(call)) {
-        pending.delete(id);
-        reject(new Error('The program bridge is missing'));
-      }
-    });
+    const send = (text) => {
+      const id = nextCall++;
+      return new Promise((resolve, reject) => {
+        pending.set(id, { resolve, reject });
+        const call = new CustomEvent('kf:call', { detail: `${id} ${text}`, cancelable: true });
+        if (dispatch(call)) {
+          pending.delete(id);
+          reject(new Error('The program bridge is missing'));
+        }
+      });
+    };
+    if (text.length < largeCallChars) return send(text);
+    return uploadCall(text).then((upload) => send(stringify({ cmd: message.cmd, args: { __kfUploadedCall: upload } })));
   };
 
   const bridge = {

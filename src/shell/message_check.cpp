@@ -18,20 +18,28 @@ namespace {
 // counted before they are visited, so neither a long string nor a wide array is read through.
 // `key` null: any key that is a string passes (the handler's side in the page, which holds no
 // key); undefined: the key is not looked at (a call on its way to the side that adds it).
-constexpr const char* checker_source = R"js((function (m, key, charLimits, valueLimit, depthLimit) {
+// Each argument's strings are held to the bound its command gives that argument, so a path of
+// megabytes is refused here rather than copied and read.
+constexpr const char* checker_source = R"js((function (m, key, charLimits, valueLimit, depthLimit, argLimits) {
   if (m === null || typeof m !== 'object' || Array.isArray(m)) return 'refused';
   if (key !== undefined && (typeof m.key !== 'string' || (key !== null && m.key !== key))) return 'refused';
   if (typeof m.cmd !== 'string' || m.cmd.length > 200) return 'malformed';
   const charLimit = charLimits(m.cmd);
+  const own = Object.prototype.hasOwnProperty;
+  const argBounds = own.call(argLimits, m.cmd) ? argLimits[m.cmd] : {};
+  const args = m.args;
   let chars = 0;
   let values = 0;
   const stack = [m];
   const depths = [1];
+  const bounds = [Infinity];
   while (stack.length > 0) {
     const v = stack.pop();
     const depth = depths.pop();
+    const bound = bounds.pop();
     switch (typeof v) {
       case 'string':
+        if (v.length > bound) return 'large';
         chars += v.length + 2;
         break;
       case 'number':
@@ -51,12 +59,15 @@ constexpr const char* checker_source = R"js((function (m, key, charLimits, value
           for (let i = count - 1; i >= 0; --i) {
             stack.push(v[i]);
             depths.push(depth + 1);
+            bounds.push(bound);
           }
         } else {
           for (let i = count - 1; i >= 0; --i) {
-            chars += keys[i].length + 2;
-            stack.push(v[keys[i]]);
+            const name = keys[i];
+            chars += name.length + 2;
+            stack.push(v[name]);
             depths.push(depth + 1);
+            bounds.push(v === args && depth === 2 && own.call(argBounds, name) ? argBounds[name] : bound);
           }
         }
         break;
@@ -108,13 +119,14 @@ std::string page_message_check_script() {
     return fmt::format(R"js(((check, texts, limits) => {{
   const charLimit = (cmd) => (Object.prototype.hasOwnProperty.call(limits, cmd) ? limits[cmd] : {other});
   return (message, key) => {{
-    const verdict = check(message, key, charLimit, {values}, {depth});
+    const verdict = check(message, key, charLimit, {values}, {depth}, {arguments});
     return verdict === 'accepted' ? null : texts[verdict];
   }};
 }})({checker}, {texts}, {limits}))js",
                        fmt::arg("texts", texts.dump()), fmt::arg("checker", checker_source),
                        fmt::arg("limits", limits.dump()), fmt::arg("other", page_message_char_limit("")),
-                       fmt::arg("values", page_message_value_limit), fmt::arg("depth", page_message_depth_limit));
+                       fmt::arg("values", page_message_value_limit), fmt::arg("depth", page_message_depth_limit),
+                       fmt::arg("arguments", page_message_argument_limits()));
 }
 
 std::string page_message_guard_script() {
@@ -148,11 +160,13 @@ MessageVerdict check_page_message(JSCValue* message, std::string_view key) {
     JSCContext* context = jsc_value_get_context(message);
     const GObjectPtr<JSCValue> checker(jsc_context_evaluate(context, checker_source, -1));
     const GObjectPtr<JSCValue> limits(char_limits_function(context));
+    const std::string& argument_text = page_message_argument_limits();
+    const GObjectPtr<JSCValue> argument_limits(jsc_value_new_from_json(context, argument_text.c_str()));
     const std::string key_text(key);
     const GObjectPtr<JSCValue> answer(
         jsc_value_function_call(checker.get(), JSC_TYPE_VALUE, message, G_TYPE_STRING, key_text.c_str(), JSC_TYPE_VALUE,
                                 limits.get(), G_TYPE_DOUBLE, static_cast<double>(page_message_value_limit), G_TYPE_INT,
-                                page_message_depth_limit, G_TYPE_NONE));
+                                page_message_depth_limit, JSC_TYPE_VALUE, argument_limits.get(), G_TYPE_NONE));
     // A value the walk could not finish (an exception) is never accepted.
     const GObjectPtr<JSCException> thrown(jsc_context_get_exception(context));
     if (thrown) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
 #include <string_view>
 
@@ -19,6 +20,13 @@ std::span<const std::pair<std::string_view, std::uint64_t>> page_message_large_c
 // Characters of text in the message (strings and member names), counted before any of it
 // is copied out of the page's value.
 std::uint64_t page_message_char_limit(std::string_view command);
+
+// The most UTF-16 units each argument of each command may hold, as a JSON object
+// {command: {argument: units}}: paths and texts as many as their bytes, names 255, a
+// document or payload its own bound; an item of a list of paths or texts is held to its
+// list's bound. A string of n units is at least n bytes, so nothing the command's own
+// argument check takes is refused here.
+const std::string& page_message_argument_limits();
 
 // Values in one message (each string, number, array and object counts once).
 inline constexpr std::uint64_t page_message_value_limit = 4'000'000;

@@ -16,11 +16,11 @@ MessageReader::~MessageReader() {
 }
 
 void MessageReader::read(std::string text, Done done) {
-    if (*waiting_ == 0 && text.size() <= inline_bytes_) {
+    // A small call never waits behind a large one: the page awaits each answer it relies on.
+    if (text.size() <= inline_bytes_) {
         done(read_page_request(text));
         return;
     }
-    ++*waiting_;
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back({std::move(text), std::move(done)});
@@ -41,11 +41,8 @@ void MessageReader::work() {
         }
         auto reading = std::make_shared<Reading>(read_page_request(job.text));
         job.text = std::string();
-        // The main queue keeps the order of posting, and jobs are read one after another.
-        post_to_main([waiting = waiting_, done = std::move(job.done), reading]() mutable {
-            --*waiting;
-            done(std::move(*reading));
-        });
+        // Large texts are read one after another and handed back in the order they came.
+        post_to_main([done = std::move(job.done), reading]() mutable { done(std::move(*reading)); });
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Reads the JSON text of the page's messages without holding the main thread: a small text
-// at once, a larger one on a thread of its own, each reading handed back on the main thread
-// in the order the texts came, so commands still run in the order the page sent them.
+// at once, a larger one on a thread of its own, handed back on the main thread once read.
+// Small calls so overtake a large one still being read (the page awaits every answer whose
+// order it relies on); large ones keep the order they came in.
 
 #include <condition_variable>
 #include <cstddef>
@@ -22,7 +23,7 @@ public:
     using Reading = std::expected<PageRequest, std::string>;
     using Done = std::function<void(Reading)>;
 
-    // Texts up to `inline_bytes` are read on the calling thread when none waits before them.
+    // Texts up to `inline_bytes` are read on the calling thread.
     explicit MessageReader(std::size_t inline_bytes);
     ~MessageReader();
     MessageReader(const MessageReader&) = delete;
@@ -39,7 +40,6 @@ private:
     void work();
 
     std::size_t inline_bytes_;
-    std::shared_ptr<std::size_t> waiting_ = std::make_shared<std::size_t>(0);  // main thread only
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> jobs_;

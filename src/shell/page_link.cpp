@@ -90,7 +90,8 @@ void QueuedReply::reject(std::string message) { answer(false, std::move(message)
 
 void QueuedReply::answer(bool ok, std::string text) {
     if (answered_.exchange(true)) return;
-    post_to_main([deliver = deliver_, ok, text = std::move(text)] { deliver(ok, text); });
+    // Moved, never copied, on the main thread: an answer may be hundreds of megabytes.
+    post_to_main([deliver = deliver_, ok, text = std::move(text)]() mutable { deliver(ok, std::move(text)); });
 }
 
 }  // namespace kalemo::shell

@@ -40,6 +40,13 @@ std::expected<PageRequest, std::string> read_page_request(std::string_view text)
     return request;
 }
 
+std::optional<std::string> uploaded_call_id(const Json& args) {
+    if (!args.is_object() || args.size() != 1) return std::nullopt;
+    auto it = args.find("__kfUploadedCall");
+    if (it == args.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
 std::string new_bridge_key() {
     std::array<unsigned char, 32> bytes{};
     std::size_t got = 0;

@@ -2,6 +2,7 @@
 // One message of the page's bridge, as its JSON text arrives: {cmd, args, key}.
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ struct PageRequest {
 // ones, and anything that is not such an object, are refused with a "Malformed request"
 // text, without recursion over the text or the value.
 std::expected<PageRequest, std::string> read_page_request(std::string_view text);
+
+// The upload id when `args` is what the bridge sends for a call too large for a message
+// ({"__kfUploadedCall": id}, nothing else): the call's own text was posted as that upload.
+std::optional<std::string> uploaded_call_id(const Json& args);
 
 // A fresh random key for one web view's bridge: only the script injected into the top
 // frame knows it, so messages from other frames can be told apart.

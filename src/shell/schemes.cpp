@@ -8,12 +8,12 @@
 #include <string>
 
 #include "config/app_config.hpp"
-#include "lib/huge_pages.hpp"
-#include "lib/uploads.hpp"
 #include "shell/asset_policy.hpp"
+#include "shell/large_answers.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/mime.hpp"
 #include "shell/shell_impl.hpp"
+#include "shell/upload_body.hpp"
 
 namespace kalemo::shell {
 
@@ -84,45 +84,10 @@ struct UploadJob {
     std::uint64_t size_hint = 0;
 };
 
-struct UploadAnswer {
-    int status = 200;
-    std::string text;
-};
-
-UploadAnswer read_upload(GInputStream* body, std::uint64_t size_hint) {
-    uploads::Bytes bytes;
-    constexpr gsize chunk = gsize{4} << 20;
-    // One byte past the said size shows at once whether the body is longer. The buffer is
-    // backed by huge pages: faulting it in 4 KiB pages costs far more than the copy.
-    if (size_hint > 0 && size_hint < uploads::max_held_bytes) reserve_bytes(bytes, size_hint + 1);
-    for (;;) {
-        const std::size_t at = bytes.size();
-        const std::size_t want = bytes.capacity() > at ? bytes.capacity() - at : chunk;
-        if (at + want > uploads::max_held_bytes) return {413, "upload too large"};
-        if (bytes.capacity() < at + want) reserve_bytes(bytes, std::max(at + want, 2 * at));
-        bytes.resize(at + want);
-        gsize got = 0;
-        GError* error = nullptr;
-        const gboolean ok = g_input_stream_read_all(body, bytes.data() + at, want, &got, nullptr, &error);
-        bytes.resize(at + got);
-        if (!ok) {
-            std::string message = error ? error->message : "read failed";
-            g_clear_error(&error);
-            return {400, message};
-        }
-        if (got < want) break;
-    }
-    // Kept as read when the page said the size: shrinking would copy it all once more.
-    if (bytes.size() != size_hint) bytes.shrink_to_fit();
-    auto id = uploads::hold(std::move(bytes));
-    if (!id) return {507, "too much held"};
-    return {200, *id};
-}
-
 // Reading the body copies up to hundreds of megabytes: that happens here, never in the window.
 void read_upload_job(gpointer data, gpointer) {
     std::unique_ptr<UploadJob> job(static_cast<UploadJob*>(data));
-    auto answer = std::make_shared<UploadAnswer>(read_upload(job->body, job->size_hint));
+    auto answer = std::make_shared<UploadAnswer>(read_upload_body(job->body, job->size_hint));
     post_to_main([request = job->request, body = job->body, answer] {
         g_object_unref(body);
         respond_text(request, answer->status, answer->text);
@@ -157,6 +122,23 @@ void receive_upload(WebKitURISchemeRequest* request, const std::string& path) {
                        nullptr);
 }
 
+// A held answer is read once; WebKit streams it to the page as the page reads, so the window
+// never waits for all of it.
+void serve_large_answer(WebKitURISchemeRequest* request, std::string_view id) {
+    auto text = large_answers::take(id);
+    if (!text) {
+        respond_empty(request, 404, page_headers());
+        return;
+    }
+    auto* held = new std::string(std::move(*text));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        held->data(), held->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, held);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    respond(request, 200, "application/json", stream, static_cast<gint64>(g_bytes_get_size(bytes)), page_headers());
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
 void serve_page(WebKitURISchemeRequest* request, gpointer data) {
     auto* impl = static_cast<Shell::Impl*>(data);
     std::string path;
@@ -168,6 +150,10 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     if (method && std::string_view(method) == "POST") {
         receive_upload(request, path);
+        return;
+    }
+    if (path.starts_with(large_answers::path_prefix)) {
+        serve_large_answer(request, path.substr(large_answers::path_prefix.size()));
         return;
     }
     std::string asset_path = asset_path_for(path);

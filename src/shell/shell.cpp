@@ -12,6 +12,8 @@
 #include "lib/paths.hpp"
 #include "lib/shell_ops.hpp"
 #include "shell/glib_ptr.hpp"
+#include "lib/uploads.hpp"
+#include "shell/large_answers.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/message_check.hpp"
 #include "shell/message_limits.hpp"
@@ -366,6 +368,9 @@ void Shell::Impl::handle_message(JSCValue* value, WebKitScriptMessageReply* repl
     webkit_script_message_reply_ref(reply);
     auto answer = std::make_shared<QueuedReply>([js, reply](bool ok, std::string text) {
         if (ok) {
+            // A large answer is held for the page to read from its scheme: the reply only names it.
+            if (text.size() >= large_answers::min_bytes)
+                if (auto id = large_answers::hold(text)) text = large_answers::reply_naming(*id);
             JSCValue* result = jsc_value_new_from_json(js, text.c_str());
             webkit_script_message_reply_return_value(reply, result);
             g_object_unref(result);
@@ -385,7 +390,37 @@ void Shell::Impl::handle_message(JSCValue* value, WebKitScriptMessageReply* repl
             answer->reject(refused_message_text);
             return;
         }
+        if (auto id = uploaded_call_id(message->args)) {
+            read_uploaded_call(std::move(message->name), *id, answer);
+            return;
+        }
         dispatch_message(std::move(message->name), std::move(message->args), answer);
+    });
+}
+
+// A large call comes as an upload on the page's scheme, read off the main thread, and a keyed
+// message naming it: its text is never a value in the window's thread. It is held to its
+// command's bound and read as any message is; it must be the call the message names.
+void Shell::Impl::read_uploaded_call(std::string name, std::string_view id, const ReplyPtr& answer) {
+    auto bytes = uploads::take(id);
+    if (!bytes) {
+        answer->reject(verdict_text(MessageVerdict::malformed));
+        return;
+    }
+    if (bytes->size() > page_message_char_limit(name)) {
+        answer->reject(verdict_text(MessageVerdict::too_large));
+        return;
+    }
+    reader->read(std::string(bytes->begin(), bytes->end()), [this, name, answer](MessageReader::Reading call) {
+        if (!call) {
+            answer->reject(call.error());
+            return;
+        }
+        if (call->name != name) {
+            answer->reject(verdict_text(MessageVerdict::malformed));
+            return;
+        }
+        dispatch_message(std::move(call->name), std::move(call->args), answer);
     });
 }
 

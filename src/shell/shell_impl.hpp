@@ -58,6 +58,7 @@ struct Shell::Impl {
     void register_operations();
     void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
     void dispatch_message(std::string name, Json args, const ReplyPtr& answer);
+    void read_uploaded_call(std::string name, std::string_view id, const ReplyPtr& answer);
     void page_process_ended(WebKitWebProcessTerminationReason reason);
     void run_operation(const std::string& name, const Json& args, const ReplyPtr& reply);
     void window_gone();

@@ -19,6 +19,7 @@
 #include "shell/drop_paths.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/main_queue.hpp"
+#include "shell/large_answers.hpp"
 #include "shell/message_reader.hpp"
 #include "shell/page_link.hpp"
 #include "shell/page_request.hpp"
@@ -321,21 +322,22 @@ TEST(PageRequest, ArgumentsDeeperThanARecordAreRefusedWithAClearText) {
     EXPECT_EQ(bare->key, "");
 }
 
-// A large text is read off the calling thread; the readings come back in the order sent,
-// a small text that came after a large one waiting its turn.
-TEST(MessageReader, ReadsLargeTextsElsewhereAndAnswersInOrder) {
+// A small call is read at once, also while a large one is read elsewhere: it never waits
+// behind it. Large ones are handed back in the order they came.
+TEST(MessageReader, ReadsLargeTextsElsewhereAndLetsSmallOnesOvertake) {
     MessageReader reader(64);
-    const std::string large =
-        R"({"cmd":"save_project","key":"k","args":{"content":")" + std::string(1 << 20, 'x') + "\"}}";
+    auto large = [](const std::string& cmd) {
+        return R"({"cmd":")" + cmd + R"(","key":"k","args":{"content":")" + std::string(1 << 20, 'x') + "\"}}";
+    };
     struct Case {
         std::string text;
         std::string read;  // the command, or the failure
         bool at_once;
     };
     const Case cases[] = {
-        {R"({"cmd":"a","key":"k"})", "a", true},  {large, "save_project", false},
-        {R"({"cmd":"b","key":"k"})", "b", false},  // small, but after a large one
-        {"[1,2", "Malformed request", false},     {large, "save_project", false},
+        {R"({"cmd":"a","key":"k"})", "a", true}, {large("save_project"), "save_project", false},
+        {R"({"cmd":"b","key":"k"})", "b", true},  // small, after a large one still being read
+        {"[1,2", "Malformed request", true},     {large("write_design_file"), "write_design_file", false},
     };
     std::vector<std::string> read;
     for (const Case& c : cases) {
@@ -344,12 +346,39 @@ TEST(MessageReader, ReadsLargeTextsElsewhereAndAnswersInOrder) {
         EXPECT_EQ(read.size() > before, c.at_once) << c.read;
     }
     spin_until([&] { return read.size() == std::size(cases); });
+    // The small ones first, as they came; then the large ones, in the order they came.
     std::vector<std::string> expected;
-    for (const Case& c : cases) expected.push_back(c.read);
+    for (bool at_once : {true, false})
+        for (const Case& c : cases)
+            if (c.at_once == at_once) expected.push_back(c.read);
     EXPECT_EQ(read, expected);
-    // Once nothing waits, a small text is read at once again.
-    reader.read(R"({"cmd":"c","key":"k"})", [&](MessageReader::Reading r) { read.push_back(r->name); });
-    EXPECT_EQ(read.back(), "c");
+}
+
+// Only an arguments object holding the upload's id and nothing else names an uploaded call.
+TEST(PageRequest, AnUploadedCallIsNamedByItsIdAlone) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {R"({"__kfUploadedCall":"ab12"})", "ab12"},  {R"({"__kfUploadedCall":"ab12","path":"/a"})", std::nullopt},
+        {R"({"__kfUploadedCall":7})", std::nullopt}, {R"({"path":"/a"})", std::nullopt},
+        {R"(["__kfUploadedCall"])", std::nullopt},   {"{}", std::nullopt},
+    };
+    for (const auto& [args, id] : cases) EXPECT_EQ(uploaded_call_id(Json::parse(args)), id) << args;
+}
+
+// A large answer is held until the page reads it, once; the reply only names it.
+TEST(LargeAnswers, AreReadOnceByTheIdTheReplyNames) {
+    std::string text(large_answers::min_bytes, 'a');
+    auto id = large_answers::hold(text);
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(text.empty());  // taken, not copied
+    EXPECT_EQ(Json::parse(large_answers::reply_naming(*id)), Json({{"__kfLargeAnswer", *id}}));
+    auto other = std::string("b");
+    auto second = large_answers::hold(other);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*id, *second);
+    EXPECT_EQ(large_answers::take(*id), std::string(large_answers::min_bytes, 'a'));
+    EXPECT_FALSE(large_answers::take(*id));
+    EXPECT_FALSE(large_answers::take("no such id"));
+    EXPECT_EQ(large_answers::take(*second), "b");
 }
 
 TEST(PageRequest, BridgeKeysAreLongAndFresh) {

@@ -259,8 +259,7 @@ describe.sequential('hostile input', () => {
         await browser.execute(() => document.getElementById('flood-frame')?.remove());
       }
       await browser.execute(() => document.getElementById('flood-empty')?.remove());
-      // A stalled main thread answers after seconds; a second allows for a machine busy with other work.
-      expect(Math.max(...delays), `${sender.from}: ${delays.map(Math.round).join(' ')}`).toBeLessThan(1000);
+      expect(Math.max(...delays), `${sender.from}: ${delays.map(Math.round).join(' ')}`).toBeLessThan(250);
       expect(answers, sender.from).toEqual(sender.answers.map((failure) => ({ ok: false, failure })));
     }
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
