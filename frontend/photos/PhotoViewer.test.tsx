@@ -1,13 +1,20 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
 import { testPhoto } from '../album/testSpreads';
 import { installMemoryHost } from '../host/memory';
 import { clearDisplayImages } from '../shared/imageCache';
 import { PhotoCompare } from './PhotoCompare';
 import { PhotoViewer } from './PhotoViewer';
+import { registerActions } from '../shared/actions/registry';
+import { COMPARE_ACTIONS, VIEWER_ACTIONS } from './viewerActions';
+
+// The frame registers these at start-up; the views attach their hooks.
+let unregister = () => {};
+beforeAll(() => (unregister = registerActions([...VIEWER_ACTIONS, ...COMPARE_ACTIONS])));
+afterAll(() => unregister());
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -6,7 +6,7 @@ import type { CanvasTool } from '../../album/albumState';
 import type { FrameShapeKind } from '../../album/model';
 import { nextShapeKind } from '../../album/shapes';
 import { comboOf } from '../../shared/actions/keymap';
-import type { KeyPress } from '../../shared/actions/registry';
+import type { ActionId, KeyPress } from '../../shared/actions/registry';
 
 export interface CanvasKeyState {
   selectedSlot: number | null;
@@ -74,7 +74,7 @@ function arrow(dx: number, dy: number) {
 const photoSlot = (s: CanvasKeyState) => (s.selectedSlot !== null && s.slotHasPhoto ? s.selectedSlot : null);
 
 export interface CanvasKey {
-  id: string;
+  id: ActionId;
   label: string;
   keys: readonly string[];
   outcome(s: CanvasKeyState, e: KeyPress): KeyOutcome | null;
