@@ -6,7 +6,7 @@
 // shown holds, while a key given in the normal way runs once that part is back.
 import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { solidPng } from "./png";
 import {
   answerFolderDialog,
@@ -303,6 +303,23 @@ afterAll(async () => {
 });
 
 describe.sequential("the keys while a view covers the window", () => {
+  // A case that failed leaves no view over the window for the next one.
+  afterEach(async () => {
+    let open = await shownViews();
+    while (open.length > 0) {
+      const before = open.length;
+      // A text field the failed case left focused would keep the Escape.
+      await program.browser.execute(() =>
+        (document.activeElement as HTMLElement | null)?.blur(),
+      );
+      await press("Escape");
+      await program.browser.waitUntil(
+        async () => (open = await shownViews()).length < before,
+        { timeout: 5_000, timeoutMsg: `Escape did not close ${open.join()}` },
+      );
+    }
+  });
+
   it.each(VIEWS)(
     "%s takes every key: the others leave the album as it was, its own still work",
     async (_, view) => {
