@@ -458,6 +458,10 @@ describe('the keys of the photo viewer and the compare view', () => {
 const labels = (items: MenuItem[]) => items.filter((i): i is MenuEntry => i !== 'sep').map((i) => i.label);
 
 describe('the keys the menus print', () => {
+  it('prints the keys of the view menu as the user presses them, Ctrl++ to zoom in', () => {
+    expect(viewMenu(1).map((i) => (i as MenuEntry).kbd)).toEqual(['Ctrl+0', 'Ctrl+1', 'Ctrl++', 'Ctrl+-']);
+  });
+
   // Each place that prints a key, with the action whose key it is.
   const places: [string, ActionId, () => string[]][] = [
     ['the spread menu', 'redesign', () => labels(spreadMenu(album()))],

@@ -63,7 +63,8 @@ export const VIEW_ACTIONS: readonly Action[] = [
   {
     id: 'zoomIn',
     label: 'Zoom in',
-    keys: ['ctrl+=', 'ctrl++', 'ctrl+shift++', 'ctrl+shift+='],
+    // Shown as Ctrl++; Ctrl+= is the same key without Shift.
+    keys: ['ctrl++', 'ctrl+=', 'ctrl+shift++', 'ctrl+shift+='],
     overViews: true,
     run: () => album().setViewZoom(zoomedIn(album().viewZoom)),
   },

@@ -119,7 +119,7 @@ export function spreadMenu(s: AlbumStore): MenuItem[] {
   if (!spread) return [];
   const items: MenuItem[] = [
     { label: withKey('Redesign spread', 'redesign'), run: () => runAction('redesign') },
-    { label: '+ ' + withKey('Add 1 photo slot', 'addPhotoFrame'), run: () => store().addPhotoFrame() },
+    { label: '+ ' + withKey('Add 1 photo slot', 'addPhotoFrame'), run: () => runAction('addPhotoFrame') },
     { label: '− ' + translate('Remove 1 photo slot'), run: () => store().changeSlotCount(-1) },
   ];
   if (spread.bgImageId)
