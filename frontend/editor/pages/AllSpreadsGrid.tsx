@@ -10,7 +10,7 @@ import { useAlbum } from '../../album/store';
 import { useSpreadThumb } from '../../render/spreadThumbs';
 import { useCoveringView } from '../../shared/actions/coveringView';
 import { translate } from '../../shared/translate';
-import { useLatest } from '../nodes/useLatest';
+import { useLatest } from '../../shared/useLatest';
 import { spreadGridMount } from './slideShowActions';
 import './allSpreadsGrid.css';
 

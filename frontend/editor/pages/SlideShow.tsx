@@ -20,7 +20,7 @@ import {
   slideWheel,
   type SlideWheel,
 } from '../rules/slidePlan';
-import { useLatest } from '../nodes/useLatest';
+import { useLatest } from '../../shared/useLatest';
 import { slideShowMount } from './slideShowActions';
 import './slideShow.css';
 
