@@ -135,6 +135,19 @@ describe('the photo viewer', () => {
   });
 });
 
+describe('a view whose photos left the album', () => {
+  it.each([
+    ['the viewer', (close: () => void) => <PhotoViewer ids={['a']} start="a" onClose={close} />, ['a']],
+    ['the compare view', (close: () => void) => <PhotoCompare ids={['a', 'b']} onClose={close} />, ['a', 'b']],
+  ])('%s closes', async (_, view, gone) => {
+    const close = vi.fn();
+    await render(view(close));
+    expect(close).not.toHaveBeenCalled();
+    await act(async () => useAlbum.getState().removeImages(gone));
+    expect(close).toHaveBeenCalled();
+  });
+});
+
 describe('the compare view', () => {
   it('shows four album photos of six ids, and rates and rejects the active one', async () => {
     await render(<PhotoCompare ids={['x', 'a', 'b', 'gone', 'd', 'e']} onClose={() => {}} />);
