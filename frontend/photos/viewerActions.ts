@@ -33,8 +33,11 @@ export const compareMount = mountPoint<CompareHooks>();
 // Rating, rejecting and sending to the spread act on the one photo the view points at.
 function markActions(
   context: ActionContext,
-  ids: { rate: 'viewerRate' | 'compareRate'; reject: 'viewerReject' | 'compareReject' },
-  add: 'viewerAddToSpread' | 'compareAddToSpread',
+  ids: {
+    rate: 'viewerRate' | 'compareRate';
+    reject: 'viewerReject' | 'compareReject';
+    add: 'viewerAddToSpread' | 'compareAddToSpread';
+  },
   shown: () => string | undefined,
 ): Action[] {
   const on = (mark: (id: string, press?: KeyPress) => void) => ({
@@ -60,7 +63,7 @@ function markActions(
       ...on((id) => store().toggleRejected([id])),
     },
     {
-      id: add,
+      id: ids.add,
       label: 'Add the photo to the current spread',
       keys: eitherShift('enter'),
       ...on((id) => store().addToSpread([id])),
@@ -104,7 +107,7 @@ export const VIEWER_ACTIONS: readonly Action[] = [
     ...always('photoViewer'),
     run: () => viewer()?.go('last'),
   },
-  ...markActions('photoViewer', { rate: 'viewerRate', reject: 'viewerReject' }, 'viewerAddToSpread', viewerPhoto),
+  ...markActions('photoViewer', { rate: 'viewerRate', reject: 'viewerReject', add: 'viewerAddToSpread' }, viewerPhoto),
   {
     id: 'viewerLabel',
     label: 'Color-label the photo',
@@ -162,7 +165,11 @@ export const COMPARE_ACTIONS: readonly Action[] = [
     ...always('photoCompare'),
     run: () => compare()?.move(-1),
   },
-  ...markActions('photoCompare', { rate: 'compareRate', reject: 'compareReject' }, 'compareAddToSpread', comparePhoto),
+  ...markActions(
+    'photoCompare',
+    { rate: 'compareRate', reject: 'compareReject', add: 'compareAddToSpread' },
+    comparePhoto,
+  ),
   {
     id: 'compareClose',
     label: 'Close',
