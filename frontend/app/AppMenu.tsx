@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { loadRecents, recentDisplayName, removeRecent, type RecentEntry } from '../album/recents';
-import { bindingOf } from '../shared/actions/registry';
+import { bindingOf, type ActionId } from '../shared/actions/registry';
 import { formatCombo, useActionKeys } from '../shared/actions/keymap';
 import { translate } from '../shared/translate';
 
@@ -10,7 +10,7 @@ interface Item {
   label: string;
   id: string;
   // The action whose keys the item shows.
-  action?: string;
+  action?: ActionId;
 }
 
 const FILE_ITEMS: (Item | 'recent' | 'sep')[] = [

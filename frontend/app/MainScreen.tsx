@@ -34,7 +34,7 @@ import { LibraryPanel } from '../library/LibraryPanel';
 import { libraryLinks } from './libraryLinks';
 import { isDialogAvailable, useFrame } from './frameStore';
 import { keyHint, useActionKeys } from '../shared/actions/keymap';
-import { runAction } from '../shared/actions/registry';
+import { runAction, type ActionId } from '../shared/actions/registry';
 import { dragEditorWidth, dragLibraryWidth } from './panelPrefs';
 import { InterfaceSettings, ShortcutEditor } from './ShortcutEditor';
 import { Splitter } from './Splitter';
@@ -399,7 +399,7 @@ function EmptyCanvas({ onNew }: { onNew: () => void }) {
 function CanvasArea() {
   const tool = useAlbum((s) => s.tool);
   useActionKeys();
-  const tools: { id: typeof tool; glyph: string; title: string; action: string }[] = [
+  const tools: { id: typeof tool; glyph: string; title: string; action: ActionId }[] = [
     { id: 'select', glyph: '➤', title: 'Select ({key})', action: 'toolSelect' },
     { id: 'hand', glyph: '☚', title: 'Hand — drag to pan the view ({key})', action: 'toolHand' },
   ];

@@ -11,6 +11,7 @@ import {
   useActionKeys,
   type Keymap,
 } from '../shared/actions/keymap';
+import type { ActionId } from '../shared/actions/registry';
 import { readSwapSides, toggleSwapSides } from './panelPrefs';
 import { translate } from '../shared/translate';
 import { UI_EVENT } from '../shared/events';
@@ -36,7 +37,7 @@ export function InterfaceSettings() {
 export function ShortcutEditor() {
   useActionKeys();
   const map: Keymap = currentKeymap();
-  const [capturing, setCapturing] = useState<string | null>(null);
+  const [capturing, setCapturing] = useState<ActionId | null>(null);
   const [message, setMessage] = useState('');
 
   useEffect(() => {

@@ -2,6 +2,7 @@
 // window: only while the page is under WebDriver control, and only plain
 // copies of ids (and the names of provider hooks nothing set), so a test can
 // check the page without changing it.
+import { albumContentJson } from '../album/projectFile';
 import { useAlbum } from '../album/store';
 import { unsetProviderHooks } from '../shared/providers';
 
@@ -10,6 +11,9 @@ export interface AlbumView {
   imageIds: string[];
   currentIndex: number;
   spreads: { id: string; templateId: string; isCover: boolean; imageIds: string[] }[];
+  // The whole album as its file would hold it, and the editor's tool and
+  // selections, as one text: equal texts, an unchanged store.
+  snapshot: string;
 }
 
 /** @internal Read by tests and benchmarks. */
@@ -24,6 +28,13 @@ export function albumView(): AlbumView {
       isCover: !!sp.isCover,
       imageIds: [...sp.imageIds],
     })),
+    snapshot: JSON.stringify({
+      album: albumContentJson(),
+      tool: s.tool,
+      shapeKind: s.shapeKind,
+      selection: [s.selectedSlot, s.selectedText, s.selectedTypo, s.selectedElement, s.multiSel, s.cropSlot],
+      photos: s.selectedPhotos,
+    }),
   };
 }
 

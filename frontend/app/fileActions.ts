@@ -10,7 +10,8 @@ export function fileActions(runMenu: (id: string) => void): Action[] {
   return [
     { id: 'newAlbum', label: 'New album', keys: ['ctrl+n'], run: menu('file_new') },
     { id: 'openAlbum', label: 'Open album', keys: ['ctrl+o'], run: menu('file_open') },
-    { id: 'save', label: 'Save', keys: ['ctrl+s'], configurable: true, run: menu('file_save') },
+    // Saving changes nothing of the album, so it still works over a view.
+    { id: 'save', label: 'Save', keys: ['ctrl+s'], configurable: true, overViews: true, run: menu('file_save') },
     { id: 'saveAs', label: 'Save as…', keys: ['ctrl+shift+s'], configurable: true, run: menu('file_save_as') },
     {
       id: 'export',

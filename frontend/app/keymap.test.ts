@@ -11,10 +11,9 @@ import {
   saveKeymap,
   shortcutActions,
 } from '../shared/actions/keymap';
-import { actionsForKey, allActions, registerActions, setReboundKeys } from '../shared/actions/registry';
+import { actionsForKey, allActions, setReboundKeys } from '../shared/actions/registry';
 import { MESSAGES_VI } from '../shared/messages.vi';
 import { KEYMAP_EVENT } from '../shared/events';
-import { compareActions, viewerActions } from '../photos/viewerActions';
 import { registerProgramActions } from './programActions';
 
 const key = (key: string, mods: Partial<Record<'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey', boolean>> = {}) => ({
@@ -122,16 +121,10 @@ describe('shortcut map', () => {
     expect(loadKeymap().export).toBe('ctrl+e');
   });
 
-  it('names every action in words the table has, those of the photo overlays too', () => {
-    const nothing = () => undefined;
-    const stop = registerActions([
-      ...viewerActions({ current: nothing, go: nothing, zoom: nothing, toggleLoupe: nothing, close: nothing }),
-      ...compareActions({ current: nothing, move: nothing, close: nothing }),
-    ]);
+  it('names every action in words the table has, those of the covering views too', () => {
     const unnamed = allActions()
       .filter((a) => !(a.label in MESSAGES_VI))
       .map((a) => a.label);
-    stop();
     expect(unnamed).toEqual([]);
   });
 

@@ -3,7 +3,7 @@
 // compare view print on their buttons are the current keys of the actions
 // they name.
 import { act, type ReactNode } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../render/spreadImage', () => ({
   renderSpreadImage: () => new Promise(() => {}),
 }));
@@ -16,10 +16,16 @@ import { PhotoCompare } from '../photos/PhotoCompare';
 import { PhotoTray } from '../photos/PhotoTray';
 import { PhotoViewer } from '../photos/PhotoViewer';
 import { formatCombo } from '../shared/actions/keymap';
-import { actionById, bindingOf, registerActions } from '../shared/actions/registry';
+import { actionById, bindingOf, registerActions, type ActionId } from '../shared/actions/registry';
+import { registerProgramActions } from './programActions';
 import { testRoot } from '../shared/testRoot';
 
 const view = testRoot();
+
+// The frame registers every action at start-up; the views only attach their hooks.
+let unregister = () => {};
+beforeAll(() => (unregister = registerProgramActions(() => {})));
+afterAll(() => unregister());
 
 beforeEach(() => {
   vi.stubGlobal(
@@ -45,7 +51,8 @@ afterEach(() => vi.unstubAllGlobals());
 const tray = () => <PhotoTray />;
 const show = () => <SlideShow onClose={() => {}} />;
 const viewer = () => <PhotoViewer ids={['p1', 'p2']} start="p1" onClose={() => {}} />;
-const places: [string, string, () => ReactNode, string, string?][] = [
+// The last column, when given, is the title's text at first: the show prints its arrow keys as arrows.
+const places: [string, ActionId, () => ReactNode, string, string?, string?][] = [
   ['the tray', 'addPhotosToSpread', tray, '.tray-sel-actions button:first-child'],
   ['the tray', 'removePhotos', tray, '.tray-sel-actions button:last-child'],
   ['a tray cell', 'viewPhotos', tray, '.tray-cell', '/ %:'],
@@ -53,8 +60,8 @@ const places: [string, string, () => ReactNode, string, string?][] = [
   ['a tray cell', 'rejectPhotos', tray, '.tray-cell', '· %: '],
   ['the pages strip', 'deleteSpreads', () => <PagesStrip />, '.fs2-del'],
   ['the slide show', 'slideShowClose', show, '.flip-close'],
-  ['the slide show', 'slideShowPrevious', show, '.flip-nav.prev', '(% '],
-  ['the slide show', 'slideShowNext', show, '.flip-nav.next', '(% '],
+  ['the slide show', 'slideShowPrevious', show, '.flip-nav.prev', '(% ', 'Trước (← hoặc <)'],
+  ['the slide show', 'slideShowNext', show, '.flip-nav.next', '(% ', 'Sau (→ hoặc >)'],
   ['the photo viewer', 'viewerReject', viewer, '.pv-bar .btn:nth-of-type(1)'],
   ['the photo viewer', 'viewerAddToSpread', viewer, '.pv-bar .btn:nth-of-type(2)'],
   ['the photo viewer', 'viewerZoomOut', viewer, '.pv-bar .group .btn:nth-of-type(1)'],
@@ -74,10 +81,10 @@ const places: [string, string, () => ReactNode, string, string?][] = [
 describe('the keys printed on buttons', () => {
   it.each(places)(
     '%s shows the key of %s, and the new key once it changes',
-    async (_, id, ui, selector, shown = '(%)') => {
+    async (_, id, ui, selector, shown = '(%)', initially) => {
       await view.render(ui());
       const title = () => view.container.querySelector(selector)?.getAttribute('title') ?? '';
-      expect(title()).toContain(shown.replace('%', formatCombo(bindingOf(id))));
+      expect(title()).toContain(initially ?? shown.replace('%', formatCombo(bindingOf(id))));
       // Another first key; the action's other keys stay.
       const action = actionById(id)!;
       await act(async () => void registerActions([{ ...action, keys: ['ctrl+alt+k', ...action.keys.slice(1)] }]));

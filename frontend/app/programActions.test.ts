@@ -14,13 +14,15 @@ import {
   contextOf,
   registerActions,
   setReboundKeys,
+  showCoveringView,
+  type ActionId,
+  type CoveringContext,
 } from '../shared/actions/registry';
 import { registerProgramActions } from './programActions';
-import { LAYER_ACTIONS } from '../editor/tools/canvasActions';
-import { stripActions } from '../editor/pages/stripActions';
-import { trayActions, type PhotoViewing } from '../photos/trayActions';
-import { slideShowActions } from '../editor/pages/slideShowActions';
-import { compareActions, viewerActions, type ViewerHooks } from '../photos/viewerActions';
+import { stripMount } from '../editor/pages/stripActions';
+import { trayMount, type PhotoViewing } from '../photos/trayActions';
+import { slideShowMount, spreadGridMount } from '../editor/pages/slideShowActions';
+import { compareMount, viewerMount, type ViewerHooks } from '../photos/viewerActions';
 import { KEY_CONTEXT_ATTRIBUTE } from '../shared/actions/dispatch';
 import { useAlbum } from '../album/store';
 
@@ -40,12 +42,16 @@ const KEY_NAMES: Record<string, string> = {
   enter: 'Enter',
 };
 
-// The overlays' families with hooks that do nothing.
-const overlayActions = () => [
-  ...slideShowActions({ close: () => {}, step: () => {} }),
-  ...viewerActions({ current: () => 'p1', go: () => {}, zoom: () => {}, toggleLoupe: () => {}, close: () => {} }),
-  ...compareActions({ current: () => 'p1', move: () => {}, close: () => {} }),
-];
+// A covering view shown over the window, with the hooks it attaches; the
+// returned function takes both away.
+function cover(context: CoveringContext, attach: () => () => void = () => () => {}): () => void {
+  const detach = attach();
+  const hide = showCoveringView(context);
+  return () => {
+    hide();
+    detach();
+  };
+}
 
 // The key press a combination stands for, as the web view sends it.
 function pressOf(combo: string): KeyboardEvent {
@@ -78,15 +84,13 @@ afterEach(() => {
 
 describe('the action registry', () => {
   it('runs an action for every combination the shortcut editor offers', () => {
-    // The overlays' keys, registered too, take nothing from the page.
-    const stop = registerActions(overlayActions());
+    // The covering views' keys, registered too, take nothing from the editor.
     const silent = shortcutActions()
       .map((a) => bindingOf(a.id))
       .filter((combo) => {
         loadLayeredAlbum({ multiSel: ['s3', 'aa1'] });
         return !dispatchKey(pressOf(combo));
       });
-    stop();
     expect(silent).toEqual([]);
   });
 
@@ -141,20 +145,13 @@ describe('the action registry', () => {
   });
 
   it('binds no combination to two actions in one context', () => {
-    // Ctrl+A and Delete mean their own things in the tray and the strip, which
-    // register their actions while shown, as the slide show does while open.
-    const stop = registerActions([
-      ...trayActions({ visible: () => [], open: () => {} }),
-      ...stripActions({ selected: () => new Set(), select: () => {} }),
-      ...overlayActions(),
-    ]);
+    // Ctrl+A and Delete mean their own things in the tray and the strip, Esc in each covering view.
     const owners = new Map<string, string[]>();
     for (const action of allActions())
       for (const combo of new Set(bindingsOf(action))) {
         const at = `${contextOf(action)} ${combo}`;
         owners.set(at, [...(owners.get(at) ?? []), action.id]);
       }
-    stop();
     expect([...owners].filter(([, ids]) => ids.length > 1)).toEqual([]);
     expect(['main', 'tray', 'strip'].map((where) => owners.get(`${where} ctrl+a`))).toEqual([
       ['selectAllLayers'],
@@ -166,11 +163,17 @@ describe('the action registry', () => {
       ['removePhotos'],
       ['deleteSpreads'],
     ]);
-    expect(['slideShow', 'photoViewer', 'photoCompare'].map((where) => owners.get(`${where} esc`))).toEqual([
-      ['slideShowClose'],
-      ['viewerClose'],
-      ['compareClose'],
-    ]);
+    expect(
+      ['slideShow', 'spreadGrid', 'photoViewer', 'photoCompare'].map((where) => owners.get(`${where} esc`)),
+    ).toEqual([['slideShowClose'], ['spreadGridClose'], ['viewerClose'], ['compareClose']]);
+  });
+
+  it('tries every action bound to a combination, the one the user gave it first', () => {
+    // Save given Ctrl+E (a map stored before the two met): the rebound one runs, not the export.
+    setReboundKeys({ save: 'ctrl+e' });
+    menuRuns.length = 0;
+    expect(dispatchKey(pressOf('ctrl+e'))).toBe(true);
+    expect(menuRuns).toEqual(['file_save']);
   });
 });
 
@@ -189,7 +192,7 @@ describe('the keys of the photo tray', () => {
   let stop = () => {};
   beforeEach(() => {
     opened.length = 0;
-    stop = registerActions(trayActions({ visible: () => album().images, open: (v) => void opened.push(v) }));
+    stop = trayMount.attach({ visible: () => album().images, open: (v) => void opened.push(v) });
     // Two photos not placed yet.
     useAlbum.setState({ images: [...album().images, testPhoto('p5'), testPhoto('p6')] });
     album().clearSelection();
@@ -204,20 +207,35 @@ describe('the keys of the photo tray', () => {
     ['x', () => expect([meta('p5').rejected, album().selectedPhotos]).toEqual([true, []])],
     ['enter', () => expect(currentSpread().imageIds).toEqual(expect.arrayContaining(['p5', 'p6']))],
     ['e', () => expect(opened).toEqual([{ kind: 'compare', ids: ['p5', 'p6'] }])],
-  ])('runs %s on the selected photos wherever the keys go', (combo, check) => {
+  ])('runs %s on the selected photos where the keys go to the tray', (combo, check) => {
+    const leave = inContext('tray');
     expect(dispatchKey(pressOf(combo))).toBe(true);
+    leave();
     check();
+  });
+
+  it('marks no photo with a key meant for the editor, nor while the tray is not shown', () => {
+    const taken = ['4', '7', 'x', 'e'].filter((combo) => dispatchKey(pressOf(combo)));
+    stop();
+    const leave = inContext('tray');
+    const unmounted = ['4', '7', 'x', 'e', 'enter'].filter((combo) => dispatchKey(pressOf(combo)));
+    leave();
+    expect([taken, unmounted, meta('p5'), opened]).toEqual([[], [], {}, []]);
   });
 
   it('opens the viewer at the one selected photo, among the photos the tray shows', () => {
     album().setSelectedPhotos(['p3']);
+    const leave = inContext('tray');
     dispatchKey(pressOf('shift+e'));
+    leave();
     expect(opened).toEqual([{ kind: 'view', ids: ['p1', 'p2', 'p3', 'p4', 'p5', 'p6'], start: 'p3' }]);
   });
 
   it('lets the keys go on while no photo is selected', () => {
     album().setSelectedPhotos([]);
-    expect(['4', 'x', 'e', 'enter'].filter((combo) => dispatchKey(pressOf(combo)))).toEqual([]);
+    const leave = inContext('tray');
+    expect(['4', 'x', 'e'].filter((combo) => dispatchKey(pressOf(combo)))).toEqual([]);
+    leave();
   });
 
   it('removes the selected photos with Delete in the tray, and leaves them to a Delete meant for the canvas', () => {
@@ -246,7 +264,7 @@ describe('the keys of the pages strip', () => {
     useAlbum.setState({ spreads: [...album().spreads, layeredSpread('C'), layeredSpread('D')] });
     album().clearSelection();
     selected = new Set();
-    stop = registerActions(stripActions({ selected: () => selected, select: (s) => void (selected = s) }));
+    stop = stripMount.attach({ selected: () => selected, select: (s) => void (selected = s) });
   });
   afterEach(() => stop());
 
@@ -275,32 +293,59 @@ describe('the keys of the pages strip', () => {
   });
 });
 
-describe('the keys of the slide show', () => {
+describe('the keys of the slide show and the grid', () => {
   const runs: (string | number)[] = [];
   let stop = () => {};
   beforeEach(() => {
     runs.length = 0;
-    stop = registerActions(
-      slideShowActions({ close: () => void runs.push('close'), step: (by) => void runs.push(by) }),
+    stop = cover('slideShow', () =>
+      slideShowMount.attach({ close: () => void runs.push('close'), step: (by) => void runs.push(by) }),
     );
   });
   afterEach(() => stop());
 
-  it('closes and steps, before and instead of the keys of the page', () => {
+  it('closes and steps', () => {
     const taken = ['esc', 'right', 'down', '.', 'shift+>', 'left', 'up', ',', 'shift+<'].filter((combo) =>
-      dispatchKey(pressOf(combo), 'slideShow'),
+      dispatchKey(pressOf(combo)),
     );
     expect(taken).toHaveLength(9);
     expect(runs).toEqual(['close', 1, 1, 1, 1, -1, -1, -1, -1]);
   });
 
-  it('lets the other keys pass on to the page', () => {
-    const before = album().spreads[album().currentIndex].templateId;
-    expect(['space', 'q', 'a'].filter((combo) => dispatchKey(pressOf(combo), 'slideShow'))).toEqual([]);
-    expect(album().spreads[album().currentIndex].templateId).toBe(before);
+  // The comma steps the show back: its own key, which moves the show, not the album.
+  it.each<[CoveringContext, () => () => void, (string | number)[]]>([
+    ['slideShow', () => slideShowMount.attach({ close: () => {}, step: (by) => void runs.push(by) }), [-1]],
+    ['spreadGrid', () => spreadGridMount.attach({ close: () => void runs.push('close') }), []],
+  ])('lets no key of the editor, the tray or the strip act beneath the %s', (context, attach, own) => {
+    stop();
+    stop = cover(context, attach);
+    album().setSelectedPhotos(['p1']);
+    const detachTray = trayMount.attach({ visible: () => album().images, open: () => {} });
+    const before = album().spreads;
+    const combos = [
+      'space',
+      'r',
+      'delete',
+      'n',
+      't',
+      'u',
+      'ctrl+z',
+      'ctrl+v',
+      'pagedown',
+      ',',
+      '4',
+      '7',
+      'f',
+      'g',
+      'a',
+    ];
+    const taken = combos.filter((combo) => dispatchKey(pressOf(combo)));
+    detachTray();
+    expect([taken, album().spreads, album().photoMeta, runs]).toEqual([own.length ? [','] : [], before, {}, own]);
   });
 
   it('owns no key outside the show', () => {
+    stop();
     expect(dispatchKey(pressOf('esc'))).toBe(true);
     expect(runs).toEqual([]);
   });
@@ -322,12 +367,25 @@ describe('the keys of the photo viewer and the compare view', () => {
       toggleLoupe: () => void runs.push('loupe'),
       close: () => void runs.push('close'),
     };
-    stop = registerActions([
-      ...viewerActions(hooks),
-      ...compareActions({ current: () => shown, move: (by) => void runs.push(by), close: hooks.close }),
-    ]);
+    const detachViewer = viewerMount.attach(hooks);
+    const detachCompare = compareMount.attach({
+      current: () => shown,
+      move: (by) => void runs.push(by),
+      close: hooks.close,
+    });
+    stop = () => {
+      detachViewer();
+      detachCompare();
+    };
   });
   afterEach(() => stop());
+  // Keys pressed while the view covers the window.
+  const pressIn = (context: CoveringContext, combo: string) => {
+    const hide = showCoveringView(context);
+    const taken = dispatchKey(pressOf(combo));
+    hide();
+    return taken;
+  };
 
   it.each([
     ['right', ['next']],
@@ -344,7 +402,7 @@ describe('the keys of the photo viewer and the compare view', () => {
     ['esc', ['close']],
     ['shift+e', ['close']],
   ])('the viewer runs %s', (combo, effect) => {
-    expect(dispatchKey(pressOf(combo), 'photoViewer')).toBe(true);
+    expect(pressIn('photoViewer', combo)).toBe(true);
     expect(runs).toEqual(effect);
   });
 
@@ -354,7 +412,7 @@ describe('the keys of the photo viewer and the compare view', () => {
     ['shift+x', () => expect(meta('p5').rejected).toBe(true)],
     ['enter', () => expect(currentSpread().imageIds).toContain('p5')],
   ])('the viewer marks the photo it shows with %s', (combo, check) => {
-    expect(dispatchKey(pressOf(combo), 'photoViewer')).toBe(true);
+    expect(pressIn('photoViewer', combo)).toBe(true);
     check();
   });
 
@@ -362,19 +420,19 @@ describe('the keys of the photo viewer and the compare view', () => {
     const button = document.createElement('button');
     document.body.append(button);
     button.focus();
-    expect(dispatchKey(pressOf('space'), 'photoViewer')).toBe(true);
+    expect(pressIn('photoViewer', 'space')).toBe(true);
     button.remove();
     expect(runs).toEqual(['next']);
   });
 
-  it('leaves text fields, Ctrl and Alt, the keys it has no action for, and the marks of no photo to the page', () => {
+  it('leaves text fields alone, and takes Ctrl, Alt, the keys it has no action for and the marks of no photo from the page', () => {
     const field = document.createElement('input');
     document.body.append(field);
     field.focus();
-    const fromField = dispatchKey(pressOf('3'), 'photoViewer');
+    const fromField = pressIn('photoViewer', '3');
     field.remove();
     shown = undefined;
-    const taken = ['ctrl+3', 'alt+x', 'q', '3', 'enter'].filter((combo) => dispatchKey(pressOf(combo), 'photoViewer'));
+    const taken = ['ctrl+3', 'alt+x', 'q', '3', 'enter'].filter((combo) => pressIn('photoViewer', combo));
     expect([fromField, taken, meta('p5').rating]).toEqual([false, [], undefined]);
   });
 
@@ -386,12 +444,12 @@ describe('the keys of the photo viewer and the compare view', () => {
     ['enter', () => expect(currentSpread().imageIds).toContain('p5')],
     ['e', () => expect(runs).toEqual(['close'])],
   ])('the compare view runs %s on its active photo', (combo, check) => {
-    expect(dispatchKey(pressOf(combo), 'photoCompare')).toBe(true);
+    expect(pressIn('photoCompare', combo)).toBe(true);
     check();
   });
 
-  it('gives the compare view no labels, and neither overlay a key outside it', () => {
-    expect(dispatchKey(pressOf('7'), 'photoCompare')).toBe(false);
+  it('gives the compare view no labels, and neither view a key while it is not shown', () => {
+    expect(pressIn('photoCompare', '7')).toBe(false);
     expect(dispatchKey(pressOf('esc'))).toBe(true);
     expect(runs).toEqual([]);
   });
@@ -400,8 +458,12 @@ describe('the keys of the photo viewer and the compare view', () => {
 const labels = (items: MenuItem[]) => items.filter((i): i is MenuEntry => i !== 'sep').map((i) => i.label);
 
 describe('the keys the menus print', () => {
+  it('prints the keys of the view menu as the user presses them, Ctrl++ to zoom in', () => {
+    expect(viewMenu(1).map((i) => (i as MenuEntry).kbd)).toEqual(['Ctrl+0', 'Ctrl+1', 'Ctrl++', 'Ctrl+-']);
+  });
+
   // Each place that prints a key, with the action whose key it is.
-  const places: [string, string, () => string[]][] = [
+  const places: [string, ActionId, () => string[]][] = [
     ['the spread menu', 'redesign', () => labels(spreadMenu(album()))],
     ['the spread menu', 'copy', () => labels(spreadMenu(album()))],
     ['the frame menu', 'paste', () => labels(slotMenu(album(), 0))],
@@ -418,6 +480,6 @@ describe('the keys the menus print', () => {
     else stop = registerActions([{ ...action, keys: ['ctrl+alt+k'] }]);
     expect(shows('ctrl+alt+k')).toBe(true);
     stop();
-    registerActions(LAYER_ACTIONS.filter((a) => a.id === id));
+    registerActions([action]);
   });
 });

@@ -2,7 +2,7 @@
 // the bleed and the rulers.
 import { useAlbum } from '../album/store';
 import { ZOOM100_EVENT } from '../shared/events';
-import { runAction, type Action } from '../shared/actions/registry';
+import { coveringView, runAction, type Action, type ActionId } from '../shared/actions/registry';
 import { useFrame } from './frameStore';
 import { zoomedIn, zoomedOut } from './menuRunner';
 import { toggleSwapSides } from './panelPrefs';
@@ -11,12 +11,25 @@ const album = () => useAlbum.getState();
 const frame = () => useFrame.getState();
 const hasSpreads = () => album().spreads.length > 0;
 
-function view(id: 'slideShow' | 'fullView' | 'gridView', label: string, combo: string): Action {
+// A view opens over the editor only: never over another view.
+function view(id: 'fullView' | 'gridView', label: string, combo: string): Action {
   return { id, label, keys: [combo], configurable: true, enabled: hasSpreads, run: () => frame().open(id) };
 }
 
 export const VIEW_ACTIONS: readonly Action[] = [
-  view('slideShow', 'Slide Show', 'q'),
+  {
+    id: 'slideShow',
+    label: 'Slide Show',
+    keys: ['q'],
+    configurable: true,
+    // Its key closes the show again, so it still reaches the show; over any other view it does nothing.
+    overViews: true,
+    enabled: () => {
+      const over = coveringView();
+      return hasSpreads() && (over === null || (over === 'slideShow' && frame().dialogs.slideShow === true));
+    },
+    run: () => frame().toggle('slideShow'),
+  },
   view('fullView', 'Full screen view', 'f'),
   view('gridView', 'Grid view', 'g'),
   {
@@ -50,18 +63,32 @@ export const VIEW_ACTIONS: readonly Action[] = [
   {
     id: 'zoomIn',
     label: 'Zoom in',
-    keys: ['ctrl+=', 'ctrl++', 'ctrl+shift++', 'ctrl+shift+='],
+    // Shown as Ctrl++; Ctrl+= is the same key without Shift.
+    keys: ['ctrl++', 'ctrl+=', 'ctrl+shift++', 'ctrl+shift+='],
+    overViews: true,
     run: () => album().setViewZoom(zoomedIn(album().viewZoom)),
   },
-  { id: 'zoomOut', label: 'Zoom out', keys: ['ctrl+-'], run: () => album().setViewZoom(zoomedOut(album().viewZoom)) },
-  { id: 'zoomFit', label: 'Fit to screen', keys: ['ctrl+0'], run: () => album().setViewZoom(1) },
-  { id: 'zoom100', label: '100%', keys: ['ctrl+1'], run: () => void window.dispatchEvent(new Event(ZOOM100_EVENT)) },
+  {
+    id: 'zoomOut',
+    label: 'Zoom out',
+    keys: ['ctrl+-'],
+    overViews: true,
+    run: () => album().setViewZoom(zoomedOut(album().viewZoom)),
+  },
+  { id: 'zoomFit', label: 'Fit to screen', keys: ['ctrl+0'], overViews: true, run: () => album().setViewZoom(1) },
+  {
+    id: 'zoom100',
+    label: '100%',
+    keys: ['ctrl+1'],
+    overViews: true,
+    run: () => void window.dispatchEvent(new Event(ZOOM100_EVENT)),
+  },
   { id: 'toggleBleed', label: 'Show bleed', keys: ['ctrl+h'], run: () => album().toggleBleed() },
   { id: 'toggleRuler', label: 'Rulers', keys: ['ctrl+r'], run: () => album().toggleRuler() },
 ];
 
 // The program's zoom commands (its own key handler and menu) are the zoom actions.
-const ZOOM_COMMANDS: Readonly<Record<string, string>> = {
+const ZOOM_COMMANDS: Readonly<Record<string, ActionId>> = {
   zoom_in: 'zoomIn',
   zoom_out: 'zoomOut',
   zoom_fit: 'zoomFit',

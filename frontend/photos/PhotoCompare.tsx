@@ -1,13 +1,13 @@
 // Two to four photos side by side for choosing between them: rate, reject
 // and send the active one to the spread, by mouse or keyboard.
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
 import { keyHint, useActionKeys } from '../shared/actions/keymap';
-import { useOverlayActions } from '../shared/actions/overlayKeys';
+import { useCoveringView } from '../shared/actions/coveringView';
 import { translate } from '../shared/translate';
 import { Stars, useDisplayImage } from './PhotoViewer';
-import { compareActions } from './viewerActions';
+import { compareMount } from './viewerActions';
 import { compareGrid, comparePhotos, starClick } from './viewerRules';
 import './photoViewer.css';
 
@@ -64,15 +64,21 @@ export function PhotoCompare({ ids, onClose }: { ids: readonly string[]; onClose
   // eslint-disable-next-line react-hooks/refs
   closeRef.current = onClose;
 
-  useOverlayActions('photoCompare', () =>
-    compareActions({
+  useCoveringView('photoCompare', () =>
+    compareMount.attach({
       current: () => stateRef.current.photos[stateRef.current.active]?.id,
       move: (by) => setActive(Math.min(stateRef.current.photos.length - 1, Math.max(0, stateRef.current.active + by))),
       close: () => closeRef.current(),
     }),
   );
 
-  if (photos.length === 0) return null;
+  // With no photo of the album left to compare it closes.
+  const empty = photos.length === 0;
+  useEffect(() => {
+    if (empty) closeRef.current();
+  }, [empty]);
+
+  if (empty) return null;
   const grid = compareGrid(photos.length);
   return (
     <div className="pv-root" data-testid="photo-compare" onClick={(e) => e.target === e.currentTarget && onClose()}>

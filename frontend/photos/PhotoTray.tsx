@@ -3,8 +3,7 @@ import { createPortal } from 'react-dom';
 import { MIME_IMAGE_ID, joinImageIds } from '../shared/dragTypes';
 import { KEY_CONTEXT_ATTRIBUTE } from '../shared/actions/dispatch';
 import { keyHint, useActionKeys } from '../shared/actions/keymap';
-import { registerActions } from '../shared/actions/registry';
-import { trayActions, type PhotoViewing } from './trayActions';
+import { trayMount, type PhotoViewing } from './trayActions';
 import { translate } from '../shared/translate';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
@@ -125,7 +124,7 @@ export function PhotoTray() {
   const visibleRef = useRef(visible);
   // eslint-disable-next-line react-hooks/refs
   visibleRef.current = visible;
-  useEffect(() => registerActions(trayActions({ visible: () => visibleRef.current, open: setViewing })), []);
+  useEffect(() => trayMount.attach({ visible: () => visibleRef.current, open: setViewing }), []);
 
   useEffect(() => {
     if (!menu) return;

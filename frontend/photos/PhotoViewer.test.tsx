@@ -1,13 +1,20 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
 import { testPhoto } from '../album/testSpreads';
 import { installMemoryHost } from '../host/memory';
 import { clearDisplayImages } from '../shared/imageCache';
 import { PhotoCompare } from './PhotoCompare';
 import { PhotoViewer } from './PhotoViewer';
+import { registerActions } from '../shared/actions/registry';
+import { COMPARE_ACTIONS, VIEWER_ACTIONS } from './viewerActions';
+
+// The frame registers these at start-up; the views attach their hooks.
+let unregister = () => {};
+beforeAll(() => (unregister = registerActions([...VIEWER_ACTIONS, ...COMPARE_ACTIONS])));
+afterAll(() => unregister());
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -125,6 +132,19 @@ describe('the photo viewer', () => {
     expect(meta('a').rating ?? 0).toBe(0);
     await act(async () => stars()[4].click());
     expect(meta('a').rating).toBe(5);
+  });
+});
+
+describe('a view whose photos left the album', () => {
+  it.each([
+    ['the viewer', (close: () => void) => <PhotoViewer ids={['a']} start="a" onClose={close} />, ['a']],
+    ['the compare view', (close: () => void) => <PhotoCompare ids={['a', 'b']} onClose={close} />, ['a', 'b']],
+  ])('%s closes', async (_, view, gone) => {
+    const close = vi.fn();
+    await render(view(close));
+    expect(close).not.toHaveBeenCalled();
+    await act(async () => useAlbum.getState().removeImages(gone));
+    expect(close).toHaveBeenCalled();
   });
 });
 

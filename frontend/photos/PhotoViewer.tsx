@@ -6,11 +6,11 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
 import { keyHint, useActionKeys } from '../shared/actions/keymap';
-import { useOverlayActions } from '../shared/actions/overlayKeys';
+import { useCoveringView } from '../shared/actions/coveringView';
 import { getDisplayImage, peekDisplayImage } from '../shared/imageCache';
 import { translate } from '../shared/translate';
 import { LABEL_COLORS } from './tray';
-import { viewerActions } from './viewerActions';
+import { viewerMount } from './viewerActions';
 import {
   doubleClickView,
   FIT,
@@ -124,8 +124,8 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
   // eslint-disable-next-line react-hooks/refs
   closeRef.current = onClose;
 
-  useOverlayActions('photoViewer', () =>
-    viewerActions({
+  useCoveringView('photoViewer', () =>
+    viewerMount.attach({
       current: () => stateRef.current.id,
       go: (to) => goToRef.current(goIndex(stateRef.current.index, to, stateRef.current.count)),
       zoom: (by) => setView((v) => zoomedView(v, v.zoom * by)),
@@ -169,9 +169,14 @@ export function PhotoViewer({ ids, start, onClose }: { ids: readonly string[]; s
     };
   }, []);
 
+  // A viewer whose photo left the album (removed meanwhile) closes rather than stay, empty, over the window.
+  const shown = !!photo;
+  useEffect(() => {
+    if (!shown) closeRef.current();
+  }, [shown]);
+
   // React listens to the wheel passively, so only a listener of our own can keep Ctrl+wheel from zooming the page.
   const mainRef = useRef<HTMLDivElement>(null);
-  const shown = !!photo;
   useEffect(() => {
     const main = mainRef.current;
     if (!main) return;

@@ -13,7 +13,7 @@ import { shapeClip } from '../../album/shapes';
 import { gradientMaskFill } from '../../render/gradientMask';
 import { useDisplayImage, useLoadedImage } from './canvasImages';
 import { soloDraw } from './soloDraw';
-import { useLatest } from './useLatest';
+import { useLatest } from '../../shared/useLatest';
 import { bwFilter, grainFilter, DEFAULT_GRAIN, hasGrain } from '../../render/photoFilters';
 import {
   activeEffects,

@@ -5,7 +5,7 @@ import type Konva from 'konva';
 import { useEffect, useState } from 'react';
 import type { Rect } from '../../album/model';
 import { frameThrottle } from '../../album/colorDrag';
-import { useLatest } from './useLatest';
+import { useLatest } from '../../shared/useLatest';
 
 export interface SnapAnswer {
   x: number;

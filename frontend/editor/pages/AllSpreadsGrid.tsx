@@ -8,7 +8,10 @@ import type { Spread } from '../../album/model';
 import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { useSpreadThumb } from '../../render/spreadThumbs';
+import { useCoveringView } from '../../shared/actions/coveringView';
 import { translate } from '../../shared/translate';
+import { useLatest } from '../../shared/useLatest';
+import { spreadGridMount } from './slideShowActions';
 import './allSpreadsGrid.css';
 
 // How far beyond the visible rows cards draw their thumbnail, so a scroll finds them ready.
@@ -120,16 +123,8 @@ export function AllSpreadsGrid({ onClose, onFullView }: { onClose: () => void; o
     return () => nearView.stop();
   }, [nearView]);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      onClose();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, [onClose]);
+  const closeRef = useLatest(onClose);
+  useCoveringView('spreadGrid', () => spreadGridMount.attach({ close: () => closeRef.current() }));
 
   return (
     <div className="sg-root" data-testid="spreads-grid" onClick={(e) => e.target === e.currentTarget && onClose()}>

@@ -11,8 +11,7 @@ import { useAlbum } from '../../album/store';
 import { useSpreadThumb } from '../../render/spreadThumbs';
 import { MIME_IMAGE_ID, splitImageIds } from '../../shared/dragTypes';
 import { KEY_CONTEXT_ATTRIBUTE } from '../../shared/actions/dispatch';
-import { registerActions } from '../../shared/actions/registry';
-import { stripActions } from './stripActions';
+import { stripMount } from './stripActions';
 import { keyHint, useActionKeys, withKeyHint } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 import { getTemplate, parseSizeCm } from '../../templates';
@@ -173,12 +172,10 @@ export function PagesStrip() {
   selectedRef.current = selection.multi;
   useEffect(
     () =>
-      registerActions(
-        stripActions({
-          selected: () => selectedRef.current,
-          select: (multi) => setSelection((sel) => ({ ...sel, multi })),
-        }),
-      ),
+      stripMount.attach({
+        selected: () => selectedRef.current,
+        select: (multi) => setSelection((sel) => ({ ...sel, multi })),
+      }),
     [],
   );
 

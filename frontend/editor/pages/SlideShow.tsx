@@ -6,8 +6,9 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { renderSpreadImage } from '../../render/spreadImage';
-import { keyHint, keyHints, useActionKeys } from '../../shared/actions/keymap';
-import { useOverlayActions } from '../../shared/actions/overlayKeys';
+import { formatCombo, keyHint, useActionKeys } from '../../shared/actions/keymap';
+import { useCoveringView } from '../../shared/actions/coveringView';
+import { actionById, bindingsOf } from '../../shared/actions/registry';
 import { translate } from '../../shared/translate';
 import { isSinglePageSize } from '../../templates';
 import {
@@ -19,8 +20,8 @@ import {
   slideWheel,
   type SlideWheel,
 } from '../rules/slidePlan';
-import { useLatest } from '../nodes/useLatest';
-import { slideShowActions } from './slideShowActions';
+import { useLatest } from '../../shared/useLatest';
+import { slideShowMount } from './slideShowActions';
 import './slideShow.css';
 
 interface Rendered {
@@ -29,9 +30,14 @@ interface Rendered {
   h: number;
 }
 
+// A step's button shows an arrow key as the arrow itself: "Previous (← or <)".
+const ARROW_SIGNS: Readonly<Record<string, string>> = { left: '←', right: '→', up: '↑', down: '↓' };
+
 // The first two keys of a step, which its button's title prints.
-function stepKeys(id: string): { key: string; other: string } {
-  const [key = '', other = ''] = keyHints(id);
+function stepKeys(id: 'slideShowPrevious' | 'slideShowNext'): { key: string; other: string } {
+  const action = actionById(id);
+  const shown = (action ? bindingsOf(action) : []).map((combo) => ARROW_SIGNS[combo] ?? formatCombo(combo));
+  const [key = '', other = ''] = shown;
   return { key, other };
 }
 
@@ -99,7 +105,7 @@ export function SlideShow({ onClose, flat = false }: { onClose: () => void; flat
   const closeRef = useLatest(onClose);
   const step = useCallback((by: number) => setShown((s) => slideStep(s, by, useAlbum.getState().spreads.length)), []);
 
-  useOverlayActions('slideShow', () => slideShowActions({ close: () => closeRef.current(), step }));
+  useCoveringView('slideShow', () => slideShowMount.attach({ close: () => closeRef.current(), step }));
   useEffect(() => {
     const onWheel = (e: WheelEvent) => {
       e.preventDefault();

@@ -2,7 +2,7 @@
 // The slide show as the main screen mounts it: beside views that print keys,
 // closed by a handler made anew at each of the screen's renders.
 import { act } from 'react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../render/spreadImage', () => ({
   renderSpreadImage: () => Promise.resolve({ dataUrl: 'data:image/png;base64,', w: 2, h: 1 }),
 }));
@@ -10,9 +10,15 @@ import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/
 import { testSpread } from '../../album/testSpreads';
 import { useActionKeys } from '../../shared/actions/keymap';
 import { testRoot } from '../../shared/testRoot';
+import { registerActions } from '../../shared/actions/registry';
 import { SlideShow } from './SlideShow';
+import { SLIDE_SHOW_ACTIONS } from './slideShowActions';
 
 const view = testRoot();
+// The frame registers the show's actions at start-up; the show attaches its hooks.
+let unregister = () => {};
+beforeAll(() => (unregister = registerActions(SLIDE_SHOW_ACTIONS)));
+afterAll(() => unregister());
 const closes: number[] = [];
 
 function Screen() {

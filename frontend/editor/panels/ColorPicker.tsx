@@ -27,7 +27,7 @@ import {
   type Hsv,
 } from '../rules/colorMath';
 import { usedDesignColors } from './designColors';
-import { useLatest } from '../nodes/useLatest';
+import { useLatest } from '../../shared/useLatest';
 import { openStageSampler, pickerStage, stageImageColors } from './pickerStage';
 import { popoverAtButton, popoverPosition, type Point } from './popoverPlacement';
 import './colorPicker.css';

@@ -10,7 +10,7 @@ import { useAlbum } from '../../album/store';
 import { translate } from '../../shared/translate';
 import { clampBgTransform, placeBackgroundPhoto, type BgPlacement } from '../../render/bgPlacement';
 import { BG_PHOTO_NAME } from '../nodes/PlateNodes';
-import { useLatest } from '../nodes/useLatest';
+import { useLatest } from '../../shared/useLatest';
 import './backgroundEdit.css';
 
 /** @internal Read by tests. */

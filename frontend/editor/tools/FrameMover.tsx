@@ -12,7 +12,7 @@ import type { Rect } from '../../album/model';
 import { cancelGestureOnLoss } from './gestureCancel';
 import { ACCENT } from '../nodes/handleStyle';
 import type { SnapGuides } from '../rules/snapping';
-import { useLatest } from '../nodes/useLatest';
+import { useLatest } from '../../shared/useLatest';
 
 const FRAME_MIN_PX = 24;
 const DRAG_DISTANCE_PX = 4;

@@ -32,7 +32,7 @@ import {
 import { previewLayerGroups, type LiveGroupChange } from '../nodes/PaintedSpread';
 import { snapMove, SNAP_GROUP_KEY, type SnapScene } from '../rules/snapping';
 import { onGuides, onMeasure } from './snapGuides';
-import { useLatest } from '../nodes/useLatest';
+import { useLatest } from '../../shared/useLatest';
 import './groupBox.css';
 
 const BOX_MARGIN = 8;

@@ -10,7 +10,7 @@ import {
   type PointerEvent as ReactPointerEvent,
 } from 'react';
 import { translate } from '../../shared/translate';
-import { useLatest } from '../nodes/useLatest';
+import { useLatest } from '../../shared/useLatest';
 import {
   guideFraction,
   releaseGuide,

@@ -1,33 +1,38 @@
-// Runs the canvas's commands through the album store, as the actions of the canvas.
-import { hasLayerSelection } from '../../album/selectionActions';
+// The canvas's own actions: each a label, its keys, the rule that says when it
+// can run and its effect on the album store. They run only while a workspace
+// is drawn and the editor is what the user sees.
+import type { CanvasTool } from '../../album/albumState';
+import type { FrameShapeKind } from '../../album/model';
+import { hasLayerSelection, type GroupDeltas } from '../../album/selectionActions';
+import { nextShapeKind } from '../../album/shapes';
 import { templateOf, slotCountOf } from '../../album/spreadActions';
 import { useAlbum } from '../../album/store';
 import type { Action, KeyPress } from '../../shared/actions/registry';
-import { CANVAS_KEYS, type CanvasCommand, type CanvasKey, type CanvasKeyState } from './canvasKeys';
 import { deleteLayers } from './deleteLayers';
 import { addNewText } from './layerOps';
 
-// The key state of the store and the drawn stage.
-function canvasKeyState(stage: CanvasKeyState['stage']): CanvasKeyState {
-  const s = useAlbum.getState();
-  const spread = s.spreads[s.currentIndex];
-  const slot = s.selectedSlot;
-  return {
-    selectedSlot: slot,
-    slotHasPhoto: slot !== null && !!spread?.imageIds[slot],
-    cropSlot: s.cropSlot,
-    hasSelection: hasLayerSelection(s),
-    shapeKind: s.shapeKind,
-    currentIndex: s.currentIndex,
-    spreadCount: s.spreads.length,
-    stage,
-  };
+const store = () => useAlbum.getState();
+
+// The stage and its padding, as the mounted workspace draws it.
+export interface CanvasStage {
+  W: number;
+  H: number;
+  pad: number;
 }
+
+// The drawn stage, registered by the mounted workspace; none, no canvas keys.
+let stageSource: (() => CanvasStage | null) | null = null;
+
+export function setCanvasKeyStage(source: (() => CanvasStage | null) | null): void {
+  stageSource = source;
+}
+
+const workspaceShown = () => stageSource !== null;
 
 // The Delete key: the multi-selection, else the first single selection that is set.
 /** @internal Read by tests. */
 export function deleteSelection(): void {
-  const s = useAlbum.getState();
+  const s = store();
   if (s.multiSel.length) return deleteLayers(s.multiSel);
   if (s.selectedElement) return s.removeElement(s.selectedElement);
   if (s.selectedTypo) return s.removeTypo(s.selectedTypo);
@@ -40,74 +45,170 @@ export function deleteSelection(): void {
   else s.removeSlot(s.selectedSlot);
 }
 
-function runCanvasCommand(command: CanvasCommand): void {
-  const s = useAlbum.getState();
-  switch (command.kind) {
-    case 'shuffleBack':
-      return s.shuffleBack();
-    case 'shuffleCurrent':
-      return s.shuffleCurrent();
-    case 'rotateSlot':
-      return s.rotateSlot(command.slot);
-    case 'tool':
-      if (command.zoomOut !== undefined) s.setZoomOut(command.zoomOut);
-      if (command.shapeKind) s.setShapeKind(command.shapeKind);
-      return s.setTool(command.tool);
-    case 'addPhotoFrame':
-      return s.addPhotoFrame();
-    case 'crop':
-      return s.setCropSlot(command.slot);
-    case 'shuffleImages':
-      return s.shuffleImages();
-    case 'newText':
-      return addNewText();
-    case 'swap':
-      return s.beginSwap(command.slot);
-    case 'delete':
-      return deleteSelection();
-    case 'nudge':
-      return s.nudgeSelection(command.deltas);
-    case 'goTo':
-      return s.setCurrent(command.index);
-    case 'escape':
-      // Escape closes the layout dock first.
-      if (s.layoutDockOpen) return s.setLayoutDock(false);
-      s.cancelSwap();
-      s.clearSelection();
-      s.setCropSlot(null);
-      return s.setTool('select');
-  }
+// The selected slot when it holds a photo.
+function photoSlot(): number | null {
+  const s = store();
+  const slot = s.selectedSlot;
+  return slot !== null && !!s.spreads[s.currentIndex]?.imageIds[slot] ? slot : null;
 }
 
-// The drawn stage, registered by the mounted workspace; none, no canvas keys.
-let stageSource: (() => CanvasKeyState['stage']) | null = null;
+const spreadAt = (step: number) => {
+  const index = store().currentIndex + step;
+  return index >= 0 && index < store().spreads.length ? index : null;
+};
 
-export function setCanvasKeyStage(source: (() => CanvasKeyState['stage']) | null): void {
-  stageSource = source;
+// Used for the nudge when no stage is drawn.
+const FALLBACK_STAGE: CanvasStage = { W: 1000, H: 700, pad: 0 };
+
+function nudgeDeltas(dx: number, dy: number): GroupDeltas {
+  const { W, H, pad } = stageSource?.() ?? FALLBACK_STAGE;
+  return {
+    slot: { dx: dx / Math.max(1, W - 2 * pad), dy: dy / Math.max(1, H - 2 * pad) },
+    stage: { dx: dx / Math.max(1, W), dy: dy / Math.max(1, H) },
+  };
 }
 
-const NO_PRESS: KeyPress = { key: '', shiftKey: false, altKey: false, ctrlKey: false, metaKey: false };
+type CanvasAction = Omit<Action, 'enabled'> & { when?(): boolean };
 
-// The outcome of a canvas action now: its press, or its first key when a menu or button runs it.
-function outcomeOf(key: CanvasKey, press: KeyPress | undefined) {
-  if (!stageSource)
-    return key.id === 'cancel' && useAlbum.getState().layoutDockOpen
-      ? key.outcome(canvasKeyState(null), NO_PRESS)
-      : null;
-  const shift = press ? press.shiftKey : (key.keys[0] ?? '').includes('shift+');
-  return key.outcome(canvasKeyState(stageSource()), { ...(press ?? NO_PRESS), shiftKey: shift });
+// A canvas action runs only while the workspace is drawn, and then when its own rule allows.
+const canvas = ({ when, ...action }: CanvasAction): Action => ({
+  ...action,
+  enabled: () => workspaceShown() && (when?.() ?? true),
+});
+
+// A tool key changes the tool and lets the key's default happen.
+function tool(id: Action['id'], label: string, keys: string[], pick: CanvasTool, zoomOut?: boolean): Action {
+  return canvas({
+    id,
+    label,
+    keys,
+    run: () => {
+      if (zoomOut !== undefined) store().setZoomOut(zoomOut);
+      store().setTool(pick);
+      return false;
+    },
+  });
 }
 
-// The canvas's actions: each runs while a workspace is drawn and its command applies.
-export const CANVAS_ACTIONS: readonly Action[] = CANVAS_KEYS.map((key) => ({
-  id: key.id,
-  label: key.label,
-  keys: key.keys,
-  enabled: (press) => outcomeOf(key, press) !== null,
-  run: (press) => {
-    const outcome = outcomeOf(key, press);
-    if (!outcome) return false;
-    runCanvasCommand(outcome.command);
-    return outcome.prevent;
+function drawShapes(shapeKind?: FrameShapeKind): void {
+  if (shapeKind) store().setShapeKind(shapeKind);
+  store().setTool('drawShape');
+}
+
+// An arrow nudges the selection (Shift: ten pixels), else, sideways, steps through the spreads.
+function arrow(id: Action['id'], keys: string[], dx: number, dy: number): Action {
+  return canvas({
+    id,
+    label: 'Nudge the selection',
+    keys,
+    when: () => hasLayerSelection(store()) || (dx !== 0 && spreadAt(dx) !== null),
+    run: (press?: KeyPress) => {
+      if (hasLayerSelection(store())) {
+        const step = press?.shiftKey ? 10 : 1;
+        return void store().nudgeSelection(nudgeDeltas(dx * step, dy * step));
+      }
+      const index = spreadAt(dx);
+      if (index !== null) store().setCurrent(index);
+      return false;
+    },
+  });
+}
+
+function goTo(id: Action['id'], label: string, keys: string[], step: 1 | -1): Action {
+  return canvas({
+    id,
+    label,
+    keys,
+    when: () => spreadAt(step) !== null,
+    run: () => {
+      const index = spreadAt(step);
+      if (index !== null) store().setCurrent(index);
+      return false;
+    },
+  });
+}
+
+export const CANVAS_ACTIONS: readonly Action[] = [
+  canvas({ id: 'shuffleBack', label: 'Previous layout', keys: ['ctrl+space'], run: () => store().shuffleBack() }),
+  canvas({ id: 'shuffleCurrent', label: 'Change layout', keys: ['space'], run: () => store().shuffleCurrent() }),
+  canvas({
+    id: 'rotateSlot',
+    label: 'Rotate photo 90° in frame',
+    keys: ['shift+r'],
+    when: () => store().selectedSlot !== null,
+    run: () => {
+      const slot = store().selectedSlot;
+      if (slot !== null) store().rotateSlot(slot);
+    },
+  }),
+  canvas({ id: 'shuffleImages', label: 'Shuffle photos', keys: ['r'], run: () => store().shuffleImages() }),
+  tool('toolSelect', 'Select', ['v'], 'select'),
+  tool('toolHand', 'Hand', ['h'], 'hand'),
+  tool('toolZoomIn', 'Zoom-in', ['z'], 'zoom', false),
+  tool('toolZoomOut', 'Zoom-out', ['shift+z'], 'zoom', true),
+  tool('toolLoupe', 'Loupe', ['p'], 'loupe'),
+  canvas({ id: 'addPhotoFrame', label: 'Add 1 photo slot', keys: ['n'], run: () => store().addPhotoFrame() }),
+  canvas({ id: 'toolShape', label: 'Shape tool', keys: ['u'], run: () => drawShapes() }),
+  canvas({
+    id: 'nextShape',
+    label: 'Shape tool',
+    keys: ['shift+u'],
+    run: () => drawShapes(nextShapeKind(store().shapeKind)),
+  }),
+  canvas({
+    id: 'crop',
+    label: 'Crop photo',
+    keys: ['c'],
+    when: () => photoSlot() !== null,
+    run: () => {
+      const slot = photoSlot();
+      if (slot !== null) store().setCropSlot(store().cropSlot === slot ? null : slot);
+    },
+  }),
+  canvas({ id: 'newText', label: 'New text', keys: ['t', 'shift+t'], run: () => addNewText() }),
+  canvas({
+    id: 'swapPhoto',
+    label: 'Swap photo…',
+    keys: ['s', 'shift+s'],
+    when: () => photoSlot() !== null,
+    run: () => {
+      const slot = photoSlot();
+      if (slot !== null) store().beginSwap(slot);
+    },
+  }),
+  canvas({
+    id: 'deleteSelection',
+    label: 'Delete',
+    keys: ['delete', 'backspace'],
+    // Without a selection the key keeps its default.
+    run: () => {
+      const had = hasLayerSelection(store());
+      deleteSelection();
+      return had;
+    },
+  }),
+  arrow('nudgeLeft', ['left', 'shift+left'], -1, 0),
+  arrow('nudgeRight', ['right', 'shift+right'], 1, 0),
+  arrow('nudgeUp', ['up', 'shift+up'], 0, -1),
+  arrow('nudgeDown', ['down', 'shift+down'], 0, 1),
+  goTo('nextSpread', 'Next spread', ['pagedown', '.', '>', 'shift+>'], 1),
+  goTo('previousSpread', 'Previous spread', ['pageup', ',', '<', 'shift+<'], -1),
+  {
+    id: 'cancel',
+    label: 'Cancel',
+    keys: ['esc'],
+    // Escape closes the layout dock first, also while no workspace is drawn.
+    enabled: () => workspaceShown() || store().layoutDockOpen,
+    run: () => {
+      const s = store();
+      if (s.layoutDockOpen) s.setLayoutDock(false);
+      else {
+        s.cancelSwap();
+        s.clearSelection();
+        s.setCropSlot(null);
+        s.setTool('select');
+      }
+      return false;
+    },
   },
-}));
+];

@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 're
 import { useAlbum } from '../../album/store';
 import { prefetchDisplayImages } from '../../shared/imageCache';
 import { wheelStepper, wheelZoom } from '../rules/canvasGestures';
-import { useLatest } from '../nodes/useLatest';
+import { useLatest } from '../../shared/useLatest';
 import { ZOOM100_EVENT } from '../../shared/events';
 
 // The content box of the root (client size less its padding), measured on

@@ -29,7 +29,7 @@ import { snapMove, type SnapGuides, type SnapScene } from '../rules/snapping';
 import { AddedTextNode, TemplateTextNode } from '../nodes/TextNodes';
 import { templateTextView } from '../rules/templateTextView';
 import { templateTextOpening, type InlineEditOpening } from '../rules/inlineEditLayout';
-import { useLatest } from '../nodes/useLatest';
+import { useLatest } from '../../shared/useLatest';
 import { layerSelect, selectLayerByKey } from '../tools/workspaceSelection';
 import { EDIT_TAB_EVENT } from '../../shared/events';
 

@@ -64,7 +64,7 @@ import { usePlateInks } from './usePlateInks';
 import { distanceBadges, snapDrawn, snapMove } from '../rules/snapping';
 import { onGuides, onMeasure, useGuidePusher } from '../tools/snapGuides';
 import { SnapGuidesOverlay, type BadgeCompute } from '../tools/SnapGuidesOverlay';
-import { useLatest } from '../nodes/useLatest';
+import { useLatest } from '../../shared/useLatest';
 import { useWorkspaceInput, useAreaSize, useModifierHeld } from '../tools/useWorkspaceInput';
 import { useMarquee } from '../tools/useMarquee';
 import { useFittedPlates } from '../nodes/fittedPlates';

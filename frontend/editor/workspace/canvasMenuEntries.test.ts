@@ -6,12 +6,12 @@ import { useAlbum } from '../../album/store';
 import { objectMenu, slotMenu, spreadMenu, type MenuEntry, type MenuItem } from './canvasMenuEntries';
 import { layersUnder } from './CanvasMenus';
 import { deleteSpreadsAfterQuestion } from '../pages/spreadDeletion';
-import { registerActions } from '../../shared/actions/registry';
+import { registerActions, type Action } from '../../shared/actions/registry';
 import { LAYER_ACTIONS } from '../tools/canvasActions';
 
 // The menus run the canvas's actions, which the frame registers at start-up
 // with its own (the questions name the undo key).
-const UNDO = { id: 'undo', label: 'Undo', keys: ['ctrl+z'], run: () => {} };
+const UNDO: Action = { id: 'undo', label: 'Undo', keys: ['ctrl+z'], run: () => {} };
 let unregister = () => {};
 beforeAll(() => (unregister = registerActions([...LAYER_ACTIONS, UNDO])));
 afterAll(() => unregister());

@@ -6,7 +6,7 @@ import { DEFAULT_SLOT_TRANSFORM } from '../../render/slotPlacement';
 import { slotCountOf, templateOf } from '../../album/spreadActions';
 import { useAlbum, type AlbumStore } from '../../album/store';
 import { keyHint, withKeyHint } from '../../shared/actions/keymap';
-import { runAction } from '../../shared/actions/registry';
+import { runAction, type ActionId } from '../../shared/actions/registry';
 import { translate } from '../../shared/translate';
 import { watchExternalEdit } from './externalEdit';
 import { deleteSpreadsAfterQuestion } from '../pages/spreadDeletion';
@@ -23,7 +23,7 @@ export interface MenuEntry {
 export type MenuItem = MenuEntry | 'sep';
 
 const store = () => useAlbum.getState();
-const withKey = (label: string, action: string) => withKeyHint(translate(label), action);
+const withKey = (label: string, action: ActionId) => withKeyHint(translate(label), action);
 const saveToMine = () => window.dispatchEvent(new Event(SAVE_TO_MINE_EVENT));
 
 function openInImageEditor(path: string): Promise<void> {
@@ -119,7 +119,7 @@ export function spreadMenu(s: AlbumStore): MenuItem[] {
   if (!spread) return [];
   const items: MenuItem[] = [
     { label: withKey('Redesign spread', 'redesign'), run: () => runAction('redesign') },
-    { label: '+ ' + withKey('Add 1 photo slot', 'addPhotoFrame'), run: () => store().addPhotoFrame() },
+    { label: '+ ' + withKey('Add 1 photo slot', 'addPhotoFrame'), run: () => runAction('addPhotoFrame') },
     { label: '− ' + translate('Remove 1 photo slot'), run: () => store().changeSlotCount(-1) },
   ];
   if (spread.bgImageId)

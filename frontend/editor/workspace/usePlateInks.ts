@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import type { TemplateGeometry } from '../../album/templateTypes';
 import { NO_PLATE_INKS, plateTextInks, type PlateInks } from '../../render/inkBoxes';
-import { useLatest } from '../nodes/useLatest';
+import { useLatest } from '../../shared/useLatest';
 
 interface Measured {
   bg?: string;

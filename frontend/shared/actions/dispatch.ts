@@ -1,8 +1,9 @@
 // The one way a key press reaches an action: its combination is looked up in
-// the context the press happens in, and the action runs when it can.
+// the context the press happens in (the covering view on top, else the part of
+// the window the user is in), and the first action that can run runs.
 import { isEditableTarget, isKeyForFocusedControl, isModalOpen } from '../focus';
 import { comboOf, physicalComboOf } from './keymap';
-import { actionsForKey, canRun, contextOf, type Action, type ActionContext } from './registry';
+import { actionsForKey, canRun, coveringView, type Action, type ActionContext } from './registry';
 
 export const KEY_CONTEXT_ATTRIBUTE = 'data-key-context';
 const CONTEXTS = new Set<string>(['tray', 'strip']);
@@ -33,16 +34,14 @@ function takesPressHere(action: Action, event: KeyboardEvent, focused: Element |
   return action.overControls === true || !isKeyForFocusedControl(focused, event.key);
 }
 
-// Runs the action of a press; true when one ran. `only` limits the press to
-// the actions of one context: an overlay that takes its keys before the page.
-export function dispatchKey(event: KeyboardEvent, only?: ActionContext): boolean {
+// Runs the action of a press; true when one ran.
+export function dispatchKey(event: KeyboardEvent): boolean {
   if (event.defaultPrevented || isModalOpen()) return false;
   const focused = document.activeElement;
-  const context = only ?? keyContext(focused);
+  const context = coveringView() ?? keyContext(focused);
   let candidates = actionsForKey(comboOf(event), context);
   if (candidates.length === 0) candidates = actionsForKey(physicalComboOf(event), context);
   for (const action of candidates) {
-    if (only && contextOf(action) !== only) continue;
     if (!takesPressHere(action, event, focused) || !canRun(action, event)) continue;
     if (action.run(event) !== false) event.preventDefault();
     return true;

@@ -10,11 +10,11 @@ import {
   actionsVersion,
   allActions,
   bindingOf,
-  bindingsOf,
   contextOf,
   setReboundKeys,
   watchActions,
   type Action,
+  type ActionId,
 } from './registry';
 
 export type Keymap = Record<string, string>;
@@ -40,9 +40,10 @@ interface Owner {
   fixed: boolean;
 }
 
-// Who else holds a combination where the action `id` runs: another action, or
-// one of this action's own fixed keys.
-function ownerOf(id: string, combo: string, map: Keymap): Owner | undefined {
+// Who else holds a combination where the action `id` runs: another action of
+// the program, its view mounted or not (every family is registered at
+// start-up), or one of this action's own fixed keys.
+function ownerOf(id: ActionId, combo: string, map: Keymap): Owner | undefined {
   const self = actionById(id);
   if (self?.keys.slice(1).includes(combo)) return { action: self, fixed: true };
   const where = self ? contextOf(self) : 'main';
@@ -68,8 +69,10 @@ function parseKeymap(text: string | null | undefined): Keymap {
     return map;
   }
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return map;
-  for (const [id, value] of Object.entries(raw as Record<string, unknown>)) {
-    if (!actionById(id)?.configurable || typeof value !== 'string') continue;
+  const known = new Map(shortcutActions().map((a) => [a.id as string, a.id]));
+  for (const [name, value] of Object.entries(raw as Record<string, unknown>)) {
+    const id = known.get(name);
+    if (!id || typeof value !== 'string') continue;
     if (value && ownerOf(id, value, map)?.fixed) continue;
     map[id] = value;
   }
@@ -187,27 +190,21 @@ export function formatCombo(combo: string, mac = IS_MAC): string {
 }
 
 // The key an action shows now, as the user reads it.
-export const keyHint = (id: string, mac = IS_MAC): string => formatCombo(bindingOf(id), mac);
-
-// Every key an action takes now, as the user reads them, the one it shows first.
-export function keyHints(id: string): string[] {
-  const action = actionById(id);
-  return action ? bindingsOf(action).map((combo) => formatCombo(combo)) : [];
-}
+export const keyHint = (id: ActionId, mac = IS_MAC): string => formatCombo(bindingOf(id), mac);
 
 // A label followed by the action's key in brackets, or the label alone when it has none.
-export function withKeyHint(label: string, id: string): string {
+export function withKeyHint(label: string, id: ActionId): string {
   const combo = bindingOf(id);
   return combo ? `${label} (${formatCombo(combo)})` : label;
 }
 
-export function actionLabel(id: string): string {
+export function actionLabel(id: ActionId): string {
   const action = actionById(id);
   return action ? translate(action.label) : id;
 }
 
 // Why a combo cannot be given to an action, or nothing when it can.
-export function comboConflict(map: Keymap, id: string, combo: string): string | null {
+export function comboConflict(map: Keymap, id: ActionId, combo: string): string | null {
   const owner = ownerOf(id, combo, map);
   if (!owner) return null;
   const { action, fixed } = owner;

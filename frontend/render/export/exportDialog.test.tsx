@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { installMemoryHost, type MemoryHost } from '../host/memory';
-import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/store';
-import { testSpread } from '../album/testSpreads';
-import { testRoot } from '../shared/testRoot';
-import { ExportDialog } from '../render/export/ExportDialog';
+import { installMemoryHost, type MemoryHost } from '../../host/memory';
+import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
+import { testSpread } from '../../album/testSpreads';
+import { testRoot } from '../../shared/testRoot';
+import { ExportDialog } from './ExportDialog';
 
 const view = testRoot();
 let host: MemoryHost;

@@ -6,12 +6,12 @@ import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/sto
 import { testSpread } from '../album/testSpreads';
 import { testRoot } from '../shared/testRoot';
 import { installMemoryHost } from '../host/memory';
-import { useFavorites } from '../library/favorites';
-import { LibraryPanel, type LibraryLinks } from '../library/LibraryPanel';
-import { psdEditStore } from '../library/psdEdit';
-import { useElements, useTypos, type LibraryElement } from '../library/libraryItems';
-import { setKhoEnabled } from '../library/khoClient';
-import { useLibrary } from '../library/libraryStore';
+import { useFavorites } from './favorites';
+import { LibraryPanel, type LibraryLinks } from './LibraryPanel';
+import { psdEditStore } from './psdEdit';
+import { useElements, useTypos, type LibraryElement } from './libraryItems';
+import { setKhoEnabled } from './khoClient';
+import { useLibrary } from './libraryStore';
 import { dispatchDropLayout } from '../shared/dragTypes';
 import type { LayoutEntry } from '../shared/layoutCommands';
 import type { DesignEntry } from '../shared/records';
@@ -20,7 +20,7 @@ import { clearLibraryTemplates, libraryTemplate, registerLibraryTemplate } from 
 import { LIBRARY_TAB_EVENT } from '../shared/events';
 
 // The loader completes what is registered; the tests register their layouts.
-vi.mock('../library/templateLoader', () => ({
+vi.mock('./templateLoader', () => ({
   ensureLibraryTemplate: async (entry: LayoutEntry) => libraryTemplate(entry.id) ?? null,
 }));
 
