@@ -642,7 +642,9 @@ TEST(CommandTable, EveryCommandMeetsHostileValuesOfTheRightTypeWithinItsBound) {
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     // Of the sources only the picture outside the roots is copied (photos are copied from anywhere).
-    if (fs::exists(out / "copy.png")) EXPECT_EQ(read_file_text(out / "copy.png").value_or(""), "\x89PNG\r\n\x1a\nkeep");
+    if (fs::exists(out / "copy.png")) {
+        EXPECT_EQ(read_file_text(out / "copy.png").value_or(""), "\x89PNG\r\n\x1a\nkeep");
+    }
     EXPECT_FALSE(fs::exists(out / "many.png"));
     set_shell_launcher(nullptr);
     ::unsetenv("XDG_DATA_HOME");

@@ -54,7 +54,9 @@ TEST(RootGrants, OnlyChosenAndOwnFoldersAreRoots) {
     for (const Case& c : cases) {
         auto granted = require_granted_root(c.folder);
         EXPECT_EQ(bool(granted), c.root) << c.folder;
-        if (!granted) EXPECT_EQ(granted.error(), "Thư mục chưa được chọn trong hộp chọn thư mục: " + c.folder.string());
+        if (!granted) {
+            EXPECT_EQ(granted.error(), "Thư mục chưa được chọn trong hộp chọn thư mục: " + c.folder.string());
+        }
     }
     if (old_data)
         ::setenv("XDG_DATA_HOME", kept_data.c_str(), 1);
