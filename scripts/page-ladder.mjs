@@ -20,164 +20,45 @@ import { LADDER } from '../frontend/eslint.config.js';
 const posix = path.posix;
 
 // ---------------------------------------------------------------------------
-// The mapping. Paths are relative to frontend/.
+// The mapping. Paths are relative to frontend/. The tables hold the move under
+// way; once it is committed its rows go, so a finished move leaves them empty.
 
 // Files put into a sub-folder of their folder, by subject: sub-folder → the
-// names of the files in the folder above it (a file's tests move with it, as above).
-const SUBFOLDERS = {
-  // Pure rules: no React, Konva, store or DOM (an ESLint zone keeps them so).
-  'editor/rules': [
-    'albumSizing.ts', 'anchorAlign.ts', 'autoDesignCounts.ts', 'canvasGestures.ts', 'colorMath.ts',
-    'fontSizeSteps.ts', 'groupBox.ts', 'layoutDockList.ts', 'nodeHandles.ts', 'numberEntry.ts', 'printGuides.ts',
-    'rulerMath.ts', 'slidePlan.ts', 'slotAtPoint.ts', 'snapping.ts', 'stripRules.ts', 'textRange.ts',
-    'shownSpread.ts', 'workspaceLayout.ts', 'templateTextView.ts', 'inlineEditLayout.ts', 'panelHelpers.test.ts',
-  ],
-  // The Konva nodes a spread is drawn with, and the hooks they share.
-  'editor/nodes': [
-    'PhotoSlotNode.tsx', 'PhotoSlotGestures.browser.test.tsx', 'PlateNodes.tsx', 'DecorNodes.tsx', 'TextNodes.tsx',
-    'PaintedSpread.tsx', 'printMatchesCanvas.browser.test.tsx', 'layerNodes.tsx', 'handleStyle.ts', 'canvasImages.ts',
-    'nodeDrag.ts', 'nodeWrites.ts', 'layerContexts.ts', 'fontFallback.ts', 'useCanvasImage.ts', 'useLatest.ts',
-    'testStage.tsx', 'fittedPlates.ts',
-  ],
-  // Inline text editing and the text helpers behind it.
-  'editor/text': [
-    'InlineTextEditor.tsx', 'inlineText.css', 'textHelpers.ts', 'inlineEditSession.ts', 'fontList.ts', 'textImage.ts',
-  ],
-  // Gestures: moving, resizing, snapping, marquee, drops and the canvas's keys.
-  'editor/tools': [
-    'FrameMover.tsx', 'SelectedFrameMover.tsx', 'GroupBox.tsx', 'groupBox.css', 'SelectionOverflow.tsx',
-    'snapGuides.ts', 'SnapGuidesOverlay.tsx', 'photoDrag.tsx', 'photoDrag.css', 'useMarquee.ts',
-    'useWorkspaceInput.ts', 'workspaceTools.tsx', 'useCanvasDrops.tsx', 'canvasDrop.ts', 'canvasNotice.ts',
-    'altKey.ts', 'gestureCancel.ts', 'canvasCommands.ts', 'deleteLayers.ts', 'layerOps.ts', 'workspaceSelection.ts',
-    'BackgroundEditLayer.tsx', 'backgroundEdit.css', 'backgroundEditSwitch.ts', 'RulerGuides.tsx', 'rulers.css',
-    'workspaceParts.test.ts', 'canvasKeys.ts',
-  ],
-  // Properties, layers and colour panels, and their controls.
-  'editor/panels': [
-    'PropertiesPanel.tsx', 'props.css', 'PhotoProperties.tsx', 'AlbumWidgets.tsx', 'BackgroundPanel.tsx',
-    'LayersPanel.tsx', 'layersPanel.css', 'layerRows.ts', 'layerRowDrag.ts', 'ColorPicker.tsx',
-    'colorPicker.browser.test.tsx', 'colorPicker.css', 'pickerStage.ts', 'designColors.ts', 'popoverPlacement.ts',
-    'panelControls.tsx', 'PanelIcon.tsx', 'frameInfo.ts', 'TextToolbar.tsx', 'FontPicker.tsx', 'FontSizeControl.tsx',
-  ],
-  // The pages strip, the slide show and the grid of all spreads.
-  'editor/pages': [
-    'PagesStrip.tsx', 'pagesStrip.css', 'AllSpreadsGrid.tsx', 'allSpreadsGrid.css', 'SlideShow.tsx', 'slideShow.css',
-    'spreadDeletion.ts', 'pageDrag.ts',
-  ],
-  // The layout dock and bar, automatic design and the save dialogs.
-  'editor/design': [
-    'LayoutDock.tsx', 'layoutDockLibrary.test.tsx', 'LayoutBar.tsx', 'AutoDesignDialog.tsx',
-    'autoDesignDialog.test.tsx', 'autoDesign.css', 'SaveTemplateDialog.tsx', 'saveTemplateDialog.test.tsx',
-    'SaveToMineDialog.tsx', 'saveToMineDialog.test.tsx', 'saveDialogParts.tsx', 'designLibrary.ts',
-    'designLibrary.css', 'libraryCompletion.ts', 'templateFiles.ts',
-  ],
-  // The spread workspace that puts the parts together, its menus and tips.
-  'editor/workspace': [
-    'SpreadWorkspace.tsx', 'spreadWorkspace.browser.test.tsx', 'workspaceFrames.browser.test.tsx', 'workspace.css',
-    'CanvasMenus.tsx', 'canvasMenus.css', 'canvasMenuView.test.tsx', 'canvasMenuEntries.ts', 'CanvasTip.tsx',
-    'ContentLayers.tsx', 'contentLayers.browser.test.tsx', 'SelectionHandles.tsx', 'externalEdit.ts',
-  ],
-  // The export: range, files, pipeline, checks, settings, one run, the dialog and its notices.
-  'render/export': [
-    'ExportDialog.tsx', 'ExportToasts.tsx', 'export.css', 'exportChecks.ts', 'exportFiles.ts', 'exportPipeline.ts',
-    'exportRange.ts', 'exportRun.ts', 'exportServices.ts', 'exportSettings.ts',
-  ],
-};
+// names of the files in the folder above it (a file's tests move with it, as
+// below), e.g. `'editor/panels': ['LayersPanel.tsx']`.
+const SUBFOLDERS = {};
 
 // Single files, old path → new path. A file's tests (x.test.ts, x.test.tsx,
-// x.browser.test.ts, x.browser.test.tsx) move with it.
+// x.browser.test.ts, x.browser.test.tsx) move with it, e.g.
+// `['app/focus.ts', 'shared/focus.ts']`.
 const FILE_MOVES = [
-  // Shared services: translation, command wrappers and their records, and
-  // the small page-wide helpers every rung uses.
-  ['app/translate.ts', 'shared/translate.ts'],
-  ['app/commands.ts', 'shared/commands.ts'],
-  ['app/records.ts', 'shared/records.ts'],
-  ['templates/layoutCommands.ts', 'shared/layoutCommands.ts'],
-  ['photos/commands.ts', 'shared/photoCommands.ts'],
-  ['photos/imageCache.ts', 'shared/imageCache.ts'],
-  ['app/dragTypes.ts', 'shared/dragTypes.ts'],
-  ['app/focus.ts', 'shared/focus.ts'],
-  // Opening an album runs the photo import and the frame's dialogs: a frame workflow.
-  ['album/openAlbum.ts', 'app/openAlbum.ts'],
-  // Pure document helpers the album's actions need.
-  ['editor/catalog.ts', 'album/catalog.ts'],
-  ['editor/testCatalog.ts', 'album/testCatalog.ts'],
-  ['editor/colorDrag.ts', 'album/colorDrag.ts'],
-  ['editor/templateTypes.ts', 'album/templateTypes.ts'],
-  ['editor/letterbox.ts', 'album/letterbox.ts'],
-  ['editor/shapes.ts', 'album/shapes.ts'],
-  ['editor/slotRects.ts', 'album/slotRects.ts'],
-  ['editor/templateTexts.ts', 'album/templateTexts.ts'],
-  ['editor/typoParts.ts', 'album/typoParts.ts'],
-  ['editor/layerMaps.ts', 'album/layerMaps.ts'],
-  ['editor/psdLayers.ts', 'album/psdLayers.ts'],
-  // Test spreads are album records.
-  ['test/spreads.ts', 'album/testSpreads.ts'],
-  // A React root for component tests of every rung.
-  ['editor/testRoot.ts', 'shared/testRoot.ts'],
-  // Tests of the document's layer, PSD and typo helpers.
-  ['editor/layerHelpers.test.ts', 'album/layerHelpers.test.ts'],
   ...Object.entries(SUBFOLDERS).flatMap(([sub, names]) =>
     names.map((name) => [posix.join(posix.dirname(sub), name), posix.join(sub, name)]),
   ),
 ];
 
 // Folder rules for files the list above does not name: a glob on the old path
-// (`*` stays inside one folder) and the folder the file goes to.
-const FOLDER_RULES = [
-  // The document holds no React: its screens belong to the frame.
-  ['album/*.tsx', 'app/'],
-  // Message tables go with translate.
-  ['app/messages.*.ts', 'shared/'],
-];
+// (`*` stays inside one folder) and the folder the file goes to, e.g.
+// `['album/*.tsx', 'app/']`.
+const FOLDER_RULES = [];
 
 // Declarations that move out of a file (paths after the moves). The source file
 // keeps re-exporting them so callers need no change; importers in a lower rung
-// than the source, and the files in `retargetIn`, import them from the new file.
-const DECLARATION_MOVES = [
-  {
-    // The state's shape, apart from the store, so the actions need not import the store.
-    from: 'album/store.ts',
-    to: 'album/albumState.ts',
-    header: "// The album state's shape: the document, the editor's view of it, and what an action answers.",
-    names: ['CanvasTool', 'TextSelection', 'AlbumDocument', 'EditorState', 'AlbumState', 'AlbumResult'],
-    retargetIn: ['album/photoActions.ts', 'album/spreadActions.ts'],
-  },
-  { from: 'album/model.ts', to: 'shared/records.ts', names: ['ImageMeta'] },
-  { from: 'album/psdLayers.ts', to: 'shared/records.ts', names: ['OutLayer', 'OutPsd'] },
-];
+// than the source, and the files in `retargetIn`, import them from the new file:
+// `{ from, to, header?, names: [...], retargetIn?: [...] }`.
+const DECLARATION_MOVES = [];
 
 // Files whose forwarding re-exports go, once the moves are done (paths after
 // the moves): every importer of a forwarded name imports it from the module
 // that declares it, and the re-export is dropped; a file left without code is
 // deleted. Doors kept on purpose (`album/catalog.ts`, which tests replace with
 // fixtures, and the folder indexes) are not listed.
-const DROPPED_FORWARDS = [
-  'album/store.ts',
-  'album/model.ts',
-  'album/psdLayers.ts',
-  'album/letterbox.ts',
-  'app/albumTabs.ts',
-  'app/libraryFolders.ts',
-  'editor/nodes/TextNodes.tsx',
-  'editor/tools/canvasCommands.ts',
-  'library/fonts.ts',
-  'photos/importRunner.ts',
-  'shared/photoCommands.ts',
-  'shared/records.ts',
-];
+const DROPPED_FORWARDS = [];
 
 // Small text edits a move cannot make (paths after the moves). Each is applied
-// when `find` is present; imports left unused by it are dropped.
-const PATCHES = [
-  {
-    // The reload hands the store a change of the plain state; typing it by the
-    // state alone keeps the photo actions from importing the store.
-    file: 'album/photoActions.ts',
-    find: 'update: (change: AlbumChange) => void',
-    replace: 'update: (change: (state: AlbumState) => AlbumResult) => void',
-  },
-];
+// when `find` is present; imports left unused by it are dropped:
+// `{ file, find, replace }`.
+const PATCHES = [];
 
 // The rungs, bottom first, as the lint config writes them. Used only to decide
 // which importers of a moved declaration must stop importing it from its old file.

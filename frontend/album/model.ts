@@ -135,14 +135,18 @@ export interface AddedText {
   y: number;
 }
 
+// The colour and line spacing a text is set in when neither it nor its template says.
+export const DEFAULT_TEXT_COLOR = '#222222';
+export const DEFAULT_LINE_HEIGHT = 1.12;
+
 // How an added text is set unless it says otherwise: a new text, a text taken
 // out of a typo, and a style field pasted empty all start from it.
 export const ADDED_TEXT_DEFAULTS = Object.freeze({
-  color: '#222222',
+  color: DEFAULT_TEXT_COLOR,
   align: 'center',
   valign: 'top',
   tracking: 0,
-  lineHeight: 1.12,
+  lineHeight: DEFAULT_LINE_HEIGHT,
   caps: 'none',
   opacity: 1,
   rotDeg: 0,

@@ -3,7 +3,17 @@ import { letterboxedTemplateFor, letterboxFor } from './letterbox';
 import { textContentChanged } from './templateTexts';
 import type { TemplateGeometry, TemplateText } from './templateTypes';
 import { normalizeLineEnds } from './typoParts';
-import { elementKey, newId, type AddedText, type ElementRef, type Rect, type Spread, type TextEdit } from './model';
+import {
+  DEFAULT_LINE_HEIGHT,
+  DEFAULT_TEXT_COLOR,
+  elementKey,
+  newId,
+  type AddedText,
+  type ElementRef,
+  type Rect,
+  type Spread,
+  type TextEdit,
+} from './model';
 import { pagesOf } from './spreads';
 
 function elementsOf(
@@ -128,12 +138,12 @@ export function tplTextAsAdded(text: TemplateText, edit?: TextEdit): Omit<AddedT
   const added: Omit<AddedText, 'id'> = {
     content,
     font: edit?.font ?? text.font ?? '',
-    color: edit?.color ?? text.color ?? '#222222',
+    color: edit?.color ?? text.color ?? DEFAULT_TEXT_COLOR,
     sizeFrac: (text.fontSizeFrac ?? (text.h / lines) * 0.86) * (edit?.sizeScale ?? 1),
     align: edit?.align ?? text.align ?? 'center',
     valign: edit?.valign ?? text.valign ?? 'top',
     tracking: edit?.tracking ?? text.tracking ?? 0,
-    lineHeight: edit?.lineHeight ?? 1.12,
+    lineHeight: edit?.lineHeight ?? DEFAULT_LINE_HEIGHT,
     caps: caps === 'all' ? 'all' : 'none',
     opacity: edit?.opacity ?? 1,
     boxW: text.w,

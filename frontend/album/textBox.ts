@@ -1,6 +1,6 @@
 // The box a text covers, as snapping, the marquee, the group box and the
 // alignment see it: measured from its lines in its font, not its nominal box.
-import type { AddedText, Rect } from './model';
+import { DEFAULT_LINE_HEIGHT, type AddedText, type Rect } from './model';
 import { codePoints, countWrappedLines, maxLineWidth } from './measure';
 import { normalizeNewlines } from './textRuns';
 
@@ -42,7 +42,7 @@ export function addedTextBox(t: AddedText, W: number, H: number): Rect {
   const content = t.caps === 'all' ? (t.content ?? '').toUpperCase() : (t.content ?? '');
   const font = t.font || undefined;
   const boxW = W * (t.boxW ?? 0.5);
-  const lineHeight = t.lineHeight || 1.12;
+  const lineHeight = t.lineHeight || DEFAULT_LINE_HEIGHT;
   const tracking = t.tracking || 0;
   const scaleX = t.scaleX ?? 1;
   const scaleY = t.scaleY ?? 1;

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { describe, expect, it } from 'vitest';
+import { ALBUM_SIZES } from '../templates/sizes';
 import { translate } from '../shared/translate';
 import { testRoot } from '../shared/testRoot';
 import { NewAlbumWizard, type ColorInputProps } from './NewAlbumWizard';
@@ -34,5 +35,24 @@ describe('the new-album wizard', () => {
     expect(container.querySelectorAll<HTMLButtonElement>('.fake-colour')[0].dataset.value).toBe(background);
     await act(async () => container.querySelectorAll<HTMLButtonElement>('.fake-colour')[0].click());
     expect(container.querySelector('code')!.textContent).toBe('#123456');
+  });
+
+  it('opens the custom size fields from the size list and closes them when a listed size is picked', async () => {
+    await view.render(<NewAlbumWizard onClose={() => {}} ColorInput={FakeColorInput} />);
+    const select = () => view.container.querySelector<HTMLSelectElement>('[data-testid="wizard-size"]')!;
+    const pick = (value: string) =>
+      act(async () => {
+        select().value = value;
+        select().dispatchEvent(new Event('change', { bubbles: true }));
+      });
+    const customEntry = select().options[select().options.length - 1];
+    expect(customEntry.textContent).toBe(translate('Custom…'));
+    await pick(customEntry.value);
+    expect(view.container.querySelector('.custom-grid')).not.toBeNull();
+    expect(select().value).toBe(customEntry.value);
+    const listed = ALBUM_SIZES[ALBUM_SIZES.length - 1].id;
+    await pick(listed);
+    expect(view.container.querySelector('.custom-grid')).toBeNull();
+    expect(select().value).toBe(listed);
   });
 });

@@ -1,6 +1,6 @@
 import { useState, type ComponentType } from 'react';
 import { translate } from '../shared/translate';
-import { ALBUM_SIZES, SOCIAL_SIZES } from '../templates/sizes';
+import { AlbumSizeSelect } from '../editor/panels/AlbumSizeSelect';
 import { createAlbumFile } from './openAlbum';
 import { saveCustomDefaults } from '../album/settings';
 import {
@@ -15,8 +15,6 @@ import {
   type SizeUnit,
   type WizardForm,
 } from '../album/wizard';
-
-const CUSTOM = '__custom';
 
 export interface ColorInputProps {
   value: string;
@@ -114,31 +112,15 @@ export function NewAlbumWizard({
             <div className="field-row">
               <span>{translate('Album size')}</span>
               <div className="size-pick">
-                <select
+                <AlbumSizeSelect
                   className="field"
-                  data-testid="wizard-size"
-                  value={form.custom ? CUSTOM : form.size}
-                  onChange={(e) => {
-                    const v = e.target.value;
-                    setForm((f) => (v === CUSTOM ? withCustom(f, true) : { ...withCustom(f, false), size: v }));
-                  }}
-                >
-                  <optgroup label={translate('Print album')}>
-                    {ALBUM_SIZES.map((s) => (
-                      <option key={s.id} value={s.id}>
-                        {s.label}
-                      </option>
-                    ))}
-                  </optgroup>
-                  <optgroup label={translate('Social media (1 page)')}>
-                    {SOCIAL_SIZES.map((s) => (
-                      <option key={s.id} value={s.id}>
-                        {s.label} — {s.note}
-                      </option>
-                    ))}
-                  </optgroup>
-                  <option value={CUSTOM}>{translate('Custom…')}</option>
-                </select>
+                  testId="wizard-size"
+                  size={form.size}
+                  custom={form.custom}
+                  customLabel={translate('Custom…')}
+                  onCustom={() => setForm((f) => withCustom(f, true))}
+                  onPick={(id) => setForm((f) => ({ ...withCustom(f, false), size: id }))}
+                />
                 <div className="size-preview">
                   <div className="preview-box" style={{ aspectRatio: String(preview.aspect) }}>
                     {preview.spine && <span className="spine" />}

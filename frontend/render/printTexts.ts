@@ -3,7 +3,14 @@
 // pictures or its live texts. The shapes come from the same builders the
 // editor's text nodes use.
 import Konva from 'konva';
-import type { AddedText, Spread, TextEdit, TypoRef } from '../album/model';
+import {
+  DEFAULT_LINE_HEIGHT,
+  DEFAULT_TEXT_COLOR,
+  type AddedText,
+  type Spread,
+  type TextEdit,
+  type TypoRef,
+} from '../album/model';
 import { bakedTextBox, hasBakedTexts, textPlateOf, textRunsOf } from '../album/templateTexts';
 import type { TemplateGeometry, TemplateText } from '../album/templateTypes';
 import type { TemplateText as CatalogueText } from '../templates';
@@ -147,7 +154,7 @@ export function addedTextInput(a: AddedText, W: number, H: number): PlacedTextIn
     font: a.font,
     color: a.color,
     letterSpacing: (a.tracking || 0) * fs,
-    lineHeight: a.lineHeight || 1.12,
+    lineHeight: a.lineHeight || DEFAULT_LINE_HEIGHT,
     fontStyle: fontStyleOf(a.bold, a.italic),
     align: a.align || 'center',
     wrap: !!a.wrap,
@@ -190,7 +197,7 @@ export function liveTemplateTextInput(
   const caps = capsOf(edit, text);
   const content = edit?.content ?? text.content ?? '';
   const tr = edit?.tracking ?? text.tracking ?? 0;
-  const lh = edit?.lineHeight ?? 1.12;
+  const lh = edit?.lineHeight ?? DEFAULT_LINE_HEIGHT;
   const font = edit?.font ?? text.font;
   const base = templateTextFontSize(text, font, W, H, caps, tr, platesCarryTexts(template));
   const fs = Math.max(7, base * (edit?.sizeScale ?? 1));
@@ -220,7 +227,7 @@ export function liveTemplateTextInput(
     lines,
     content,
     font,
-    color: edit?.color ?? text.color ?? '#222222',
+    color: edit?.color ?? text.color ?? DEFAULT_TEXT_COLOR,
     letterSpacing: tr * fs,
     lineHeight: lh,
     fontStyle: fontStyleOf(edit?.bold, edit?.italic),

@@ -3,7 +3,7 @@
 // text (untouched, or touched lightly enough that its baked picture stands),
 // that picture's box, moved and scaled with the text; else the live text,
 // measured in its font.
-import type { Rect, Spread, TextEdit } from '../album/model';
+import { DEFAULT_LINE_HEIGHT, type Rect, type Spread, type TextEdit } from '../album/model';
 import { textMeasureBox } from '../album/textBox';
 import { hasBakedTexts, isLightTextEdit } from '../album/templateTexts';
 import type { TemplateGeometry, TemplateText } from '../album/templateTypes';
@@ -58,7 +58,7 @@ export function templateTextBox(
     font,
     fs,
     tracking,
-    edit?.lineHeight ?? 1.12,
+    edit?.lineHeight ?? DEFAULT_LINE_HEIGHT,
     !!text.wrap,
     align,
     sx,

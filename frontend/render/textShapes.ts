@@ -5,7 +5,7 @@
 import type { TextConfig } from 'konva/lib/shapes/Text';
 import type { TextPathConfig } from 'konva/lib/shapes/TextPath';
 import type { ImageConfig } from 'konva/lib/shapes/Image';
-import type { Rect as Box, TextRun, TextWarp } from '../album/model';
+import { DEFAULT_LINE_HEIGHT, type Rect as Box, type TextRun, type TextWarp } from '../album/model';
 import { hasSeveralRuns, normalizeNewlines } from '../album/textRuns';
 import { arcTextLayout, isArcWarp } from './arcText';
 import { fontStack, fontStyleOf } from '../album/fontStack';
@@ -77,7 +77,7 @@ const STILL = { listening: false, perfectDrawEnabled: false } as const;
 export function textShapes(input: TextShapeInput): TextShapes {
   const { x, y, w, fs, font, color, wrap = false, pageH = 0 } = input;
   const letterSpacing = input.letterSpacing ?? 0;
-  const lineHeight = input.lineHeight ?? 1.12;
+  const lineHeight = input.lineHeight ?? DEFAULT_LINE_HEIGHT;
   const valign = input.valign ?? 'top';
   const align = input.vertical ? 'center' : (input.align ?? 'center');
   const text = shownText(input.content, input.capsAll, input.vertical);

@@ -11,33 +11,14 @@
 #include "lib/root_grants.hpp"
 #include "lib/served_roots.hpp"
 #include "support/config_home.hpp"
+#include "support/test_reply.hpp"
 
 using namespace kalemo;
 using namespace kalemo::kho;
 using namespace kalemo::kho::testing;
+using kalemo::testing::TestReply;
 
 namespace {
-
-struct TestReply : Reply {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool answered = false, ok = false;
-    std::string text;
-    void resolve(JsonText value) override { finish(true, std::move(value.text)); }
-    void reject(std::string message) override { finish(false, std::move(message)); }
-    void finish(bool success, std::string t) {
-        std::lock_guard lock(mutex);
-        if (answered) return;
-        answered = true;
-        ok = success;
-        text = std::move(t);
-        cv.notify_all();
-    }
-    bool wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
-        std::unique_lock lock(mutex);
-        return cv.wait_for(lock, limit, [&] { return answered; });
-    }
-};
 
 struct TestChannel : Channel {
     std::mutex mutex;

@@ -10,35 +10,12 @@
 #include "lib/async_lock.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_thread.hpp"
+#include "support/test_reply.hpp"
 
 namespace kalemo {
 namespace {
 
-// Collects one answer; waits for it when the command runs on a pool.
-struct TestReply : Reply {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool answered = false;
-    bool ok = false;
-    std::string text;
-    int answers = 0;
-
-    void resolve(JsonText value) override { finish(true, std::move(value.text)); }
-    void reject(std::string message) override { finish(false, std::move(message)); }
-    void finish(bool success, std::string t) {
-        std::lock_guard lock(mutex);
-        ++answers;
-        if (answered) return;
-        answered = true;
-        ok = success;
-        text = std::move(t);
-        cv.notify_all();
-    }
-    bool wait() {
-        std::unique_lock lock(mutex);
-        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return answered; });
-    }
-};
+using kalemo::testing::TestReply;
 
 struct Fixture : ::testing::Test {
     CommandTable table;

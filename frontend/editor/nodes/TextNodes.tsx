@@ -5,10 +5,10 @@
 import Konva from 'konva';
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Group, Image as KImage, Rect, Text, TextPath } from 'react-konva';
-import type { Rect as Box, TextEdit, TextRun, TextWarp } from '../../album/model';
+import type { Rect as Box, TextEdit } from '../../album/model';
 import { beginColorDrag, endColorDrag } from '../../album/colorDrag';
 import { sampleImageColor } from '../../render/sampleColor';
-import { coverPatchRect, textPictureAttrs, textShapes } from '../../render/textShapes';
+import { coverPatchRect, textPictureAttrs, textShapes, type TextShapeInput } from '../../render/textShapes';
 import { tintedImage } from '../../render/tint';
 import { useLoadedImage } from './canvasImages';
 import { isFontAvailable, useFontsSettled } from './fontFallback';
@@ -24,32 +24,13 @@ export interface TextTransformed {
   nodeDX?: number;
 }
 
-export interface AddedTextNodeProps extends SnapCallbacks {
-  x: number;
-  y: number;
-  w: number;
-  fs: number;
-  lines: number;
-  content: string;
-  font?: string;
-  color: string;
+// What the text is laid out from comes from the layout's own input; whether it
+// is drawn flat follows `inlineEditing`.
+export interface AddedTextNodeProps extends SnapCallbacks, Omit<TextShapeInput, 'flat'> {
   scaleX?: number;
   scaleY?: number;
   rotDeg?: number;
-  letterSpacing?: number;
-  lineHeight?: number;
-  fontStyle?: string;
   opacity?: number;
-  align?: string;
-  valign?: string;
-  bh?: number;
-  wrap?: boolean;
-  runs?: TextRun[];
-  pageH?: number;
-  capsAll?: boolean;
-  warp?: TextWarp | null;
-  // One character per line, the text's lines side by side as columns of their own.
-  vertical?: boolean;
   editable?: boolean;
   selected?: boolean;
   inlineEditing?: boolean;

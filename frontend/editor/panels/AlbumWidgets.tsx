@@ -12,6 +12,7 @@ import { translate } from '../../shared/translate';
 import { customSizeId, PAGE_CM_MAX, PAGE_CM_MIN, photoGapMax } from '../rules/albumSizing';
 import { alignToAnchor, type AnchorAlign } from '../rules/anchorAlign';
 import { parseEntry } from '../rules/numberEntry';
+import { AlbumSizeSelect } from './AlbumSizeSelect';
 import { ColorButton } from './ColorPicker';
 import { rectToStore, useFrameInfo } from './frameInfo';
 import { NumberField, ShapeButtons, SliderRow } from './panelControls';
@@ -70,7 +71,6 @@ export function AlbumSummary() {
   );
 }
 
-const CUSTOM = '__custom';
 const listedSizes = [...ALBUM_SIZES, ...SOCIAL_SIZES];
 
 // Asks before the design is stretched to another size.
@@ -108,37 +108,19 @@ export function AlbumSizeSettings() {
     <div className="size-settings">
       <div className="ch-head">{translate('Size & settings')}</div>
       <div className="ps-label">{translate('Size (dimensions)')}</div>
-      <select
+      <AlbumSizeSelect
         className="field ps-wide"
-        data-testid="album-size"
-        value={customOpen || custom ? CUSTOM : size}
-        onChange={(e) => {
-          const id = e.currentTarget.value;
-          if (id === CUSTOM) {
-            setCustomOpen(true);
-            return;
-          }
+        testId="album-size"
+        size={size}
+        custom={customOpen || custom}
+        customLabel={translate('Custom (enter values)…')}
+        onCustom={() => setCustomOpen(true)}
+        onPick={(id) => {
           setCustomOpen(false);
           const listed = listedSizes.find((s) => s.id === id);
           if (listed && id !== size) void askResize(id, listed.label);
         }}
-      >
-        <optgroup label={translate('Print album')}>
-          {ALBUM_SIZES.map((s) => (
-            <option key={s.id} value={s.id}>
-              {s.label}
-            </option>
-          ))}
-        </optgroup>
-        <optgroup label={translate('Social media (1 page)')}>
-          {SOCIAL_SIZES.map((s) => (
-            <option key={s.id} value={s.id}>
-              {`${s.label} — ${s.note}`}
-            </option>
-          ))}
-        </optgroup>
-        <option value={CUSTOM}>{translate('Custom (enter values)…')}</option>
-      </select>
+      />
       {customOpen && (
         <div className="ps-inline custom-size">
           <span className="ps-label">{translate('One page (cm) · W × H')}</span>

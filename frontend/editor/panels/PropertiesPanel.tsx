@@ -4,7 +4,7 @@
 // through one album-store action; the panel keeps no album data of its own.
 import type { ReactNode } from 'react';
 import { isContentLocked } from '../../album/locks';
-import type { LayerLock, Spread, TextEdit } from '../../album/model';
+import { DEFAULT_LINE_HEIGHT, DEFAULT_TEXT_COLOR, type LayerLock, type Spread, type TextEdit } from '../../album/model';
 import { spreadLabel, tplGeomOf } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { typoById } from '../../album/typoLookup';
@@ -135,19 +135,19 @@ function GroupSection() {
   const template = spread ? tplGeomOf(spread, size) : undefined;
   const textKeys = keys.filter((k) => k.startsWith('t') || k.startsWith('a'));
   const styleOf = (key: string) => {
-    if (!spread) return { font: '', color: '#222222' };
+    if (!spread) return { font: '', color: DEFAULT_TEXT_COLOR };
     if (key.startsWith('t')) {
       const i = Number(key.slice(1));
       const edit = spread.textEdits[i];
       const tpl = template?.texts?.[i];
-      return { font: edit?.font ?? tpl?.font ?? '', color: edit?.color ?? tpl?.color ?? '#222222' };
+      return { font: edit?.font ?? tpl?.font ?? '', color: edit?.color ?? tpl?.color ?? DEFAULT_TEXT_COLOR };
     }
     const t = spread.addedTexts.find((a) => a.id === key.slice(1));
-    return { font: t?.font ?? '', color: t?.color ?? '#222222' };
+    return { font: t?.font ?? '', color: t?.color ?? DEFAULT_TEXT_COLOR };
   };
   const styles = textKeys.map(styleOf);
   const commonFont = styles.every((s) => s.font === styles[0]?.font) ? (styles[0]?.font ?? '') : '';
-  const firstColor = /^#[0-9a-f]{6}$/i.test(styles[0]?.color ?? '') ? styles[0].color : '#222222';
+  const firstColor = /^#[0-9a-f]{6}$/i.test(styles[0]?.color ?? '') ? styles[0].color : DEFAULT_TEXT_COLOR;
   const withPhotos = keys.some((k) => k.startsWith('s') && !!spread?.imageIds[Number(k.slice(1))]);
   const counts = [
     photos > 0 && `${translate('Photos:')} ${photos}`,
@@ -397,9 +397,9 @@ function TemplateTextSection({ index }: { index: number }) {
   const values: TextValues = {
     content: edit.content ?? text.content ?? '',
     font: edit.font ?? text.font ?? '',
-    color: edit.color ?? text.color ?? '#222222',
+    color: edit.color ?? text.color ?? DEFAULT_TEXT_COLOR,
     tracking: edit.tracking ?? text.tracking ?? 0,
-    lineHeight: edit.lineHeight ?? 1.12,
+    lineHeight: edit.lineHeight ?? DEFAULT_LINE_HEIGHT,
     caps: 'caps' in edit ? edit.caps === 'all' : text.caps === 'all',
     bold: !!edit.bold,
     italic: !!edit.italic,
@@ -443,9 +443,9 @@ function AddedTextSection({ id }: { id: string }) {
   const values: TextValues = {
     content: text.content,
     font: text.font,
-    color: text.color || '#222222',
+    color: text.color || DEFAULT_TEXT_COLOR,
     tracking: text.tracking ?? 0,
-    lineHeight: text.lineHeight || 1.12,
+    lineHeight: text.lineHeight || DEFAULT_LINE_HEIGHT,
     caps: text.caps === 'all',
     bold: !!text.bold,
     italic: !!text.italic,

@@ -1,6 +1,6 @@
 // Where the inline text editor's text area lies over the stage and how it is
 // styled, so that typing happens where the text is drawn, at its size.
-import type { AddedText, Rect } from '../../album/model';
+import { DEFAULT_LINE_HEIGHT, type AddedText, type Rect } from '../../album/model';
 import { fontStyleOf } from '../../album/fontStack';
 import { maxLineWidthTracked } from '../../album/measure';
 import { layoutNodeText } from '../../render/nodeText';
@@ -81,7 +81,7 @@ export function templateTextOpening(index: number, view: TemplateTextView): Inli
 
 export function addedTextOpening(a: AddedText, W: number, H: number, font: string | undefined): InlineEditOpening {
   const fs = Math.max(8, a.sizeFrac * H);
-  const lineHeight = a.lineHeight || 1.12;
+  const lineHeight = a.lineHeight || DEFAULT_LINE_HEIGHT;
   const lines = Math.max(1, a.content.split('\n').length);
   const letterSpacing = (a.tracking || 0) * fs;
   const align = a.align || 'center';

@@ -2,7 +2,14 @@
 // size, its box, and whether its baked picture (whole, or cut out of the text
 // plate) stands in for live text. The workspace hands the answer to the
 // template text node and opens the inline editor from it.
-import type { Rect, TextEdit, TextRun, TextWarp } from '../../album/model';
+import {
+  DEFAULT_LINE_HEIGHT,
+  DEFAULT_TEXT_COLOR,
+  type Rect,
+  type TextEdit,
+  type TextRun,
+  type TextWarp,
+} from '../../album/model';
 import { hasSeveralRuns, normalizeNewlines } from '../../album/textRuns';
 import { bakedTextBox, isLightTextEdit, textPlateOf, textRunsOf } from '../../album/templateTexts';
 import type { TemplateGeometry, TemplateText } from '../../album/templateTypes';
@@ -94,7 +101,7 @@ export function templateTextView(f: TemplateTextFacts): TemplateTextView {
   const content = shownText(rawContent, capsAll, vertical);
   const lines = Math.max(1, content.split('\n').length);
   const tracking = ed?.tracking ?? t.tracking ?? 0;
-  const lineHeight = ed?.lineHeight ?? 1.12;
+  const lineHeight = ed?.lineHeight ?? DEFAULT_LINE_HEIGHT;
   const font = (f.selected && f.previewFont) || ed?.font || t.font || '';
   const ownRot = typeof t.rotDeg === 'number' ? t.rotDeg : 0;
 
@@ -164,7 +171,7 @@ export function templateTextView(f: TemplateTextFacts): TemplateTextView {
     ed,
     content,
     font: font || undefined,
-    color: ed?.color ?? t.color ?? '#222222',
+    color: ed?.color ?? t.color ?? DEFAULT_TEXT_COLOR,
     fs,
     lines,
     letterSpacing,

@@ -6,7 +6,14 @@ import type Konva from 'konva';
 import { memo, useEffect, useState, type ReactNode } from 'react';
 import { Group } from 'react-konva';
 import { parseLayerKey } from '../../album/layerKeys';
-import type { AddedText, ElementRef, Rect, TextEdit, TypoRef } from '../../album/model';
+import {
+  DEFAULT_LINE_HEIGHT,
+  type AddedText,
+  type ElementRef,
+  type Rect,
+  type TextEdit,
+  type TypoRef,
+} from '../../album/model';
 import { selectionKeysOf } from '../../album/selectionActions';
 import type { TemplateGeometry, TemplateText } from '../../album/templateTypes';
 import { useAlbum } from '../../album/store';
@@ -266,7 +273,7 @@ export const AddedTextLayer = memo(function AddedTextLayer(
         warp={a.warp}
         vertical={a.vertical}
         letterSpacing={(a.tracking || 0) * fs}
-        lineHeight={a.lineHeight || 1.12}
+        lineHeight={a.lineHeight || DEFAULT_LINE_HEIGHT}
         fontStyle={fontStyleOf(a.bold, a.italic)}
         opacity={a.opacity ?? 1}
         align={a.align || 'center'}
