@@ -1,10 +1,12 @@
 // The template store's toasts: the progress of a pack or template download, and
 // the store's one short notice (why an item could not be fetched), which a click
 // clears. Both sit above the import and export toasts that are showing.
+import { useEffect } from 'react';
 import { useAlbum } from '../album/store';
-import { useKhoNotice } from '../library/khoClient';
+import { showHeldKhoNotice, useKhoNotice } from '../library/khoClient';
 import { noticeBottom } from '../shared/noticeStack';
 import { translate } from '../shared/translate';
+import { useFrame } from './frameStore';
 
 function PackSyncToast() {
   const sync = useAlbum((s) => s.packSync);
@@ -24,6 +26,12 @@ function PackSyncToast() {
 
 function KhoNoticeToast() {
   const text = useKhoNotice((s) => s.text);
+  const held = useKhoNotice((s) => s.held);
+  // A notice of background work waits until the resource hub no longer covers the window.
+  const hubOpen = useFrame((s) => !!s.dialogs.hub);
+  useEffect(() => {
+    if (held !== null && !hubOpen) showHeldKhoNotice();
+  }, [held, hubOpen]);
   const bottom = useAlbum((s) =>
     noticeBottom(!!s.importProgress, !!s.packSync, !!(s.exportProgress || s.exportResult)),
   );

@@ -57,6 +57,9 @@ describe('notices', () => {
     const { client } = await load();
     const notice = () => client.useKhoNotice.getState().text;
     expect(client.khoErrorText('SERVER_ERROR')).toBe('Không tải được mẫu (SERVER_ERROR).');
+    // A server's own word stays out of the sentence.
+    for (const word of ['slow', 'Bad gateway', 'NOT ALLOWED'])
+      expect(client.khoErrorText(word)).toBe('Không tải được mẫu.');
     const { MESSAGES_VI } = await import('../shared/messages.vi');
     expect(client.khoErrorText('KHO_QUOTA')).toBe(
       MESSAGES_VI["Today's template download limit is reached. It resets at midnight (Vietnam time)."],
@@ -74,9 +77,59 @@ describe('notices', () => {
     client.khoNotice('offline');
     expect(notice()).toBe('offline');
   });
+
+  it('keep a notice of background work until the window shows it, and tell it then', async () => {
+    vi.useFakeTimers({ now: 1_000_000 });
+    const { client } = await load();
+    const state = () => client.useKhoNotice.getState();
+    client.khoBackgroundNotice(client.khoSyncFailureText('OFFLINE'));
+    client.khoBackgroundNotice(client.khoSyncFailureText('KHO_UNAVAILABLE'));
+    vi.advanceTimersByTime(30_000);
+    expect(state().text).toBe(null);
+    client.showHeldKhoNotice();
+    expect(state()).toMatchObject({
+      text: 'Không có kết nối mạng — thư viện mẫu hiện các mẫu có trên máy này.',
+      held: null,
+    });
+    vi.advanceTimersByTime(8_000);
+    expect(state().text).toBe(null);
+    client.showHeldKhoNotice();
+    expect(state().text).toBe(null);
+  });
 });
 
 describe('ensuring items', () => {
+  it('shows a request of the user waiting on a slow store after 1.5 s, and a quiet one not', async () => {
+    vi.useFakeTimers();
+    const { client, host, useAlbum } = await load();
+    client.setKhoEnabled(true);
+    const answers: ReturnType<typeof deferred<unknown>>[] = [];
+    host.handle('kho_ensure', () => {
+      const answer = deferred<unknown>();
+      answers.push(answer);
+      return answer.promise;
+    });
+    const toast = () => useAlbum.getState().packSync;
+    const cases = [
+      [() => client.ensureKhoItem('layout', 'c/quiet', true), null],
+      [() => client.ensureKhoItem('layout', 'c/x'), { label: 'Đang tải mẫu về', done: 0, total: 0 }],
+      [
+        () => client.ensureKhoItems('layout', ['c/1', 'c/2'], { label: 'Fetching' }),
+        { label: 'Fetching', done: 0, total: 2 },
+      ],
+    ] as const;
+    for (const [request, waiting] of cases) {
+      const done = request();
+      await vi.advanceTimersByTimeAsync(1_400);
+      expect(toast()).toBe(null);
+      await vi.advanceTimersByTimeAsync(200);
+      expect(toast()).toEqual(waiting);
+      answers.at(-1)!.resolve([]);
+      await done;
+      expect(toast()).toBe(null);
+    }
+  });
+
   it('shares one fetch between callers of one item and tells only the first failure', async () => {
     const { client, host, ensures } = await load();
     client.setKhoEnabled(true);

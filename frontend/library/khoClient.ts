@@ -26,11 +26,14 @@ const NOTICE_REPEAT_MS = 20_000;
 
 interface KhoNoticeState {
   text: string | null;
+  /** A notice of background work, kept until the window can show it. */
+  held: string | null;
   set(text: string | null): void;
 }
 
 export const useKhoNotice = create<KhoNoticeState>()((set) => ({
   text: null,
+  held: null,
   set: (text) => set({ text }),
 }));
 
@@ -50,6 +53,18 @@ export function khoNotice(text: string): void {
   }, NOTICE_SHOW_MS);
 }
 
+/** Tells what work the user did not ask for ran into, once the window shows it (`showHeldKhoNotice`). */
+export function khoBackgroundNotice(text: string): void {
+  if (useKhoNotice.getState().held === null) useKhoNotice.setState({ held: text });
+}
+
+export function showHeldKhoNotice(): void {
+  const { held } = useKhoNotice.getState();
+  if (held === null) return;
+  useKhoNotice.setState({ held: null });
+  khoNotice(held);
+}
+
 const CODE_TEXTS: Readonly<Record<string, string>> = {
   OFFLINE: "No internet connection — this template isn't on this computer yet. Templates you already used still work.",
   KHO_QUOTA: "Today's template download limit is reached. It resets at midnight (Vietnam time).",
@@ -57,9 +72,22 @@ const CODE_TEXTS: Readonly<Record<string, string>> = {
   KHO_UNAVAILABLE: 'The Kalemo template library is temporarily unavailable. Try again later.',
 };
 
+// The program's own failure codes; any other text is a server's word, kept out of the sentence.
+const PROGRAM_CODE = /^[A-Z][A-Z0-9_]{1,39}$/;
+
 export function khoErrorText(code: string): string {
   const key = CODE_TEXTS[code];
-  return key ? translate(key) : translate("Couldn't download the template ({code}).", { code });
+  if (key) return translate(key);
+  return PROGRAM_CODE.test(code)
+    ? translate("Couldn't download the template ({code}).", { code })
+    : translate("Couldn't download the template.");
+}
+
+/** Why the background update of the store's lists failed: no template is named, none was asked for. */
+export function khoSyncFailureText(code: string): string {
+  return code === 'OFFLINE'
+    ? translate('No internet connection — the template library shows the templates on this computer.')
+    : translate("The template library couldn't be updated — it shows the templates on this computer.");
 }
 
 /** Only the first failure is told: one notice at a time. */
@@ -71,6 +99,28 @@ const errorText = (error: unknown) => (error instanceof Error ? error.message : 
 
 // ---- Making items available ----
 
+interface PackSync {
+  label: string;
+  done: number;
+  total: number;
+}
+
+// A fetch the user asked for shows it is under way once it takes longer than this.
+const WAITING_SHOWN_MS = 1_500;
+
+/** Shows `waiting` as the progress toast after a short while; the answer takes it away again. */
+function showWaitingLater(waiting: () => PackSync): () => void {
+  let shown: PackSync | null = null;
+  const timer = setTimeout(() => {
+    shown = waiting();
+    useAlbum.getState().setPackSync(shown);
+  }, WAITING_SHOWN_MS);
+  return () => {
+    clearTimeout(timer);
+    if (shown && useAlbum.getState().packSync === shown) useAlbum.getState().setPackSync(null);
+  };
+}
+
 const inFlight = new Map<string, Promise<boolean>>();
 
 /** True when the item is on this machine (or is no store item); never rejects. */
@@ -79,6 +129,9 @@ export function ensureKhoItem(kind: KhoKind, id: string, quiet = false): Promise
   const key = `${kind}:${id}`;
   const pending = inFlight.get(key);
   if (pending) return pending;
+  const stopWaiting = quiet
+    ? () => undefined
+    : showWaitingLater(() => ({ label: translate('Downloading the template'), done: 0, total: 0 }));
   const fetch = khoEnsure(kind, [id]).then(
     (failures) => {
       if (!quiet) reportKhoFailures(failures);
@@ -89,7 +142,10 @@ export function ensureKhoItem(kind: KhoKind, id: string, quiet = false): Promise
       return false;
     },
   );
-  const settled = fetch.finally(() => inFlight.delete(key));
+  const settled = fetch.finally(() => {
+    stopWaiting();
+    inFlight.delete(key);
+  });
   inFlight.set(key, settled);
   return settled;
 }
@@ -115,6 +171,16 @@ export async function ensureKhoItems(
     if (done < total) shown = true;
     if (shown) useAlbum.getState().setPackSync({ label: options.label, done, total });
   };
+  // A store that is slow to give its first progress still shows the toast soon.
+  const { label } = options;
+  const waitTimer =
+    label === undefined
+      ? undefined
+      : setTimeout(() => {
+          if (shown) return;
+          shown = true;
+          useAlbum.getState().setPackSync({ label, done: 0, total: kept.length });
+        }, WAITING_SHOWN_MS);
   try {
     const failures = await khoEnsure(kind, kept, onProgress);
     if (!options.quiet) reportKhoFailures(failures);
@@ -124,6 +190,7 @@ export async function ensureKhoItems(
     if (!options.quiet) reportKhoFailures(failures);
     return failures;
   } finally {
+    clearTimeout(waitTimer);
     if (shown) useAlbum.getState().setPackSync(null);
   }
 }

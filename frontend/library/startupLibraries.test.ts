@@ -162,7 +162,11 @@ describe('start-up with the store', () => {
     expect(page.lists().typos).toEqual([]);
     await vi.waitFor(() => expect(page.lists().typos).toEqual(['pack/t']));
     expect(page.lists().rawTypos).toEqual(['pack/t']);
-    expect(page.client.useKhoNotice.getState().text).toBe(page.client.khoErrorText('OFFLINE'));
+    // Background work the user did not ask for: told once the window can show it, naming no template.
+    expect(page.client.useKhoNotice.getState()).toMatchObject({
+      text: null,
+      held: 'Không có kết nối mạng — thư viện mẫu hiện các mẫu có trên máy này.',
+    });
   });
 
   it('a ready kind whose sync fails keeps its list and says nothing', async () => {
@@ -173,7 +177,7 @@ describe('start-up with the store', () => {
     await vi.waitFor(() => expect(log).toContain('sync element'));
     expect(page.lists().layouts).toEqual(['kho/a']);
     expect(log).not.toContain('folder /p/layout');
-    expect(page.client.useKhoNotice.getState().text).toBeNull();
+    expect(page.client.useKhoNotice.getState()).toMatchObject({ text: null, held: null });
   });
 
   it('the designs and Mine do not wait for the sync; a resume joins the sync that runs', async () => {

@@ -15,7 +15,7 @@ import {
   setLayoutLibraryFolder,
   setTypoLibraryFolder,
 } from '../shared/legacyLibraryFolders';
-import { khoErrorText, khoNotice, setKhoEnabled } from './khoClient';
+import { khoBackgroundNotice, khoSyncFailureText, setKhoEnabled } from './khoClient';
 import { khoLocal, khoSetLegacy, khoSync, type KhoLocalStatus } from './khoCommands';
 import { refreshKhoFonts } from './khoFonts';
 import {
@@ -104,7 +104,7 @@ async function backgroundKhoSync(readiness: Readiness): Promise<void> {
       // folder and a word on why the store could not fill it.
       if (wasReady) continue;
       await loadLegacyFolder(kind);
-      khoNotice(khoErrorText(failureCode(error)));
+      khoBackgroundNotice(khoSyncFailureText(failureCode(error)));
     }
   }
 }

@@ -977,6 +977,12 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   'The Kalemo template library is temporarily unavailable. Try again later.':
     'Thư viện mẫu Kalemo tạm thời không dùng được. Hãy thử lại sau.',
   "Couldn't download the template ({code}).": 'Không tải được mẫu ({code}).',
+  "Couldn't download the template.": 'Không tải được mẫu.',
+  'Downloading the template': 'Đang tải mẫu về',
+  'No internet connection — the template library shows the templates on this computer.':
+    'Không có kết nối mạng — thư viện mẫu hiện các mẫu có trên máy này.',
+  "The template library couldn't be updated — it shows the templates on this computer.":
+    'Không cập nhật được thư viện mẫu — thư viện hiện các mẫu có trên máy này.',
   'Downloading templates': 'Đang tải mẫu',
   "Substitute font: {file} (the original font isn't in the Kalemo library)":
     'Đang dùng font thay thế: {file} (kho Kalemo chưa có font gốc)',

@@ -1,10 +1,11 @@
 // The template store's notices in the real window: with the store switched on and
 // no network, the background sync at start cannot fill the store's lists, and the
-// user is told so in a toast.
+// user is told so in a toast once the resource hub no longer covers the window, in
+// words that name no template (none was asked for).
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { programPids, startProgram, type Program } from './program';
+import { closeResourceHub, programPids, startProgram, type Program } from './program';
 
 let program: Program;
 
@@ -27,11 +28,12 @@ afterAll(async () => {
 });
 
 describe('the store notice', () => {
-  it('tells in a toast that the store could not be reached', async () => {
+  it('tells in a toast that the store could not be reached, once the hub is closed', async () => {
     const { browser } = program;
     const notice = browser.$('[data-testid="kho-notice"]');
+    await closeResourceHub(browser);
     await notice.waitForDisplayed({ timeout: 30_000, timeoutMsg: 'no store notice was shown' });
-    expect(await notice.getText()).toContain('Không có kết nối mạng');
+    expect(await notice.getText()).toBe('Không có kết nối mạng — thư viện mẫu hiện các mẫu có trên máy này.');
     await browser.saveScreenshot(artifact('store-offline-notice.png'));
   });
 });
