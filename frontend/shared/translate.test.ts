@@ -11,7 +11,7 @@ describe('the Vietnamese table', () => {
   const rows = Object.entries(MESSAGES_VI);
 
   it('holds every row, each with a text', () => {
-    expect(rows).toHaveLength(932);
+    expect(rows).toHaveLength(934);
     expect(rows.filter(([, vi]) => vi.trim() === '')).toEqual([]);
   });
 
