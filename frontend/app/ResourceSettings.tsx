@@ -140,7 +140,14 @@ export function ResourceSettings({ ops, onClose }: Props) {
     if (!(await ops.ask(translate('Unlink all resource folders? Nothing is deleted from disk.')))) return;
     await ops.resetResourceLibrary!();
     rereadFolders();
-    setMessage(translate('Library unlinked. Load your resource folders above.'));
+    // With the store on there are no folders to load: its own templates are listed again.
+    setMessage(
+      translate(
+        khoEnabled()
+          ? 'Library unlinked. The template library lists its own templates again.'
+          : 'Library unlinked. Load your resource folders above.',
+      ),
+    );
   };
 
   const checkStore = async () => {
@@ -240,7 +247,9 @@ export function ResourceSettings({ ops, onClose }: Props) {
           <h3>{translate('Reset resource library')}</h3>
           <p className="hint">
             {translate(
-              'Unlink the layout / typo / element folders. Files on disk stay untouched — load a folder again to get everything back.',
+              khoEnabled()
+                ? 'Unlink the old layout / typo / element folders. Files on disk stay untouched; the template library keeps its own templates.'
+                : 'Unlink the layout / typo / element folders. Files on disk stay untouched — load a folder again to get everything back.',
             )}
           </p>
           <button type="button" className="btn" disabled={busy} onClick={() => void reset()}>

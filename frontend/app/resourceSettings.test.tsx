@@ -281,6 +281,22 @@ describe('with the online store', () => {
     await flush();
     expect(message()).toBe(shown);
   });
+
+  it('after a reset, says the store lists its templates again and sends to no folder that is not shown', async () => {
+    setKhoEnabled(true);
+    const resetResourceLibrary = vi.fn();
+    await show(fakeOps({ ask: () => Promise.resolve(true), resetResourceLibrary, pickPack: undefined }));
+    const section = view.container.querySelector('[data-testid="reset-section"]')!;
+    expect(section.textContent).not.toContain(
+      translate(
+        'Unlink the layout / typo / element folders. Files on disk stay untouched — load a folder again to get everything back.',
+      ),
+    );
+    await act(async () => byText(translate('Reset…'))!.click());
+    await flush();
+    expect(resetResourceLibrary).toHaveBeenCalledTimes(1);
+    expect(message()).toBe(translate('Library unlinked. The template library lists its own templates again.'));
+  });
 });
 
 describe('the other resource actions', () => {

@@ -4,7 +4,7 @@
 // estimated from its picture's ratio. Spans and the window are recomputed in the
 // next animation frame, at most once per frame however many cells report.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
-import { cellsInRows, MASONRY_GAP_PX, MASONRY_ROW_PX, placeMasonry, rowSpan } from './masonry';
+import { cellsInRows, cssLength, MASONRY_GAP_PX, MASONRY_ROW_PX, placeMasonry, rowSpan, slotBox } from './masonry';
 
 export interface MasonryItem {
   key: string;
@@ -106,9 +106,6 @@ export function MasonryGrid({ items, columns, scroller, className, focusKey, foc
   const from = Math.floor((view.top - OVERSCAN_PX) / MASONRY_ROW_PX);
   const to = Math.ceil((view.top + view.height + OVERSCAN_PX) / MASONRY_ROW_PX);
   const shown = cellsInRows(layout, from, to);
-  // Each cell stands where its grid area would be: the grid's own track sizing over
-  // thousands of 4-pixel rows costs WebKit more than the cells themselves.
-  const column = `((100% - ${MASONRY_GAP_PX * (columns - 1)}px) / ${columns})`;
 
   // The focused cell may be outside the window: scroll to where it is placed.
   const focusIndex = focusKey === null ? -1 : items.findIndex((item) => item.key === focusKey);
@@ -136,16 +133,18 @@ export function MasonryGrid({ items, columns, scroller, className, focusKey, foc
       style={{ height: items.length > 0 ? layout.rows * MASONRY_ROW_PX : undefined }}
     >
       {shown.map((i) => {
-        const { row, col } = layout.cells[i];
+        // Each cell stands where its grid area would be: the grid's own track sizing over
+        // thousands of 4-pixel rows costs WebKit more than the cells themselves.
+        const box = slotBox(layout.cells[i], columns);
         return (
           <div
             key={items[i].key}
             className="kho-slot"
             data-key={items[i].key}
             style={{
-              top: row * MASONRY_ROW_PX,
-              left: `calc(${col} * (${column} + ${MASONRY_GAP_PX}px))`,
-              width: column,
+              top: box.top,
+              left: cssLength(box.left),
+              width: cssLength(box.width),
             }}
           >
             {items[i].render()}

@@ -203,14 +203,19 @@ describe('the album tab', () => {
     expect(templateId()).toBe('pack/bia-30x30/d');
   });
 
-  it('sizes the grid from the slider and keeps the size', async () => {
+  it('sizes the grid from the slider and keeps the size, each cell one column wide', async () => {
     await render();
     const grid = () => view.container.querySelector<HTMLElement>('[data-testid="library-grid"]')!;
+    // A width the page cannot parse is dropped, and the cell then takes its picture's own width.
+    const widths = () => Array.from(grid().querySelectorAll<HTMLElement>('.kho-slot'), (slot) => slot.style.width);
     expect(grid().dataset.columns).toBe('2');
+    expect(widths().length).toBeGreaterThan(1);
+    expect(widths()).toEqual(widths().map(() => 'calc(50% - 3px)'));
     const larger = all('.kho-zoom-btn').find((b) => b.title === translate('Larger thumbnails'))!;
     await click(larger);
     await click(larger);
     expect(grid().dataset.columns).toBe('1');
+    expect(widths()).toEqual(widths().map(() => 'calc(100% + 0px)'));
     expect(localStorage.getItem('folioforge2.lib.thumb')).toBe('6');
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cellsInRows, placeMasonry, rowSpan } from './masonry';
+import { cellsInRows, MASONRY_GAP_PX, placeMasonry, rowSpan, slotBox } from './masonry';
 
 describe('masonry rows', () => {
   it.each([
@@ -42,4 +42,35 @@ describe('masonry rows', () => {
     expect(cellsInRows(layout, 9, 11)).toEqual([0, 3, 4]);
     expect(cellsInRows(layout, 18, 30)).toEqual([]);
   });
+});
+
+describe('slot boxes', () => {
+  type Rect = { x: number; y: number; w: number; h: number };
+  const at = (length: { share: number; px: number }, width: number) => length.share * width + length.px;
+  const overlap = (a: Rect, b: Rect) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+
+  it.each([
+    // Two cards of different aspect, a tall one then a wide one, at the default two columns.
+    [[180, 60], 2, 260],
+    [[60, 180, 60, 60, 300, 20], 2, 260],
+    [[100, 40, 250, 80, 80, 10, 400], 3, 400],
+    [[50, 50, 50, 50, 50, 50], 6, 300],
+    [[500, 30], 1, 180],
+  ])(
+    'cards %j in %i columns of a %i px grid: none lies over another, all inside the grid',
+    (heights, columns, width) => {
+      const layout = placeMasonry(heights.map(rowSpan), columns);
+      const rects = layout.cells.map((cell, i): Rect => {
+        const box = slotBox(cell, columns);
+        expect(box.height).toBeGreaterThanOrEqual(heights[i]);
+        return { x: at(box.left, width), y: box.top, w: at(box.width, width), h: box.height };
+      });
+      for (const [i, a] of rects.entries()) {
+        expect(a.w).toBeCloseTo((width - MASONRY_GAP_PX * (columns - 1)) / columns);
+        expect(a.x).toBeGreaterThanOrEqual(0);
+        expect(a.x + a.w).toBeLessThanOrEqual(width + 1e-9);
+        for (const b of rects.slice(i + 1)) expect(overlap(a, b), JSON.stringify([a, b])).toBe(false);
+      }
+    },
+  );
 });

@@ -10,7 +10,6 @@ export const MASONRY_GAP_PX = 6;
 export const rowSpan = (cellHeight: number): number =>
   Math.max(1, Math.ceil((cellHeight + MASONRY_GAP_PX) / MASONRY_ROW_PX));
 
-/** @internal Read by tests. */
 export interface Placement {
   /** The first row, from 0. */
   row: number;
@@ -50,6 +49,33 @@ export function placeMasonry(spans: readonly number[], columns: number): Masonry
   });
   return { cells, rows: Math.max(0, ...free) };
 }
+
+/**
+ * Where a placed cell stands in a grid of any width: each length is a share of the
+ * grid's width plus pixels, so the page can write it as one `calc()` before the
+ * grid was measured. The height is the most the cell's content may take.
+ */
+export interface SlotBox {
+  top: number;
+  height: number;
+  left: { share: number; px: number };
+  width: { share: number; px: number };
+}
+
+export function slotBox(cell: Placement, columns: number): SlotBox {
+  const cols = Math.max(1, Math.floor(columns));
+  // Each column is (W − gaps) / cols wide; a cell starts after `col` columns and gaps.
+  const width = { share: 1 / cols, px: -(MASONRY_GAP_PX * (cols - 1)) / cols };
+  return {
+    top: cell.row * MASONRY_ROW_PX,
+    height: cell.span * MASONRY_ROW_PX - MASONRY_GAP_PX,
+    left: { share: cell.col * width.share, px: cell.col * (width.px + MASONRY_GAP_PX) },
+    width,
+  };
+}
+
+/** A share-plus-pixels length as CSS. */
+export const cssLength = ({ share, px }: { share: number; px: number }): string => `calc(${share * 100}% + ${px}px)`;
 
 /** The indices of the cells that reach into rows [from, to). */
 export function cellsInRows(layout: MasonryLayout, from: number, to: number): number[] {

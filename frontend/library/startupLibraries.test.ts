@@ -250,14 +250,28 @@ describe('settings operations', () => {
     expect(localStorage.getItem(key)).toBe('/new');
   });
 
-  it('resetResourceLibrary forgets the folders and empties the pack lists, keeping Mine', async () => {
+  it.each([
+    ['off', { enabled: false, ready: true }, { layouts: ['me/Cuoi/a'], typos: [], rawTypos: [], elements: [] }],
+    // The store's own kinds are listed again: an empty library would wait for a restart.
+    [
+      'on',
+      { enabled: true, ready: true },
+      { layouts: ['me/Cuoi/a', 'kho/a'], typos: ['kho/t'], rawTypos: ['kho/t'], elements: ['kho/e'] },
+    ],
+  ])('resetResourceLibrary with the store %s forgets the folders and the packs, keeping Mine', async (_, on, after) => {
+    status = { layout: on, typo: on, element: on };
     remember({ layout: '/p/layout', typo: '/p/typo', element: '/p/element' });
     const page = await freshPage();
     await page.loadLibraries();
     page.store.useLibrary.getState().setUserLayouts([layout('me/Cuoi/a')]);
     page.items.useElements.getState().setUserElements([page.items.toElementRecord(element('me/E/x'))]);
+    host.calls.length = 0;
     await page.resetResourceLibrary();
-    expect(page.lists()).toEqual({ layouts: ['me/Cuoi/a'], typos: [], rawTypos: [], elements: [] });
+    expect(page.lists()).toEqual(after);
+    // The store no longer takes item files from the forgotten folders.
+    expect(calls('kho_set_legacy')).toEqual(
+      on.enabled ? ['layout', 'typo', 'element'].map((kind) => ({ kind, dir: null })) : [],
+    );
     expect(page.items.useElements.getState().userElements.map((e) => e.id)).toEqual(['me/E/x']);
     for (const key of ['folioforge2.layoutLibrary', 'folioforge2.typoLibrary', 'folioforge2.elementFolder'])
       expect(localStorage.getItem(key)).toBeNull();

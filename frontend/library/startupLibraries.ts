@@ -15,7 +15,7 @@ import {
   setLayoutLibraryFolder,
   setTypoLibraryFolder,
 } from '../shared/legacyLibraryFolders';
-import { khoBackgroundNotice, khoSyncFailureText, setKhoEnabled } from './khoClient';
+import { khoBackgroundNotice, khoEnabled, khoSyncFailureText, setKhoEnabled } from './khoClient';
 import { khoLocal, khoSetLegacy, khoSync, type KhoLocalStatus } from './khoCommands';
 import { refreshKhoFonts } from './khoFonts';
 import {
@@ -169,10 +169,18 @@ export const pickLayoutLibrary = () => pickLegacyFolder('layout', setLayoutLibra
 export const pickTypoLibrary = () => pickLegacyFolder('typo', setTypoLibraryFolder);
 export const pickLegacyElementFolder = () => pickLegacyFolder('element', setElementFolder);
 
-/** Forgets the old pack folders and empties what came from the packs; Mine stays, and no file is deleted. */
+/**
+ * Forgets the old pack folders and empties what came from the packs; Mine stays, and no file is
+ * deleted. With the store in use, its own kinds are listed again at once, without the old folders.
+ */
 export async function resetResourceLibrary(): Promise<void> {
   forgetLayoutLibrary();
   forgetTypoLibrary();
   forgetElementFolder();
   clearPackLibraries();
+  if (!khoEnabled()) return;
+  for (const kind of KHO_KINDS) {
+    await khoSetLegacy(kind, null).catch(() => undefined);
+    await rescanKhoKind(kind).catch(() => undefined);
+  }
 }

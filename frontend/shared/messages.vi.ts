@@ -714,6 +714,10 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
     'Bỏ liên kết mọi thư mục tài nguyên? Không có gì bị xoá khỏi đĩa.',
   'Library unlinked. Load your resource folders above.':
     'Đã bỏ liên kết thư viện. Hãy nạp lại các thư mục tài nguyên ở trên.',
+  'Unlink the old layout / typo / element folders. Files on disk stay untouched; the template library keeps its own templates.':
+    'Bỏ liên kết các thư mục layout / typo / element cũ. File trên đĩa vẫn giữ nguyên; thư viện mẫu vẫn giữ các mẫu của nó.',
+  'Library unlinked. The template library lists its own templates again.':
+    'Đã bỏ liên kết thư viện. Thư viện mẫu đã liệt kê lại các mẫu của nó.',
   'Reset…': 'Reset…',
   'Replace the design of every page with this template? Your photos are kept and re-placed. ({key} to undo)':
     'Thay thiết kế của mọi trang bằng mẫu này? Ảnh của bạn được giữ và xếp lại. ({key} để hoàn tác)',

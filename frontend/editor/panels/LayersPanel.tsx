@@ -15,6 +15,7 @@ import { keyHint, useActionKeys } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 import { BackgroundPanel } from './BackgroundPanel';
 import { ColorButton } from './ColorPicker';
+import { PanelIcon } from './PanelIcon';
 import { deleteLayers } from '../tools/deleteLayers';
 import { addNewText } from '../tools/layerOps';
 import {
@@ -226,7 +227,7 @@ function LayersOf({ spread }: { spread: Spread }) {
           }
           onClick={(e) => onEye(e, row.key)}
         >
-          {row.hidden ? '◌' : '👁'}
+          {row.hidden ? '◌' : <PanelIcon name="eye" size={14} />}
         </button>
         <span className="layer-thumb">{row.thumb ? <img src={row.thumb} alt="" /> : TYPE_ICON[row.type]}</span>
         <LayerName
@@ -248,7 +249,7 @@ function LayersOf({ spread }: { spread: Spread }) {
                 if (lock?.[kind]) useAlbum.getState().setLayerLock([row.key], kind, false);
             }}
           >
-            🔒
+            <PanelIcon name="lock" size={14} />
           </button>
         )}
         <span className="layer-tag">
@@ -332,7 +333,7 @@ function LayersOf({ spread }: { spread: Spread }) {
               useAlbum.getState().setLayersHidden(next);
             }}
           >
-            {allHidden ? '◌' : '👁'}
+            {allHidden ? '◌' : <PanelIcon name="eye" size={14} />}
           </button>
           <button
             type="button"
@@ -342,7 +343,9 @@ function LayersOf({ spread }: { spread: Spread }) {
           >
             {group.collapsed ? '▸' : '▾'}
           </button>
-          <span className="lg-icon">🗀</span>
+          <span className="lg-icon">
+            <PanelIcon name="folder" size={14} />
+          </span>
           <span
             className="lg-name"
             title={translate('Click to select every layer in the group')}
@@ -384,7 +387,9 @@ function LayersOf({ spread }: { spread: Spread }) {
         <span className="active">{translate('Layers')}</span>
       </div>
       <div className="lf-row">
-        <span className="lf-label">🔍 {translate('Kind')} ▾</span>
+        <span className="lf-label">
+          <PanelIcon name="search" size={14} /> {translate('Kind')} ▾
+        </span>
         {KINDS.map((k) => (
           <button
             key={k.type}
@@ -464,7 +469,7 @@ function LayersOf({ spread }: { spread: Spread }) {
               title={selected.length === 0 ? translate('Select a layer to lock it.') : translate(tip)}
               onClick={() => useAlbum.getState().setLayerLock(selected, kind as LockFlag, !on)}
             >
-              {kind === 'position' ? '✥' : kind === 'content' ? '▨' : '🔒'}
+              {kind === 'position' ? '✥' : kind === 'content' ? '▨' : <PanelIcon name="lock" size={14} />}
             </button>
           );
         })}
@@ -517,14 +522,14 @@ function LayersOf({ spread }: { spread: Spread }) {
           {menu === 'fx' && (
             <Menu onClose={() => setMenu(null)}>
               <button type="button" disabled={!one} onClick={() => one && useAlbum.getState().copyLayerStyle(one)}>
-                {'⎘ ' + translate('Copy layer attributes')}
+                <PanelIcon name="copy" size={14} /> {translate('Copy layer attributes')}
               </button>
               <button
                 type="button"
                 disabled={!hasLayerStyle || selected.length === 0}
                 onClick={() => useAlbum.getState().pasteLayerStyle(selected)}
               >
-                {'⎙ ' + translate('Paste attributes onto the selected layers')}
+                <PanelIcon name="paste" size={14} /> {translate('Paste attributes onto the selected layers')}
               </button>
             </Menu>
           )}
@@ -540,7 +545,7 @@ function LayersOf({ spread }: { spread: Spread }) {
           }
           onClick={() => useAlbum.getState().groupLayers(selected)}
         >
-          🗀
+          <PanelIcon name="folder" size={16} />
         </button>
         <span className="lbar-menu-host">
           <button
@@ -579,7 +584,7 @@ function LayersOf({ spread }: { spread: Spread }) {
           }
           onClick={() => one && useAlbum.getState().duplicateLayer(one)}
         >
-          ⧉
+          <PanelIcon name="duplicate" size={16} />
         </button>
         <button
           type="button"
@@ -593,7 +598,7 @@ function LayersOf({ spread }: { spread: Spread }) {
           }
           onClick={() => deleteLayers(selected)}
         >
-          🗑
+          <PanelIcon name="trash" size={16} />
         </button>
       </div>
     </div>

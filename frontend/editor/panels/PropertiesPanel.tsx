@@ -82,7 +82,9 @@ export function LockNote() {
     <div className="props">
       {lock && (
         <div className="lock-note">
-          <span>{'🔒 ' + lockText(lock)}</span>
+          <span>
+            <PanelIcon name="lock" size={14} /> {lockText(lock)}
+          </span>
           <button type="button" className="btn small" onClick={unlock}>
             {translate('Unlock')}
           </button>

@@ -14,6 +14,7 @@ import { runAction } from '../../shared/actions/registry';
 import { translate } from '../../shared/translate';
 import { isAltHeld } from './altKey';
 import { deleteLayers } from './deleteLayers';
+import { PanelIcon } from '../panels/PanelIcon';
 import { cancelGestureOnLoss } from './gestureCancel';
 import {
   cornerScale,
@@ -242,7 +243,7 @@ export function GroupBox(props: GroupBoxProps) {
             title={translate('Duplicate layer')}
             onClick={() => [...album().multiSel].forEach((key) => album().duplicateLayer(key))}
           >
-            ⧉
+            <PanelIcon name="duplicate" size={14} />
           </button>
           <button
             type="button"
@@ -250,7 +251,7 @@ export function GroupBox(props: GroupBoxProps) {
             title={translate('Delete {n} selected layers', { n: keys.length })}
             onClick={() => deleteLayers(album().multiSel)}
           >
-            🗑
+            <PanelIcon name="trash" size={14} />
           </button>
         </div>
       )}
