@@ -15,7 +15,7 @@ import { keyHint, useActionKeys } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
 import { BackgroundPanel } from './BackgroundPanel';
 import { ColorButton } from './ColorPicker';
-import { PanelIcon } from './PanelIcon';
+import { PanelIcon } from '../../shared/PanelIcon';
 import { deleteLayers } from '../tools/deleteLayers';
 import { addNewText } from '../tools/layerOps';
 import {

@@ -12,7 +12,7 @@ import { translate } from '../../shared/translate';
 import { ColorButton } from './ColorPicker';
 import { frameRotDeg, NO_TRANSFORM, ppiOf, rectToStore, useFrameInfo } from './frameInfo';
 import { CollapsibleGroup, SliderRow } from './panelControls';
-import { PanelIcon } from './PanelIcon';
+import { PanelIcon } from '../../shared/PanelIcon';
 import { entryOnLeave } from '../rules/numberEntry';
 
 const WARN_COLOR = '#f59e0b';

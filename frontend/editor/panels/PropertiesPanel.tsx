@@ -17,7 +17,7 @@ import { FontPicker } from './FontPicker';
 import { FontSizeControl } from './FontSizeControl';
 import { CollapsibleGroup, NumberField, ShapeButtons, SliderRow } from './panelControls';
 import { BackgroundPanel } from './BackgroundPanel';
-import { PanelIcon } from './PanelIcon';
+import { PanelIcon } from '../../shared/PanelIcon';
 import { PhotoProperties } from './PhotoProperties';
 import { TextToolbar, type TextPatch, type TextValues } from './TextToolbar';
 import { ColorButton } from './ColorPicker';

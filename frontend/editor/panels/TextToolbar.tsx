@@ -10,7 +10,7 @@ import { translate } from '../../shared/translate';
 import { ColorButton } from './ColorPicker';
 import { FontPicker } from './FontPicker';
 import { NumberField, SliderRow } from './panelControls';
-import { PanelIcon } from './PanelIcon';
+import { PanelIcon } from '../../shared/PanelIcon';
 import { rangeQuote, splitForRange, styledRange, warpForBend } from '../rules/textRange';
 import { useTextSelection } from '../text/textHelpers';
 

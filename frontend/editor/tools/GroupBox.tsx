@@ -14,7 +14,7 @@ import { runAction } from '../../shared/actions/registry';
 import { translate } from '../../shared/translate';
 import { isAltHeld } from './altKey';
 import { deleteLayers } from './deleteLayers';
-import { PanelIcon } from '../panels/PanelIcon';
+import { PanelIcon } from '../../shared/PanelIcon';
 import { cancelGestureOnLoss } from './gestureCancel';
 import {
   cornerScale,
