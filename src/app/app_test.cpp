@@ -80,10 +80,8 @@ TEST(Commands, RecentMenuAndCancelImport) {
     EXPECT_EQ(
         recent->handler(Args("update_recent_menu", Json::parse(R"({"recents": [["/a.album", "a"]]})")), ctx)->text,
         "null");
-    EXPECT_EQ(
-        recent->handler(Args("update_recent_menu", Json::object()), ctx).error(),
-        "invalid args `recents` for command `update_recent_menu`: command update_recent_menu missing required key "
-        "recents");
+    EXPECT_EQ(recent->handler(Args("update_recent_menu", Json::object()), ctx).error(),
+              "Tham số `recents` của lệnh `update_recent_menu` không hợp lệ: thiếu tham số bắt buộc này");
 
     const Command* cancel = table.find("cancel_import");
     ASSERT_TRUE(cancel);
@@ -514,8 +512,8 @@ TEST(CommandTable, EveryCommandRefusesBadArgumentsAtOnce) {
             ASSERT_EQ(answer.wait_for(std::chrono::seconds(1)), std::future_status::ready) << name << " " << shape;
             auto [ok, text] = answer.get();
             EXPECT_FALSE(ok) << name << " ran with " << shape;
-            const std::string expected = key.empty() ? "invalid args for command `" + name + "`: "
-                                                     : "invalid args `" + key + "` for command `" + name + "`: ";
+            const std::string expected = key.empty() ? "Tham số của lệnh `" + name + "` không hợp lệ: "
+                                                     : "Tham số `" + key + "` của lệnh `" + name + "` không hợp lệ: ";
             EXPECT_TRUE(text.starts_with(expected)) << name << " " << shape << ": " << clip_for_message(text, 300);
         }
     }

@@ -94,7 +94,7 @@ TEST_F(DropFilesTest, BadBase64FailsTheCallAndKeepsEarlierFiles) {
     EXPECT_TRUE(fs::exists(staging() / "ok.png"));
     auto missing = stage(Json::array({{{"name", "x"}}}));
     ASSERT_FALSE(missing);
-    EXPECT_NE(missing.error().find("invalid args `files` for command `stage_dropped`"), std::string::npos);
+    EXPECT_NE(missing.error().find("Tham số `files` của lệnh `stage_dropped` không hợp lệ"), std::string::npos);
 }
 
 TEST_F(DropFilesTest, TemporaryFolderTestComparesWholeComponents) {

@@ -29,7 +29,7 @@ CommandResult write_export_spread_command(const Args& args, CommandContext&) {
     KALEMO_TRY(dpi, args.number("dpi"));
     KALEMO_TRY(quality, args.u32("quality"));
     KALEMO_TRY(names, args.strings("names"));
-    if (names.empty() || names.size() > 2) return std::unexpected(args.invalid("names", "expected one or two names"));
+    if (names.empty() || names.size() > 2) return std::unexpected(args.invalid("names", "cần một hoặc hai tên"));
     // Every piece is taken, so none stays held when one is missing.
     std::vector<uploads::Bytes> pieces;
     bool missing = ids.empty();

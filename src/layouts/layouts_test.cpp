@@ -447,7 +447,7 @@ TEST(LayoutsCommands, RegisteredWithTheirRunModesAndAnswerJson) {
     EXPECT_EQ(call("delete_pack_item", {{"path", (root / "a.json").string()}})->text, "1");
     EXPECT_EQ(call("scan_layout_library", {{"root", root.string()}})->text, "[]");
     EXPECT_EQ(call("read_layout_bg", {{"folder", root.string()}}).error(),
-              "invalid args `name` for command `read_layout_bg`: command read_layout_bg missing required key name");
+              "Tham số `name` của lệnh `read_layout_bg` không hợp lệ: thiếu tham số bắt buộc này");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <limits>
 
+#include "lib/failure_words.hpp"
 #include "lib/message_text.hpp"
 
 namespace kalemo {
@@ -16,31 +17,26 @@ namespace {
 constexpr std::string_view channel_key = "__kfChannel";
 
 std::string invalid_type(const Json& value, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected);
-}
-
-std::string args_failure(std::string_view command, std::string_view key, std::string_view detail) {
-    return fmt::format("invalid args `{}` for command `{}`: {}", key, command, detail);
+    return wrong_type(describe_json_value(value), expected);
 }
 
 // Why one short text does not fit: longer than `max_bytes`, or a path piece with a NUL inside.
 std::optional<std::string> short_text_failure(std::string_view text, bool is_path,
                                               std::size_t max_bytes = short_text_max_bytes) {
-    if (text.size() > max_bytes) return fmt::format("a text of {} bytes, expected at most {}", text.size(), max_bytes);
-    if (is_path && text.find('\0') != std::string_view::npos) return std::string("a path with a NUL character inside");
+    if (text.size() > max_bytes) return text_too_long(text.size(), max_bytes);
+    if (is_path && text.find('\0') != std::string_view::npos) return nul_in_path();
     return std::nullopt;
 }
 
 std::optional<std::string> string_failure(const Json& value, bool is_path,
                                           std::size_t max_bytes = short_text_max_bytes) {
-    if (!value.is_string()) return invalid_type(value, "a string");
+    if (!value.is_string()) return invalid_type(value, expected_kind::text);
     return short_text_failure(value.get_ref<const std::string&>(), is_path, max_bytes);
 }
 
 std::optional<std::string> list_failure(const Json& value) {
-    if (!value.is_array()) return invalid_type(value, "a sequence");
-    if (value.size() > list_max_items)
-        return fmt::format("a sequence of {} items, expected at most {}", value.size(), list_max_items);
+    if (!value.is_array()) return invalid_type(value, expected_kind::sequence);
+    if (value.size() > list_max_items) return list_too_long(value.size(), list_max_items);
     return std::nullopt;
 }
 
@@ -49,12 +45,14 @@ std::optional<std::string> value_failure(const ArgKey& key, const Json& value) {
     switch (key.type) {
         case ArgType::text: return string_failure(value, false);
         case ArgType::path: return string_failure(value, true);
-        case ArgType::name: return string_failure(value, true, name_max_bytes);
+        case ArgType::name:
+            if (value.is_string() && value.get_ref<const std::string&>().size() > name_max_bytes)
+                return name_too_long(value.get_ref<const std::string&>().size(), name_max_bytes);
+            return string_failure(value, true, name_max_bytes);
         case ArgType::long_text:
-            if (!value.is_string()) return invalid_type(value, "a string");
+            if (!value.is_string()) return invalid_type(value, expected_kind::text);
             if (value.get_ref<const std::string&>().size() > key.max_bytes)
-                return fmt::format("a text of {} bytes, expected at most {}",
-                                   value.get_ref<const std::string&>().size(), key.max_bytes);
+                return text_too_long(value.get_ref<const std::string&>().size(), key.max_bytes);
             return std::nullopt;
         case ArgType::texts:
         case ArgType::paths: {
@@ -66,8 +64,8 @@ std::optional<std::string> value_failure(const ArgKey& key, const Json& value) {
         case ArgType::path_pairs: {
             if (auto failure = list_failure(value)) return failure;
             for (const auto& item : value) {
-                if (!item.is_array()) return invalid_type(item, "a tuple of size 2");
-                if (item.size() != 2) return fmt::format("invalid length {}, expected a tuple of size 2", item.size());
+                if (!item.is_array()) return invalid_type(item, expected_kind::pair);
+                if (item.size() != 2) return wrong_length(item.size(), expected_kind::pair);
                 for (const auto& part : item)
                     if (auto failure = string_failure(part, true)) return failure;
             }
@@ -76,11 +74,11 @@ std::optional<std::string> value_failure(const ArgKey& key, const Json& value) {
         case ArgType::channel: {
             auto it = value.is_object() ? value.find(channel_key) : value.end();
             if (!value.is_object() || it == value.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0)
-                return invalid_type(value, "a channel");
+                return invalid_type(value, expected_kind::channel);
             return std::nullopt;
         }
         case ArgType::number:
-            if (!value.is_number()) return invalid_type(value, "a number");
+            if (!value.is_number()) return invalid_type(value, expected_kind::number);
             return std::nullopt;
         case ArgType::u32: {
             const bool fits = (value.is_number_unsigned() &&
@@ -88,8 +86,8 @@ std::optional<std::string> value_failure(const ArgKey& key, const Json& value) {
                               (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
                                value.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max());
             if (!fits)
-                return value.is_number_integer() ? "invalid value: " + describe_json_value(value) + ", expected u32"
-                                                 : invalid_type(value, "u32");
+                return value.is_number_integer() ? wrong_value(describe_json_value(value), expected_kind::u32)
+                                                 : invalid_type(value, expected_kind::u32);
             return std::nullopt;
         }
         // Each record is read by its own reader, which also takes a record written as a sequence.
@@ -104,37 +102,37 @@ std::optional<std::string> argument_failure(const CommandSpec& spec, const Json&
     if (args.is_null()) {
         if (auto required = std::ranges::find_if(spec.args, [](const ArgKey& k) { return !k.optional; });
             required != spec.args.end())
-            return args_failure(spec.name, required->key,
-                                fmt::format("command {} missing required key {}", spec.name, required->key));
+            return missing_argument(spec.name, required->key);
         return std::nullopt;
     }
-    if (!args.is_object())
-        return fmt::format("invalid args for command `{}`: {}", spec.name, invalid_type(args, "a map"));
+    if (!args.is_object()) return argument_failure_text(spec.name, {}, invalid_type(args, expected_kind::map));
     for (const ArgKey& key : spec.args) {
         auto it = args.find(key.key);
         if (it == args.end() || it->is_null()) {
             if (key.optional) continue;
-            if (it == args.end())
-                return args_failure(spec.name, key.key,
-                                    fmt::format("command {} missing required key {}", spec.name, key.key));
+            if (it == args.end()) return missing_argument(spec.name, key.key);
         }
-        if (auto failure = value_failure(key, *it)) return args_failure(spec.name, key.key, *failure);
+        if (auto failure = value_failure(key, *it)) return argument_failure_text(spec.name, key.key, *failure);
     }
     return std::nullopt;
 }
 
 std::string describe_json_value(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-        case Json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
-        case Json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
-        case Json::value_t::number_float: return fmt::format("floating point `{}`", value.get<double>());
+        case Json::value_t::null: return describe_value(ValueKind::null);
+        case Json::value_t::boolean: return describe_value(ValueKind::boolean, value.get<bool>() ? "true" : "false");
+        case Json::value_t::number_integer:
+            return describe_value(ValueKind::integer, fmt::format("{}", value.get<std::int64_t>()));
+        case Json::value_t::number_unsigned:
+            return describe_value(ValueKind::integer, fmt::format("{}", value.get<std::uint64_t>()));
+        case Json::value_t::number_float:
+            return describe_value(ValueKind::floating, fmt::format("{}", value.get<double>()));
         case Json::value_t::string:
-            return fmt::format("string {}", dump_json(Json(clip_for_message(value.get_ref<const std::string&>()))));
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        default: return "value";
+            return describe_value(ValueKind::text,
+                                  dump_json(Json(clip_for_message(value.get_ref<const std::string&>()))));
+        case Json::value_t::array: return describe_value(ValueKind::sequence);
+        case Json::value_t::object: return describe_value(ValueKind::map);
+        default: return "giá trị";
     }
 }
 
@@ -143,7 +141,7 @@ Args::Args(std::string command, Json object, ChannelOpener open_channel, const C
 
 std::optional<Args::Failure> Args::undeclared(std::string_view key) const {
     if (!spec_ || std::ranges::any_of(spec_->args, [&](const ArgKey& k) { return k.key == key; })) return std::nullopt;
-    return invalid(key, "the command's argument record has no such key");
+    return undeclared_argument(command_, key);
 }
 
 const Json* Args::find(std::string_view key) const {
@@ -153,18 +151,16 @@ const Json* Args::find(std::string_view key) const {
 }
 
 std::string Args::invalid(std::string_view key, std::string_view detail) const {
-    return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, detail);
+    return argument_failure_text(command_, key, detail);
 }
 
-std::string Args::missing(std::string_view key) const {
-    return invalid(key, fmt::format("command {} missing required key {}", command_, key));
-}
+std::string Args::missing(std::string_view key) const { return missing_argument(command_, key); }
 
 std::expected<std::string, Args::Failure> Args::string(std::string_view key) const {
     if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
-    if (!value->is_string()) return std::unexpected(invalid(key, invalid_type(*value, "a string")));
+    if (!value->is_string()) return std::unexpected(invalid(key, invalid_type(*value, expected_kind::text)));
     return value->get<std::string>();
 }
 
@@ -172,7 +168,7 @@ std::expected<std::optional<std::string>, Args::Failure> Args::optional_string(s
     if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value || value->is_null()) return std::optional<std::string>{};
-    if (!value->is_string()) return std::unexpected(invalid(key, invalid_type(*value, "a string")));
+    if (!value->is_string()) return std::unexpected(invalid(key, invalid_type(*value, expected_kind::text)));
     return std::optional<std::string>{value->get<std::string>()};
 }
 
@@ -183,16 +179,16 @@ std::expected<std::optional<std::uint32_t>, Args::Failure> Args::optional_u32(st
     constexpr auto max = std::numeric_limits<std::uint32_t>::max();
     if (value->is_number_unsigned()) {
         auto n = value->get<std::uint64_t>();
-        if (n > max) return std::unexpected(invalid(key, fmt::format("invalid value: integer `{}`, expected u32", n)));
+        if (n > max) return std::unexpected(invalid(key, wrong_value(describe_json_value(*value), expected_kind::u32)));
         return std::optional<std::uint32_t>{static_cast<std::uint32_t>(n)};
     }
     if (value->is_number_integer()) {
         auto n = value->get<std::int64_t>();
         if (n < 0 || static_cast<std::uint64_t>(n) > max)
-            return std::unexpected(invalid(key, fmt::format("invalid value: integer `{}`, expected u32", n)));
+            return std::unexpected(invalid(key, wrong_value(describe_json_value(*value), expected_kind::u32)));
         return std::optional<std::uint32_t>{static_cast<std::uint32_t>(n)};
     }
-    return std::unexpected(invalid(key, invalid_type(*value, "u32")));
+    return std::unexpected(invalid(key, invalid_type(*value, expected_kind::u32)));
 }
 
 std::expected<std::uint32_t, Args::Failure> Args::u32(std::string_view key) const {
@@ -205,7 +201,7 @@ std::expected<double, Args::Failure> Args::number(std::string_view key) const {
     if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
-    if (!value->is_number()) return std::unexpected(invalid(key, invalid_type(*value, "f64")));
+    if (!value->is_number()) return std::unexpected(invalid(key, invalid_type(*value, expected_kind::number)));
     return value->get<double>();
 }
 
@@ -213,11 +209,11 @@ std::expected<std::vector<std::string>, Args::Failure> Args::strings(std::string
     if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
-    if (!value->is_array()) return std::unexpected(invalid(key, invalid_type(*value, "a sequence")));
+    if (!value->is_array()) return std::unexpected(invalid(key, invalid_type(*value, expected_kind::sequence)));
     std::vector<std::string> out;
     out.reserve(value->size());
     for (const auto& item : *value) {
-        if (!item.is_string()) return std::unexpected(invalid(key, invalid_type(item, "a string")));
+        if (!item.is_string()) return std::unexpected(invalid(key, invalid_type(item, expected_kind::text)));
         out.push_back(item.get<std::string>());
     }
     return out;
@@ -228,16 +224,14 @@ std::expected<std::vector<std::pair<std::string, std::string>>, Args::Failure> A
     if (auto failure = undeclared(key)) return std::unexpected(std::move(*failure));
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
-    if (!value->is_array()) return std::unexpected(invalid(key, invalid_type(*value, "a sequence")));
+    if (!value->is_array()) return std::unexpected(invalid(key, invalid_type(*value, expected_kind::sequence)));
     std::vector<std::pair<std::string, std::string>> out;
     out.reserve(value->size());
     for (const auto& item : *value) {
-        if (!item.is_array()) return std::unexpected(invalid(key, invalid_type(item, "a tuple of size 2")));
-        if (item.size() != 2)
-            return std::unexpected(
-                invalid(key, fmt::format("invalid length {}, expected a tuple of size 2", item.size())));
+        if (!item.is_array()) return std::unexpected(invalid(key, invalid_type(item, expected_kind::pair)));
+        if (item.size() != 2) return std::unexpected(invalid(key, wrong_length(item.size(), expected_kind::pair)));
         for (const auto& part : item)
-            if (!part.is_string()) return std::unexpected(invalid(key, invalid_type(part, "a string")));
+            if (!part.is_string()) return std::unexpected(invalid(key, invalid_type(part, expected_kind::text)));
         out.emplace_back(item[0].get<std::string>(), item[1].get<std::string>());
     }
     return out;
@@ -253,9 +247,9 @@ std::expected<ChannelPtr, Args::Failure> Args::channel(std::string_view key) con
         if (it != value->end() && it->is_number_integer() && it->get<std::int64_t>() >= 0)
             id = it->get<std::uint64_t>();
     }
-    if (!id) return std::unexpected(invalid(key, invalid_type(*value, "a channel")));
+    if (!id) return std::unexpected(invalid(key, invalid_type(*value, expected_kind::channel)));
     ChannelPtr channel = open_channel_ ? open_channel_(*id) : nullptr;
-    if (!channel) return std::unexpected(invalid(key, "the channel is not open"));
+    if (!channel) return std::unexpected(invalid(key, closed_channel()));
     return channel;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "lib/command_list.hpp"
+#include "lib/failure_words.hpp"
 #include "lib/json.hpp"
 #include "lib/record_codec.hpp"
 #include "lib/try.hpp"
@@ -80,7 +81,7 @@ public:
 
     // The raw value under a key (nullptr when absent), for readers of record arrays.
     const Json* find(std::string_view key) const;
-    // "invalid args `key` for command `name`: <detail>"
+    // "Tham số `key` của lệnh `name` không hợp lệ: <detail>"
     std::string invalid(std::string_view key, std::string_view detail) const;
     std::string missing(std::string_view key) const;
     const std::string& command() const { return command_; }
@@ -217,8 +218,8 @@ LaterHandler string_args_later_command(F fn, Keys... keys) {
 // the dispatcher refuses a bad call before the command runs or waits for a pool.
 std::optional<std::string> argument_failure(const CommandSpec& spec, const Json& args);
 
-// Describes a JSON value the way the reader names it in type mismatches:
-// "integer `5`", "string \"x\"", "sequence", "map", "boolean `true`", "null".
+// Describes a JSON value the way the record reader names it in type mismatches
+// ("số nguyên `5`", "chuỗi \"x\"", "danh sách", "đối tượng", ...).
 std::string describe_json_value(const Json& value);
 
 template <Record R>
@@ -227,7 +228,7 @@ std::expected<std::vector<R>, Args::Failure> Args::records(std::string_view key)
     const Json* value = find(key);
     if (!value) return std::unexpected(missing(key));
     if (!value->is_array())
-        return std::unexpected(invalid(key, "invalid type: " + describe_json_value(*value) + ", expected a sequence"));
+        return std::unexpected(invalid(key, wrong_type(describe_json_value(*value), expected_kind::sequence)));
     std::vector<R> out;
     out.reserve(value->size());
     for (const auto& item : *value) {

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,13 +57,12 @@ TEST_F(Fixture, ArgumentFailuresNameTheFirstBadKey) {
     const Case cases[] = {
         {Json{{"path", "/a"}, {"content", "x"}}, true, "\"/a|x\""},
         {Json{{"path", "/a"}}, false,
-         "invalid args `content` for command `save_project`: command save_project missing required key content"},
-        {Json::object(), false,
-         "invalid args `path` for command `save_project`: command save_project missing required key path"},
+         "Tham số `content` của lệnh `save_project` không hợp lệ: thiếu tham số bắt buộc này"},
+        {Json::object(), false, "Tham số `path` của lệnh `save_project` không hợp lệ: thiếu tham số bắt buộc này"},
         {Json{{"path", 5}, {"content", "x"}}, false,
-         "invalid args `path` for command `save_project`: invalid type: integer `5`, expected a string"},
+         "Tham số `path` của lệnh `save_project` không hợp lệ: sai kiểu: số nguyên `5`, cần một chuỗi"},
         {Json{{"path", nullptr}, {"content", "x"}}, false,
-         "invalid args `path` for command `save_project`: invalid type: null, expected a string"},
+         "Tham số `path` của lệnh `save_project` không hợp lệ: sai kiểu: null, cần một chuỗi"},
     };
     for (const auto& c : cases) {
         auto reply = call("save_project", c.args);
@@ -93,50 +93,52 @@ TEST_F(Fixture, ArgumentsAreCheckedAgainstTheirRecordsBeforeTheCommandRuns) {
     const Case cases[] = {
         {"open_project", Json{{"path", "/a/target.album"}}, ""},
         {"open_project", Json{{"path", std::string("/a/target.album\0.x", 18)}},
-         "invalid args `path` for command `open_project`: a path with a NUL character inside"},
+         "Tham số `path` của lệnh `open_project` không hợp lệ: đường dẫn chứa ký tự NUL"},
         {"open_project", Json{{"path", big}},
-         "invalid args `path` for command `open_project`: a text of 20971520 bytes, expected at most 4096"},
+         "Tham số `path` của lệnh `open_project` không hợp lệ: chuỗi dài 20971520 byte, tối đa 4096 byte"},
         {"open_project", Json{{"path", Json::array()}},
-         "invalid args `path` for command `open_project`: invalid type: sequence, expected a string"},
+         "Tham số `path` của lệnh `open_project` không hợp lệ: sai kiểu: danh sách, cần một chuỗi"},
         {"open_project", Json::array(),
-         "invalid args for command `open_project`: invalid type: sequence, expected a map"},
+         "Tham số của lệnh `open_project` không hợp lệ: sai kiểu: danh sách, cần một đối tượng"},
         {"open_project", Json(big),
-         std::string("invalid args for command `open_project`: invalid type: string \"") + std::string(200, 'x') +
-             "…\", expected a map"},
+         std::string("Tham số của lệnh `open_project` không hợp lệ: sai kiểu: chuỗi \"") + std::string(200, 'x') +
+             "…\", cần một đối tượng"},
         {"import_files", Json{{"paths", big}, {"onEvent", channel}},
-         "invalid args `paths` for command `import_files`: invalid type: string \"" + std::string(200, 'x') +
-             "…\", expected a sequence"},
+         "Tham số `paths` của lệnh `import_files` không hợp lệ: sai kiểu: chuỗi \"" + std::string(200, 'x') +
+             "…\", cần một danh sách"},
         {"import_files", Json{{"paths", Json::array({"/a", std::string("/b\0", 3)})}, {"onEvent", channel}},
-         "invalid args `paths` for command `import_files`: a path with a NUL character inside"},
+         "Tham số `paths` của lệnh `import_files` không hợp lệ: đường dẫn chứa ký tự NUL"},
         {"import_files", Json{{"paths", Json::array({"/a"})}, {"onEvent", 5}},
-         "invalid args `onEvent` for command `import_files`: invalid type: integer `5`, expected a channel"},
+         "Tham số `onEvent` của lệnh `import_files` không hợp lệ: sai kiểu: số nguyên `5`, cần một kênh"},
         {"import_files", Json{{"paths", Json(std::vector<int>(list_max_items + 1, 0))}, {"onEvent", channel}},
-         "invalid args `paths` for command `import_files`: a sequence of 100001 items, expected at most 100000"},
+         "Tham số `paths` của lệnh `import_files` không hợp lệ: danh sách 100001 phần tử, tối đa 100000 phần tử"},
         {"import_files", Json{{"paths", Json::array()}, {"onEvent", channel}}, ""},
         {"copy_files", Json{{"pairs", Json::array({Json::array({"/a", std::string("/b\0c", 4)})})}},
-         "invalid args `pairs` for command `copy_files`: a path with a NUL character inside"},
+         "Tham số `pairs` của lệnh `copy_files` không hợp lệ: đường dẫn chứa ký tự NUL"},
         {"copy_files", Json{{"pairs", Json::array({Json::array({"/a"})})}},
-         "invalid args `pairs` for command `copy_files`: invalid length 1, expected a tuple of size 2"},
+         "Tham số `pairs` của lệnh `copy_files` không hợp lệ: sai độ dài: 1 phần tử, cần một cặp hai giá trị"},
         {"get_export_image", Json{{"path", "/a.jpg"}, {"maxPx", -1}},
-         "invalid args `maxPx` for command `get_export_image`: invalid value: integer `-1`, expected u32"},
+         "Tham số `maxPx` của lệnh `get_export_image` không hợp lệ: giá trị không hợp lệ: số nguyên `-1`, cần một số "
+         "nguyên từ 0 đến 4294967295"},
         {"get_export_image", Json{{"path", "/a.jpg"}, {"maxPx", nullptr}}, ""},
         {"save_project", Json{{"path", "/a.album"}, {"content", big}}, ""},
         {"save_project", Json{{"path", "/a.album"}, {"content", 1}},
-         "invalid args `content` for command `save_project`: invalid type: integer `1`, expected a string"},
+         "Tham số `content` của lệnh `save_project` không hợp lệ: sai kiểu: số nguyên `1`, cần một chuỗi"},
         {"stage_dropped", Json{{"files", "a.jpg"}},
-         "invalid args `files` for command `stage_dropped`: invalid type: string \"a.jpg\", expected a sequence"},
+         "Tham số `files` của lệnh `stage_dropped` không hợp lệ: sai kiểu: chuỗi \"a.jpg\", cần một danh sách"},
         {"read_layout_bg", Json{{"folder", "/a"}, {"name", std::string("m\0.png", 6)}},
-         "invalid args `name` for command `read_layout_bg`: a path with a NUL character inside"},
+         "Tham số `name` của lệnh `read_layout_bg` không hợp lệ: đường dẫn chứa ký tự NUL"},
         {"read_layout_bg", Json{{"folder", "/a"}, {"name", std::string(251, 'n') + ".png"}}, ""},
         {"read_layout_bg", Json{{"folder", "/a"}, {"name", std::string(252, 'n') + ".png"}},
-         "invalid args `name` for command `read_layout_bg`: a text of 256 bytes, expected at most 255"},
+         "Tham số `name` của lệnh `read_layout_bg` không hợp lệ: tên quá dài: 256 byte, tối đa 255 byte"},
         {"read_layout_bg", Json{{"folder", "/a"}},
-         "invalid args `name` for command `read_layout_bg`: command read_layout_bg missing required key name"},
+         "Tham số `name` của lệnh `read_layout_bg` không hợp lệ: thiếu tham số bắt buộc này"},
         {"kho_set_legacy", Json{{"kind", "layout"}, {"dir", std::string("/x\0", 3)}},
-         "invalid args `dir` for command `kho_set_legacy`: a path with a NUL character inside"},
+         "Tham số `dir` của lệnh `kho_set_legacy` không hợp lệ: đường dẫn chứa ký tự NUL"},
         {"kho_set_legacy", Json{{"kind", "layout"}}, ""},
         {"cache_info", Json::object(), ""},
-        {"cache_info", Json(3), "invalid args for command `cache_info`: invalid type: integer `3`, expected a map"},
+        {"cache_info", Json(3),
+         "Tham số của lệnh `cache_info` không hợp lệ: sai kiểu: số nguyên `3`, cần một đối tượng"},
     };
     int runs = 0;
     for (const auto& c : cases) {
@@ -152,6 +154,51 @@ TEST_F(Fixture, ArgumentsAreCheckedAgainstTheirRecordsBeforeTheCommandRuns) {
     }
 }
 
+// A value every argument type takes.
+Json fitting_value(ArgType type) {
+    switch (type) {
+        case ArgType::texts:
+        case ArgType::paths:
+        case ArgType::path_pairs:
+        case ArgType::records: return Json::array();
+        case ArgType::channel: return Json{{"__kfChannel", 1}};
+        case ArgType::u32:
+        case ArgType::number: return Json(1);
+        default: return Json("a");
+    }
+}
+
+// Whatever command the page calls, a missing, mistyped or oversized argument is answered in
+// the program's language and names the argument, so the user reads what went wrong.
+TEST(ArgumentFailures, EveryCommandNamesTheArgumentInTheProgramsLanguage) {
+    const std::string big(5000, 'x');
+    int checked = 0;
+    for (const CommandSpec& spec : command_list()) {
+        Json fitting = Json::object();
+        for (const ArgKey& key : spec.args) fitting[std::string(key.key)] = fitting_value(key.type);
+        ASSERT_EQ(argument_failure(spec, fitting), std::nullopt) << spec.name;
+        for (const ArgKey& key : spec.args) {
+            const std::string name(key.key);
+            const std::string prefix = fmt::format("Tham số `{}` của lệnh `{}` không hợp lệ: ", key.key, spec.name);
+            Json args = fitting;
+            args[name] = true;
+            const std::string wrong = argument_failure(spec, args).value_or("");
+            EXPECT_TRUE(wrong.starts_with(prefix + "sai kiểu: giá trị logic `true`, cần một ")) << wrong;
+            if (key.type == ArgType::text || key.type == ArgType::path || key.type == ArgType::name) {
+                args[name] = big;
+                const std::string too_long = key.type == ArgType::name ? "tên quá dài: 5000 byte, tối đa 255 byte"
+                                                                       : "chuỗi dài 5000 byte, tối đa 4096 byte";
+                EXPECT_EQ(argument_failure(spec, args), prefix + too_long) << spec.name << " " << name;
+            }
+            if (key.optional) continue;
+            args.erase(name);
+            EXPECT_EQ(argument_failure(spec, args), prefix + "thiếu tham số bắt buộc này") << spec.name << " " << name;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 50);
+}
+
 TEST(Args, ArgumentKinds) {
     Json object = Json::parse(R"({"a": 1600, "b": 1600.5, "c": -1, "d": 4294967296, "e": null,
         "s": ["x", "y"], "bad": ["x", 2], "p": [["a", "b"]], "p3": [["a", "b", "c"]], "t": "text"})");
@@ -160,11 +207,14 @@ TEST(Args, ArgumentKinds) {
     EXPECT_EQ(args.optional_u32("e").value(), std::nullopt);
     EXPECT_EQ(args.optional_u32("absent").value(), std::nullopt);
     EXPECT_EQ(args.optional_u32("b").error(),
-              "invalid args `b` for command `get_export_image`: invalid type: floating point `1600.5`, expected u32");
+              "Tham số `b` của lệnh `get_export_image` không hợp lệ: sai kiểu: số thực `1600.5`, cần một số nguyên từ "
+              "0 đến 4294967295");
     EXPECT_EQ(args.optional_u32("c").error(),
-              "invalid args `c` for command `get_export_image`: invalid value: integer `-1`, expected u32");
+              "Tham số `c` của lệnh `get_export_image` không hợp lệ: giá trị không hợp lệ: số nguyên `-1`, cần một số "
+              "nguyên từ 0 đến 4294967295");
     EXPECT_EQ(args.optional_u32("d").error(),
-              "invalid args `d` for command `get_export_image`: invalid value: integer `4294967296`, expected u32");
+              "Tham số `d` của lệnh `get_export_image` không hợp lệ: giá trị không hợp lệ: số nguyên `4294967296`, cần "
+              "một số nguyên từ 0 đến 4294967295");
     EXPECT_EQ(args.optional_string("absent").value(), std::nullopt);
     EXPECT_EQ(args.optional_string("e").value(), std::nullopt);
     EXPECT_EQ(args.optional_string("t").value(), "text");
@@ -173,7 +223,7 @@ TEST(Args, ArgumentKinds) {
     EXPECT_FALSE(args.strings("absent").has_value());
     EXPECT_EQ(args.string_pairs("p").value().at(0), (std::pair<std::string, std::string>{"a", "b"}));
     EXPECT_EQ(args.string_pairs("p3").error(),
-              "invalid args `p3` for command `get_export_image`: invalid length 3, expected a tuple of size 2");
+              "Tham số `p3` của lệnh `get_export_image` không hợp lệ: sai độ dài: 3 phần tử, cần một cặp hai giá trị");
     EXPECT_FALSE(args.channel("t").has_value());
 }
 
@@ -187,8 +237,7 @@ TEST_F(Fixture, AListedCommandReadsOnlyTheKeysOfItsArgumentRecord) {
     }));
     auto reply = call("save_project", Json{{"path", "/a"}, {"content", "x"}, {"title", "t"}});
     EXPECT_FALSE(reply->ok);
-    EXPECT_EQ(reply->text,
-              "invalid args `title` for command `save_project`: the command's argument record has no such key");
+    EXPECT_EQ(reply->text, "Tham số `title` của lệnh `save_project` không hợp lệ: lệnh không có tham số này");
 }
 
 TEST(CommandList, RowsGiveRunModesAndHandlersMustFitThem) {
@@ -220,7 +269,7 @@ TEST(CommandAdaptors, StringArgumentsInOrderAndTheAnswerOfEachResultKind) {
     int ran = 0;
     auto counted = [&ran](const auto&...) { return ++ran, std::string(); };
     EXPECT_EQ(string_args_command(counted, "path", "folder")(args, ctx).error(),
-              "invalid args `folder` for command `read_layout_sibling`: the command's argument record has no such key");
+              "Tham số `folder` của lệnh `read_layout_sibling` không hợp lệ: lệnh không có tham số này");
     const Args plain("x", Json{{"path", "/p"}, {"n", 5}});
     EXPECT_EQ(string_args_command(counted, "path", "n")(plain, ctx).error(), plain.string("n").error());
     EXPECT_EQ(string_args_command(counted, "gone")(plain, ctx).error(), plain.missing("gone"));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "lib/failure_words.hpp"
 #include "lib/json_writer.hpp"
 #include "lib/message_text.hpp"
 
@@ -236,20 +237,22 @@ Json node_to_json(const JsonNode& node) {
 
 std::string describe_json_node(const JsonNode& node) {
     switch (node.type) {
-        case JsonNode::Type::null: return "null";
-        case JsonNode::Type::boolean: return fmt::format("boolean `{}`", node.boolean);
-        case JsonNode::Type::unsigned_integer: return fmt::format("integer `{}`", node.unsigned_value);
-        case JsonNode::Type::negative_integer: return fmt::format("integer `{}`", node.integer_value);
-        case JsonNode::Type::floating: return fmt::format("floating point `{}`", shortest_text(node.float_value));
+        case JsonNode::Type::null: return describe_value(ValueKind::null);
+        case JsonNode::Type::boolean: return describe_value(ValueKind::boolean, node.boolean ? "true" : "false");
+        case JsonNode::Type::unsigned_integer:
+            return describe_value(ValueKind::integer, fmt::format("{}", node.unsigned_value));
+        case JsonNode::Type::negative_integer:
+            return describe_value(ValueKind::integer, fmt::format("{}", node.integer_value));
+        case JsonNode::Type::floating: return describe_value(ValueKind::floating, shortest_text(node.float_value));
         case JsonNode::Type::string: {
             std::string quoted;
             append_json_string(quoted, clip_for_message(node.text));
-            return "string " + quoted;
+            return describe_value(ValueKind::text, quoted);
         }
-        case JsonNode::Type::array: return "sequence";
-        case JsonNode::Type::object: return "map";
+        case JsonNode::Type::array: return describe_value(ValueKind::sequence);
+        case JsonNode::Type::object: return describe_value(ValueKind::map);
     }
-    return "value";
+    return describe_value(ValueKind::null);
 }
 
 }  // namespace kalemo

@@ -68,8 +68,8 @@ std::expected<Json, std::string> parse_json_value(std::string_view text, int max
 // A generic value; a repeated key keeps its last value.
 Json node_to_json(const JsonNode& node);
 
-// How errors name a value: "null", "boolean `true`", "integer `5`",
-// "floating point `12.0`", "string \"x\"", "sequence", "map".
+// How errors name a value, in the words of lib/failure_words: "số nguyên `5`",
+// "số thực `12.0`", "chuỗi \"x\"", "danh sách", "đối tượng", ...
 std::string describe_json_node(const JsonNode& node);
 
 }  // namespace kalemo

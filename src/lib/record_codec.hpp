@@ -33,6 +33,7 @@
 
 #include <fmt/format.h>
 
+#include "lib/failure_words.hpp"
 #include "lib/json.hpp"
 #include "lib/json_reader.hpp"
 #include "lib/json_writer.hpp"
@@ -141,19 +142,19 @@ void write_value(JsonWriter& w, const T& value) {
 using Error = std::string;
 
 inline Error invalid_type(const JsonNode& node, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", describe_json_node(node), expected);
+    return wrong_type(describe_json_node(node), expected);
 }
 
 template <std::unsigned_integral U>
 std::expected<void, Error> read_unsigned(const JsonNode& node, U& out, std::string_view kind) {
     if (node.type == JsonNode::Type::unsigned_integer) {
         if (node.unsigned_value > std::numeric_limits<U>::max())
-            return std::unexpected(fmt::format("invalid value: {}, expected {}", describe_json_node(node), kind));
+            return std::unexpected(wrong_value(describe_json_node(node), kind));
         out = static_cast<U>(node.unsigned_value);
         return {};
     }
     if (node.type == JsonNode::Type::negative_integer)
-        return std::unexpected(fmt::format("invalid value: {}, expected {}", describe_json_node(node), kind));
+        return std::unexpected(wrong_value(describe_json_node(node), kind));
     return std::unexpected(invalid_type(node, kind));
 }
 
@@ -167,15 +168,15 @@ template <class T>
 std::expected<void, Error> read_value(const JsonNode& node, T& out) {
     using Type = JsonNode::Type;
     if constexpr (std::is_same_v<T, std::string>) {
-        if (node.type != Type::string) return std::unexpected(invalid_type(node, "a string"));
+        if (node.type != Type::string) return std::unexpected(invalid_type(node, expected_kind::text));
         out = node.text;
     } else if constexpr (std::is_same_v<T, bool>) {
-        if (node.type != Type::boolean) return std::unexpected(invalid_type(node, "a boolean"));
+        if (node.type != Type::boolean) return std::unexpected(invalid_type(node, expected_kind::boolean));
         out = node.boolean;
     } else if constexpr (std::is_same_v<T, std::uint32_t>) {
-        return read_unsigned(node, out, "u32");
+        return read_unsigned(node, out, expected_kind::u32);
     } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-        return read_unsigned(node, out, "u64");
+        return read_unsigned(node, out, expected_kind::u64);
     } else if constexpr (std::is_same_v<T, float>) {
         switch (node.type) {
             case Type::unsigned_integer: out = static_cast<float>(node.unsigned_value); break;
@@ -189,22 +190,22 @@ std::expected<void, Error> read_value(const JsonNode& node, T& out) {
                 out = value;
                 break;
             }
-            default: return std::unexpected(invalid_type(node, "f32"));
+            default: return std::unexpected(invalid_type(node, expected_kind::number));
         }
     } else if constexpr (std::is_same_v<T, double>) {
         switch (node.type) {
             case Type::unsigned_integer: out = static_cast<double>(node.unsigned_value); break;
             case Type::negative_integer: out = static_cast<double>(node.integer_value); break;
             case Type::floating: out = node.float_value; break;
-            default: return std::unexpected(invalid_type(node, "f64"));
+            default: return std::unexpected(invalid_type(node, expected_kind::number));
         }
     } else if constexpr (std::is_same_v<T, Json>) {
         out = node_to_json(node);
     } else if constexpr (std::is_same_v<T, StringMap>) {
-        if (node.type != Type::object) return std::unexpected(invalid_type(node, "a map"));
+        if (node.type != Type::object) return std::unexpected(invalid_type(node, expected_kind::map));
         out.clear();
         for (const auto& [key, value] : node.members) {
-            if (value.type != Type::string) return std::unexpected(invalid_type(value, "a string"));
+            if (value.type != Type::string) return std::unexpected(invalid_type(value, expected_kind::text));
             out[key] = value.text;
         }
     } else if constexpr (is_optional<T>::value) {
@@ -217,7 +218,7 @@ std::expected<void, Error> read_value(const JsonNode& node, T& out) {
             out = std::move(value);
         }
     } else if constexpr (is_vector<T>::value) {
-        if (node.type != Type::array) return std::unexpected(invalid_type(node, "a sequence"));
+        if (node.type != Type::array) return std::unexpected(invalid_type(node, expected_kind::sequence));
         out.clear();
         out.reserve(node.items.size());
         for (const auto& item : node.items) {
@@ -255,7 +256,7 @@ std::expected<R, Error> read_object(const JsonNode& node) {
                      if (!known && f.key == key) {
                          known = true;
                          if (seen[index])
-                             result = std::unexpected(fmt::format("duplicate field `{}`", f.key));
+                             result = std::unexpected(repeated_field(f.key));
                          else {
                              seen[index] = true;
                              result = read_value(value, record.*(f.member));
@@ -278,7 +279,7 @@ std::expected<R, Error> read_object(const JsonNode& node) {
             ((!missing && !seen[index] && f.read == Read::required ? (missing = f.key, 0) : 0, ++index), ...);
         },
         RecordFields<R>::fields);
-    if (missing) return std::unexpected(fmt::format("missing field `{}`", *missing));
+    if (missing) return std::unexpected(missing_field(*missing));
     return record;
 }
 
@@ -286,8 +287,7 @@ template <Record R>
 std::expected<R, Error> read_array_form(const JsonNode& node) {
     constexpr std::size_t count = field_count<R>;
     const std::string_view name = RecordFields<R>::name;
-    if (node.items.size() > count)
-        return std::unexpected(fmt::format("invalid length {}, expected fewer elements in array", node.items.size()));
+    if (node.items.size() > count) return std::unexpected(wrong_length(node.items.size(), fewer_fields(name, count)));
     R record{};
     std::expected<void, Error> result;
     std::size_t index = 0;
@@ -298,8 +298,7 @@ std::expected<R, Error> read_array_form(const JsonNode& node) {
                  if (index < node.items.size()) {
                      result = read_value(node.items[index], record.*(f.member));
                  } else if (f.read != Read::defaulted && f.read != Read::nullable_defaulted) {
-                     result = std::unexpected(fmt::format("invalid length {}, expected struct {} with {} elements",
-                                                          node.items.size(), name, count));
+                     result = std::unexpected(wrong_length(node.items.size(), record_items(name, count)));
                  }
                  ++index;
              }()),
@@ -315,7 +314,7 @@ std::expected<R, Error> read_record_node(const JsonNode& node) {
     if (node.is_object()) return read_object<R>(node);
     if constexpr (!KeepsExtras<R>)
         if (node.is_array()) return read_array_form<R>(node);
-    return std::unexpected(invalid_type(node, fmt::format("struct {}", RecordFields<R>::name)));
+    return std::unexpected(invalid_type(node, expected_record(RecordFields<R>::name)));
 }
 
 }  // namespace codec

@@ -21,15 +21,15 @@ TEST(RecordReader, ReadRules) {
         {R"({"b64":"x","name":"a"})", nullptr},
         {R"({"name":"a","size":{"deep":[1,{"x":[]}]},"b64":"x","size":2})", nullptr},  // unknown keys skipped
         {R"(["a","x"])", nullptr},                                                     // array form
-        {R"({"name":"a"})", "missing field `b64`"},
-        {R"({})", "missing field `name`"},
-        {R"({"name":"a","b64":null})", "invalid type: null, expected a string"},
-        {R"({"name":"a","b64":5})", "invalid type: integer `5`, expected a string"},
-        {R"({"name":"a","name":"b","b64":"x"})", "duplicate field `name`"},
-        {R"(["a"])", "invalid length 1, expected struct ExportFile with 2 elements"},
-        {R"(["a","x","y"])", "invalid length 3, expected fewer elements in array"},
-        {R"("a")", "invalid type: string \"a\", expected struct ExportFile"},
-        {R"(null)", "invalid type: null, expected struct ExportFile"},
+        {R"({"name":"a"})", "thiếu trường `b64`"},
+        {R"({})", "thiếu trường `name`"},
+        {R"({"name":"a","b64":null})", "sai kiểu: null, cần một chuỗi"},
+        {R"({"name":"a","b64":5})", "sai kiểu: số nguyên `5`, cần một chuỗi"},
+        {R"({"name":"a","name":"b","b64":"x"})", "trường `name` lặp lại"},
+        {R"(["a"])", "sai độ dài: 1 phần tử, cần bản ghi ExportFile với 2 phần tử"},
+        {R"(["a","x","y"])", "sai độ dài: 3 phần tử, cần bản ghi ExportFile có tối đa 2 phần tử"},
+        {R"("a")", "sai kiểu: chuỗi \"a\", cần bản ghi ExportFile"},
+        {R"(null)", "sai kiểu: null, cần bản ghi ExportFile"},
         {R"({"name":"a","b64":"x"} 1)", "*"},  // trailing bytes: the parser's own text
         {R"({"name":"a\q","b64":"x"})", "*"},  // invalid escape
     };
@@ -56,12 +56,13 @@ TEST(RecordReader, UnsignedNumberForms) {
     EXPECT_EQ(item("12")->size, 12u);
     EXPECT_EQ(item("18446744073709551615")->size, std::numeric_limits<std::uint64_t>::max());
     const std::pair<const char*, const char*> refused[] = {
-        {"12.0", "invalid type: floating point `12.0`, expected u64"},
-        {"-1", "invalid value: integer `-1`, expected u64"},
-        {"1e2", "invalid type: floating point `100.0`, expected u64"},
-        {"18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected u64"},
-        {"null", "invalid type: null, expected u64"},
-        {"\"3\"", "invalid type: string \"3\", expected u64"},
+        {"12.0", "sai kiểu: số thực `12.0`, cần một số nguyên từ 0 đến 18446744073709551615"},
+        {"-1", "giá trị không hợp lệ: số nguyên `-1`, cần một số nguyên từ 0 đến 18446744073709551615"},
+        {"1e2", "sai kiểu: số thực `100.0`, cần một số nguyên từ 0 đến 18446744073709551615"},
+        {"18446744073709551616",
+         "sai kiểu: số thực `1.8446744073709552e19`, cần một số nguyên từ 0 đến 18446744073709551615"},
+        {"null", "sai kiểu: null, cần một số nguyên từ 0 đến 18446744073709551615"},
+        {"\"3\"", "sai kiểu: chuỗi \"3\", cần một số nguyên từ 0 đến 18446744073709551615"},
     };
     for (const auto& [text, error] : refused) {
         auto r = item(text);
@@ -71,7 +72,8 @@ TEST(RecordReader, UnsignedNumberForms) {
 
     auto psd = [](std::string w) { return parse_record<OutPsd>(R"({"w":)" + w + R"(,"h":1,"layers":[]})"); };
     EXPECT_EQ(psd("4294967295")->w, 4294967295u);
-    EXPECT_EQ(psd("4294967296").error(), "invalid value: integer `4294967296`, expected u32");
+    EXPECT_EQ(psd("4294967296").error(),
+              "giá trị không hợp lệ: số nguyên `4294967296`, cần một số nguyên từ 0 đến 4294967295");
     EXPECT_FALSE(psd("70000.5").has_value());
 }
 
@@ -114,10 +116,10 @@ TEST(ImageMetaRecord, WritesAndReadsItsCacheForm) {
         j.erase(std::string(key));
         return parse_record<ImageMeta>(j.dump());
     };
-    EXPECT_EQ(without("isBw").error(), "missing field `isBw`");
-    EXPECT_EQ(without("ratio").error(), "missing field `ratio`");
+    EXPECT_EQ(without("isBw").error(), "thiếu trường `isBw`");
+    EXPECT_EQ(without("ratio").error(), "thiếu trường `ratio`");
     EXPECT_EQ(parse_record<ImageMeta>(R"({"width":4294967296})").error(),
-              "invalid value: integer `4294967296`, expected u32");
+              "giá trị không hợp lệ: số nguyên `4294967296`, cần một số nguyên từ 0 đến 4294967295");
 }
 
 TEST(KItemRecord, DefaultsAndNulls) {
@@ -127,7 +129,7 @@ TEST(KItemRecord, DefaultsAndNulls) {
         to_json(*item),
         R"({"cat":"","id":"i","added":null,"free":false,"obj":"o","thumb":null,"ph":"p","size":0,"sha256":"s","files":[]})");
     EXPECT_EQ(parse_record<KItem>(R"({"id":"i","obj":"o","ph":"p","sha256":"s","free":null})").error(),
-              "invalid type: null, expected a boolean");
+              "sai kiểu: null, cần true hoặc false");
     EXPECT_FALSE(parse_record<KItem>(R"({"id":"i","obj":"o","ph":"p","sha256":"s","size":null})").has_value());
     auto added = parse_record<KItem>(R"({"id":"i","obj":"o","ph":"p","sha256":"s","added":null,"thumb":"t"})");
     ASSERT_TRUE(added.has_value());
@@ -149,7 +151,7 @@ TEST(KItemRecord, DefaultsAndNulls) {
     EXPECT_EQ(files->files[1].path, "b");
     EXPECT_EQ(files->files[1].size, 2u);
     EXPECT_EQ(parse_record<KItem>(R"({"id":"i","obj":"o","ph":"p","sha256":"s","files":[{"size":1}]})").error(),
-              "missing field `path`");
+              "thiếu trường `path`");
 }
 
 TEST(CatalogRecord, KeepsItsOtherKeys) {
@@ -160,11 +162,11 @@ TEST(CatalogRecord, KeepsItsOtherKeys) {
         serialize_catalog(*catalog),
         R"({"format":0,"kind":"layout","version":"v1","cats":[],"index":null,"items":[],"alpha":{"a":[2.0],"b":1},"zeta":1})");
 
-    EXPECT_EQ(deserialize_catalog(R"({"kind":"k","version":"v"})").error(), "missing field `items`");
-    EXPECT_EQ(deserialize_catalog(R"({"items":[]})").error(), "missing field `kind`");
+    EXPECT_EQ(deserialize_catalog(R"({"kind":"k","version":"v"})").error(), "thiếu trường `items`");
+    EXPECT_EQ(deserialize_catalog(R"({"items":[]})").error(), "thiếu trường `kind`");
     EXPECT_FALSE(deserialize_catalog(R"(["k","v",[]])").has_value());
     EXPECT_EQ(deserialize_catalog(R"({"kind":"k","kind":"k","version":"v","items":[]})").error(),
-              "duplicate field `kind`");
+              "trường `kind` lặp lại");
     auto with_index = deserialize_catalog(
         R"({"format":3,"kind":"k","version":"v","index":{"sha256":"h","extra":1},"items":[],"cats":["a"]})");
     ASSERT_TRUE(with_index.has_value());
@@ -235,11 +237,11 @@ TEST(RecordArguments, ReaderErrorsNameTheArgument) {
     ASSERT_EQ(files->size(), 2u);
     EXPECT_EQ((*files)[1].name, "b");
     EXPECT_EQ(args.records<ExportFile>("bad").error(),
-              "invalid args `bad` for command `write_export`: missing field `b64`");
+              "Tham số `bad` của lệnh `write_export` không hợp lệ: thiếu trường `b64`");
     EXPECT_EQ(args.records<ExportFile>("map").error(),
-              "invalid args `map` for command `write_export`: invalid type: map, expected a sequence");
+              "Tham số `map` của lệnh `write_export` không hợp lệ: sai kiểu: đối tượng, cần một danh sách");
     EXPECT_EQ(args.records<DroppedFile>("gone").error(),
-              "invalid args `gone` for command `write_export`: command write_export missing required key gone");
+              "Tham số `gone` của lệnh `write_export` không hợp lệ: thiếu tham số bắt buộc này");
 }
 
 }  // namespace

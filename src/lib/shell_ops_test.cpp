@@ -345,7 +345,7 @@ TEST(ShellCommands, RegisteredAndReadTheirArguments) {
     EXPECT_EQ(opened->text, "null");
     EXPECT_EQ(launcher->calls.size(), 1u);
     EXPECT_EQ(table.find("open_folder")->handler(Args("open_folder", Json::object()), context).error(),
-              "invalid args `path` for command `open_folder`: command open_folder missing required key path");
+              "Tham số `path` của lệnh `open_folder` không hợp lệ: thiếu tham số bắt buộc này");
 }
 
 // The real GIO launcher, with a fake default handler that writes down what it got.

@@ -44,7 +44,7 @@ TEST(ProjectFiles, SaveAndOpenRoundTrip) {
     EXPECT_EQ(files, 1u);  // no temporary file left behind
 
     EXPECT_EQ(call("save_project", {{"path", path}}).error(),
-              "invalid args `content` for command `save_project`: command save_project missing required key content");
+              "Tham số `content` của lệnh `save_project` không hợp lệ: thiếu tham số bắt buộc này");
     CommandTable table;
     register_project_commands(table);
     EXPECT_TRUE(table.find("save_project")->finish_before_exit);

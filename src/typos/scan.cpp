@@ -12,6 +12,7 @@
 #include "lib/file_signatures.hpp"
 #include "lib/encoding.hpp"
 #include "lib/command.hpp"
+#include "lib/failure_words.hpp"
 #include "lib/files.hpp"
 #include "lib/json_reader.hpp"
 #include "lib/names.hpp"
@@ -67,7 +68,7 @@ std::expected<Json, std::string> parse_typos_json(std::string_view text) {
     if (text.starts_with("\xef\xbb\xbf")) return std::unexpected(std::string("expected value at line 1 column 1"));
     if (auto checked = parse_json_node(text); !checked) return std::unexpected(checked.error());
     Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_array()) return std::unexpected("invalid type: " + describe_json_value(doc) + ", expected a sequence");
+    if (!doc.is_array()) return std::unexpected(wrong_type(describe_json_value(doc), expected_kind::sequence));
     return doc;
 }
 

@@ -157,7 +157,7 @@ TEST(TypoFolder, LoadInlinesPreviewAndArtwork) {
     EXPECT_TRUE(missing.error().starts_with("Không thấy typos.json trong thư mục: No such file or directory"))
         << missing.error();
     write_test_file(dir / "typos.json", R"({"id":"a"})");
-    EXPECT_NE(load_typo_folder(dir.string()).error().find("expected a sequence"), std::string::npos);
+    EXPECT_NE(load_typo_folder(dir.string()).error().find("cần một danh sách"), std::string::npos);
 }
 
 // A missing deco image answers nothing; one that is no picture is refused with its path, as

@@ -31,7 +31,7 @@ describe.sequential('the program window', () => {
     expect(await invokeInPage(browser, 'update_recent_menu', {})).toEqual({
       ok: false,
       failure:
-        'invalid args `recents` for command `update_recent_menu`: command update_recent_menu missing required key recents',
+        'Tham số `recents` của lệnh `update_recent_menu` không hợp lệ: thiếu tham số bắt buộc này',
     });
     expect(await invokeInPage(browser, 'Update_recent_menu', {})).toEqual({
       ok: false,
