@@ -6,6 +6,7 @@
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { spreadWithTexts } from "./albumFixture";
 import { solidPng } from "./png";
 import {
   answerFolderDialog,
@@ -22,30 +23,7 @@ let albumPath: string;
 const photoPaths: string[] = [];
 const photoIds: string[] = [];
 
-const text = (id: string, x: number) => ({
-  id,
-  content: id,
-  font: "Arial",
-  color: "#000000",
-  sizeFrac: 0.05,
-  align: "center",
-  valign: "top",
-  tracking: 0,
-  lineHeight: 1.12,
-  caps: "none",
-  x,
-  y: 0.4,
-});
-const spread = (id: string) => ({
-  id,
-  templateId: "",
-  margin: 0,
-  imageIds: [],
-  transforms: {},
-  textEdits: {},
-  addedTexts: [text("tx1", 0.2), text("tx2", 0.6)],
-  typos: [],
-});
+const spread = (id: string) => spreadWithTexts(id, ["tx1", "tx2"]);
 
 interface SavedSpread {
   zOrder?: string[];

@@ -7,6 +7,7 @@
 import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { spreadWithTexts } from "./albumFixture";
 import { solidPng } from "./png";
 import {
   answerFolderDialog,
@@ -23,30 +24,7 @@ let albumPath: string;
 const photoPaths: string[] = [];
 const photoIds: string[] = [];
 
-const text = (id: string, x: number) => ({
-  id,
-  content: id,
-  font: "Arial",
-  color: "#000000",
-  sizeFrac: 0.05,
-  align: "center",
-  valign: "top",
-  tracking: 0,
-  lineHeight: 1.12,
-  caps: "none",
-  x,
-  y: 0.4,
-});
-const spread = (id: string) => ({
-  id,
-  templateId: "",
-  margin: 0,
-  imageIds: [],
-  transforms: {},
-  textEdits: {},
-  addedTexts: [text(`${id}_a`, 0.2), text(`${id}_b`, 0.6)],
-  typos: [],
-});
+const spread = (id: string) => spreadWithTexts(id, [`${id}_a`, `${id}_b`]);
 
 interface SavedAlbum {
   photoMeta?: Record<
