@@ -419,6 +419,13 @@ TEST_F(Fixture, ACommandAnswersLaterFromAnotherThread) {
     table.add({"quick", RunOn::task, [](const Args&, CommandContext&) -> CommandResult { return Json(1); }});
     EXPECT_EQ(call("quick", Json::object())->text, "1");
     for (auto& reply : waiting) EXPECT_FALSE(reply->answered);
+    // Every handler returns while the lock is still held. Counted before the release: once the
+    // lock is free, a handler still on its way in answers before its own count goes up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (handlers_returned.load() < static_cast<int>(waiting.size()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(handlers_returned.load(), static_cast<int>(waiting.size()));
+    for (auto& reply : waiting) EXPECT_FALSE(reply->answered);
     held.reset();
     for (auto& reply : waiting) {
         ASSERT_TRUE(reply->wait());
@@ -426,7 +433,6 @@ TEST_F(Fixture, ACommandAnswersLaterFromAnotherThread) {
         EXPECT_EQ(reply->text, "\"got it\"");
         EXPECT_EQ(reply->answers, 1);
     }
-    EXPECT_EQ(handlers_returned.load(), static_cast<int>(waiting.size()));
     auto forgotten = call("forgets", Json::object());
     EXPECT_FALSE(forgotten->ok);
 }
