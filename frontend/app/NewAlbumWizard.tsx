@@ -1,6 +1,6 @@
 import { useState, type ComponentType } from 'react';
 import { translate } from '../shared/translate';
-import { AlbumSizeSelect } from '../editor/panels/AlbumSizeSelect';
+import { AlbumSizeSelect } from '../editor/panels/controls/AlbumSizeSelect';
 import { createAlbumFile } from './openAlbum';
 import { saveCustomDefaults } from '../album/settings';
 import {

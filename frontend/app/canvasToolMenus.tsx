@@ -4,7 +4,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { LoupeSize } from '../album/settings';
 import { SHAPE_KINDS } from '../album/shapes';
 import { useAlbum } from '../album/store';
-import { shapeLabel } from '../editor/panels/panelControls';
+import { shapeLabel } from '../editor/panels/controls/panelControls';
 import { keyHint } from '../shared/actions/keymap';
 import { runAction } from '../shared/actions/registry';
 import { translate } from '../shared/translate';

@@ -235,7 +235,7 @@ export function filterFontEntries(
 // The list mounts only the rows near its view, each of one height, so opening
 // it over thousands of fonts costs a screenful of rows.
 export const FONT_ROW_PX = 26;
-// The list's height at most (props.css), taken before the list has a size.
+// The list's height at most (textControls.css), taken before the list has a size.
 const FONT_LIST_PX = 320;
 // Rows mounted beyond each edge of the view, so that Tab and the arrow keys
 // always find the next row before the list has scrolled.

@@ -17,12 +17,12 @@ import { useAlbum } from '../../album/store';
 import { translate } from '../../shared/translate';
 import { slotAtPoint } from '../rules/slotAtPoint';
 import { objectMenu, slotMenu, spreadMenu, viewMenu, type MenuItem } from './canvasMenuEntries';
-import { layerRows, shownName, type LayerType } from '../panels/layerRows';
+import { layerRows, shownName, type LayerType } from '../panels/layers/layerRows';
 import { layerGroupName } from '../nodes/PaintedSpread';
 import type { ShownSpread } from '../rules/shownSpread';
 import { selectLayerByKey } from '../tools/workspaceSelection';
 import type { WorkspaceLayout } from '../rules/workspaceLayout';
-import { placeInWindow } from '../panels/popoverPlacement';
+import { placeInWindow } from '../panels/controls/popoverPlacement';
 import './canvasMenus.css';
 
 export type OpenMenu =

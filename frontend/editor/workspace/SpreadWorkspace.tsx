@@ -25,7 +25,7 @@ import { backgroundChange, backgroundSideAt, type BackgroundSide } from '../rule
 import { setCanvasKeyStage } from '../tools/canvasCommands';
 import { CanvasTip } from './CanvasTip';
 import { printTextInks, printTextModes } from '../../render/printTexts';
-import { ColorPopover } from '../panels/ColorPicker';
+import { ColorPopover } from '../panels/color/ColorPicker';
 import {
   AddedTextLayer,
   ElementLayer,
@@ -53,7 +53,7 @@ import { BackgroundPhotoNode } from '../nodes/PlateNodes';
 import { PhotoDragGhost, usePhotoDrag } from '../tools/photoDrag';
 import { SelectedFrameMover } from '../tools/SelectedFrameMover';
 import { GroupBox } from '../tools/GroupBox';
-import { setPickerStage } from '../panels/pickerStage';
+import { setPickerStage } from '../panels/color/pickerStage';
 import { SelectionOverflow } from '../tools/SelectionOverflow';
 import './workspace.css';
 import { resolveShownSpread } from '../rules/shownSpread';

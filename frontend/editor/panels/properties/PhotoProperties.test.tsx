@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
-import { clearFixtureTemplates, registerFixtureTemplate } from '../../album/testCatalog';
-import { initialAlbumDocument, initialEditorState, useAlbum } from '../../album/store';
-import { layeredSpread, testPhoto, THREE_FRAMES } from '../../album/testSpreads';
-import { installMemoryHost } from '../../host/memory';
-import { translate } from '../../shared/translate';
-import { testRoot } from '../../shared/testRoot';
+vi.mock('../../../album/catalog', () => import('../../../album/testCatalog'));
+import { clearFixtureTemplates, registerFixtureTemplate } from '../../../album/testCatalog';
+import { initialAlbumDocument, initialEditorState, useAlbum } from '../../../album/store';
+import { layeredSpread, testPhoto, THREE_FRAMES } from '../../../album/testSpreads';
+import { installMemoryHost } from '../../../host/memory';
+import { translate } from '../../../shared/translate';
+import { testRoot } from '../../../shared/testRoot';
 import { PhotoProperties } from './PhotoProperties';
 
 const view = testRoot();

@@ -1,7 +1,7 @@
 // The canvas stage the colour picker reads pixels from: the editor workspace
 // registers its stage while it is mounted. Nothing registered, nothing to read.
 
-import { designPalette, rgbToHex } from '../rules/colorMath';
+import { designPalette, rgbToHex } from '../../rules/colorMath';
 
 // What the picker needs of a canvas stage (a Konva stage has all of it).
 export interface PickerStage {

@@ -1,19 +1,19 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { AddedText, Spread } from '../../album/model';
-import type { ImageMeta } from '../../shared/records';
-import { useAlbum } from '../../album/store';
-import { testSpread } from '../../album/testSpreads';
-import { installMemoryHost, type MemoryHost } from '../../host/memory';
-import { useFonts } from '../../shared/fontStore';
-import { translate } from '../../shared/translate';
-import { CollapsibleGroup } from './panelControls';
+import type { AddedText, Spread } from '../../../album/model';
+import type { ImageMeta } from '../../../shared/records';
+import { useAlbum } from '../../../album/store';
+import { testSpread } from '../../../album/testSpreads';
+import { installMemoryHost, type MemoryHost } from '../../../host/memory';
+import { useFonts } from '../../../shared/fontStore';
+import { translate } from '../../../shared/translate';
+import { CollapsibleGroup } from '../controls/panelControls';
 import { LockNote } from './PropertiesPanel';
-import { TextToolbar, type TextValues } from './TextToolbar';
-import { FontPicker } from './FontPicker';
-import { useTextSelection } from '../text/textHelpers';
-import { testRoot } from '../../shared/testRoot';
+import { TextToolbar, type TextValues } from '../text/TextToolbar';
+import { FontPicker } from '../text/FontPicker';
+import { useTextSelection } from '../../text/textHelpers';
+import { testRoot } from '../../../shared/testRoot';
 
 const view = testRoot();
 const initial = useAlbum.getState();

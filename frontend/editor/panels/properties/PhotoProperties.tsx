@@ -2,18 +2,18 @@
 // in the frame, scale, rotation, effects, black and white, and its facts.
 // Every change writes the slot's whole transform with the one field changed.
 import { useRef, useState } from 'react';
-import type { BwSetting, GradientDir, SlotTransform } from '../../album/model';
-import type { ImageMeta } from '../../shared/records';
-import { useAlbum } from '../../album/store';
-import { BW_CHANNELS, DEFAULT_GRAIN, type BwChannel } from '../../render/photoFilters';
-import { LOW_PPI_WARN, panAfterDrag } from '../../render/slotPlacement';
-import { keyHint, withKeyHint } from '../../shared/actions/keymap';
-import { translate } from '../../shared/translate';
-import { ColorButton } from './ColorPicker';
+import type { BwSetting, GradientDir, SlotTransform } from '../../../album/model';
+import type { ImageMeta } from '../../../shared/records';
+import { useAlbum } from '../../../album/store';
+import { BW_CHANNELS, DEFAULT_GRAIN, type BwChannel } from '../../../render/photoFilters';
+import { LOW_PPI_WARN, panAfterDrag } from '../../../render/slotPlacement';
+import { keyHint, withKeyHint } from '../../../shared/actions/keymap';
+import { translate } from '../../../shared/translate';
+import { ColorButton } from '../color/ColorPicker';
 import { frameRotDeg, NO_TRANSFORM, ppiOf, rectToStore, useFrameInfo } from './frameInfo';
-import { CollapsibleGroup, SliderRow } from './panelControls';
-import { PanelIcon } from '../../shared/PanelIcon';
-import { entryOnLeave } from '../rules/numberEntry';
+import { CollapsibleGroup, SliderRow } from '../controls/panelControls';
+import { PanelIcon } from '../../../shared/PanelIcon';
+import { entryOnLeave } from '../../rules/numberEntry';
 
 const WARN_COLOR = '#f59e0b';
 

@@ -4,20 +4,20 @@
 // as its last row. Changes go through the album store; the panel keeps only
 // its view state (filter, drag, rename, open menus).
 import { useEffect, useMemo, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
-import { BACKGROUND_LAYER_KEY, parseLayerKey, templateTextsOf } from '../../album/layerKeys';
-import type { BlendMode, LockFlag, Spread } from '../../album/model';
-import { resolveSpreadBg } from '../../album/spreads';
-import { useAlbum } from '../../album/store';
-import { missingAmong } from '../../library/fonts';
-import { cachedElementImage, elementImage } from '../../library/libraryItems';
-import { useFonts } from '../../shared/fontStore';
-import { keyHint, useActionKeys } from '../../shared/actions/keymap';
-import { translate } from '../../shared/translate';
+import { BACKGROUND_LAYER_KEY, parseLayerKey, templateTextsOf } from '../../../album/layerKeys';
+import type { BlendMode, LockFlag, Spread } from '../../../album/model';
+import { resolveSpreadBg } from '../../../album/spreads';
+import { useAlbum } from '../../../album/store';
+import { missingAmong } from '../../../library/fonts';
+import { cachedElementImage, elementImage } from '../../../library/libraryItems';
+import { useFonts } from '../../../shared/fontStore';
+import { keyHint, useActionKeys } from '../../../shared/actions/keymap';
+import { translate } from '../../../shared/translate';
 import { BackgroundPanel } from './BackgroundPanel';
-import { ColorButton } from './ColorPicker';
-import { PanelIcon } from '../../shared/PanelIcon';
-import { deleteLayers } from '../tools/deleteLayers';
-import { addNewText } from '../tools/layerOps';
+import { ColorButton } from '../color/ColorPicker';
+import { PanelIcon } from '../../../shared/PanelIcon';
+import { deleteLayers } from '../../tools/deleteLayers';
+import { addNewText } from '../../tools/layerOps';
 import {
   hasAnyLock,
   LAYER_COLOR_TAGS,
@@ -38,7 +38,7 @@ import {
   type LayerType,
 } from './layerRows';
 import { beginRowDrag, createPanelMemory, type RowDrag } from './layerRowDrag';
-import { selectLayerByKey } from '../tools/workspaceSelection';
+import { selectLayerByKey } from '../../tools/workspaceSelection';
 import './layersPanel.css';
 
 const KINDS: { type: LayerType; label: string; icon: string }[] = [

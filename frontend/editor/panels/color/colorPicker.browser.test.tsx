@@ -3,9 +3,9 @@
 import Konva from 'konva';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { translate } from '../../shared/translate';
-import { testRoot } from '../../shared/testRoot';
-import { colorDragActive } from '../../album/colorDrag';
+import { translate } from '../../../shared/translate';
+import { testRoot } from '../../../shared/testRoot';
+import { colorDragActive } from '../../../album/colorDrag';
 import { ColorPopover } from './ColorPicker';
 import { openStageSampler, setPickerStage, stageImageColors, type PickerStage } from './pickerStage';
 

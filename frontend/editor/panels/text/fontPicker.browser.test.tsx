@@ -3,9 +3,9 @@
 import { act } from 'react';
 import { afterEach, beforeEach, expect, it } from 'vitest';
 import { userEvent } from 'vitest/browser';
-import { installMemoryHost } from '../../host/memory';
-import { useFonts } from '../../shared/fontStore';
-import { testRoot } from '../../shared/testRoot';
+import { installMemoryHost } from '../../../host/memory';
+import { useFonts } from '../../../shared/fontStore';
+import { testRoot } from '../../../shared/testRoot';
 import { FontPicker } from './FontPicker';
 
 // More than a screenful and its overscan (20 rows mounted at the top).

@@ -1,8 +1,8 @@
 // The background block of the current spread: opacity, noise and the way
 // back to the album's background colour.
-import { resolveSpreadBg } from '../../album/spreads';
-import { useAlbum } from '../../album/store';
-import { translate } from '../../shared/translate';
+import { resolveSpreadBg } from '../../../album/spreads';
+import { useAlbum } from '../../../album/store';
+import { translate } from '../../../shared/translate';
 
 function PercentRange({ label, value, onChange }: { label: string; value: number; onChange(v: number): void }) {
   const percent = Math.round(value * 100);

@@ -2,13 +2,13 @@
 // rectangle (inner fractions, as the canvas draws it), where it lies on the
 // spread in centimetres, the printed photo's box and its resolution.
 import { useMemo } from 'react';
-import type { Rect, SlotRect, SlotTransform, Spread } from '../../album/model';
-import { useAlbum } from '../../album/store';
-import { frameTurnOf } from '../../album/slotRects';
-import { tplGeomOf } from '../../album/spreads';
-import { frameCellCm, framePrintBox, printGeometry, printPpi } from '../../render/framePrint';
-import { spreadGeometry, type Geometry } from '../../render/workspaceGeometry';
-import { resolveShownSpread } from '../rules/shownSpread';
+import type { Rect, SlotRect, SlotTransform, Spread } from '../../../album/model';
+import { useAlbum } from '../../../album/store';
+import { frameTurnOf } from '../../../album/slotRects';
+import { tplGeomOf } from '../../../album/spreads';
+import { frameCellCm, framePrintBox, printGeometry, printPpi } from '../../../render/framePrint';
+import { spreadGeometry, type Geometry } from '../../../render/workspaceGeometry';
+import { resolveShownSpread } from '../../rules/shownSpread';
 
 export const NO_TRANSFORM: Readonly<SlotTransform> = Object.freeze({ zoom: 1, panX: 0, panY: 0 });
 

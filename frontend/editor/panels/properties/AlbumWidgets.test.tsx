@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useAlbum } from '../../album/store';
-import { installMemoryHost } from '../../host/memory';
-import { translate } from '../../shared/translate';
-import { testRoot } from '../../shared/testRoot';
+import { useAlbum } from '../../../album/store';
+import { installMemoryHost } from '../../../host/memory';
+import { translate } from '../../../shared/translate';
+import { testRoot } from '../../../shared/testRoot';
 import { AlbumSizeSettings } from './AlbumWidgets';
 
 const view = testRoot();

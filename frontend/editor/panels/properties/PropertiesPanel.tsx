@@ -3,26 +3,32 @@
 // selected, the current spread's layout and the album. Every control writes
 // through one album-store action; the panel keeps no album data of its own.
 import type { ReactNode } from 'react';
-import { isContentLocked } from '../../album/locks';
-import { DEFAULT_LINE_HEIGHT, DEFAULT_TEXT_COLOR, type LayerLock, type Spread, type TextEdit } from '../../album/model';
-import { spreadLabel, tplGeomOf } from '../../album/spreads';
-import { useAlbum } from '../../album/store';
-import { typoById } from '../../album/typoLookup';
-import { parseSizeCm } from '../../templates';
-import { translate } from '../../shared/translate';
+import { isContentLocked } from '../../../album/locks';
+import {
+  DEFAULT_LINE_HEIGHT,
+  DEFAULT_TEXT_COLOR,
+  type LayerLock,
+  type Spread,
+  type TextEdit,
+} from '../../../album/model';
+import { spreadLabel, tplGeomOf } from '../../../album/spreads';
+import { useAlbum } from '../../../album/store';
+import { typoById } from '../../../album/typoLookup';
+import { parseSizeCm } from '../../../templates';
+import { translate } from '../../../shared/translate';
 import { AlbumSummary, FrameAlignBlock, PageAlignBlock, PhotoGapRow, ShapeStyleBlock } from './AlbumWidgets';
-import { frameFromCellCm } from '../../render/framePrint';
+import { frameFromCellCm } from '../../../render/framePrint';
 import { rectToStore, useFrameInfo } from './frameInfo';
-import { FontPicker } from './FontPicker';
-import { FontSizeControl } from './FontSizeControl';
-import { CollapsibleGroup, NumberField, ShapeButtons, SliderRow } from './panelControls';
-import { BackgroundPanel } from './BackgroundPanel';
-import { PanelIcon } from '../../shared/PanelIcon';
+import { FontPicker } from '../text/FontPicker';
+import { FontSizeControl } from '../text/FontSizeControl';
+import { CollapsibleGroup, NumberField, ShapeButtons, SliderRow } from '../controls/panelControls';
+import { BackgroundPanel } from '../layers/BackgroundPanel';
+import { PanelIcon } from '../../../shared/PanelIcon';
 import { PhotoProperties } from './PhotoProperties';
-import { TextToolbar, type TextPatch, type TextValues } from './TextToolbar';
-import { ColorButton } from './ColorPicker';
+import { TextToolbar, type TextPatch, type TextValues } from '../text/TextToolbar';
+import { ColorButton } from '../color/ColorPicker';
 import './props.css';
-import { BG_EDIT_EVENT } from '../../shared/events';
+import { BG_EDIT_EVENT } from '../../../shared/events';
 
 export type PropsTab = 'photos' | 'layers' | 'layout';
 

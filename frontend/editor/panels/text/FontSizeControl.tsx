@@ -1,8 +1,9 @@
 // A text's size in points over its base size, with steps and preset sizes.
 import { useEffect, useRef, useState } from 'react';
-import { translate } from '../../shared/translate';
-import { FONT_SIZE_PRESETS, presetNear, scaleForPt, shownPt, stepDown, stepUp } from '../rules/fontSizeSteps';
-import { parseEntry } from '../rules/numberEntry';
+import { translate } from '../../../shared/translate';
+import { FONT_SIZE_PRESETS, presetNear, scaleForPt, shownPt, stepDown, stepUp } from '../../rules/fontSizeSteps';
+import { parseEntry } from '../../rules/numberEntry';
+import './textControls.css';
 
 export interface FontSizeControlProps {
   scale: number;

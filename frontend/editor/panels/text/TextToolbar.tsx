@@ -2,17 +2,18 @@
 // nothing of where the text is kept: changes go to its callbacks, and font,
 // colour, bold and italic go to the selected characters while some are selected.
 import { useEffect, type ReactNode } from 'react';
-import type { TextWarp } from '../../album/model';
-import type { RunStyle } from '../../album/textRuns';
-import { stylesOfFamily, familyOfFont } from '../../library/fonts';
-import { useFonts } from '../../shared/fontStore';
-import { translate } from '../../shared/translate';
-import { ColorButton } from './ColorPicker';
+import type { TextWarp } from '../../../album/model';
+import type { RunStyle } from '../../../album/textRuns';
+import { stylesOfFamily, familyOfFont } from '../../../library/fonts';
+import { useFonts } from '../../../shared/fontStore';
+import { translate } from '../../../shared/translate';
+import { ColorButton } from '../color/ColorPicker';
 import { FontPicker } from './FontPicker';
-import { NumberField, SliderRow } from './panelControls';
-import { PanelIcon } from '../../shared/PanelIcon';
-import { rangeQuote, splitForRange, styledRange, warpForBend } from '../rules/textRange';
-import { useTextSelection } from '../text/textHelpers';
+import { NumberField, SliderRow } from '../controls/panelControls';
+import { PanelIcon } from '../../../shared/PanelIcon';
+import { rangeQuote, splitForRange, styledRange, warpForBend } from '../../rules/textRange';
+import { useTextSelection } from '../../text/textHelpers';
+import './textControls.css';
 
 export interface TextValues {
   content: string;

@@ -1,7 +1,7 @@
 // The album-size list: the print sizes, the one-page social sizes, and an entry
 // for a size of one's own. The new-album wizard and the size settings both show it.
-import { ALBUM_SIZES, SOCIAL_SIZES } from '../../templates/sizes';
-import { translate } from '../../shared/translate';
+import { ALBUM_SIZES, SOCIAL_SIZES } from '../../../templates/sizes';
+import { translate } from '../../../shared/translate';
 
 const CUSTOM = '__custom';
 

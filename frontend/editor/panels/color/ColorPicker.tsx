@@ -12,10 +12,10 @@ import {
   type PointerEvent as ReactPointerEvent,
 } from 'react';
 import { createPortal } from 'react-dom';
-import { useAlbum } from '../../album/store';
-import { translate } from '../../shared/translate';
-import { getTemplate } from '../../templates/lookup';
-import { beginColorDrag, endColorDrag, frameThrottle } from '../../album/colorDrag';
+import { useAlbum } from '../../../album/store';
+import { translate } from '../../../shared/translate';
+import { getTemplate } from '../../../templates/lookup';
+import { beginColorDrag, endColorDrag, frameThrottle } from '../../../album/colorDrag';
 import {
   hexFieldColor,
   hexToHsv,
@@ -25,11 +25,11 @@ import {
   parseHexColor,
   rgbToHex,
   type Hsv,
-} from '../rules/colorMath';
+} from '../../rules/colorMath';
 import { usedDesignColors } from './designColors';
-import { useLatest } from '../../shared/useLatest';
+import { useLatest } from '../../../shared/useLatest';
 import { openStageSampler, pickerStage, stageImageColors } from './pickerStage';
-import { popoverAtButton, popoverPosition, type Point } from './popoverPlacement';
+import { popoverAtButton, popoverPosition, type Point } from '../controls/popoverPlacement';
 import './colorPicker.css';
 
 export interface ColorButtonProps {

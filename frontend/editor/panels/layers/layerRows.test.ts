@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
-import type { Spread } from '../../album/model';
-import { clearFixtureTemplates, registerFixtureTemplate } from '../../album/testCatalog';
-import { layeredText, elementRef, THREE_FRAMES, typoRef, testPhoto, testSpread } from '../../album/testSpreads';
+vi.mock('../../../album/catalog', () => import('../../../album/testCatalog'));
+import type { Spread } from '../../../album/model';
+import { clearFixtureTemplates, registerFixtureTemplate } from '../../../album/testCatalog';
+import { layeredText, elementRef, THREE_FRAMES, typoRef, testPhoto, testSpread } from '../../../album/testSpreads';
 import {
   dragTarget,
   layerOpacity,
@@ -19,8 +19,8 @@ import {
   type LayerSelection,
   type RowLookups,
 } from './layerRows';
-import { newTextPlace } from '../tools/layerOps';
-import { spreadHasContent } from '../pages/spreadDeletion';
+import { newTextPlace } from '../../tools/layerOps';
+import { spreadHasContent } from '../../pages/spreadDeletion';
 
 const NONE: LayerSelection = { slot: null, text: null, typo: null, element: null, multi: [] };
 const LOOKUPS: RowLookups = {

@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { useAlbum } from '../../album/store';
-import { translate } from '../../shared/translate';
-import { testRoot } from '../../shared/testRoot';
-import { testSpread } from '../../album/testSpreads';
-import { colorDragActive, onColorDragEnd } from '../../album/colorDrag';
+import { useAlbum } from '../../../album/store';
+import { translate } from '../../../shared/translate';
+import { testRoot } from '../../../shared/testRoot';
+import { testSpread } from '../../../album/testSpreads';
+import { colorDragActive, onColorDragEnd } from '../../../album/colorDrag';
 import { ColorButton, ColorPopover } from './ColorPicker';
 
 const view = testRoot();

@@ -1,13 +1,13 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-vi.mock('../../album/catalog', () => import('../../album/testCatalog'));
-import { album, currentSpread, loadLayeredAlbum } from '../../album/testSpreads';
-import { useAlbum } from '../../album/store';
-import { clearUndoHistory, installUndoHistory, undoAlbum } from '../../album/history';
+vi.mock('../../../album/catalog', () => import('../../../album/testCatalog'));
+import { album, currentSpread, loadLayeredAlbum } from '../../../album/testSpreads';
+import { useAlbum } from '../../../album/store';
+import { clearUndoHistory, installUndoHistory, undoAlbum } from '../../../album/history';
 import { LayersPanel } from './LayersPanel';
-import { testRoot } from '../../shared/testRoot';
-import { installMemoryHost } from '../../host/memory';
+import { testRoot } from '../../../shared/testRoot';
+import { installMemoryHost } from '../../../host/memory';
 
 const view = testRoot();
 const rowKeys = () =>

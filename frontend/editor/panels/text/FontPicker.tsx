@@ -3,15 +3,15 @@
 // hovered or picked (each name once), and a live preview on the canvas while
 // an entry is hovered.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { useAlbum } from '../../album/store';
-import { albumFontNames, ensureFonts, missingAmong } from '../../library/fonts';
-import { fontLookup, findSubstitute } from '../../library/fontSubstitutes';
-import { khoFontSubstituteNote } from '../../library/khoFonts';
-import { fontStack } from '../../album/fontStack';
-import type { ScannedFont } from '../../shared/fontCommands';
-import { useFonts } from '../../shared/fontStore';
-import './props.css';
-import { translate } from '../../shared/translate';
+import { useAlbum } from '../../../album/store';
+import { albumFontNames, ensureFonts, missingAmong } from '../../../library/fonts';
+import { fontLookup, findSubstitute } from '../../../library/fontSubstitutes';
+import { khoFontSubstituteNote } from '../../../library/khoFonts';
+import { fontStack } from '../../../album/fontStack';
+import type { ScannedFont } from '../../../shared/fontCommands';
+import { useFonts } from '../../../shared/fontStore';
+import './textControls.css';
+import { translate } from '../../../shared/translate';
 import {
   FONT_ROW_PX,
   filterFontEntries,
@@ -21,7 +21,7 @@ import {
   saveStarredFonts,
   type FontEntry,
   type FontFilter,
-} from '../text/fontList';
+} from '../../text/fontList';
 
 const FILTERS: readonly { id: FontFilter; label: string }[] = [
   { id: 'all', label: 'All' },

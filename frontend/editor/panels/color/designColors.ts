@@ -1,7 +1,7 @@
 // The colours a design already uses, in the order the picker offers them.
 
-import type { AlbumDocument } from '../../album/albumState';
-import type { Template } from '../../templates/model';
+import type { AlbumDocument } from '../../../album/albumState';
+import type { Template } from '../../../templates/model';
 
 type DesignState = Pick<AlbumDocument, 'spreads' | 'currentIndex' | 'bgColor' | 'settings'>;
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { DEFAULT_SETTINGS } from '../../album/model';
-import type { Template } from '../../templates/model';
-import { testSpread } from '../../album/testSpreads';
+import { DEFAULT_SETTINGS } from '../../../album/model';
+import type { Template } from '../../../templates/model';
+import { testSpread } from '../../../album/testSpreads';
 import { usedDesignColors } from './designColors';
 
 const template = {

@@ -1,11 +1,12 @@
 // Small controls the properties panel is built from: groups that remember
 // whether they are open, slider rows, number fields and the shape buttons.
 import { useState, type ReactNode } from 'react';
-import type { FrameShapeKind } from '../../album/model';
-import { SHAPE_KINDS } from '../../album/shapes';
-import { readStoredText, writeStoredText } from '../../shared/pageStorage';
-import { translate } from '../../shared/translate';
-import { entryInRange, entryOnLeave, shownNumber } from '../rules/numberEntry';
+import type { FrameShapeKind } from '../../../album/model';
+import { SHAPE_KINDS } from '../../../album/shapes';
+import { readStoredText, writeStoredText } from '../../../shared/pageStorage';
+import { translate } from '../../../shared/translate';
+import { entryInRange, entryOnLeave, shownNumber } from '../../rules/numberEntry';
+import './panelControls.css';
 
 const GROUP_KEY_PREFIX = 'folioforge2.pc.';
 

@@ -2,14 +2,14 @@
 // first, and the rules the panel applies to them: solo, locks, the shared blend
 // mode, opacity, range selection and reordering by drag. Pure functions over
 // the spread; the panel and the canvas's "Layers here" menu build on them.
-import { effectiveOrder, parseLayerKey, templateTextsOf } from '../../album/layerKeys';
-import { layerBlendOf } from '../../album/layerMaps';
-import type { BlendMode, LockFlag, Spread } from '../../album/model';
-import type { ImageMeta } from '../../shared/records';
-import type { TextSelection } from '../../album/albumState';
-import { typoById as albumTypoById } from '../../album/typoLookup';
-import { cachedElementImage, elementById, typoById as libraryTypoById } from '../../library/libraryItems';
-import { translate } from '../../shared/translate';
+import { effectiveOrder, parseLayerKey, templateTextsOf } from '../../../album/layerKeys';
+import { layerBlendOf } from '../../../album/layerMaps';
+import type { BlendMode, LockFlag, Spread } from '../../../album/model';
+import type { ImageMeta } from '../../../shared/records';
+import type { TextSelection } from '../../../album/albumState';
+import { typoById as albumTypoById } from '../../../album/typoLookup';
+import { cachedElementImage, elementById, typoById as libraryTypoById } from '../../../library/libraryItems';
+import { translate } from '../../../shared/translate';
 
 export type LayerType = 'photo' | 'text' | 'typo' | 'element';
 

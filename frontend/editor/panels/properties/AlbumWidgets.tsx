@@ -2,20 +2,20 @@
 // its size and settings, a shape's style, and alignment to the page or to the
 // anchor frame. Each writes through the album store's actions.
 import { useState } from 'react';
-import type { AlbumSettings, ElementRef, VectorStyle } from '../../album/model';
-import { saveCustomDefaults } from '../../album/settings';
-import { marginToPt } from '../../album/spreads';
-import { useAlbum } from '../../album/store';
-import type { AlignMode } from '../../album/selectionActions';
-import { ALBUM_SIZES, SOCIAL_SIZES, parseSizeCm, parseSizePx } from '../../templates';
-import { translate } from '../../shared/translate';
-import { customSizeId, PAGE_CM_MAX, PAGE_CM_MIN, photoGapMax } from '../rules/albumSizing';
-import { alignToAnchor, type AnchorAlign } from '../rules/anchorAlign';
-import { parseEntry } from '../rules/numberEntry';
-import { AlbumSizeSelect } from './AlbumSizeSelect';
-import { ColorButton } from './ColorPicker';
+import type { AlbumSettings, ElementRef, VectorStyle } from '../../../album/model';
+import { saveCustomDefaults } from '../../../album/settings';
+import { marginToPt } from '../../../album/spreads';
+import { useAlbum } from '../../../album/store';
+import type { AlignMode } from '../../../album/selectionActions';
+import { ALBUM_SIZES, SOCIAL_SIZES, parseSizeCm, parseSizePx } from '../../../templates';
+import { translate } from '../../../shared/translate';
+import { customSizeId, PAGE_CM_MAX, PAGE_CM_MIN, photoGapMax } from '../../rules/albumSizing';
+import { alignToAnchor, type AnchorAlign } from '../../rules/anchorAlign';
+import { parseEntry } from '../../rules/numberEntry';
+import { AlbumSizeSelect } from '../controls/AlbumSizeSelect';
+import { ColorButton } from '../color/ColorPicker';
 import { rectToStore, useFrameInfo } from './frameInfo';
-import { NumberField, ShapeButtons, SliderRow } from './panelControls';
+import { NumberField, ShapeButtons, SliderRow } from '../controls/panelControls';
 
 export function PhotoGapRow({ all = false }: { all?: boolean }) {
   const size = useAlbum((s) => s.size);
