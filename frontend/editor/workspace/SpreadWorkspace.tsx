@@ -4,85 +4,45 @@
 // input become album store actions; nodes report in stage pixels and the
 // workspace turns that into the album's fractions.
 import type Konva from 'konva';
-import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { Layer, Rect as KonvaRect, Stage, Group } from 'react-konva';
-import { beginColorDrag, endColorDrag } from '../../album/colorDrag';
-import { parseLayerKey } from '../../album/layerKeys';
-import { layerBlendOf } from '../../album/layerMaps';
-import type { FrameShapeKind, Rect } from '../../album/model';
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { Stage } from 'react-konva';
 import type { ImageMeta } from '../../shared/records';
 import { selectionKeysOf } from '../../album/selectionActions';
-import { orderKeys, resolveSpreadBg, PT_TO_CM } from '../../album/spreads';
-import { frameTurnOf } from '../../album/slotRects';
 import { useAlbum } from '../../album/store';
-import { layerRelations, paintPlan } from '../../render/paintPlan';
-import { paintSceneOf } from '../../render/paintScene';
 import { useFonts } from '../../shared/fontStore';
-import { isFontMissing } from '../../library/fonts';
 import { translate } from '../../shared/translate';
 import { isAltHeld } from '../tools/altKey';
-import { backgroundChange, backgroundSideAt, type BackgroundSide } from '../rules/canvasGestures';
-import { setCanvasKeyStage } from '../tools/canvasCommands';
-import { CanvasTip } from './CanvasTip';
-import { printTextInks, printTextModes } from '../../render/printTexts';
-import { ColorPopover } from '../panels/color/ColorPicker';
-import {
-  AddedTextLayer,
-  ElementLayer,
-  isContentKind,
-  NodeRegistry,
-  TemplateTextLayer,
-  TypoLayer,
-  useLayerCallbacks,
-} from './ContentLayers';
-import { InlineTextEditor, useInlineEditor } from '../text/InlineTextEditor';
-import { handleRules } from '../rules/nodeHandles';
-import { handledNodeOf, SelectionHandles, type HandleTarget } from './SelectionHandles';
-import { ACCENT } from '../nodes/handleStyle';
-import { BlendContext, LockContext, lockFlagsOf } from '../nodes/layerContexts';
-import { LayerShell, type LayerHandlers, type LayerShellProps } from '../nodes/layerNodes';
+import { NodeRegistry, useLayerCallbacks } from './ContentLayers';
+import { useInlineEditor } from '../text/InlineTextEditor';
 import { LayoutBar } from '../design/LayoutBar';
-import { offsetLayerGroup, PaintedSpread, PrintGuideNodes } from '../nodes/PaintedSpread';
-import { printGuidesOf } from '../rules/printGuides';
-import { RULER_PX, type RulerGuideLists } from '../rules/rulerMath';
-import { RulerGuides } from '../tools/RulerGuides';
+import { RULER_PX } from '../rules/rulerMath';
 import { useStageOffset } from '../tools/useStageOffset';
-import { BackgroundEditLayer } from '../tools/BackgroundEditLayer';
 import { useBackgroundEdit } from '../tools/backgroundEditSwitch';
-import { BackgroundPhotoNode } from '../nodes/PlateNodes';
-import { PhotoDragGhost, usePhotoDrag } from '../tools/photoDrag';
-import { SelectedFrameMover } from '../tools/SelectedFrameMover';
-import { GroupBox } from '../tools/GroupBox';
-import { setPickerStage } from '../panels/color/pickerStage';
-import { SelectionOverflow } from '../tools/SelectionOverflow';
+import { usePhotoDrag } from '../tools/photoDrag';
+import { layerNodeOf, selectionMarks, spreadPaint } from './layerAssembly';
+import { SpreadLayers } from './SpreadLayers';
+import { useSpreadGestures } from './spreadGestures';
+import { useBackgroundPicker } from './useBackgroundPicker';
+import { useLayerHandlers } from './useLayerHandlers';
+import { useRulerGuides } from './useRulerGuides';
+import { useStageServices } from './useStageServices';
+import { AreaOverlays, SheetOverlays } from './WorkspaceOverlays';
 import './workspace.css';
 import { resolveShownSpread } from '../rules/shownSpread';
 import { useLibraryTemplateCompletion } from '../design/libraryCompletion';
 import { useLibrary } from '../../library/libraryStore';
-import { placeholderBackground } from './placeholderBackground';
 import { usePlateInks } from './usePlateInks';
-import { distanceBadges, snapDrawn, snapMove } from '../rules/snapping';
+import { distanceBadges } from '../rules/snapping';
 import { onGuides, onMeasure, useGuidePusher } from '../tools/snapGuides';
-import { SnapGuidesOverlay, type BadgeCompute } from '../tools/SnapGuidesOverlay';
+import type { BadgeCompute } from '../tools/SnapGuidesOverlay';
 import { useLatest } from '../../shared/useLatest';
 import { useWorkspaceInput, useAreaSize, useModifierHeld } from '../tools/useWorkspaceInput';
 import { useMarquee } from '../tools/useMarquee';
 import { useFittedPlates } from '../nodes/fittedPlates';
-import { frameSelect, layerSelect, selectLayerByKey } from '../tools/workspaceSelection';
-import { actualSizeZoom, fitStage, measureSpread, slotFromPx } from '../../render/workspaceGeometry';
+import { actualSizeZoom, fitStage, measureSpread } from '../../render/workspaceGeometry';
 import { snapSceneOf, workspaceLayout, type WorkspaceLayout } from '../rules/workspaceLayout';
-import { DrawOverlay, isDrawnBigEnough, ViewToolOverlay } from '../tools/workspaceTools';
-import { CanvasNoticeView, DropHintView, useCanvasDrops } from '../tools/useCanvasDrops';
-import { CanvasMenuView, menuClickedWithin, useCanvasMenus } from './CanvasMenus';
-import { BG_EDIT_EVENT, EDIT_TAB_EVENT } from '../../shared/events';
-
-const NO_GUIDES: RulerGuideLists = { v: [], h: [] };
-
-interface DragStart {
-  x: number;
-  y: number;
-  bounds: Rect;
-}
+import { useCanvasDrops } from '../tools/useCanvasDrops';
+import { useCanvasMenus } from './CanvasMenus';
 
 export function SpreadWorkspace() {
   const spreads = useAlbum((s) => s.spreads);
@@ -145,17 +105,7 @@ export function SpreadWorkspace() {
   );
   const menus = useCanvasMenus({ stageRef, layoutRef, shownRef });
 
-  // Ruler guides per spread id, in memory only: they are never saved.
-  const [guidesBySpread, setGuidesBySpread] = useState<Readonly<Record<string, RulerGuideLists>>>({});
-  const rulerGuides = (current && guidesBySpread[current.id]) || NO_GUIDES;
-  const currentId = current?.id;
-  // One callback per shown spread, so the memoised rulers are not rendered again on every change.
-  const onRulerGuides = useCallback(
-    (guides: RulerGuideLists) => {
-      if (currentId !== undefined) setGuidesBySpread((all) => ({ ...all, [currentId]: guides }));
-    },
-    [currentId],
-  );
+  const rulerGuides = useRulerGuides(current?.id);
   const hostRef = useRef<HTMLDivElement>(null);
   const stageOffset = useStageOffset({ root: rootRef, host: hostRef, scroll: scrollRef }, [
     !!shown,
@@ -169,8 +119,8 @@ export function SpreadWorkspace() {
 
   const sceneOf = useCallback(() => {
     const s = useAlbum.getState();
-    return layoutRef.current && snapSceneOf(layoutRef.current, rulerGuides, s, isAltHeld());
-  }, [rulerGuides, layoutRef]);
+    return layoutRef.current && snapSceneOf(layoutRef.current, rulerGuides.guides, s, isAltHeld());
+  }, [rulerGuides.guides, layoutRef]);
   const badgeCompute = useLatest<BadgeCompute>((rect, key) => {
     const scene = sceneOf();
     return scene ? distanceBadges(scene, rect, key) : [];
@@ -178,33 +128,21 @@ export function SpreadWorkspace() {
 
   useWorkspaceInput({ hostAvailable: !!shown, actualZoom, stageRef });
 
-  // The stage the canvas keys nudge against, and the one the colour picker samples.
-  const stageForKeys = useLatest({ W, H, pad: layout?.geometry.pad ?? 0 });
-  useEffect(() => {
-    setCanvasKeyStage(() => (stageRef.current ? stageForKeys.current : null));
-    return () => setCanvasKeyStage(null);
-  }, [stageForKeys]);
-  useEffect(() => {
-    setPickerStage(stageRef.current);
-    return () => setPickerStage(null);
-  }, [!!shown]); // eslint-disable-line react-hooks/exhaustive-deps
-
-  // Background colour picker; it belongs to one spread and closes when another is shown.
-  const [picker, setBgPicker] = useState<{ x: number; y: number; side: BackgroundSide; spreadId: string } | null>(null);
-  const bgPicker = picker && picker.spreadId === current?.id ? picker : null;
-  // Leaving the layout mode (Escape, a click elsewhere) closes it too.
-  useEffect(
-    () =>
-      useAlbum.subscribe((s, before) => {
-        if (before.spreadSelected && !s.spreadSelected) setBgPicker(null);
-      }),
-    [],
-  );
+  useStageServices(stageRef, { W, H, pad: layout?.geometry.pad ?? 0 }, !!shown);
+  const bgPicker = useBackgroundPicker(current?.id);
 
   const marquee = useMarquee(stageRef, layoutRef, modifierHeld);
+  const gestures = useSpreadGestures({
+    shownRef,
+    layoutRef,
+    stageRef,
+    modifierHeld,
+    swallowClick: marquee.swallowClick,
+    sceneOf,
+    openBackgroundPicker: bgPicker.open,
+  });
 
   const pusher = useGuidePusher(onGuides, onMeasure);
-  const dragStart = useRef<DragStart | null>(null);
   const photoDrag = usePhotoDrag(stageRef, layoutRef);
   const pressPhoto = useLatest(photoDrag.press);
   const bgEdit = useBackgroundEdit(current?.id, !!shown?.spread.bgImageId);
@@ -223,96 +161,7 @@ export function SpreadWorkspace() {
     nodeRegistry,
   );
 
-  // Handlers shared by every layer node; one object for the workspace's life,
-  // so they never break the nodes' memoisation.
-  const handlers = useMemo<LayerHandlers>(() => {
-    const clickScene = () => {
-      const l = layoutRef.current!;
-      const spread = resolveShownSpread(
-        useAlbum.getState().spreads[useAlbum.getState().currentIndex],
-        useAlbum.getState().previewTemplateId,
-        useAlbum.getState().size,
-      )?.spread;
-      return {
-        paintOrder: orderKeys(spread?.zOrder, l.keys),
-        hidden: l.hidden,
-        bounds: l.bounds,
-        hasPhoto: (i: number) => !!spread?.imageIds[i],
-      };
-    };
-    const pointOf = () => stageRef.current?.getPointerPosition() ?? { x: 0, y: 0 };
-    const secondary = (e: Konva.KonvaEventObject<MouseEvent | TouchEvent>) => 'button' in e.evt && e.evt.button === 2;
-    const withModifier = (e: Konva.KonvaEventObject<MouseEvent | TouchEvent>) =>
-      modifierHeld.current || e.evt.shiftKey || e.evt.ctrlKey || e.evt.metaKey;
-    return {
-      press(key, e) {
-        const ref = parseLayerKey(key);
-        if (secondary(e) || ref?.kind !== 's' || useAlbum.getState().cropSlot === ref.index) return;
-        // A press on a selected frame keeps the selection, so a drag moves every
-        // selected layer; a click without a drag then selects the frame alone.
-        if (!withModifier(e) && selectionKeysOf(useAlbum.getState()).includes(key)) return;
-        frameSelect(ref.index, withModifier(e), null, clickScene());
-      },
-      click(key, e) {
-        if (secondary(e)) return;
-        const ref = parseLayerKey(key);
-        if (ref?.kind === 's')
-          frameSelect(ref.index, withModifier(e), { point: pointOf(), alt: e.evt.altKey }, clickScene());
-        else layerSelect(key, withModifier(e));
-      },
-      beginPhotoMove(key, clientX, clientY) {
-        const ref = parseLayerKey(key);
-        if (ref?.kind === 's') pressPhoto.current(ref.index, clientX, clientY);
-      },
-      dblclick(key) {
-        const ref = parseLayerKey(key);
-        if (ref?.kind === 's') window.dispatchEvent(new CustomEvent(EDIT_TAB_EVENT, { detail: 'layout' }));
-      },
-      dragStart(key, node) {
-        const l = layoutRef.current;
-        const bounds = l?.bounds(key);
-        if (!bounds) return;
-        if (!selectionKeysOf(useAlbum.getState()).includes(key)) selectLayerByKey(key);
-        dragStart.current = { x: node.x(), y: node.y(), bounds };
-        beginColorDrag();
-      },
-      dragMove(key, node) {
-        const start = dragStart.current;
-        const scene = sceneOf();
-        if (!start || !scene) return;
-        const moved = {
-          ...start.bounds,
-          x: start.bounds.x + node.x() - start.x,
-          y: start.bounds.y + node.y() - start.y,
-        };
-        const snap = snapMove(scene, moved, key);
-        node.position({ x: start.x + snap.x - start.bounds.x, y: start.y + snap.y - start.bounds.y });
-        // The other selected layers follow on the stage alone, until the release writes them all.
-        for (const other of selectionKeysOf(useAlbum.getState()))
-          if (other !== key)
-            offsetLayerGroup(stageRef.current, other, snap.x - start.bounds.x, snap.y - start.bounds.y);
-        pusher.push({ v: snap.v, h: snap.h }, { ...moved, x: snap.x, y: snap.y }, key);
-      },
-      dragEnd(_key, node) {
-        const start = dragStart.current;
-        const l = layoutRef.current;
-        dragStart.current = null;
-        pusher.clear();
-        if (!start || !l) return endColorDrag();
-        const dx = node.x() - start.x;
-        const dy = node.y() - start.y;
-        // The store places the layers; the nodes go back until they re-render there.
-        node.position({ x: start.x, y: start.y });
-        for (const other of selectionKeysOf(useAlbum.getState())) offsetLayerGroup(stageRef.current, other, 0, 0);
-        const g = l.geometry;
-        useAlbum.getState().nudgeSelection({
-          slot: { dx: dx / Math.max(1, g.innerW), dy: dy / Math.max(1, g.innerH) },
-          stage: { dx: dx / Math.max(1, g.W), dy: dy / Math.max(1, g.H) },
-        });
-        endColorDrag();
-      },
-    };
-  }, [modifierHeld, sceneOf, pusher, layoutRef, pressPhoto]);
+  const handlers = useLayerHandlers({ stageRef, layoutRef, modifierHeld, sceneOf, pusher, pressPhoto });
 
   if (!shown || !layout) {
     return (
@@ -329,177 +178,50 @@ export function SpreadWorkspace() {
       ? selection
       : selectionKeysOf({ multiSel: [], selectedSlot, selectedText, selectedTypo, selectedElement } as never),
   );
-  const bg = resolveSpreadBg(spread, bgColor);
-  const draggable = layoutMode && tool === 'select' && cropSlot === null;
-
-  const onBackgroundClick = (e: Konva.KonvaEventObject<MouseEvent>) => {
-    if (e.evt.button === 2 || marquee.swallowClick()) return;
-    if (modifierHeld.current || e.evt.shiftKey || e.evt.ctrlKey || e.evt.metaKey) return;
-    const s = useAlbum.getState();
-    s.selectSpread();
-    s.setCropSlot(null);
-  };
-  const onBackgroundDblClick = (e: Konva.KonvaEventObject<MouseEvent>) => {
-    if (modifierHeld.current || e.evt.shiftKey || e.evt.ctrlKey || e.evt.metaKey) return;
-    if (spread.bgImageId) return void window.dispatchEvent(new Event(BG_EDIT_EVENT));
-    const p = stageRef.current?.getPointerPosition();
-    if (!p) return;
-    setBgPicker({
-      x: e.evt.clientX + 12,
-      y: e.evt.clientY + 12,
-      side: backgroundSideAt(p.x / Math.max(1, W)),
-      spreadId: spread.id,
-    });
-  };
-  const onDrawn = (which: 'drawSlot' | 'drawShape', r: Rect) => {
-    const s = useAlbum.getState();
-    if (!isDrawnBigEnough(which, r)) return;
-    if (which === 'drawShape') {
-      s.addShapeElement({ x: r.x / W, y: r.y / H, w: r.w / W, ratioWH: r.w / r.h }, s.shapeKind);
-    } else {
-      const scene = sceneOf();
-      const snapped = scene ? snapDrawn(scene, r) : r;
-      s.addDrawnSlot(slotFromPx({ ...g, gap: 0 }, snapped));
-    }
-    s.setTool('select');
-  };
-
-  const layerProps = (key: string): LayerShellProps | null => {
-    const ref = parseLayerKey(key);
-    const p = layout.placement(key);
-    if (ref?.kind !== 's' || !p) return null;
-    const lock = lockFlagsOf(spread.locks?.[key]);
-    const base = {
-      layerKey: key,
-      box: p.box,
-      pivot: p.pivot,
-      rotDeg: p.rotDeg,
-      stageH: H,
-      selected: selected.has(key),
-      draggable: draggable && !lock?.pos,
-      listening: !spread.locks?.[key]?.all,
-      handlers,
-    };
-    const id = spread.imageIds[ref.index];
-    const image = id ? imageById.get(id) : undefined;
-    const slot = shown.template.slots[ref.index];
-    const pxPerCm = g.pxPerCm ?? 0;
-    return {
-      ...base,
-      image,
-      imageVersion: image ? imageVersions[image.path] : undefined,
-      transform: spread.transforms[ref.index],
-      crop: cropSlot === ref.index,
-      dropTarget: !!photoDrag.drag && photoDrag.drag.target === ref.index && photoDrag.drag.from !== ref.index,
-      ppi: pxPerCm > 0 ? pxPerCm * 2.54 : undefined,
-      ptPx: pxPerCm * PT_TO_CM,
-      borderPx: (settings.borderPt ?? 0) * PT_TO_CM * pxPerCm,
-      borderColor: settings.borderColor,
-      bgBehind: !!spread.bgImageId,
-      frameRot: frameTurnOf(spread.slotRects, shown.template.slots, ref.index),
-      shape: spread.slotRects?.[ref.index]?.shape ?? (slot?.shape as FrameShapeKind | undefined),
-      maskUrl: spread.slotRects?.[ref.index]?.shape || slot?.shape ? undefined : slot?.maskUrl,
-    };
-  };
 
   // Layers come in the one paint order the print uses, between the plates.
   const editingKey = inline.editing?.opening.key ?? null;
   const editingText = editingKey?.startsWith('t') ? Number(editingKey.slice(1)) : null;
   const paintTemplate = platedTemplate ?? shown.template;
-  // Texts moved off their plate get the patch over their old place, as in print.
-  const inks = printTextInks(paintTemplate, spread, H, printTextModes(paintTemplate, spread, false), plateInks);
-  const placeholder = placeholderBackground(paintTemplate, libraryLayouts, shown.letterbox, W, H);
-  const scene = paintSceneOf({ spread, size, template: paintTemplate, W, H, bgColor, editingText, inks, placeholder });
-  const plan = paintPlan(scene);
-  const relations = layerRelations(scene);
-  const contentNode = (key: string) => {
-    const ref = parseLayerKey(key);
-    if (!ref) return null;
-    const common = { cb: layerCallbacks.of(key), W, H, selected: selected.has(key), editable: tool === 'select' };
-    const font = (f: string | undefined) => (common.selected && previewFont) || f || undefined;
-    if (ref.kind === 't') {
-      const text = paintTemplate.texts[ref.index];
-      const edit = spread.textEdits[ref.index];
-      const family = edit?.font ?? text?.font;
-      return text ? (
-        <TemplateTextLayer
-          {...common}
-          index={ref.index}
-          template={paintTemplate}
-          text={text}
-          edit={edit}
-          bgInk={plateInks.bg[ref.index]}
-          bakedMode={scene.bakedTexts && !scene.bgPhoto}
-          bgPhoto={scene.bgPhoto}
-          hidden={relations.hidden.has(key)}
-          underPhoto={relations.underPhoto.has(key)}
-          overlapsTouched={relations.overlapsTouched(ref.index)}
-          fontMissing={isFontMissing(family, fontIndex)}
-          previewFont={common.selected ? previewFont : null}
-          editing={editingKey === key}
-        />
-      ) : null;
-    }
-    if (ref.kind === 'a') {
-      const added = spread.addedTexts.find((t) => t.id === ref.id);
-      return added ? (
-        <AddedTextLayer
-          {...common}
-          added={added}
-          font={font(added.font)}
-          editing={editingKey === key}
-          autoEdit={inline.autoEditKey === key}
-        />
-      ) : null;
-    }
-    if (ref.kind === 'y') {
-      const pt = spread.typos.find((t) => t.id === ref.id);
-      return pt ? <TypoLayer {...common} pt={pt} /> : null;
-    }
-    if (ref.kind !== 'e') return null;
-    const pe = spread.elements?.find((e) => e.id === ref.id);
-    return pe ? <ElementLayer {...common} pe={pe} /> : null;
-  };
-  const layerNode = (key: string) => {
-    const props = isContentKind(key) ? null : layerProps(key);
-    const content = props ? null : contentNode(key);
-    if (!props && !content) return null;
-    const blend = layerBlendOf(spread, key);
-    const locks = lockFlagsOf(spread.locks?.[key]);
-    let node = props ? <LayerShell {...props} /> : content!;
-    if (locks) node = <LockContext.Provider value={locks}>{node}</LockContext.Provider>;
-    if (blend) node = <BlendContext.Provider value={blend}>{node}</BlendContext.Provider>;
-    // A canvas text measures its lines once; a new node measures them in the fonts now loaded.
-    return content ? <Fragment key={fontsMeasured}>{node}</Fragment> : node;
-  };
-
-  // The frame mover sits on the selected frame unless its photo is being cropped.
-  const moverSlot =
-    selectedSlot !== null && cropSlot !== selectedSlot && tool === 'select' && layout.placement(`s${selectedSlot}`)
-      ? selectedSlot
-      : null;
-  const moverKey = moverSlot === null ? null : `s${moverSlot}`;
-  const bgPhoto = spread.bgImageId ? imageById.get(spread.bgImageId) : undefined;
-  const groupShown = selection.filter((key) => layout.bounds(key)).length >= 2;
-  // One selected text, typo or element has handles; a frame has its own mover.
-  const single = selection.length === 0 && selected.size === 1 ? [...selected][0] : null;
-  const handled = single && isContentKind(single) && editingKey !== single ? handledNodeOf(spread, single) : null;
-  const handleTarget: HandleTarget | null =
-    handled && single && tool === 'select'
-      ? { key: single, rules: handleRules(handled, !!lockFlagsOf(spread.locks?.[single])?.pos) }
-      : null;
-
-  const anchorCell = alignAnchor !== null ? layout.placement(`s${alignAnchor}`)?.box : null;
-  const rulersShown = layoutMode && showRuler;
-  const printGuides = printGuidesOf({
-    showBleed,
-    pxPerCm: g.pxPerCm,
-    trimMm: settings.trimMm ?? 0,
-    safeMm: settings.safeMm ?? 0,
-    twoPage: g.pages === 2,
+  const paint = spreadPaint({
+    shown,
+    template: paintTemplate,
+    size,
     W,
     H,
+    bgColor,
+    plateInks,
+    libraryLayouts,
+    editingText,
   });
+  const layerNode = layerNodeOf({
+    shown,
+    layout,
+    paintTemplate,
+    scene: paint.scene,
+    relations: paint.relations,
+    plateInks,
+    W,
+    H,
+    selected,
+    draggable: layoutMode && tool === 'select' && cropSlot === null,
+    tool,
+    cropSlot,
+    handlers,
+    callbacks: layerCallbacks,
+    imageById,
+    imageVersions,
+    photoDrag: photoDrag.drag,
+    settings,
+    previewFont,
+    fontIndex,
+    fontsMeasured,
+    editingKey,
+    autoEditKey: inline.autoEditKey,
+  });
+  const marks = selectionMarks(shown, layout, { selection, selected, selectedSlot, cropSlot, tool, editingKey });
+  const bgPhoto = spread.bgImageId ? imageById.get(spread.bgImageId) : undefined;
+  const rulersShown = layoutMode && showRuler;
   const classes = ['canvas-wrap', layoutMode ? 'layout-mode' : '', rulersShown ? 'ruler-on' : '']
     .filter(Boolean)
     .join(' ');
@@ -508,11 +230,7 @@ export function SpreadWorkspace() {
     <div className={classes} ref={rootRef} data-selection={[...selected].join(' ')}>
       {/* Below the top ruler when the rulers are shown. */}
       <LayoutBar top={rulersShown ? RULER_PX + 4 : 6} />
-      <div
-        className="canvas-scroll"
-        ref={scrollRef}
-        onMouseDown={(e) => e.target === e.currentTarget && e.button !== 2 && useAlbum.getState().clearSelection()}
-      >
+      <div className="canvas-scroll" ref={scrollRef} onMouseDown={gestures.areaMouseDown}>
         <div
           className="stage-host"
           ref={hostRef}
@@ -522,166 +240,79 @@ export function SpreadWorkspace() {
           onDragLeave={drops.onDragLeave}
           onDrop={drops.onDrop}
           onContextMenu={menus.onContextMenu}
-          onDoubleClick={(e) => {
-            const s = useAlbum.getState();
-            // Canvas nodes see a double click before the page does; one that put a
-            // photo into crop mode has handled it, and selecting the spread would end that.
-            if (e.defaultPrevented || s.spreadSelected || s.cropSlot !== null || menuClickedWithin(500)) return;
-            s.selectSpread();
-          }}
+          onDoubleClick={gestures.sheetDoubleClick}
         >
           <Stage ref={stageRef} width={W} height={H}>
-            <Layer>
-              <PaintedSpread
-                plan={plan}
-                W={W}
-                H={H}
-                layer={layerNode}
-                lockedAll={(key) => !!spread.locks?.[key]?.all}
-                bgPhoto={
-                  spread.bgImageId ? (
-                    <BackgroundPhotoNode img={imageById.get(spread.bgImageId)} w={W} h={H} t={spread.bgTransform} />
-                  ) : null
-                }
-                onBackgroundDown={(e) => e.evt.button !== 2 && marquee.press(e.evt)}
-                onBackgroundClick={onBackgroundClick}
-                onBackgroundDblClick={onBackgroundDblClick}
-                onBackgroundTap={() => useAlbum.getState().selectSpread()}
-              />
-              <SelectionHandles registry={nodeRegistry} target={handleTarget} />
-            </Layer>
-            <Layer listening={false}>
-              <Group>
-                {[...selected].map((key) => {
-                  // The frame mover, the group box and the handles draw their outlines themselves.
-                  const b = key === moverKey || groupShown || key === handleTarget?.key ? null : layout.bounds(key);
-                  return b ? (
-                    <KonvaRect
-                      key={key}
-                      x={b.x}
-                      y={b.y}
-                      width={b.w}
-                      height={b.h}
-                      stroke={ACCENT}
-                      strokeWidth={1.5}
-                      perfectDrawEnabled={false}
-                    />
-                  ) : null;
-                })}
-              </Group>
-            </Layer>
-            {/* Without a mover it is empty: no hit canvas to clear on every draw. */}
-            <Layer listening={moverSlot !== null}>
-              {moverSlot !== null && (
-                <SelectedFrameMover
-                  key={moverSlot}
-                  slot={moverSlot}
-                  spread={spread}
-                  turn={frameTurnOf(spread.slotRects, shown.template.slots, moverSlot)}
-                  layout={layout}
-                  stageRef={stageRef}
-                  scene={sceneOf}
-                  onClick={(e) => handlers.click(`s${moverSlot}`, e)}
-                />
-              )}
-            </Layer>
-            {printGuides.length > 0 && (
-              <Layer listening={false}>
-                <PrintGuideNodes guides={printGuides} />
-              </Layer>
-            )}
+            <SpreadLayers
+              shown={shown}
+              layout={layout}
+              W={W}
+              H={H}
+              plan={paint.plan}
+              layerNode={layerNode}
+              bgPhoto={bgPhoto}
+              selected={selected}
+              marks={marks}
+              registry={nodeRegistry}
+              handlers={handlers}
+              stageRef={stageRef}
+              sceneOf={sceneOf}
+              settings={settings}
+              showBleed={showBleed}
+              onBackgroundDown={(e) => e.evt.button !== 2 && marquee.press(e.evt)}
+              onBackgroundClick={gestures.backgroundClick}
+              onBackgroundDblClick={gestures.backgroundDblClick}
+              onBackgroundTap={() => useAlbum.getState().selectSpread()}
+            />
           </Stage>
-          {g.pages === 2 && <span className="spine" />}
-          <SnapGuidesOverlay compute={badgeCompute} />
-          {marquee.band && (
-            <div
-              className="marquee-box"
-              style={{ left: marquee.band.x, top: marquee.band.y, width: marquee.band.w, height: marquee.band.h }}
-            />
-          )}
-          {(tool === 'hand' || tool === 'zoom' || tool === 'loupe') && (
-            <ViewToolOverlay
-              tool={tool}
-              stageRef={stageRef}
-              scrollRef={scrollRef}
-              actualZoom={actualZoom}
-              onMenu={menus.openView}
-            />
-          )}
-          {(tool === 'drawSlot' || tool === 'drawShape') && <DrawOverlay tool={tool} onDrawn={onDrawn} />}
-          {anchorCell && (
-            <div
-              className="anchor-badge"
-              title={translate('Anchor frame — other frames align to this one')}
-              style={{ left: anchorCell.x + 6, top: anchorCell.y + 6 }}
-            >
-              {'⚓ ' + translate('Anchor')}
-            </div>
-          )}
-          <SelectionOverflow stageRef={stageRef} scrollRef={scrollRef} />
-          {groupShown && tool === 'select' && (
-            <GroupBox
-              keys={selection}
-              bounds={layout.bounds}
-              stage={{ W, H, pad: g.pad }}
-              stageRef={stageRef}
-              scene={sceneOf}
-            />
-          )}
-          {bgEdit.open && bgPhoto && (
-            <BackgroundEditLayer
-              key={spread.id}
-              stageRef={stageRef}
-              img={bgPhoto}
-              t={spread.bgTransform}
-              w={W}
-              h={H}
-              onDone={bgEdit.close}
-            />
-          )}
-          <DropHintView hint={drops.hint} />
-          {inline.editing && (
-            <InlineTextEditor
-              key={inline.editing.opening.key}
-              opening={inline.editing.opening}
-              session={inline.editing.session}
-            />
-          )}
+          <SheetOverlays
+            spread={spread}
+            W={W}
+            H={H}
+            pad={g.pad}
+            twoPage={g.pages === 2}
+            tool={tool}
+            stageRef={stageRef}
+            scrollRef={scrollRef}
+            actualZoom={actualZoom}
+            badgeCompute={badgeCompute}
+            marqueeBand={marquee.band}
+            onViewMenu={menus.openView}
+            onDrawn={gestures.drawn}
+            anchorCell={alignAnchor !== null ? layout.placement(`s${alignAnchor}`)?.box : null}
+            selection={selection}
+            groupShown={marks.groupShown}
+            bounds={layout.bounds}
+            sceneOf={sceneOf}
+            bgEdit={bgEdit}
+            bgPhoto={bgPhoto}
+            dropHint={drops.hint}
+            editing={inline.editing}
+          />
         </div>
       </div>
-      {rulersShown && current && (
-        <RulerGuides
-          stageW={W}
-          stageH={H}
-          pxPerCm={g.pxPerCm ?? undefined}
-          guides={rulerGuides}
-          onChange={onRulerGuides}
-          offsetX={stageOffset.x}
-          offsetY={stageOffset.y}
-        />
-      )}
-      <CanvasTip />
-      <CanvasNoticeView />
-      <CanvasMenuView menu={menus.menu} close={menus.close} actualZoom={actualZoom} />
-      {photoDrag.drag && (
-        <PhotoDragGhost
-          ghostRef={photoDrag.ghostRef}
-          thumb={imageById.get(spreads[photoDrag.drag.fromSpread]?.imageIds[photoDrag.drag.from] ?? '')?.thumb}
-        />
-      )}
-      {swapSource !== null && (
-        <div className="swap-hint">{translate('Swap photo: click the target slot · Esc to cancel')}</div>
-      )}
-      {bgPicker && (
-        <ColorPopover
-          at={{ x: bgPicker.x, y: bgPicker.y }}
-          value={bgPicker.side === 'right' ? bg.colorB : bg.color || '#ffffff'}
-          onChange={(color) =>
-            useAlbum.getState().setSpreadBg(backgroundChange(bgPicker.side, color, resolveSpreadBg(spread, bgColor)))
-          }
-          onClose={() => setBgPicker(null)}
-        />
-      )}
+      <AreaOverlays
+        spread={spread}
+        bgColor={bgColor}
+        W={W}
+        H={H}
+        pxPerCm={g.pxPerCm}
+        rulers={rulersShown && current ? { ...rulerGuides, x: stageOffset.x, y: stageOffset.y } : null}
+        menu={menus.menu}
+        closeMenu={menus.close}
+        actualZoom={actualZoom}
+        photoDrag={
+          photoDrag.drag
+            ? {
+                ghostRef: photoDrag.ghostRef,
+                thumb: imageById.get(spreads[photoDrag.drag.fromSpread]?.imageIds[photoDrag.drag.from] ?? '')?.thumb,
+              }
+            : null
+        }
+        swapping={swapSource !== null}
+        bgPicker={bgPicker.shown}
+        closeBgPicker={bgPicker.close}
+      />
     </div>
   );
 }
