@@ -115,7 +115,8 @@ describe('the glyphs of the page', () => {
     ).toEqual([]);
   });
 
-  it("every literal text and glyph of the page's code has a glyph in the shipped fonts", () => {
+  // Parses every source file of the page: seconds of work alone, more on a loaded two-core machine.
+  it("every literal text and glyph of the page's code has a glyph in the shipped fonts", { timeout: 60_000 }, () => {
     const files = pageSources(PAGE);
     expect(files.length).toBeGreaterThan(50);
     expect(
