@@ -68,4 +68,21 @@ describe.sequential('the main screen as laid out in the window', () => {
     await xdotool('key', '--clearmodifiers', 'Escape');
     await browser.$('.modal.settings').waitForExist({ timeout: 5_000, reverse: true });
   });
+
+  it('fits the settings dialog in the window, its "Done" button in reach of the pointer', async () => {
+    const { browser } = program;
+    // The tooltip layer takes the title over once the pointer was there.
+    await browser.$('.topbar-right button[title^="Cài đặt"], .topbar-right button[data-tip^="Cài đặt"]').click();
+    await browser.$('.modal.settings').waitForExist({ timeout: 5_000 });
+    const dialog = await rectOf('.modal.settings');
+    expect(dialog.viewH).toBe(820);
+    expect(dialog.top).toBeGreaterThanOrEqual(0);
+    expect(dialog.bottom).toBeLessThanOrEqual(dialog.viewH);
+    // Where the user sees it, without scrolling anything first.
+    const done = await rectOf('.modal.settings .modal-foot .btn.primary');
+    expect(done.bottom).toBeLessThanOrEqual(dialog.bottom);
+    await xdotool('mousemove', '--window', windowId, String(Math.round(done.left + done.width / 2)), String(Math.round(done.top + done.height / 2)));
+    await xdotool('click', '1');
+    await browser.$('.modal.settings').waitForExist({ timeout: 5_000, reverse: true, timeoutMsg: 'a click on "Done" left the dialog open' });
+  });
 });
