@@ -1,9 +1,8 @@
 import { useState } from 'react';
 import { useMissingItems } from '../album/missingItems';
-import { albumFontNames, missingAmong, reindexFonts } from '../library/fonts';
-import { useFonts } from '../shared/fontStore';
 import { relinkMissingPhotos } from '../photos/relink';
 import { translate } from '../shared/translate';
+import { rescanFonts } from './fontStartup';
 
 const fileName = (path: string) =>
   path
@@ -14,14 +13,6 @@ const fileName = (path: string) =>
 // The first few names, "…" when there are more.
 function shortList(names: readonly string[], shown: number): string {
   return names.slice(0, shown).join(', ') + (names.length > shown ? '…' : '');
-}
-
-// Rescans the fonts; an empty index (the scan failed) keeps the list as it was.
-async function recheckFonts(): Promise<void> {
-  const count = await reindexFonts();
-  if (count === 0) return;
-  const index = useFonts.getState().index;
-  useMissingItems.getState().setMissingFonts(missingAmong(albumFontNames(), index));
 }
 
 // Above the editor: what the open album lacks, with the way to get it back.
@@ -80,7 +71,7 @@ export function HealthBanner() {
             disabled={checking}
             onClick={() => {
               setChecking(true);
-              void recheckFonts()
+              void rescanFonts()
                 .catch(() => undefined)
                 .finally(() => setChecking(false));
             }}

@@ -1,7 +1,7 @@
 // The fonts of the page's start and of an opened album.
 
 import { useMissingItems } from '../album/missingItems';
-import { albumFontNames, ensureAlbumFonts, loadSystemFonts, missingAmong } from '../library/fonts';
+import { albumFontNames, ensureAlbumFonts, loadSystemFonts, missingAmong, reindexFonts } from '../library/fonts';
 import { loadFontsForMeasuring } from '../render/fonts';
 import { useFonts } from '../shared/fontStore';
 
@@ -34,4 +34,16 @@ export async function startFonts(): Promise<void> {
   store.setIndex(entries);
   store.addFonts(loaded);
   await loadAlbumFonts();
+}
+
+/**
+ * Scans the font folders again (the user installed fonts or added a folder) and
+ * gives the open album the families found now, laying its texts out again in
+ * them; answers how many fonts the index holds. An empty index (the scan failed)
+ * leaves the album's fonts and its missing list as they were.
+ */
+export async function rescanFonts(): Promise<number> {
+  const count = await reindexFonts();
+  await loadAlbumFonts();
+  return count;
 }

@@ -5,7 +5,6 @@
 import { useAlbum } from '../album/store';
 import { importDesignLibrary } from '../editor/design/designLibrary';
 import { dialog } from '../host';
-import { reindexFonts } from '../library/fonts';
 import { khoErrorText } from '../library/khoClient';
 import {
   pickLayoutLibrary,
@@ -20,6 +19,7 @@ import { addUserFontFolder, removeUserFontFolder, userFontFolders } from '../sha
 import { getDesignLibraryFolder } from '../shared/designLibraryFolder';
 import { pickFolder } from '../shared/folderPicker';
 import { getElementFolder, getLayoutLibraryFolder, getTypoLibraryFolder } from '../shared/legacyLibraryFolders';
+import { rescanFonts } from './fontStartup';
 import { downloadPack, type PackDownloadResult, type PackKind, type PackProgress } from './packDownload';
 
 export interface ResourceOps {
@@ -75,7 +75,8 @@ export const settingsResourceOps: ResourceOps = {
   fontFolders: userFontFolders,
   addFontFolder: addUserFontFolder,
   removeFontFolder: removeUserFontFolder,
-  reindexFonts,
+  // The open album takes the families found at once.
+  reindexFonts: rescanFonts,
   designFolder: getDesignLibraryFolder,
   chooseDesignFolder: importDesignLibrary,
   userRoot,

@@ -267,6 +267,18 @@ describe('loading', () => {
     expect(useFonts.getState().fonts).toEqual([]);
   });
 
+  it("lays the texts out again once a template's fonts are registered, calling none missing meanwhile", async () => {
+    const index = [entry('Lora', 'Lora-Regular')];
+    serveFonts({ '/usr/share/fonts': index });
+    useFonts.setState({ index, measured: 1, measuring: 0 });
+    const seen: [number, number, string[]][] = [];
+    const stop = useFonts.subscribe((s) => seen.push([s.measured, s.measuring, faces.families()]));
+    await ensureTemplateFonts(template('t3', ['Lora']));
+    stop();
+    expect(seen.at(0)).toEqual([1, 1, []]);
+    expect(seen.at(-1)).toEqual([2, 0, ['Lora', 'Lora-Regular']]);
+  });
+
   it('does nothing, the store included, while the index is empty', async () => {
     const provider = vi.fn(async () => {});
     setKhoFontProvider(provider);

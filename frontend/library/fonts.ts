@@ -251,13 +251,23 @@ export async function ensureFonts(names: readonly string[], index: readonly Scan
   return registerFiles(groups, index);
 }
 
+/**
+ * Registers the fonts of a template's texts. A template is used before its fonts are
+ * there, so its texts are laid out again once they are, and no family is called
+ * missing while they are on their way.
+ */
 export async function ensureTemplateFonts(template: Pick<Template, 'texts'>): Promise<void> {
   const names = new Set<string>();
   for (const text of template.texts ?? []) addTextFonts(names, text);
-  const { index, addFonts } = useFonts.getState();
+  const { index, addFonts, beginMeasuring } = useFonts.getState();
   if (names.size === 0 || index.length === 0) return;
-  const loaded = await ensureFonts([...names], index);
-  if (loaded.length > 0) addFonts(loaded);
+  beginMeasuring();
+  try {
+    const loaded = await ensureFonts([...names], index);
+    if (loaded.length > 0) addFonts(loaded);
+  } finally {
+    useFonts.getState().markMeasured();
+  }
 }
 
 /** Makes sure every font the open album uses is registered, before it is measured or printed. */

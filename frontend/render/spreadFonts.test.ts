@@ -54,23 +54,22 @@ describe('ensureSpreadFonts', () => {
     expect(useFonts.getState().fonts.map((f) => f.family)).toEqual(['Lora']);
   });
 
-  it('tries each name once, also when the index was empty then', async () => {
+  it('tries each name once per font index, and again after a new scan', async () => {
     await ensureSpreadFonts(template, spread);
     expect(ensureFonts).not.toHaveBeenCalled();
-    useFonts.setState({ index: [scanned('Lora')] });
+    const index = [scanned('Lora')];
+    useFonts.setState({ index });
     ensureFonts.mockResolvedValue([]);
-    await ensureSpreadFonts(template, spread);
-    expect(ensureFonts).not.toHaveBeenCalled();
-    await ensureSpreadFonts(
-      {
-        texts: [
-          { x: 0, y: 0, w: 1, h: 1, font: 'Lora' },
-          { x: 0, y: 0, w: 1, h: 1, font: 'Inter' },
-        ],
-      },
-      { textEdits: {}, addedTexts: [] },
-    );
-    expect(ensureFonts.mock.calls.map(([names]) => names)).toEqual([['Inter']]);
+    const lora = { texts: [{ x: 0, y: 0, w: 1, h: 1, font: 'Lora' }] };
+    const loraAndInter = { texts: [...lora.texts, { x: 0, y: 0, w: 1, h: 1, font: 'Inter' }] };
+    const none = { textEdits: {}, addedTexts: [] };
+    await ensureSpreadFonts(lora, none);
+    await ensureSpreadFonts(loraAndInter, none);
+    // The scan found a folder the user added: what it lacked before is asked for again.
+    useFonts.setState({ index: [...index, scanned('Inter')] });
+    await ensureSpreadFonts(loraAndInter, none);
+    await ensureSpreadFonts(loraAndInter, none);
+    expect(ensureFonts.mock.calls.map(([names]) => names)).toEqual([['Lora'], ['Inter'], ['Lora', 'Inter']]);
   });
 
   it('never rejects when loading fails', async () => {

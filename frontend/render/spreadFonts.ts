@@ -1,6 +1,7 @@
 // The fonts a spread's texts need, loaded before the spread is measured and
-// drawn. Each name is looked up in the font index once for the life of the
-// page: a name the index cannot serve is not retried on every rendering.
+// drawn. Each name is looked up once in each font index: a name the index
+// cannot serve is not retried on every rendering, but a new scan (fonts
+// installed, a folder added) may serve it.
 import type { Spread } from '../album/model';
 import { addTextFonts, ensureFonts, missingAmong } from '../library/fonts';
 import { useFonts } from '../shared/fontStore';
@@ -8,6 +9,7 @@ import type { Template } from '../templates';
 import { quoteFamily } from '../album/fontStack';
 
 const tried = new Set<string>();
+let triedIn: readonly unknown[] | null = null;
 
 /** Template texts, their edits and added texts. */
 /** @internal Read by tests. */
@@ -32,6 +34,10 @@ export async function ensureSpreadFonts(
   const names = [...spreadFontNames(template, spread)];
   if (names.length === 0) return [];
   const { index, addFonts } = useFonts.getState();
+  if (index !== triedIn) {
+    tried.clear();
+    triedIn = index;
+  }
   const fresh = names.filter((name) => !tried.has(name));
   if (fresh.length > 0) {
     fresh.forEach((name) => tried.add(name));

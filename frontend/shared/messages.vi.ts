@@ -473,6 +473,9 @@ export const MESSAGES_VI: Readonly<Record<string, string>> = {
   '. Arrange a layout you like, then right-click the spread background →':
     '. Sắp xếp một layout bạn ưng, rồi bấm chuột phải vào nền spread →',
   '“Save layout as template”': '“Lưu layout thành mẫu”',
+  'Save layout as template': 'Lưu layout thành mẫu',
+  'My layout {n}': 'Layout của tôi {n}',
+  'Saved to My templates: {name}': 'Đã lưu vào Mẫu của tôi: {name}',
   'No templates in this group': 'Nhóm này chưa có mẫu',
   '({n} slots)': '({n} ô)',
   'Resource Hub': 'Resource Hub',

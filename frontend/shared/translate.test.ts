@@ -11,7 +11,7 @@ describe('the Vietnamese table', () => {
   const rows = Object.entries(MESSAGES_VI);
 
   it('holds every row, each with a text', () => {
-    expect(rows).toHaveLength(938);
+    expect(rows).toHaveLength(941);
     expect(rows.filter(([, vi]) => vi.trim() === '')).toEqual([]);
   });
 

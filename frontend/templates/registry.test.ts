@@ -100,6 +100,22 @@ describe('custom layouts', () => {
     expect(registry.customsJson()).toContain('\n  {');
   });
 
+  it('keeps a layout the user made, once, tells its watchers and stores it', async () => {
+    const registry = await load();
+    const heard: number[] = [];
+    const stop = registry.watchCustomLayouts(() => heard.push(registry.customLayoutsVersion()));
+    const mine = { id: 'my1', size: '30x30', name: 'Mine', ratioWH: 2, slots: [slot, slot], texts: [], slotCount: 0 };
+    expect(registry.addCustomLayout(mine)).toMatchObject({ id: 'my1', source: 'custom', slotCount: 2 });
+    expect(registry.addCustomLayout(mine)).toBeNull();
+    expect(registry.addCustomLayout({ ...mine, id: 'empty', slots: [] })).toBeNull();
+    expect(registry.addCustomLayout({ ...mine, id: 'broken', slots: [{ ...slot, x: Number.NaN }] })).toBeNull();
+    stop();
+    expect(heard).toHaveLength(1);
+    expect(registry.customLayout('my1')?.name).toBe('Mine');
+    const stored = JSON.parse(localStorage.getItem('folioforge2.customLayouts')!);
+    expect(stored.map((t: { id: string; slotCount: number }) => [t.id, t.slotCount])).toEqual([['my1', 2]]);
+  });
+
   it('tells the user when the list cannot be stored', async () => {
     const registry = await load();
     const failures: string[] = [];

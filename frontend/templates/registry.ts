@@ -158,9 +158,33 @@ export function customLayout(id: string): Template | undefined {
   return customById.get(id);
 }
 
+// Views that list the custom layouts hear of every change.
+const customWatchers = new Set<() => void>();
+let customVersion = 0;
+
 function writeCustomLayouts(): void {
+  customById = null;
+  customVersion++;
+  for (const watch of customWatchers) watch();
   const failure = writeStoredJson(CUSTOM_LAYOUTS_KEY, customs);
   if (failure !== null) reportStoreFailure(failure);
+}
+
+export function watchCustomLayouts(watch: () => void): () => void {
+  customWatchers.add(watch);
+  return () => void customWatchers.delete(watch);
+}
+
+/** Rises with every change of the custom layouts. */
+export const customLayoutsVersion = (): number => customVersion;
+
+/** Keeps a layout the user made among the custom layouts; answers it as kept, or null when it has no usable frame. */
+export function addCustomLayout(template: Template): Template | null {
+  const kept = checkedCustomLayout(template);
+  if (!kept || kept.slotCount === 0 || customLayout(kept.id)) return null;
+  customs.push(kept);
+  writeCustomLayouts();
+  return kept;
 }
 
 export function customLayouts(): readonly Template[] {
@@ -188,7 +212,6 @@ export function importCustomsJson(text: string): number {
     if (!template || known.has(template.id)) continue;
     known.add(template.id);
     customs.push(template);
-    customById = null;
     added++;
   }
   if (added > 0) writeCustomLayouts();

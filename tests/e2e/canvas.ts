@@ -176,3 +176,40 @@ export async function savedAlbum<T>(
 ): Promise<T> {
   return waitForValue(program.browser, () => JSON.parse(readFileSync(albumPath, 'utf8')) as T, check, what);
 }
+
+// The width of the dark ink on one row of the stage (at a fraction `fy` of its
+// height), and the widths `text` has at the stage's size (`sizeFrac` of its
+// height) in each of the fonts (CSS font families), all in stage pixels; and
+// whether the first font is ready to draw at that size.
+export const inkAndWidths = (program: Program, fy: number, fonts: readonly string[], text: string, sizeFrac: number) =>
+  program.browser.execute(
+    (fy: number, fonts: string[], text: string, sizeFrac: number) => {
+      const layers = [...document.querySelectorAll('.stage-host canvas')] as HTMLCanvasElement[];
+      const host = document.querySelector('.stage-host')!.getBoundingClientRect();
+      const out = document.createElement('canvas');
+      out.width = layers[0].width;
+      out.height = layers[0].height;
+      const ctx = out.getContext('2d')!;
+      for (const layer of layers) ctx.drawImage(layer, 0, 0);
+      const ratio = out.width / host.width;
+      const row = ctx.getImageData(0, Math.round(fy * out.height), out.width, 1).data;
+      let left = -1;
+      let right = -1;
+      for (let x = 0; x < out.width; x++) {
+        const dark = 0.299 * row[x * 4] + 0.587 * row[x * 4 + 1] + 0.114 * row[x * 4 + 2] < 100;
+        if (!dark) continue;
+        if (left < 0) left = x;
+        right = x;
+      }
+      const fs = sizeFrac * host.height;
+      const widths = fonts.map((font) => {
+        ctx.font = `${fs}px ${font}`;
+        return ctx.measureText(text).width;
+      });
+      return { ink: left < 0 ? 0 : (right - left + 1) / ratio, widths, loaded: document.fonts.check(`${fs}px ${fonts[0]}`) };
+    },
+    fy,
+    [...fonts],
+    text,
+    sizeFrac,
+  ) as Promise<{ ink: number; widths: number[]; loaded: boolean }>;

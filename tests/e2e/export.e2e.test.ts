@@ -163,6 +163,38 @@ describe.sequential('exporting from the window', () => {
     await closeExportDialog();
   });
 
+  // The ways a user leaves the dialog once the files are written: its ✕ and its "Close".
+  it.each([
+    ['its ✕', '[data-testid="export-dialog"] .modal-head .close'],
+    ['"Close"', '[data-testid="export-dialog"] .modal-foot .btn:not(.primary)'],
+  ])('opens again with the first click on "Xuất album" after an export, closed with %s', async (_, closer) => {
+    const { browser } = program;
+    const out = mkdtempSync(path.join(program.dataHome, 'out-'));
+    await exportWith(out, 'jpg', 'Again_');
+    await $('export-done').waitForExist({ timeout: 60_000 });
+    // A shown element of the selector, whose text is `text` when one is given, clicked with the pointer.
+    const clickOn = async (selector: string, text = '') => {
+      const at = (await browser.execute(
+        (sel: string, text: string) => {
+          const el = [...document.querySelectorAll(sel)].find(
+            (e) => (e as HTMLElement).offsetParent !== null && (!text || e.textContent === text),
+          );
+          const r = el!.getBoundingClientRect();
+          return [String(Math.round(r.left + r.width / 2)), String(Math.round(r.top + r.height / 2))];
+        },
+        selector,
+        text,
+      )) as string[];
+      await xdotool('mousemove', '--window', windowId, ...at);
+      await xdotool('click', '1');
+    };
+    await clickOn(closer);
+    await $('export-dialog').waitForExist({ timeout: 5_000, reverse: true, timeoutMsg: 'the dialog did not close' });
+    await clickOn('button', 'Xuất album');
+    await $('export-dialog').waitForExist({ timeout: 3_000, timeoutMsg: 'the first click on "Xuất album" opened no dialog' });
+    await closeExportDialog();
+  });
+
   it('writes one PDF whose pages have the size in points that the album size and bleed give', async () => {
     const out = mkdtempSync(path.join(program.dataHome, 'out-'));
     await exportWith(out, 'pdf', 'P_');

@@ -6,6 +6,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { inkAndWidths } from './canvas';
 import { answerFolderDialog, closeResourceHub, programPids, startProgram, xdotool, type Program } from './program';
 
 const FAMILY = 'DejaVuSansMono';
@@ -31,46 +32,11 @@ afterAll(async () => {
   for (const pid of program ? programPids(program.marker) : []) process.kill(pid, 'SIGTERM');
 });
 
-// The left and right ends of the dark ink on one row of the stage (fractions of
-// the stage height), and the widths the text has at the stage's size in the
-// album's face and in the fallback, all in stage pixels.
-const inkAndWidths = () =>
-  program.browser.execute(
-    (fy: number, family: string, text: string, sizeFrac: number) => {
-      const layers = [...document.querySelectorAll('.stage-host canvas')] as HTMLCanvasElement[];
-      const host = document.querySelector('.stage-host')!.getBoundingClientRect();
-      const out = document.createElement('canvas');
-      out.width = layers[0].width;
-      out.height = layers[0].height;
-      const ctx = out.getContext('2d')!;
-      for (const layer of layers) ctx.drawImage(layer, 0, 0);
-      const ratio = out.width / host.width;
-      const row = ctx.getImageData(0, Math.round(fy * out.height), out.width, 1).data;
-      let left = -1;
-      let right = -1;
-      for (let x = 0; x < out.width; x++) {
-        const dark = 0.299 * row[x * 4] + 0.587 * row[x * 4 + 1] + 0.114 * row[x * 4 + 2] < 100;
-        if (!dark) continue;
-        if (left < 0) left = x;
-        right = x;
-      }
-      const fs = sizeFrac * host.height;
-      const width = (font: string) => {
-        ctx.font = `${fs}px ${font}`;
-        return ctx.measureText(text).width;
-      };
-      return {
-        ink: left < 0 ? 0 : (right - left + 1) / ratio,
-        face: width(`"${family}"`),
-        fallback: width('"EB Garamond"'),
-        loaded: document.fonts.check(`${fs}px "${family}"`),
-      };
-    },
-    0.3 + SIZE_FRAC * 0.5,
-    FAMILY,
-    TEXT,
-    SIZE_FRAC,
-  ) as Promise<{ ink: number; face: number; fallback: number; loaded: boolean }>;
+// The ink of the text's row, and its widths in the album's face and in the fallback.
+async function inkAndFaceWidths() {
+  const { ink, widths, loaded } = await inkAndWidths(program, 0.3 + SIZE_FRAC * 0.5, [`"${FAMILY}"`, '"EB Garamond"'], TEXT, SIZE_FRAC);
+  return { ink, face: widths[0], fallback: widths[1], loaded };
+}
 
 describe('a font arriving after the album opens', () => {
   it('lays the text out again in the face once it loads, with no missing-font notice before', async () => {
@@ -110,7 +76,7 @@ describe('a font arriving after the album opens', () => {
     let last = { ink: 0, face: 0, fallback: 0, loaded: false };
     await browser.waitUntil(
       async () => {
-        last = await inkAndWidths();
+        last = await inkAndFaceWidths();
         return last.loaded && Math.abs(last.ink - last.face) < Math.abs(last.ink - last.fallback) / 3;
       },
       { timeout: 30_000, interval: 300, timeoutMsg: 'the text was not laid out again in its face' },

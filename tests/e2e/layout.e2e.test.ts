@@ -68,4 +68,45 @@ describe.sequential('the main screen as laid out in the window', () => {
     await xdotool('key', '--clearmodifiers', 'Escape');
     await browser.$('.modal.settings').waitForExist({ timeout: 5_000, reverse: true });
   });
+
+  it('fits the settings dialog in the window, its "Done" button in reach of the pointer', async () => {
+    const { browser } = program;
+    // The tooltip layer takes the title over once the pointer was there.
+    await browser.$('.topbar-right button[title^="Cài đặt"], .topbar-right button[data-tip^="Cài đặt"]').click();
+    await browser.$('.modal.settings').waitForExist({ timeout: 5_000 });
+    const dialog = await rectOf('.modal.settings');
+    expect(dialog.viewH).toBe(820);
+    expect(dialog.top).toBeGreaterThanOrEqual(0);
+    expect(dialog.bottom).toBeLessThanOrEqual(dialog.viewH);
+    // Where the user sees it, without scrolling anything first.
+    const done = await rectOf('.modal.settings .modal-foot .btn.primary');
+    expect(done.bottom).toBeLessThanOrEqual(dialog.bottom);
+    await xdotool('mousemove', '--window', windowId, String(Math.round(done.left + done.width / 2)), String(Math.round(done.top + done.height / 2)));
+    await xdotool('click', '1');
+    await browser.$('.modal.settings').waitForExist({ timeout: 5_000, reverse: true, timeoutMsg: 'a click on "Done" left the dialog open' });
+  });
+
+  // The ways a user closes the dialog: its buttons, Escape, and a click beside it.
+  const clickAt = async (sel: string, fx = 0.5, fy = 0.5) => {
+    const r = await rectOf(sel);
+    await xdotool('mousemove', '--window', windowId, String(Math.round(r.left + fx * r.width)), String(Math.round(r.top + fy * r.height)));
+    await xdotool('click', '1');
+  };
+  it.each([
+    ['"Done"', () => clickAt('.modal.settings .modal-foot .btn.primary')],
+    ['the ✕', () => clickAt('.modal.settings .modal-head .close')],
+    ['Escape', () => xdotool('key', '--clearmodifiers', 'Escape')],
+    ['a click beside it', () => clickAt('.modal-overlay', 0.03, 0.5)],
+  ])('opens the File menu with the first click after the settings dialog closed with %s', async (_, close) => {
+    const { browser } = program;
+    await browser.$('.topbar-right button[title^="Cài đặt"], .topbar-right button[data-tip^="Cài đặt"]').click();
+    await browser.$('.modal.settings').waitForExist({ timeout: 5_000 });
+    await xdotool('windowfocus', '--sync', windowId);
+    await close();
+    await browser.$('.modal.settings').waitForExist({ timeout: 5_000, reverse: true });
+    await clickAt('.cmenu-anchor > .cmenu-top');
+    await browser.$('.cmenu-drop').waitForExist({ timeout: 3_000, timeoutMsg: 'the first click on "Tệp" opened no menu' });
+    await clickAt('.cmenu-anchor > .cmenu-top');
+    await browser.$('.cmenu-drop').waitForExist({ timeout: 3_000, reverse: true, timeoutMsg: 'a second click on "Tệp" left its menu open' });
+  });
 });

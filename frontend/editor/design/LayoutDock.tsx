@@ -1,6 +1,6 @@
 // The strip above the work area that offers layouts for the current spread:
 // hovering one previews it on the canvas, a click applies it.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { useAlbum } from '../../album/store';
 import { convertFileSrc, dialog } from '../../host';
 import { ensureLibraryTemplate } from '../../library/templateLoader';
@@ -10,6 +10,7 @@ import { openProjectFile, saveProjectFile } from '../../shared/commands';
 import type { LayoutEntry } from '../../shared/layoutCommands';
 import { translate } from '../../shared/translate';
 import {
+  customLayoutsVersion,
   customsJson,
   getPreferredSource,
   getTemplate,
@@ -17,6 +18,7 @@ import {
   libraryTemplate,
   parseSizeCm,
   setPreferredSource,
+  watchCustomLayouts,
   type SourcePreference,
   type Template,
 } from '../../templates';
@@ -183,7 +185,8 @@ export function LayoutDock({ onClose }: { onClose: () => void }) {
   const spread = useAlbum((s) => s.spreads[s.currentIndex]);
   const images = useAlbum((s) => s.images);
   const [tab, setTab] = useState<SourcePreference>(getPreferredSource);
-  const [, setImported] = useState(0);
+  // A layout saved or imported shows at once.
+  useSyncExternalStore(watchCustomLayouts, customLayoutsVersion);
   // However the dock closes (Esc, its button, the toolbar), the canvas preview goes with it.
   useEffect(() => () => useAlbum.getState().setPreviewTemplate(null), []);
 
@@ -281,7 +284,6 @@ export function LayoutDock({ onClose }: { onClose: () => void }) {
               onClick={() =>
                 void importCustoms().then(
                   (n) => {
-                    setImported((k) => k + 1);
                     if (n > 0) chooseTab('custom');
                   },
                   (e: unknown) => dialog.message(errorText(e), { kind: 'error' }),

@@ -2,6 +2,7 @@
 // a text, typo or element, for the spread, and the view tools' zoom menu.
 // Each entry acts through the album store when chosen.
 import { parseLayerKey } from '../../album/layerKeys';
+import { hasLayoutFrames } from '../../album/layoutTemplate';
 import { DEFAULT_SLOT_TRANSFORM } from '../../render/slotPlacement';
 import { slotCountOf, templateOf } from '../../album/spreadActions';
 import { useAlbum, type AlbumStore } from '../../album/store';
@@ -133,6 +134,9 @@ export function spreadMenu(s: AlbumStore): MenuItem[] {
     );
   items.push(
     'sep',
+    ...(hasLayoutFrames(spread, s.size)
+      ? [{ label: translate('Save layout as template'), run: () => runAction('saveLayoutAsTemplate') }]
+      : []),
     { label: translate('Save to Mine'), run: saveToMine },
     'sep',
     {

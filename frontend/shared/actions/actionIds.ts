@@ -28,6 +28,7 @@ export type ActionId =
   | 'addSpread'
   | 'redesign'
   | 'autoDesign'
+  | 'saveLayoutAsTemplate'
   // The selected layers.
   | 'copy'
   | 'paste'
