@@ -1,6 +1,7 @@
 // The anchor: the least a GTK + WebKitGTK window needs to answer page messages
-// (one inline page, one script message handler with reply). Same figures as
-// the shell benchmark, measured the same way.
+// (one inline page, one script message handler with reply). The round trip is
+// the shell benchmark's anchor, measured the same way; started with the
+// first-reply shim preloaded, it is the start-up anchor of the real program.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

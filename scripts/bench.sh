@@ -15,23 +15,24 @@ did_not_run() {
 }
 
 if [[ $only == all || $only == shell ]]; then
+echo "== start-up to the first answered command: the program against a bare WebKitGTK window, alternating rounds"
+"$root/scripts/with-display.sh" "$root/bench/startup.sh" "$root/$build" 9 ||
+  did_not_run "the start-up benchmark did not run"
 runs=5
-echo "== start-up and command round trip ($runs runs each, median)"
+echo "== command round trip: 3,000 sequential commands through the shell, bridge and dispatcher against a bare WebKitGTK window's message handler ($runs alternating rounds)"
 "$root/scripts/with-display.sh" bash -c '
   median() { sort -n | awk "{a[NR]=\$1} END {print a[int((NR+1)/2)]}"; }
-  for prog in bench_minimal_webkit bench_shell; do
-    for i in $(seq '"$runs"'); do timeout 60 "'"$root/$build"'/bench/$prog"; done > "/tmp/kalemo-bench-$prog.txt" 2>/dev/null
+  trip() { timeout 60 "'"$root/$build"'/bench/$1" 2>/dev/null | grep -o "trip [0-9.]* us" | awk "{print \$2}"; }
+  k_all=() a_all=() ratios=()
+  for ((round = 0; round < '"$runs"'; round++)); do
+    if ((round % 2)); then a=$(trip bench_minimal_webkit); k=$(trip bench_shell); else k=$(trip bench_shell); a=$(trip bench_minimal_webkit); fi
+    [[ -n $k && -n $a ]] || exit 1
+    k_all+=("$k") a_all+=("$a") ratios+=("$(awk -v k="$k" -v a="$a" "BEGIN { printf \"%.2f\", k / a }")")
   done
-  a_first=$(grep -o "command [0-9.]* ms" /tmp/kalemo-bench-bench_minimal_webkit.txt | awk "{print \$2}" | median)
-  a_rt=$(grep -o "trip [0-9.]* us" /tmp/kalemo-bench-bench_minimal_webkit.txt | awk "{print \$2}" | median)
-  k_first=$(grep -o "command [0-9.]* ms" /tmp/kalemo-bench-bench_shell.txt | awk "{print \$2}" | median)
-  k_rt=$(grep -o "trip [0-9.]* us" /tmp/kalemo-bench-bench_shell.txt | awk "{print \$2}" | median)
-  [[ -n $a_first && -n $a_rt && -n $k_first && -n $k_rt ]] || exit 1
-  printf "start-up to first answered command: %s ms (anchor, minimal WebKitGTK window: %s ms) ratio %.2f\n" \
-    "$k_first" "$a_first" "$(echo "$k_first / $a_first" | bc -l)"
-  printf "command round trip: %s us (anchor: %s us) ratio %.2f\n" \
-    "$k_rt" "$a_rt" "$(echo "$k_rt / $a_rt" | bc -l)"
-' || did_not_run "the start-up and round trip benchmark did not run"
+  printf "command round trip: %s us (rounds %s; anchor, minimal WebKitGTK window: %s us, rounds %s) ratio %s, median of the per-round ratios (rounds %s); load average %s\n" \
+    "$(printf "%s\n" "${k_all[@]}" | median)" "${k_all[*]}" "$(printf "%s\n" "${a_all[@]}" | median)" "${a_all[*]}" \
+    "$(printf "%s\n" "${ratios[@]}" | median)" "${ratios[*]}" "$(cut -d" " -f1-3 /proc/loadavg)"
+' || did_not_run "the round trip benchmark did not run"
 fi
 
 if [[ $only == all || $only == import ]]; then

@@ -1,9 +1,10 @@
 // The pages strip and the all-spreads grid of a 200-spread album in WebKitGTK:
-// the time from mounting until every thumbnail is drawn, and the web
-// process's resident memory then. Each time is printed beside its anchor from
-// the same page: the same 200 thumbnails rendered in a plain loop, without
-// the components or the queue; the memory beside the page's memory before the
-// views were mounted. It prints figures and asserts nothing: speed is not a test.
+// the time from mounting until every thumbnail is shown in a drawn frame, and
+// the web process's resident memory then. Each time is printed beside its
+// anchor from the same page: the same thumbnails rendered in a plain loop and
+// shown as plain pictures, to the drawn frame, without the components or the
+// queue; the memory beside the page's memory before the views were mounted.
+// It prints figures and asserts nothing: speed is not a test.
 import { commands } from 'vitest/browser';
 import { createRoot } from 'react-dom/client';
 import type { ImageMeta, Spread } from '../../frontend/album/model';
@@ -78,12 +79,16 @@ function benchAlbum() {
 }
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+// Resolves once the page has drawn a frame with what it holds now.
+const drawnFrame = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+const shown = (p: HTMLImageElement | null) => !!p && p.complete && p.naturalWidth > 0;
 
 // Waits until `count` pictures of the selector have loaded; answers the milliseconds since `start`.
 async function allDrawn(area: HTMLElement, selector: string, count: number, start: number): Promise<number> {
   for (;;) {
     const pictures = [...area.querySelectorAll<HTMLImageElement>(selector)];
-    if (pictures.length >= count && pictures.every((p) => p.complete && p.naturalWidth > 0)) {
+    if (pictures.length >= count && pictures.every(shown)) {
+      await drawnFrame();
       return performance.now() - start;
     }
     await sleep(10);
@@ -109,11 +114,10 @@ async function firstScreenDrawn(area: HTMLElement, start: number) {
     await sleep(5);
   }
   for (;;) {
-    const shown = cards.every((c) => {
-      const p = c.querySelector<HTMLImageElement>('[data-testid=grid-thumb]');
-      return p && p.complete && p.naturalWidth > 0;
-    });
-    if (shown) return { drawn: cards.length, ms: performance.now() - start };
+    if (cards.every((c) => shown(c.querySelector<HTMLImageElement>('[data-testid=grid-thumb]')))) {
+      await drawnFrame();
+      return { drawn: cards.length, ms: performance.now() - start };
+    }
     await sleep(10);
   }
 }
@@ -156,13 +160,26 @@ it('prints the strip and grid figures', async () => {
   for (let i = 0; i < 10; i++) await renderThumbnail(spreads[i], inputs);
   const baseKb = await commands.pageMemoryKb();
 
-  // The anchor: the same thumbnails, one after another, straight from the renderer.
-  const loop = async (count: number) => {
-    const t0 = performance.now();
-    for (const spread of spreads.slice(0, count)) await renderThumbnail(spread, inputs);
-    return performance.now() - t0;
-  };
   const area = document.createElement('div');
+  // The anchor: the same thumbnails, one after another, straight from the renderer, each shown
+  // as a picture in a plain list as it comes; timed until all are shown in a drawn frame.
+  const loop = async (count: number) => {
+    const list = document.createElement('div');
+    area.append(list);
+    const t0 = performance.now();
+    const pictures: HTMLImageElement[] = [];
+    for (const spread of spreads.slice(0, count)) {
+      const picture = new Image(THUMB_WIDTH / 2);
+      picture.src = await renderThumbnail(spread, inputs);
+      list.append(picture);
+      pictures.push(picture);
+    }
+    while (!pictures.every(shown)) await sleep(10);
+    await drawnFrame();
+    const ms = performance.now() - t0;
+    list.remove();
+    return ms;
+  };
   Object.assign(area.style, {
     position: 'relative',
     width: '1400px',

@@ -8,7 +8,7 @@ import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
 import { useFonts } from '../shared/fontStore';
 import { getTemplate, isSinglePageSize, type Template } from '../templates';
-import { createThumbQueue } from './thumbQueue';
+import { createThumbQueue, type ThumbLane } from './thumbQueue';
 import { declareProviderHook } from '../shared/providers';
 
 /** @internal Read by tests and benchmarks. */
@@ -109,7 +109,8 @@ const cachedThumb = (spreadId: string, key: string): string | undefined => {
  * Asks for the picture of the spread under the key and calls `show` when it
  * arrives. Answers the cancel of a start that is still waiting out the
  * debounce. A failure leaves the cache and the shown picture as they were
- * (the placeholder when there is none yet).
+ * (the placeholder when there is none yet). A picture asked for soon waits
+ * for those asked for now.
  */
 /** @internal Read by tests. */
 export function requestThumb(
@@ -117,6 +118,7 @@ export function requestThumb(
   key: string,
   inputs: ThumbInputs,
   show: (url: string) => void,
+  lane: ThumbLane = 'now',
 ): () => void {
   const known = cachedThumb(spread.id, key);
   if (known) {
@@ -125,7 +127,7 @@ export function requestThumb(
   }
   const start = () => {
     queue
-      .enqueue(key, () => renderThumb(spread, inputs))
+      .enqueue(key, () => renderThumb(spread, inputs), lane)
       .then((url) => {
         // Kept even when the component is gone by now: the next one shows it at once.
         spreadThumbCache.set(spread.id, { key, url });
@@ -142,7 +144,7 @@ export function requestThumb(
 }
 
 /** The spread's thumbnail as a data URL, or undefined until the first picture exists. */
-export function useSpreadThumb(spread: Spread): string | undefined {
+export function useSpreadThumb(spread: Spread, lane: ThumbLane = 'now'): string | undefined {
   const images = useAlbum((s) => s.images);
   const bgColor = useAlbum((s) => s.bgColor);
   const size = useAlbum((s) => s.size ?? '');
@@ -164,14 +166,21 @@ export function useSpreadThumb(spread: Spread): string | undefined {
   }));
   useEffect(() => {
     let live = true;
-    const cancel = requestThumb(spread, key, inputs, (url) => {
-      if (live) setShown({ url });
-    });
+    const cancel = requestThumb(
+      spread,
+      key,
+      inputs,
+      (url) => {
+        if (live) setShown({ url });
+      },
+      lane,
+    );
     return () => {
       live = false;
       cancel();
     };
-    // The key stands for the spread and the inputs: a new object with the same key draws nothing new.
+    // The key stands for the spread and the inputs: a new object with the same key draws nothing new;
+    // the lane counts only for the first request.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
   return shown.url;

@@ -75,4 +75,35 @@ describe('thumbnail queue', () => {
     await queue.enqueue('k', () => Promise.resolve('one'));
     await expect(queue.enqueue('k', () => Promise.resolve('two'))).resolves.toBe('two');
   });
+
+  it('runs the pictures asked for soon after those asked for now, once the page drew a frame', async () => {
+    let drawFrame = () => {};
+    const queue = createThumbQueue(THUMB_TIMEOUT_MS, () => new Promise<void>((r) => (drawFrame = r)));
+    const order: string[] = [];
+    const job = (name: string) => () => (order.push(name), Promise.resolve(`data:${name}`));
+    const ahead = queue.enqueue('ahead', job('ahead'), 'soon');
+    const shown = queue.enqueue('shown', job('shown'));
+    await expect(shown).resolves.toBe('data:shown');
+    await vi.advanceTimersByTimeAsync(0);
+    // Nothing now is left, but no frame has shown it yet.
+    expect(order).toEqual(['shown']);
+    // Asked for now meanwhile: it goes before the one asked for soon.
+    const scrolled = queue.enqueue('scrolled', job('scrolled'));
+    drawFrame();
+    await expect(scrolled).resolves.toBe('data:scrolled');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(order).toEqual(['shown', 'scrolled']);
+    // A frame after the last picture shown.
+    drawFrame();
+    await expect(ahead).resolves.toBe('data:ahead');
+    expect(order).toEqual(['shown', 'scrolled', 'ahead']);
+  });
+
+  it('moves a picture asked for soon up when it is asked for now', async () => {
+    const queue = createThumbQueue(THUMB_TIMEOUT_MS, () => new Promise<void>(() => {}));
+    const ahead = queue.enqueue('k', () => Promise.resolve('data:k'), 'soon');
+    expect(queue.enqueue('k', vi.fn(), 'now')).toBe(ahead);
+    // No frame is waited for (none is ever drawn here): it is asked for now.
+    await expect(ahead).resolves.toBe('data:k');
+  });
 });

@@ -73,6 +73,19 @@ const pixelAt = (fx: number, fy: number) =>
   );
 const near = (seen: number[], want: readonly number[]) => seen.every((v, i) => Math.abs(v - want[i]) < 12);
 
+// The album, the tool and the selections as one text: equal texts, an unchanged store.
+const storeSnapshot = () =>
+  program.browser.execute(() => (window as { __kfAlbumView?: () => { snapshot: string } }).__kfAlbumView!().snapshot);
+
+// A travel in whole pixels that takes each of the moving edges (in stage pixels) clear of the
+// snapping lines.
+function clearTravel(mine: number[], targets: number[], sign: number): number {
+  for (let d = 20; d < 120; d++) if (mine.every((e) => targets.every((p) => Math.abs(e + sign * d - p) > 10))) return sign * d;
+  throw new Error('no travel clear of the snapping lines');
+}
+const edges = (lo: number, size: number, stage: number) => [lo, lo + size / 2, lo + size].map((v) => v * stage);
+const pageLines = (stage: number) => [0, 0.25, 0.5, 0.75, 1].map((v) => v * stage);
+
 describe.sequential('the spread workspace in the window', () => {
   it('draws the spread with its photos in their frames', async () => {
     const { browser } = program;
@@ -201,15 +214,8 @@ describe.sequential('the spread workspace in the window', () => {
     await program.browser.waitUntil(async () => (await selection()) === 's1', { timeout: 5_000, timeoutMsg: 'the frame was not selected' });
     // A travel in whole pixels that leaves every edge of the frame clear of the snapping lines.
     const other = before['0'];
-    const edges = (lo: number, size: number, stage: number) => [lo, lo + size / 2, lo + size].map((v) => v * stage);
-    const pick = (mine: number[], targets: number[], sign: number) => {
-      for (let d = 20; d < 120; d++)
-        if (mine.every((e) => targets.every((p) => Math.abs(e + sign * d - p) > 10))) return sign * d;
-      throw new Error('no travel clear of the snapping lines');
-    };
-    const page = (stage: number) => [0, 0.25, 0.5, 0.75, 1].map((v) => v * stage);
-    const dx = pick(edges(f.x, f.w, box.width), [...page(box.width), ...edges(other.x, other.w, box.width)], -1);
-    const dy = pick(edges(f.y, f.h, box.height), [...page(box.height), ...edges(other.y, other.h, box.height)], 1);
+    const dx = clearTravel(edges(f.x, f.w, box.width), [...pageLines(box.width), ...edges(other.x, other.w, box.width)], -1);
+    const dy = clearTravel(edges(f.y, f.h, box.height), [...pageLines(box.height), ...edges(other.y, other.h, box.height)], 1);
     const start = at(box, ...from).map(Number);
     const point = (i: number, n: number) => [String(start[0] + Math.round((dx * i) / n)), String(start[1] + Math.round((dy * i) / n))];
     await xdotool('mousemove', '--window', windowId, ...point(0, 1));
@@ -235,6 +241,40 @@ describe.sequential('the spread workspace in the window', () => {
     expect(near(await seenAt(f.x + f.w / 2, f.y + f.h * 0.75), COLOURS[1])).toBe(true);
     await xdotool('key', '--clearmodifiers', 'ctrl+z');
     const undone = await saved((s) => s.slotRects?.['1']?.x === f.x, 'the frame move was not undone in one step');
+    expect(undone.slotRects).toEqual(before);
+  });
+
+  it('resizes the selected frame by its corner handle, the album written once at the release, undone in one step', async () => {
+    const box = await hostBox();
+    const before = storedSpread().slotRects!;
+    const f = before['1'];
+    await click(box, f.x + f.w / 2, f.y + f.h / 2);
+    await program.browser.waitUntil(async () => (await selection()) === 's1', { timeout: 5_000, timeoutMsg: 'the frame was not selected' });
+    const other = before['0'];
+    // The right and bottom edges move; the rest stays.
+    const dx = clearTravel([(f.x + f.w) * box.width], [...pageLines(box.width), ...edges(other.x, other.w, box.width)], 1);
+    const dy = clearTravel([(f.y + f.h) * box.height], [...pageLines(box.height), ...edges(other.y, other.h, box.height)], -1);
+    const untouched = await storeSnapshot();
+    // The handle sits on the frame's corner; pressed a pixel inside it.
+    const corner = at(box, f.x + f.w, f.y + f.h).map((v) => Number(v) - 1);
+    const point = (i: number, n: number) => [String(corner[0] + Math.round((dx * i) / n)), String(corner[1] + Math.round((dy * i) / n))];
+    await xdotool('mousemove', '--window', windowId, ...point(0, 1));
+    await xdotool('mousedown', '1');
+    for (let i = 1; i <= 12; i++) {
+      await xdotool('mousemove', '--window', windowId, ...point(i, 12));
+      await sleep(20);
+    }
+    // Drawn wider while held, the album untouched until the release.
+    const beyond = () => pixelAt(f.x + f.w + dx / 2 / box.width, f.y + f.h / 2);
+    await waitForValue(program.browser, beyond, (c) => near(c, COLOURS[1]), 'the frame is not drawn at its new width');
+    expect(await storeSnapshot()).toBe(untouched);
+    await xdotool('mouseup', '1');
+    const resized = await saved((s) => s.slotRects?.['1']?.w !== f.w, 'the resized frame was not saved');
+    expect(resized.slotRects!['1'].w * box.width).toBeCloseTo(f.w * box.width + dx, 0);
+    expect(resized.slotRects!['1'].h * box.height).toBeCloseTo(f.h * box.height + dy, 0);
+    expect(resized.slotRects!['1'].x).toBeCloseTo(f.x, 9);
+    await xdotool('key', '--clearmodifiers', 'ctrl+z');
+    const undone = await saved((s) => s.slotRects?.['1']?.w === f.w, 'the resize was not undone in one step');
     expect(undone.slotRects).toEqual(before);
     // Back to the layout mode, where the marquee works.
     await click(box, 0.45, 0.9);

@@ -84,6 +84,46 @@ function outlineStyle(p: { dropTarget?: boolean; crop?: boolean; selected?: bool
   return null;
 }
 
+// The frame's clip, drawn with the shape's path or as a rectangle.
+function clipOf(shape: FrameShapeKind | undefined, px: Box, radius: number) {
+  const clip = shapeClip(shape ?? 'rect', px, radius);
+  return typeof clip === 'function' ? { clipFunc: (ctx: Konva.Context) => clip(ctx) } : clip;
+}
+// Where the image node stands for a placement (its turn and flips do not follow the frame's size).
+const imageAt = (p: { cx: number; cy: number; w: number; h: number }) => ({
+  x: p.cx,
+  y: p.cy,
+  width: p.w,
+  height: p.h,
+  offsetX: p.w / 2,
+  offsetY: p.h / 2,
+});
+const outlineAt = (px: Box, inset: number, radius: number) => ({
+  x: px.x + inset,
+  y: px.y + inset,
+  width: Math.max(0, px.w - 2 * inset),
+  height: Math.max(0, px.h - 2 * inset),
+  cornerRadius: Math.max(0, radius - inset),
+});
+const numberAt = (px: Box) => {
+  const L = Math.max(13, Math.min(px.w, px.h) * 0.16);
+  return { x: px.x, y: px.y + px.h / 2 - L, width: px.w, fontSize: L * 1.6 };
+};
+// The parts drawn over the frame's whole box carry this name.
+const BOX_PART = 'frame-box';
+
+// What a frame node draws at another size while a resize lasts, without a
+// render; null puts it back as its props say.
+type SizePreview = (size: { w: number; h: number } | null) => void;
+const sizePreviews = new WeakMap<Konva.Node, SizePreview>();
+
+// Shows the frame drawn inside `group` at the given size (null: as it was).
+export function previewFrameSize(group: Konva.Node | null | undefined, size: { w: number; h: number } | null) {
+  if (!group) return;
+  const nodes = (group as Konva.Container).find?.((n: Konva.Node) => sizePreviews.has(n)) ?? [];
+  for (const node of nodes) sizePreviews.get(node)!(size);
+}
+
 // Re-caches a node (or drops its cache) and redraws its layer.
 function recache(node: Konva.Node | null, on: boolean) {
   if (!node) return;
@@ -107,9 +147,15 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
   const opacity = Number.isFinite(t.opacity) ? Math.max(0, Math.min(1, t.opacity!)) : 1;
   const effects = photoShown ? activeEffects(t) : [];
   const gradient = photoShown && t.gradient ? t.gradient : null;
-  const clip = shapeClip(shape ?? 'rect', px, radius);
-  const clipProps = typeof clip === 'function' ? { clipFunc: (ctx: Konva.Context) => clip(ctx) } : clip;
+  const clipProps = clipOf(shape, px, radius);
 
+  const rootRef = useRef<Konva.Group>(null);
+  const clipRef = useRef<Konva.Group>(null);
+  const borderRef = useRef<Konva.Rect>(null);
+  const fadeRef = useRef<Konva.Rect>(null);
+  const numberRef = useRef<Konva.Text>(null);
+  const outlineRef = useRef<Konva.Rect>(null);
+  const badgeRef = useRef<Konva.Group>(null);
   const imageRef = useRef<Konva.Image>(null);
   const maskGroupRef = useRef<Konva.Group>(null);
   const gradientGroupRef = useRef<Konva.Group>(null);
@@ -147,7 +193,20 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
   // Pan drags in crop mode: window listeners, at most one update per frame.
   // The node moves its own photo while the pan lasts, so the layer around it
   // need not render for each move; the new placement is reported all the same.
-  const latest = useLatest({ t, px, image, placement, onTransform: props.onTransform });
+  // The selected frame's outline sits inside its border.
+  const inset = props.selected && photoShown && border > 0 && !props.dropTarget && !props.crop ? border / 2 : 0;
+  const latest = useLatest({
+    t,
+    px,
+    image,
+    placement,
+    shape,
+    ptPx,
+    borderPx,
+    gradient,
+    inset,
+    onTransform: props.onTransform,
+  });
   const showPlacement = (shown: SlotTransform) => {
     const { image: picture, px: frame } = latest.current;
     const node = imageRef.current;
@@ -159,6 +218,39 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
     recache(gradientGroupRef.current, true);
     node.getLayer()?.batchDraw();
   };
+  // A live resize: every part that follows the frame's box set again, as the render would.
+  const previewSize: SizePreview = (size) => {
+    const now = latest.current;
+    const box = size ? { ...now.px, w: size.w, h: size.h } : now.px;
+    const r = cornerRadiusPx(now.t, now.ptPx, box.w, box.h);
+    const cx = box.x + box.w / 2;
+    const cy = box.y + box.h / 2;
+    rootRef.current?.setAttrs({ x: cx, y: cy, offsetX: cx, offsetY: cy });
+    clipRef.current?.setAttrs(clipOf(now.shape, box, r));
+    const at = now.image ? placePhotoInSlot(now.image.naturalWidth, now.image.naturalHeight, box, now.t) : null;
+    const node = imageRef.current;
+    if (node && at) {
+      (node as Konva.Node).setAttrs({ ...imageAt(at), blurRadius: blurRadiusPx(now.t, box.w, box.h) });
+      if (node.isCached()) recache(node, true);
+    }
+    rootRef.current?.find(`.${BOX_PART}`).forEach((part) => part.setAttrs(rectOf(box)));
+    fadeRef.current?.setAttrs(now.gradient ? gradientMaskFill(now.gradient, box.w, box.h) : {});
+    borderRef.current?.setAttrs({ strokeWidth: borderWidthPx(now.t, now.ptPx, now.borderPx), cornerRadius: r });
+    numberRef.current?.setAttrs(numberAt(box));
+    outlineRef.current?.setAttrs(outlineAt(box, now.inset, r));
+    badgeRef.current?.position({ x: box.x + 13, y: box.y + 13 });
+    recache(maskGroupRef.current, !!maskGroupRef.current?.isCached());
+    recache(gradientGroupRef.current, !!gradientGroupRef.current?.isCached());
+    rootRef.current?.getLayer()?.batchDraw();
+  };
+  useEffect(() => {
+    const root = rootRef.current;
+    if (!root) return;
+    sizePreviews.set(root, previewSize);
+    return () => void sizePreviews.delete(root);
+    // The preview reads everything it needs through `latest`.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
   const stopPan = useRef<(() => void) | null>(null);
   useEffect(() => () => stopPan.current?.(), []);
 
@@ -231,12 +323,7 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
     <KImage
       ref={imageRef}
       image={image}
-      x={placement.cx}
-      y={placement.cy}
-      width={placement.w}
-      height={placement.h}
-      offsetX={placement.w / 2}
-      offsetY={placement.h / 2}
+      {...imageAt(placement)}
       rotation={placement.rotation}
       scaleX={placement.scaleX}
       scaleY={placement.scaleY}
@@ -258,6 +345,7 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
     !img || missing ? (
       bgBehind && !img ? (
         <Rect
+          name={BOX_PART}
           {...rectOf(px)}
           stroke="#ffffff88"
           strokeWidth={1}
@@ -266,12 +354,12 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
           perfectDrawEnabled={false}
         />
       ) : (
-        <Rect {...rectOf(px)} fill={EMPTY_FILL} listening={false} perfectDrawEnabled={false} />
+        <Rect name={BOX_PART} {...rectOf(px)} fill={EMPTY_FILL} listening={false} perfectDrawEnabled={false} />
       )
     ) : null;
 
   const clipGroup = (
-    <Group {...clipProps} opacity={gradient ? 1 : opacity} listening={false}>
+    <Group ref={clipRef} {...clipProps} opacity={gradient ? 1 : opacity} listening={false}>
       {photo}
       {empty}
       {missing && <MissingMark px={px} />}
@@ -287,6 +375,7 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
       {clipGroup}
       <KImage
         image={mask}
+        name={BOX_PART}
         {...rectOf(px)}
         globalCompositeOperation="destination-in"
         listening={false}
@@ -300,6 +389,8 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
     <Group ref={gradientGroupRef} opacity={opacity} globalCompositeOperation={props.blend} listening={false}>
       {masked}
       <Rect
+        ref={fadeRef}
+        name={BOX_PART}
         {...rectOf(px)}
         {...gradientMaskFill(gradient, px.w, px.h)}
         // The fill's points are relative to the rectangle's own corner.
@@ -313,19 +404,19 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
   );
 
   const outline = outlineStyle({ ...props, empty: !img });
-  const inset = props.selected && photoShown && border > 0 && !props.dropTarget && !props.crop ? border / 2 : 0;
   const ppiValue =
     photoShown && !source.thumbOnly && img ? effectivePpi(props.ppi, img.width, img.height, px, t) : null;
   const badge = lowPpiColor(ppiValue);
-  const L = Math.max(13, Math.min(px.w, px.h) * 0.16);
   const cx = px.x + px.w / 2;
   const cy = px.y + px.h / 2;
 
   return (
-    <Group x={cx} y={cy} offsetX={cx} offsetY={cy} rotation={frameRot}>
+    <Group ref={rootRef} x={cx} y={cy} offsetX={cx} offsetY={cy} rotation={frameRot}>
       {faded}
       {photoShown && border > 0 && (
         <Rect
+          ref={borderRef}
+          name={BOX_PART}
           {...rectOf(px)}
           stroke={borderColor}
           strokeWidth={border}
@@ -338,18 +429,17 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
       )}
       {!img && !bgBehind && (
         <Text
+          ref={numberRef}
           text={String(props.index + 1)}
-          x={px.x}
-          y={px.y + px.h / 2 - L}
-          width={px.w}
+          {...numberAt(px)}
           align="center"
-          fontSize={L * 1.6}
           fill="#c8c0d8"
           listening={false}
           perfectDrawEnabled={false}
         />
       )}
       <Rect
+        name={BOX_PART}
         {...rectOf(px)}
         fill="#fff"
         opacity={0}
@@ -361,22 +451,26 @@ export function PhotoSlotNode(props: PhotoSlotNodeProps) {
         perfectDrawEnabled={false}
       />
       {props.dropTarget && (
-        <Rect {...rectOf(px)} fill="#10b981" opacity={0.25} listening={false} perfectDrawEnabled={false} />
+        <Rect
+          name={BOX_PART}
+          {...rectOf(px)}
+          fill="#10b981"
+          opacity={0.25}
+          listening={false}
+          perfectDrawEnabled={false}
+        />
       )}
       {outline && (
         <Rect
-          x={px.x + inset}
-          y={px.y + inset}
-          width={Math.max(0, px.w - 2 * inset)}
-          height={Math.max(0, px.h - 2 * inset)}
-          cornerRadius={Math.max(0, radius - inset)}
+          ref={outlineRef}
+          {...outlineAt(px, inset, radius)}
           {...outline}
           listening={false}
           perfectDrawEnabled={false}
         />
       )}
       {badge && (
-        <Group x={px.x + 13} y={px.y + 13} listening={false}>
+        <Group ref={badgeRef} x={px.x + 13} y={px.y + 13} listening={false}>
           <Circle
             radius={9}
             fill={badge}

@@ -1,52 +1,82 @@
 // Every spread of the album as a thumbnail, to jump to one, open one in the
 // full view or add a spread. Every card is in the page, so keys, clicks and
 // scrolling reach each one, but a card draws its thumbnail only once it comes
-// near the view. The album changes only through setCurrent and addSpread; the
-// main screen owns the switch to the full view.
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+// near the view: the cards in view first, those a view's height away after
+// them. The album changes only through setCurrent and addSpread; the main
+// screen owns the switch to the full view.
+import { useLayoutEffect, useRef, useState } from 'react';
 import type { Spread } from '../../album/model';
 import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
 import { useSpreadThumb } from '../../render/spreadThumbs';
+import type { ThumbLane } from '../../render/thumbQueue';
 import { useCoveringView } from '../../shared/actions/coveringView';
 import { translate } from '../../shared/translate';
 import { useLatest } from '../../shared/useLatest';
 import { spreadGridMount } from './slideShowActions';
 import './allSpreadsGrid.css';
 
-// How far beyond the visible rows cards draw their thumbnail, so a scroll finds them ready.
+// How far beyond the visible rows cards draw their thumbnail (one view's height), so a scroll finds them ready.
 const NEAR_VIEW_MARGIN = '100% 0px';
 
+// Whether a card is in the grid's view now, or only near it.
+function laneOf(el: Element, root: Element): ThumbLane {
+  const card = el.getBoundingClientRect();
+  const view = root.getBoundingClientRect();
+  return card.bottom > view.top && card.top < view.bottom ? 'now' : 'soon';
+}
+function isNear(el: Element, root: Element): boolean {
+  const card = el.getBoundingClientRect();
+  const view = root.getBoundingClientRect();
+  return card.bottom > view.top - view.height && card.top < view.bottom + view.height;
+}
+
 // One observer for the grid's cards: each card hears once that it came near
-// the grid's view. Without an observer (no layout to watch) every card draws.
+// the grid's view, and whether it is in it. The cards near the view when the
+// grid opens hear it at once, before the first paint, rather than from the
+// observer's first report a frame later. Without an observer (no layout to
+// watch) every card draws.
 class NearView {
   private observer: IntersectionObserver | null = null;
-  private readonly waiting = new Map<Element, () => void>();
+  private root: Element | null = null;
+  private readonly waiting = new Map<Element, (lane: ThumbLane) => void>();
 
   start(root: Element | null): void {
-    if (typeof IntersectionObserver === 'undefined') return;
+    this.root = root;
+    if (typeof IntersectionObserver === 'undefined' || !root) return;
     this.observer = new IntersectionObserver(
       (seen) => {
         for (const s of seen) {
           if (!s.isIntersecting) continue;
           const came = this.waiting.get(s.target);
           this.forget(s.target);
-          came?.();
+          came?.(laneOf(s.target, root));
         }
       },
       { root, rootMargin: NEAR_VIEW_MARGIN },
     );
-    for (const el of this.waiting.keys()) this.observer.observe(el);
+    for (const [el, came] of [...this.waiting]) {
+      if (!isNear(el, root)) this.observer.observe(el);
+      else {
+        this.waiting.delete(el);
+        came(laneOf(el, root));
+      }
+    }
   }
 
   stop(): void {
     this.observer?.disconnect();
     this.observer = null;
+    this.root = null;
   }
 
-  watch(el: Element, came: () => void): () => void {
+  watch(el: Element, came: (lane: ThumbLane) => void): () => void {
     if (typeof IntersectionObserver === 'undefined') {
-      came();
+      came('now');
+      return () => {};
+    }
+    if (this.root && isNear(el, this.root)) {
+      came(laneOf(el, this.root));
       return () => {};
     }
     this.waiting.set(el, came);
@@ -70,8 +100,8 @@ interface CardProps {
   onFullView(): void;
 }
 
-function GridThumb({ spread }: { spread: Spread }) {
-  const url = useSpreadThumb(spread);
+function GridThumb({ spread, lane }: { spread: Spread; lane: ThumbLane }) {
+  const url = useSpreadThumb(spread, lane);
   return url ? (
     <img src={url} alt="" draggable={false} data-testid="grid-thumb" />
   ) : (
@@ -81,8 +111,9 @@ function GridThumb({ spread }: { spread: Spread }) {
 
 function SpreadGridCard({ spread, index, label, active, nearView, onOpen, onFullView }: CardProps) {
   const cardRef = useRef<HTMLDivElement>(null);
-  const [drawn, setDrawn] = useState(false);
-  useEffect(() => (cardRef.current ? nearView.watch(cardRef.current, () => setDrawn(true)) : undefined), [nearView]);
+  const [drawn, setDrawn] = useState<ThumbLane | null>(null);
+  // Before the first paint: a card in view asks for its picture in the grid's first commit.
+  useLayoutEffect(() => (cardRef.current ? nearView.watch(cardRef.current, setDrawn) : undefined), [nearView]);
   return (
     <div
       ref={cardRef}
@@ -92,7 +123,7 @@ function SpreadGridCard({ spread, index, label, active, nearView, onOpen, onFull
       onClick={onOpen}
     >
       <div className="sg-thumb">
-        {drawn ? <GridThumb spread={spread} /> : <span className="sg-placeholder" />}
+        {drawn ? <GridThumb spread={spread} lane={drawn} /> : <span className="sg-placeholder" />}
         <button
           type="button"
           className="sg-full"
@@ -117,7 +148,8 @@ export function AllSpreadsGrid({ onClose, onFullView }: { onClose: () => void; o
   const current = useAlbum((s) => s.currentIndex);
   const gridRef = useRef<HTMLDivElement>(null);
   const [nearView] = useState(() => new NearView());
-  // Before the cards' own effects, so the observer is there when they ask.
+  // After the cards' own layout effects (children's run first): the cards near the view are told
+  // at once, the others watched from here on.
   useLayoutEffect(() => {
     nearView.start(gridRef.current);
     return () => nearView.stop();

@@ -37,6 +37,36 @@ async function until(done: () => boolean) {
 const card = (i: number) => document.querySelector<HTMLElement>(`[data-sg-spread="${i}"]`)!;
 const hasThumb = (i: number) => !!card(i).querySelector('[data-testid="grid-thumb"]');
 
+const hasThumbOf = (id: string) => hasThumb(Number(id.slice(1)));
+
+// First: it waits until every picture it asked for came, so no job of it is left in the queue.
+it('asks for the pictures of the cards in view as it opens, and for those below the view after them', async () => {
+  await view.render(
+    <div style={{ position: 'relative', width: 1100, height: 600 }}>
+      <AllSpreadsGrid onClose={() => {}} onFullView={() => {}} />
+    </div>,
+  );
+  const grid = document.querySelector('.sg-grid')!.getBoundingClientRect();
+  const ids = (keep: (r: DOMRect) => boolean) =>
+    Array.from({ length: SPREADS }, (_, i) => i)
+      .filter((i) => keep(card(i).getBoundingClientRect()))
+      .map((i) => `s${i}`);
+  const inView = ids((r) => r.bottom > grid.top && r.top < grid.bottom);
+  const belowView = ids((r) => r.top >= grid.bottom && r.top < grid.bottom + grid.height);
+  expect(inView.length).toBeGreaterThan(0);
+  expect(belowView.length).toBeGreaterThan(0);
+  // Asked for in the grid's first commit, before any frame: the cards in view, in order (the
+  // grid's scroll bar may come with the first layout and change the rows by one card), not yet
+  // those below the view.
+  const first = [...drawnFor];
+  expect(first.length).toBeGreaterThanOrEqual(inView.length);
+  expect(first.length).toBeLessThan(inView.length + belowView.length);
+  expect(first).toEqual(Array.from({ length: first.length }, (_, i) => `s${i}`));
+  await until(() => belowView.every(hasThumbOf));
+  expect(drawnFor.slice(0, first.length)).toEqual(first);
+  expect(drawnFor).toEqual(expect.arrayContaining(belowView));
+});
+
 it('draws the thumbnails of the cards near the view only, and a card scrolled to draws its own', async () => {
   // Four columns of cards about 200 px high in a 600 px high grid.
   await view.render(

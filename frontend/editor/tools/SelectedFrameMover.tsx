@@ -1,8 +1,9 @@
-// The frame mover over the selected frame, wired to the album: a plain move
-// is previewed by shifting the frame's drawn layer (no album write, no React
-// render, and only that layer drawn again over pictures of the rest), a resize writes the frame on every frame of the gesture, and the
-// release writes the final rectangle once, inside the gesture, so the whole
-// gesture is one undo step.
+// The frame mover over the selected frame, wired to the album: a move or a
+// resize is previewed on the frame's drawn layer alone (shifted, its frame
+// node drawn at the new size), with no album write, no React render, and only
+// that layer drawn again over pictures of the rest. The release writes the
+// final rectangle once, inside the gesture, so the whole gesture is one undo
+// step; the plates and covered texts around the frame follow from that write.
 import Konva from 'konva';
 import { useEffect, useRef, type RefObject } from 'react';
 import { isContentLocked, isPositionLocked } from '../../album/locks';
@@ -11,6 +12,7 @@ import { useAlbum } from '../../album/store';
 import { slotFromPx } from '../../render/workspaceGeometry';
 import { FrameMover, type FrameRect } from './FrameMover';
 import { layerGroupName, offsetLayerGroup } from '../nodes/PaintedSpread';
+import { previewFrameSize } from '../nodes/PhotoSlotNode';
 import { soloDraw } from '../nodes/soloDraw';
 import { snapDrawn, snapMove, snapResize, type SnapScene } from '../rules/snapping';
 import { onGuides, onMeasure } from './snapGuides';
@@ -44,16 +46,22 @@ export function SelectedFrameMover({ slot, spread, layout, turn, stageRef, scene
     shownAt.current = performance.now();
   }, []);
   const key = `s${slot}`;
-  // While a plain move lasts, the content layer draws the moved frame alone over pictures of the rest.
+  // While a gesture lasts, the content layer draws the frame alone over pictures of the rest.
   const solo = useRef<(() => void) | null>(null);
-  const shift = (dx: number, dy: number) => {
-    const group = stageRef.current?.findOne(`.${layerGroupName(key)}`);
+  const sized = useRef(false);
+  const drawnGroup = () => stageRef.current?.findOne(`.${layerGroupName(key)}`);
+  const preview = (dx: number, dy: number, size: { w: number; h: number } | null) => {
+    const group = drawnGroup();
     if (!solo.current && group) solo.current = soloDraw(group);
+    if (size || sized.current) previewFrameSize(group, size);
+    sized.current = !!size;
     offsetLayerGroup(stageRef.current, key, dx, dy);
   };
   const putBack = () => {
     solo.current?.();
     solo.current = null;
+    if (sized.current) previewFrameSize(drawnGroup(), null);
+    sized.current = false;
     offsetLayerGroup(stageRef.current, key, 0, 0);
   };
   const px = layout.placement(key)?.box;
@@ -90,13 +98,8 @@ export function SelectedFrameMover({ slot, spread, layout, turn, stageRef, scene
       onGuides={onGuides}
       onMeasure={(rect) => onMeasure(rect, key)}
       onLiveMove={(rect) => {
-        if (Math.abs(rect.w - px.w) <= SAME_SIZE_PX && Math.abs(rect.h - px.h) <= SAME_SIZE_PX)
-          shift(rect.x - px.x, rect.y - px.y);
-        else {
-          // A resize changes what the rest of the spread shows (plates, covered texts): all of it is drawn.
-          if (solo.current) putBack();
-          write(rect, turn);
-        }
+        const same = Math.abs(rect.w - px.w) <= SAME_SIZE_PX && Math.abs(rect.h - px.h) <= SAME_SIZE_PX;
+        preview(rect.x - px.x, rect.y - px.y, same ? null : { w: rect.w, h: rect.h });
       }}
       onMoveEnd={settle}
       onChange={(rect) => {

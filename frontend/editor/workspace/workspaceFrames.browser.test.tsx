@@ -185,7 +185,7 @@ describe('the frame mover', () => {
     expect(useAlbum.getState().selectedSlot).toBe(1);
   });
 
-  it('resizes from a handle, writing live inside one gesture: one undo step', async () => {
+  it('resizes from a handle, writing once at the release: one undo step', async () => {
     await show();
     await selectFrame(1);
     const box = frameBox(1);
@@ -193,10 +193,11 @@ describe('the frame mover', () => {
     await send('mousedown', corner);
     // Without Alt, which would scale about the centre; nothing lies near enough to snap to.
     await moveTo(corner, { x: corner.x + 20, y: corner.y + 10 });
-    // A resize shows the new size through the album at once.
+    // The frame is drawn at its new size while the album still holds the old one.
     const W = stage().width();
     const H = stage().height();
-    expect(rectOf(1)!.w! * W).toBeCloseTo(box.w + 20, 3);
+    expect(near(pixel(corner.x + 15, corner.y + 6), RGB.blue)).toBe(true);
+    expect(rectOf(1)).toEqual(FRAMES[1]);
     expect(colorDragActive()).toBe(true);
     await send('mouseup', { x: corner.x + 20, y: corner.y + 10 });
     expect(colorDragActive()).toBe(false);
@@ -531,6 +532,25 @@ describe('a gesture between its first move and its release', () => {
       move: (p: { x: number; y: number }) => send('mousemove', p),
       end: (p: { x: number; y: number }) => send('mouseup', p),
     },
+    'a frame mover resize': {
+      async begin() {
+        await show();
+        await selectFrame(1);
+        // The bottom-right handle sits on the frame's corner.
+        const from = at(frameBox(1), 1, 1);
+        await send('mousedown', { x: from[0] - 1, y: from[1] - 1 });
+        return { x: from[0] - 1, y: from[1] - 1 };
+      },
+      // Without Alt, which would scale about the centre; nothing lies near enough to snap to.
+      move: (p: { x: number; y: number }) => send('mousemove', p),
+      end: (p: { x: number; y: number }) => send('mouseup', p),
+      // The frame is drawn at its new size before the album holds it.
+      during: () => {
+        const [x, y] = at(frameBox(1), 1, 1);
+        expect(near(pixel(x + 20, y + 12), RGB.blue)).toBe(true);
+      },
+      written: () => expect(rectOf(1)!.w).toBeGreaterThan(FRAMES[1].w),
+    },
     'a crop pan': {
       async begin() {
         await show({}, { cropSlot: 0 });
@@ -559,7 +579,7 @@ describe('a gesture between its first move and its release', () => {
   it.each(Object.keys(GESTURES) as (keyof typeof GESTURES)[])(
     '%s renders nothing and writes nothing per move; the release writes once',
     async (name) => {
-      const gesture = GESTURES[name];
+      const gesture: (typeof GESTURES)[typeof name] & { during?(): void; written?(): void } = GESTURES[name];
       const from = await gesture.begin();
       let writes = 0;
       const stop = useAlbum.subscribe((now, before) => void (now.spreads !== before.spreads && (writes += 1)));
@@ -568,17 +588,19 @@ describe('a gesture between its first move and its release', () => {
       await nextFrame();
       await nextFrame();
       const commitsBefore = reactCommits();
-      const other = name === 'a frame mover drag' ? drawsOf('s0') : null;
+      const other = name === 'a frame mover drag' || name === 'a frame mover resize' ? drawsOf('s0') : null;
       for (let i = 2; i <= 6; i++) {
         await gesture.move({ x: from.x + 5 * i, y: from.y + 3 * i });
         await nextFrame();
       }
       expect({ commits: reactCommits() - commitsBefore, writes }).toEqual({ commits: 0, writes: 0 });
-      // A frame move draws the moved frame alone over pictures of the rest.
+      gesture.during?.();
+      // A frame move or resize draws the frame alone over pictures of the rest.
       if (other) expect(other.draws).toBe(0);
       await gesture.end({ x: from.x + 30, y: from.y + 18 });
       stop();
       expect(writes).toBe(1);
+      gesture.written?.();
       expect(colorDragActive()).toBe(false);
     },
   );
