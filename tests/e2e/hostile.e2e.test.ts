@@ -47,7 +47,7 @@ function fetchAssets(browser: WebdriverIO.Browser, files: string[]): Promise<Fet
   ) as Promise<Fetched[]>;
 }
 
-const REFUSED = "Refused: the call did not come from the program's page";
+const REFUSED = "Từ chối: lời gọi không đến từ trang của chương trình";
 
 // A frame of the page that may run scripts but is of no origin of its own.
 async function addSandboxedFrame(browser: WebdriverIO.Browser, id: string) {
@@ -154,7 +154,7 @@ describe.sequential('hostile input', () => {
         (e: Error) => done({ ok: false, failure: e.message }),
       );
     });
-    expect(answer).toEqual({ ok: false, failure: 'Malformed request: recursion limit exceeded' });
+    expect(answer).toEqual({ ok: false, failure: 'Yêu cầu không hợp lệ: lồng nhau quá sâu' });
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
   });
 
@@ -162,8 +162,8 @@ describe.sequential('hostile input', () => {
   // its size every 100 ms) while the messages are on their way and answered.
   it('keeps answering within 250 ms while a 50 MB and a 100,000-deep message arrive', async () => {
     const { browser } = program;
-    const TOO_LARGE = 'Malformed request: the message is too large';
-    const TOO_DEEP = 'Malformed request: recursion limit exceeded';
+    const TOO_LARGE = 'Yêu cầu không hợp lệ: thông điệp quá lớn';
+    const TOO_DEEP = 'Yêu cầu không hợp lệ: lồng nhau quá sâu';
     const UNREACHABLE = 'no message handler here';
     // Around the bridge a script of the top frame hands its own text to the program's side, where
     // the same limits hold. Frames see no message handler at all, an empty frame of the page's
