@@ -74,9 +74,7 @@ std::string undeclared_argument(std::string_view command, std::string_view key) 
     return argument_failure_text(command, key, "lệnh không có tham số này");
 }
 
-std::string command_not_found(std::string_view name) {
-    return fmt::format("Không có lệnh {}", clip_for_message(name));
-}
+std::string command_not_found(std::string_view name) { return fmt::format("Không có lệnh {}", clip_for_message(name)); }
 
 std::string operation_not_permitted(std::string_view name) {
     return fmt::format("Không được phép dùng thao tác {}", clip_for_message(name));

@@ -273,10 +273,10 @@ void Shell::Impl::create_view() {
     add_user_script(content.get(),
                     filled(filled(relay_script, "@BRIDGE_KEY@", bridge_key), "@CALL_TEXTS@", call_texts()),
                     WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, bridge_world);
-    add_user_script(content.get(),
-                    filled(filled(bridge_script, "@MESSAGE_CHECK@", page_message_check_script()), "@CALL_TEXTS@",
-                           call_texts()),
-                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+    add_user_script(
+        content.get(),
+        filled(filled(bridge_script, "@MESSAGE_CHECK@", page_message_check_script()), "@CALL_TEXTS@", call_texts()),
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
 
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                         content.get(), "is-controlled-by-automation", options.automation ? TRUE : FALSE,

@@ -337,7 +337,7 @@ TEST(MessageReader, ReadsLargeTextsElsewhereAndLetsSmallOnesOvertake) {
     const Case cases[] = {
         {R"({"cmd":"a","key":"k"})", "a", true}, {large("save_project"), "save_project", false},
         {R"({"cmd":"b","key":"k"})", "b", true},  // small, after a large one still being read
-        {"[1,2", "Yêu cầu không hợp lệ", true},     {large("write_design_file"), "write_design_file", false},
+        {"[1,2", "Yêu cầu không hợp lệ", true},  {large("write_design_file"), "write_design_file", false},
     };
     std::vector<std::string> read;
     for (const Case& c : cases) {
