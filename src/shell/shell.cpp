@@ -11,6 +11,7 @@
 #include "lib/failure_words.hpp"
 #include "lib/page_paths.hpp"
 #include "lib/paths.hpp"
+#include "lib/runtime.hpp"
 #include "lib/shell_ops.hpp"
 #include "shell/glib_ptr.hpp"
 #include "lib/uploads.hpp"
@@ -538,12 +539,20 @@ void Shell::Impl::register_operations() {
         g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), nullptr,
                                                 launch_uri_done, new ReplyPtr(reply));
     };
-    operations["plugin:opener|reveal_item_in_dir"] = [](const Json& args, const ReplyPtr& reply) {
-        auto shown = reveal_in_explorer(string_arg(args, "path"), *shell_launcher());
-        if (shown)
-            reply->resolve(JsonText::null());
+    // The file manager answers over the session bus, seconds late while it starts, and the
+    // fallback launch may wait as long: the window's thread never waits for either.
+    operations["plugin:opener|reveal_item_in_dir"] = [this](const Json& args, const ReplyPtr& reply) {
+        auto reveal = [path = string_arg(args, "path"), reply] {
+            auto shown = reveal_in_explorer(path, *shell_launcher());
+            if (shown)
+                reply->resolve(JsonText::null());
+            else
+                reply->reject(shown.error());
+        };
+        if (runtime)
+            runtime->post_task(std::move(reveal));
         else
-            reply->reject(shown.error());
+            reveal();
     };
     operations["plugin:path|resolve_directory"] = [](const Json& args, const ReplyPtr& reply) {
         std::string which = string_arg(args, "directory");

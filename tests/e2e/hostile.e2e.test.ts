@@ -1,6 +1,6 @@
 // Hostile input in the real window: other frames, asset links, deep arguments, the store
 // token and a web process that dies.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { closeSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -372,6 +372,49 @@ describe.sequential('hostile input', () => {
     }
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
   });
+
+  // A file manager that is still starting answers seconds late; the window answers all along.
+  it('answers the window while the file manager takes its time to show a file', async () => {
+    const { browser, dataHome } = program;
+    const shown = path.join(dataHome, 'shown.png');
+    writeFileSync(shown, solidPng(2, 2, [1, 2, 3, 255]));
+    const binary = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-slow-file-manager');
+    const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gio-2.0'], { encoding: 'utf8' });
+    execFileSync('cc', ['-o', binary, path.join(__dirname, 'slow_file_manager.c'), ...flags.trim().split(/\s+/)]);
+    const manager = spawn(binary, ['3'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    try {
+      await new Promise<void>((resolve, reject) => {
+        manager.stdout!.on('data', (chunk: Buffer) => chunk.toString().includes('ready') && resolve());
+        manager.once('exit', (code) => reject(new Error(`the file manager ended (${code})`)));
+      });
+      // The call's own round trip is the first probe of the window.
+      const called = Date.now();
+      const delays: number[] = [];
+      await browser.execute((file: string) => {
+        const w = window as unknown as { revealed?: unknown };
+        w.revealed = undefined;
+        window.__kf!.invoke('plugin:opener|reveal_item_in_dir', { path: file }).then(
+          (value) => (w.revealed = { ok: true, value }),
+          (e: Error) => (w.revealed = { ok: false, failure: e.message }),
+        );
+      }, shown);
+      delays.push(Date.now() - called);
+      let answer: unknown;
+      while (Date.now() - called < 15_000) {
+        const asked = performance.now();
+        await browser.getWindowRect();
+        delays.push(performance.now() - asked);
+        answer = await browser.execute(() => (window as unknown as { revealed?: unknown }).revealed);
+        if (answer !== undefined && answer !== null) break;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      expect(Math.max(...delays), `the window was held: ${delays.map(Math.round).join(' ')}`).toBeLessThan(1000);
+      expect(answer).toEqual({ ok: true, value: null });
+      expect(Date.now() - called).toBeGreaterThanOrEqual(3000);
+    } finally {
+      manager.kill();
+    }
+  }, 60_000);
 
   // Each dialog shows soon, with the window answering all along, and is answered once it is
   // closed (Escape, as a user may); no dialog is left open waiting for a user.
