@@ -12,7 +12,7 @@ describe('invoke', () => {
     host.handle('file_mtime_ms', (args) => (args.path === '/a.jpg' ? 42 : Promise.reject(new Error('Lỗi'))));
     await expect(invoke('file_mtime_ms', { path: '/a.jpg' })).resolves.toBe(42);
     await expect(invoke('file_mtime_ms', { path: '/b.jpg' })).rejects.toThrow('Lỗi');
-    await expect(invoke('nope')).rejects.toThrow('Command nope not found');
+    await expect(invoke('nope')).rejects.toThrow('Không có lệnh nope');
     expect(host.calls.map((c) => c.cmd)).toEqual(['file_mtime_ms', 'file_mtime_ms', 'nope']);
   });
 

@@ -57,7 +57,7 @@ export function installMemoryHost(): MemoryHost {
       if (fn) return await fn(args);
       if (dialogOps.has(cmd)) return host.dialogAnswers.length ? host.dialogAnswers.shift() : null;
       if (cmd.startsWith('plugin:')) return null;
-      throw new Error(`Command ${cmd} not found`);
+      throw new Error(`Không có lệnh ${cmd}`);
     },
     listen(event, handler) {
       let set = listeners.get(event);

@@ -77,7 +77,7 @@ describe('command wrappers', () => {
       throw new Error('Không thấy thư mục: /nope');
     });
     await expect(commands.openFolder('/nope')).rejects.toThrow('Không thấy thư mục: /nope');
-    await expect(commands.fileMtimeMs('/a')).rejects.toThrow('Command file_mtime_ms not found');
+    await expect(commands.fileMtimeMs('/a')).rejects.toThrow('Không có lệnh file_mtime_ms');
   });
 });
 

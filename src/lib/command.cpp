@@ -258,7 +258,7 @@ struct Answer::State {
     std::shared_ptr<void> keep;
     std::atomic<bool> given{false};
     ~State() {
-        if (!given.load() && reply) reply->reject(fmt::format("The command ended without an answer"));
+        if (!given.load() && reply) reply->reject(call_words::unanswered);
     }
 };
 

@@ -8,10 +8,6 @@
 
 namespace kalemo {
 
-std::string command_not_found(std::string_view name) {
-    return fmt::format("Command {} not found", clip_for_message(name));
-}
-
 Dispatcher::Dispatcher(const CommandTable& table, Runtime& runtime, AppHandle* app)
     : table_(table), runtime_(runtime), app_(app) {}
 
@@ -27,7 +23,7 @@ void run(const Command& command, const Request& request, AppHandle* app, std::sh
         } catch (const std::exception& e) {
             answer(std::unexpected(std::string(e.what())));
         } catch (...) {
-            answer(std::unexpected(std::string("unexpected failure in ") + request.name));
+            answer(std::unexpected(unexpected_failure(request.name)));
         }
         return;
     }
@@ -37,7 +33,7 @@ void run(const Command& command, const Request& request, AppHandle* app, std::sh
     } catch (const std::exception& e) {
         result = std::unexpected(std::string(e.what()));
     } catch (...) {
-        result = std::unexpected(std::string("unexpected failure in ") + request.name);
+        result = std::unexpected(unexpected_failure(request.name));
     }
     if (result)
         request.reply->resolve(std::move(*result));
@@ -51,7 +47,7 @@ bool Dispatcher::dispatch_command(Request request) {
     const Command* command = table_.find(request.name);
     if (!command) return false;
     if (!accepting_.load()) {
-        request.reply->reject("The program is closing");
+        request.reply->reject(call_words::closing);
         return true;
     }
     if (command->spec) {

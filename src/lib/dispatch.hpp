@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/command.hpp"
+#include "lib/failure_words.hpp"
 #include "lib/runtime.hpp"
 
 namespace kalemo {
@@ -33,8 +34,5 @@ private:
     AppHandle* app_;
     std::atomic<bool> accepting_{true};
 };
-
-// The framework's text for a name the table does not know.
-std::string command_not_found(std::string_view name);
 
 }  // namespace kalemo

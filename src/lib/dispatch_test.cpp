@@ -44,7 +44,7 @@ TEST_F(Fixture, NamesMatchExactly) {
         auto reply = call(name, Json::object());
         EXPECT_EQ(reply->text, "<unknown>") << name;
     }
-    EXPECT_EQ(command_not_found("save_projectx"), "Command save_projectx not found");
+    EXPECT_EQ(command_not_found("save_projectx"), "Không có lệnh save_projectx");
 }
 
 TEST_F(Fixture, ArgumentFailuresNameTheFirstBadKey) {
@@ -349,7 +349,7 @@ TEST_F(Fixture, ExitWaitsForGuardedCommandsAndThenRefusesNewOnes) {
     EXPECT_TRUE(finished);
     auto late = call("save_project", Json::object());
     EXPECT_FALSE(late->ok);
-    EXPECT_EQ(late->text, "The program is closing");
+    EXPECT_EQ(late->text, "Chương trình đang đóng");
 }
 
 TEST(Runtime, AtTheEndQueuedWorkIsDroppedAndRunningWorkFinishes) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "lib/message_text.hpp"
+
 namespace kalemo {
 
 std::string describe_value(ValueKind kind, std::string_view shown) {
@@ -70,6 +72,28 @@ std::string missing_argument(std::string_view command, std::string_view key) {
 
 std::string undeclared_argument(std::string_view command, std::string_view key) {
     return argument_failure_text(command, key, "lệnh không có tham số này");
+}
+
+std::string command_not_found(std::string_view name) { return fmt::format("Không có lệnh {}", clip_for_message(name)); }
+
+std::string operation_not_permitted(std::string_view name) {
+    return fmt::format("Không được phép dùng thao tác {}", clip_for_message(name));
+}
+
+std::string operation_needs_text(std::string_view name, std::string_view key) {
+    return fmt::format("Thao tác {} cần tham số `{}` là một chuỗi", clip_for_message(name), key);
+}
+
+std::string address_not_allowed(std::string_view url) {
+    return fmt::format("Không được phép mở {}", clip_for_message(url));
+}
+
+std::string folder_not_known(std::string_view which) {
+    return fmt::format("Không tìm thấy thư mục {}", clip_for_message(which));
+}
+
+std::string unexpected_failure(std::string_view command) {
+    return fmt::format("Lỗi ngoài dự kiến trong lệnh {}", clip_for_message(command));
 }
 
 }  // namespace kalemo

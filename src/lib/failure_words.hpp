@@ -56,4 +56,40 @@ std::string missing_argument(std::string_view command, std::string_view key);
 // A read of a key the command's argument record does not list (a fault of the program).
 std::string undeclared_argument(std::string_view command, std::string_view key);
 
+// The program's own refusals of a call, before any command runs: the page shows them as it
+// shows a command's failure, so they are in the same language.
+namespace call_words {
+inline constexpr const char* refused = "Từ chối: lời gọi không đến từ trang của chương trình";
+inline constexpr const char* malformed = "Yêu cầu không hợp lệ";
+inline constexpr const char* too_deep = "Yêu cầu không hợp lệ: lồng nhau quá sâu";
+inline constexpr const char* too_large = "Yêu cầu không hợp lệ: thông điệp quá lớn";
+inline constexpr const char* unanswered = "Lệnh kết thúc mà không trả lời";
+inline constexpr const char* closing = "Chương trình đang đóng";
+inline constexpr const char* cannot_open_address = "Không mở được địa chỉ";
+// The page's bridge: an upload of a large call that failed, a large answer that could not be
+// read (each followed by the status), no program to call.
+inline constexpr const char* upload_failed = "Gửi dữ liệu tới chương trình lỗi";
+inline constexpr const char* answer_unread = "Không đọc được câu trả lời của chương trình";
+inline constexpr const char* bridge_missing = "Không thấy cầu nối tới chương trình";
+// Why an upload was refused.
+inline constexpr const char* upload_too_large = "dữ liệu gửi lên quá lớn";
+inline constexpr const char* uploads_held_too_much = "đang giữ quá nhiều dữ liệu gửi lên";
+inline constexpr const char* upload_unread = "đọc dữ liệu gửi lên lỗi";
+}  // namespace call_words
+
+// Arrays and objects nested deeper than a reader takes.
+inline constexpr std::string_view nested_too_deep = "lồng nhau quá sâu";
+
+// A name the command table does not hold; a framework operation the window does not permit,
+// or one missing its text argument `key`.
+std::string command_not_found(std::string_view name);
+std::string operation_not_permitted(std::string_view name);
+std::string operation_needs_text(std::string_view name, std::string_view key);
+// An address of a scheme the program does not hand to the desktop.
+std::string address_not_allowed(std::string_view url);
+// A named folder the program does not know.
+std::string folder_not_known(std::string_view which);
+// A command that threw what it should have returned (a fault of the program).
+std::string unexpected_failure(std::string_view command);
+
 }  // namespace kalemo

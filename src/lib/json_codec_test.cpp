@@ -132,7 +132,7 @@ TEST(JsonParse, NestingLimit) {
     EXPECT_TRUE(parse_json_node(nested(127)).has_value());
     auto deep = parse_json_node(nested(128));
     ASSERT_FALSE(deep.has_value());
-    EXPECT_EQ(deep.error(), "recursion limit exceeded");
+    EXPECT_EQ(deep.error(), "lồng nhau quá sâu");
     EXPECT_FALSE(parse_json_node(nested(100000)).has_value());
 
     Json built = Json::array();
@@ -150,11 +150,11 @@ TEST(JsonParse, GenericValuesHaveTheSameNestingLimit) {
     for (int depth : {128, 10000, 100000}) {
         auto deep = parse_json_value(nested(depth));
         ASSERT_FALSE(deep.has_value()) << depth;
-        EXPECT_EQ(deep.error(), "recursion limit exceeded") << depth;
+        EXPECT_EQ(deep.error(), "lồng nhau quá sâu") << depth;
     }
     EXPECT_EQ(parse_json_value(R"({"a":[1,{"b":null}]})").value(), Json::parse(R"({"a":[1,{"b":null}]})"));
     EXPECT_EQ(parse_json_value("{\"a\":").error(), "invalid JSON");
-    EXPECT_EQ(parse_json_value("[[1]]", 1).error(), "recursion limit exceeded");
+    EXPECT_EQ(parse_json_value("[[1]]", 1).error(), "lồng nhau quá sâu");
 }
 
 TEST(JsonParse, KeepsRepeatedKeysAndNumberKinds) {

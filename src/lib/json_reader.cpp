@@ -10,7 +10,7 @@ namespace kalemo {
 
 namespace {
 
-constexpr std::string_view depth_error = "recursion limit exceeded";
+constexpr std::string_view depth_error = nested_too_deep;
 
 // Builds a JsonNode tree from SAX events without recursion. Pointers on the
 // stack stay valid: a container only grows while it is the innermost one.

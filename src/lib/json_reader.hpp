@@ -61,7 +61,7 @@ std::expected<JsonNode, std::string> parse_json_node(std::string_view text);
 std::expected<JsonNode, std::string> node_from_json(const Json& value);
 
 // A generic value read from text, iteratively, with at most `max_depth` arrays and
-// objects nested (the next level is refused with "recursion limit exceeded"), so a
+// objects nested (the next level is refused as nested too deep), so a
 // hostile text can neither overflow the stack here nor in the code that walks the value.
 std::expected<Json, std::string> parse_json_value(std::string_view text, int max_depth = json_max_depth);
 

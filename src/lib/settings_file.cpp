@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "lib/files.hpp"
+#include "lib/paths.hpp"
 
 namespace kalemo {
 
@@ -26,6 +27,16 @@ SettingsFile read_settings_file(const std::filesystem::path& path) {
     out.state = SettingsFile::State::present;
     out.doc = std::move(doc);
     return out;
+}
+
+std::string builder_dir_setting() {
+    auto dir = config_dir();
+    if (!dir) return {};
+    const SettingsFile settings = read_settings_file(*dir / settings_file_name);
+    auto it = settings.doc.find("builderDir");
+    return settings.state == SettingsFile::State::present && it != settings.doc.end() && it->is_string()
+               ? it->get<std::string>()
+               : std::string();
 }
 
 }  // namespace kalemo

@@ -2,6 +2,7 @@
 // The settings file handed to the back end, in the configuration folder.
 
 #include <filesystem>
+#include <string>
 
 #include "lib/json.hpp"
 
@@ -23,5 +24,9 @@ inline constexpr const char* settings_file_name = "store.json";
 // The file is trusted only when it is a regular file (not a link) owned by this user with
 // no access for group or others: it holds the store's token and the design key.
 SettingsFile read_settings_file(const std::filesystem::path& path);
+
+// The folder of the template builder the trusted settings file names (`builderDir`), else
+// empty: the only folder whose script the program runs.
+std::string builder_dir_setting();
 
 }  // namespace kalemo

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "lib/dir_walk.hpp"
 #include "lib/file_signatures.hpp"
@@ -17,6 +19,7 @@
 #include "lib/message_text.hpp"
 #include "lib/names.hpp"
 #include "lib/paths.hpp"
+#include "lib/settings_file.hpp"
 
 namespace kalemo::project {
 
@@ -71,14 +74,31 @@ std::expected<std::string, std::string> open_project_file(const std::string& pat
 
 namespace {
 
-bool in_configuration_folder(const fs::path& target) {
-    auto config = config_dir();
-    if (!config) return false;
+// The folders the program keeps for itself: its settings and the record of the folders the
+// user chose, its data (caches, the store, library packs, the web view's storage), its private
+// temporaries, and the template builder whose script it runs.
+std::vector<fs::path> program_folders() {
+    std::vector<fs::path> folders;
+    for (auto folder : {config_dir(), local_data_dir(), private_temp_dir()})
+        if (folder) folders.push_back(std::move(*folder));
+    // A builder named as the disk's root or the home folder (or above it) would close every
+    // folder to albums: it guards only a folder of its own.
+    const char* home = std::getenv("HOME");
+    if (std::string builder = builder_dir_setting();
+        !builder.empty() && fs::path(builder).is_absolute() && !is_within(home ? home : "/", builder))
+        folders.emplace_back(std::move(builder));
+    return folders;
+}
+
+bool in_program_folder(const fs::path& target) {
     std::error_code ec;
-    const fs::path real_config = fs::weakly_canonical(*config, ec);
-    if (ec) return false;
     const fs::path real_target = fs::weakly_canonical(target, ec);
-    return !ec && is_within(real_target, real_config);
+    if (ec) return false;
+    return std::ranges::any_of(program_folders(), [&](const fs::path& folder) {
+        std::error_code unresolved;
+        const fs::path real = fs::weakly_canonical(folder, unresolved);
+        return !unresolved && is_within(real_target, real);
+    });
 }
 
 }  // namespace
@@ -88,10 +108,10 @@ std::expected<void, std::string> save_project_file(const std::string& path, cons
     // A relative path would land wherever the process happens to run.
     if (!target.is_absolute())
         return std::unexpected("Lưu lỗi: đường dẫn không phải đường dẫn tuyệt đối: " + clip_for_message(path));
-    // The settings and the record of the folders the user chose live there: a save the page
-    // names must never stand in for them.
-    if (in_configuration_folder(target))
-        return std::unexpected("Lưu lỗi: không lưu vào thư mục cấu hình của chương trình: " + clip_for_message(path));
+    // A save the page names must never stand in for the settings, a cache entry or the
+    // builder's script; an album goes wherever else the user picked.
+    if (in_program_folder(target))
+        return std::unexpected("Lưu lỗi: không lưu vào thư mục riêng của chương trình: " + clip_for_message(path));
     if (target.has_parent_path()) {
         std::error_code ignored;  // the write below reports what matters
         fs::create_directories(target.parent_path(), ignored);

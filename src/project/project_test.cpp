@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <string>
 
 #include "lib/dispatch.hpp"
 #include "lib/files.hpp"
@@ -106,24 +108,75 @@ TEST(ProjectFiles, SavesGoOnlyToAbsolutePaths) {
     EXPECT_FALSE(fs::exists(dir / "Trip.album"));
 }
 
-// The program's settings and its record of chosen folders are not the page's to write: a
-// save there (straight, through "..", or to a new file) is refused and changes nothing.
-TEST(ProjectFiles, SavesNeverGoIntoTheConfigurationFolder) {
-    auto dir = fresh("project-config");
+// The program's own folders are not the page's to write: its settings and record of chosen
+// folders, its data and caches, its private temporaries, and the template builder the
+// settings name (whose script it runs). A save there (straight, through "..", through a link,
+// or to a new file) is refused and changes nothing; an album goes anywhere else, and a
+// builder setting of "/" or the home folder does not stop that.
+TEST(ProjectFiles, SavesNeverGoIntoTheProgramsOwnFolders) {
+    auto dir = fresh("project-own-folders");
     const kalemo::testing::ScopedConfigHome config(dir / "config");
+    struct ScopedEnv {
+        const char* name;
+        std::optional<std::string> old;
+        ScopedEnv(const char* n, const fs::path& value) : name(n) {
+            if (const char* v = std::getenv(n)) old = v;
+            ::setenv(n, value.c_str(), 1);
+        }
+        ~ScopedEnv() {
+            if (old)
+                ::setenv(name, old->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    };
+    const ScopedEnv data("XDG_DATA_HOME", dir / "data");
+    fs::create_directories(dir / "runtime");
+    fs::permissions(dir / "runtime", fs::perms::owner_all);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", dir / "runtime");
     const fs::path own = dir / "config" / "com.orvak.folioforge2";
+    const fs::path tool = dir / "tool";
     fs::create_directories(own);
-    std::ofstream(own / "store.json") << "{}";
-    for (const fs::path& target : {own / "store.json", own / "chosen-folders.json",
-                                   dir / "config" / "x" / ".." / "com.orvak.folioforge2" / "a.json"}) {
+    fs::create_directories(tool);
+    auto set_builder = [&](const std::string& builder) {
+        kalemo::testing::write_test_file(own / "store.json", Json{{"builderDir", builder}}.dump());
+        fs::permissions(own / "store.json", fs::perms::owner_read | fs::perms::owner_write);
+    };
+    set_builder(tool.string());
+    const std::string settings = read_file_text(own / "store.json").value_or("");
+    kalemo::testing::write_test_file(tool / "rebuild_one.py", "print('built')\n");
+    fs::create_directory_symlink(tool, dir / "link-to-tool");
+    const fs::path targets[] = {
+        own / "store.json",
+        own / "chosen-folders.json",
+        dir / "config" / "x" / ".." / "com.orvak.folioforge2" / "a.json",
+        tool / "rebuild_one.py",
+        tool / "helpers.py",
+        dir / "link-to-tool" / "rebuild_one.py",
+        dir / "data" / "com.orvak.folioforge2" / "photo-thumbs" / "ab.rec",
+        dir / "data" / "com.orvak.folioforge2" / "packs" / "layout" / "a" / "x.json",
+        dir / "runtime" / "com.orvak.folioforge2" / "kalemo-kho3" / "catalog.json",
+    };
+    for (const fs::path& target : targets) {
         auto saved = call("save_project", {{"path", target.string()}, {"content", R"({"builderDir": "/tmp"})"}});
         ASSERT_FALSE(saved) << target;
-        EXPECT_EQ(saved.error(), "Lưu lỗi: không lưu vào thư mục cấu hình của chương trình: " + target.string());
+        EXPECT_EQ(saved.error(), "Lưu lỗi: không lưu vào thư mục riêng của chương trình: " + target.string());
     }
-    std::ifstream in(own / "store.json");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{}");
-    EXPECT_FALSE(fs::exists(own / "chosen-folders.json"));
+    EXPECT_EQ(read_file_text(own / "store.json").value_or(""), settings);
+    EXPECT_EQ(read_file_text(tool / "rebuild_one.py").value_or(""), "print('built')\n");
+    for (const fs::path& target : targets) {
+        if (target.filename() != "store.json" && target.filename() != "rebuild_one.py") {
+            EXPECT_FALSE(fs::exists(target)) << target;
+        }
+    }
     EXPECT_TRUE(call("save_project", {{"path", (dir / "Trip.album").string()}, {"content", "{}"}}));
+    EXPECT_TRUE(call("save_project", {{"path", (dir / "albums" / "Trip.album").string()}, {"content", "{}"}}));
+    const char* home = std::getenv("HOME");
+    for (const char* builder : {"/", home}) {
+        if (!builder) continue;
+        set_builder(builder);
+        EXPECT_TRUE(call("save_project", {{"path", (dir / "Trip.album").string()}, {"content", "{}"}})) << builder;
+    }
 }
 
 // A process id that no running process has: a child that has already ended.

@@ -27,17 +27,8 @@ CommandResult import_psd_layout(const Args& args, CommandContext&) {
     return JsonText(Json(slots));
 }
 
-// The builder folder is the one the settings file names: a folder the page names could hold
-// a script the page itself wrote there.
-std::string builder_dir_setting() {
-    auto dir = config_dir();
-    if (!dir) return {};
-    const SettingsFile settings = read_settings_file(*dir / settings_file_name);
-    auto it = settings.doc.find("builderDir");
-    return settings.state == SettingsFile::State::present && it != settings.doc.end() && it->is_string()
-               ? it->get<std::string>()
-               : std::string();
-}
+// The builder folder is the one the settings file names (builder_dir_setting): a folder the
+// page names could hold a script the page itself wrote there.
 
 CommandResult resource_builder_ok(const Args& args, CommandContext&) {
     KALEMO_TRY_VOID(args.string("builderDir"));  // kept for the call's shape; the setting decides

@@ -14,6 +14,8 @@
   // Judged here as the program judges it, so a call too deep or too large is
   // refused before it is turned into text.
   const check = @MESSAGE_CHECK@;
+  // The program's failure texts, in the product's language.
+  const texts = @CALL_TEXTS@;
   // Taken now, before any script of the page runs.
   const dispatch = window.dispatchEvent.bind(window);
   const stringify = JSON.stringify;
@@ -31,7 +33,7 @@
       body,
     }).then((response) =>
       response.text().then((answer) => {
-        if (!response.ok) throw new Error('upload failed (' + response.status + '): ' + answer);
+        if (!response.ok) throw new Error(texts.uploadFailed + ' (' + response.status + '): ' + answer);
         return answer;
       }),
     );
@@ -40,7 +42,7 @@
   // scheme, which the program streams without holding its window.
   const readLargeAnswer = (id) =>
     fetchOwn('/answer/' + encodeURIComponent(id)).then((response) => {
-      if (!response.ok) throw new Error('The answer could not be read (' + response.status + ')');
+      if (!response.ok) throw new Error(texts.answerUnread + ' (' + response.status + ')');
       return response.text().then(parse);
     });
   const namesLargeAnswer = (value) =>
@@ -92,7 +94,7 @@
         const call = new CustomEvent('kf:call', { detail: `${id} ${text}`, cancelable: true });
         if (dispatch(call)) {
           pending.delete(id);
-          reject(new Error('The program bridge is missing'));
+          reject(new Error(texts.bridgeMissing));
         }
       });
     };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/app_config.hpp"
+#include "lib/message_text.hpp"
 #include "lib/page_paths.hpp"
 #include "lib/root_grants.hpp"
 #include "shell/chooser_folder.hpp"
@@ -15,17 +16,35 @@ namespace kalemo::shell {
 
 namespace {
 
+// What a dialog shows of the page's texts. GTK lays a label out on the main thread, and a
+// megabyte of text there holds the window for many seconds; no box or picker the page
+// opens needs more than these.
+constexpr std::size_t message_max_bytes = 2048;
+constexpr std::size_t title_max_bytes = 255;
+constexpr std::size_t label_max_bytes = 64;
+constexpr std::size_t filters_max = 32;
+constexpr std::size_t extensions_max = 64;
+constexpr std::size_t path_max_bytes = 4096;
+
+std::string shown_arg(const Json& args, const char* key, std::size_t max_bytes) {
+    return clip_for_message(string_arg(args, key), max_bytes);
+}
+
 void add_filters(GtkFileChooser* chooser, const Json& args) {
     auto it = args.find("filters");
     if (it == args.end() || !it->is_array()) return;
+    std::size_t filters = 0;
     for (const auto& f : *it) {
         if (!f.is_object()) continue;
+        if (++filters > filters_max) break;
         GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, string_arg(f, "name").c_str());
+        gtk_file_filter_set_name(filter, shown_arg(f, "name", title_max_bytes).c_str());
         if (auto ext = f.find("extensions"); ext != f.end() && ext->is_array()) {
+            std::size_t extensions = 0;
             for (const auto& e : *ext) {
                 if (!e.is_string()) continue;
-                std::string pattern = "*." + e.get<std::string>();
+                if (++extensions > extensions_max) break;
+                std::string pattern = "*." + clip_for_message(e.get<std::string>(), label_max_bytes);
                 // File names keep their case on Linux; match both common spellings.
                 gtk_file_filter_add_pattern(filter, pattern.c_str());
                 std::string upper = pattern;
@@ -77,7 +96,7 @@ void chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 void show_chooser(Shell::Impl& impl, GtkFileChooserAction action, const Json& args, const ReplyPtr& reply) {
-    std::string title = string_arg(args, "title");
+    std::string title = shown_arg(args, "title", title_max_bytes);
     bool save = action == GTK_FILE_CHOOSER_ACTION_SAVE;
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(), impl.window,
                                                                action, save ? "_Save" : "_Open", "_Cancel");
@@ -86,7 +105,9 @@ void show_chooser(Shell::Impl& impl, GtkFileChooserAction action, const Json& ar
     gtk_file_chooser_set_select_multiple(chooser, multiple);
     if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     add_filters(chooser, args);
+    // A path no file system holds is no place to start in.
     std::string default_path = string_arg(args, "defaultPath");
+    if (default_path.size() > path_max_bytes) default_path.clear();
     std::string start = chooser_start_folder(default_path, user_folder());
     if (!start.empty()) gtk_file_chooser_set_current_folder(chooser, start.c_str());
     // A file name offered for saving: the part after the folder, if any.
@@ -122,15 +143,15 @@ void message_response(GtkDialog* dialog, gint response, gpointer data) {
 }
 
 void show_message(Shell::Impl& impl, const Json& args, const ReplyPtr& reply, bool question) {
-    std::string text = string_arg(args, "message");
-    std::string title = string_arg(args, "title");
+    std::string text = shown_arg(args, "message", message_max_bytes);
+    std::string title = shown_arg(args, "title", title_max_bytes);
     GtkWidget* dialog = gtk_message_dialog_new(impl.window, GTK_DIALOG_DESTROY_WITH_PARENT, message_type(args),
                                                question ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? std::string(config::product_name).c_str() : title.c_str());
     if (question) {
         bool yes_no = string_arg(args, "buttons") == "yesno";
-        std::string cancel = string_arg(args, "cancelLabel");
-        std::string ok = string_arg(args, "okLabel");
+        std::string cancel = shown_arg(args, "cancelLabel", label_max_bytes);
+        std::string ok = shown_arg(args, "okLabel", label_max_bytes);
         if (cancel.empty()) cancel = yes_no ? "_No" : "_Cancel";
         if (ok.empty()) ok = yes_no ? "_Yes" : "_OK";
         gtk_dialog_add_button(GTK_DIALOG(dialog), cancel.c_str(), GTK_RESPONSE_CANCEL);

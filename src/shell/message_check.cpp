@@ -102,9 +102,9 @@ JSCValue* char_limits_function(JSCContext* context) {
 const char* verdict_text(MessageVerdict verdict) {
     switch (verdict) {
         case MessageVerdict::refused: return refused_message_text;
-        case MessageVerdict::too_deep: return "Malformed request: recursion limit exceeded";
-        case MessageVerdict::too_large: return "Malformed request: the message is too large";
-        default: return "Malformed request";
+        case MessageVerdict::too_deep: return call_words::too_deep;
+        case MessageVerdict::too_large: return call_words::too_large;
+        default: return call_words::malformed;
     }
 }
 

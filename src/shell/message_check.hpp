@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/failure_words.hpp"
+
 namespace kalemo::shell {
 
 enum class MessageVerdict {
@@ -18,7 +20,7 @@ enum class MessageVerdict {
     too_large,  // beyond the command's page_message_char_limit or page_message_value_limit
 };
 
-inline constexpr const char* refused_message_text = "Refused: the call did not come from the program's page";
+inline constexpr const char* refused_message_text = call_words::refused;
 
 // The page's text for a verdict other than accepted.
 const char* verdict_text(MessageVerdict verdict);

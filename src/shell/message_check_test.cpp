@@ -141,15 +141,15 @@ TEST(PageMessageCheck, TheScriptAnswersTheProgramsTextsWithOrWithoutAKey) {
         {"{cmd: 'open_project', args: {path: '/a'}}", "null", refused.c_str()},
         {"{cmd: 'open_project', key: 'any', args: {path: '/a'}}", "null", "null"},
         {"{cmd: 'open_project', key: 5, args: {}}", "null", refused.c_str()},
-        {"{args: {}}", "undefined", "'Malformed request'"},
+        {"{args: {}}", "undefined", "'Yêu cầu không hợp lệ'"},
         {"{cmd: 'update_recent_menu', args: {recents: " + nested(100'000) + "}}", "undefined",
-         "'Malformed request: recursion limit exceeded'"},
+         "'Yêu cầu không hợp lệ: lồng nhau quá sâu'"},
         {"{cmd: 'open_project', args: {path: 'x'.repeat(50 << 20)}}", "undefined",
-         "'Malformed request: the message is too large'"},
+         "'Yêu cầu không hợp lệ: thông điệp quá lớn'"},
         {"{cmd: 'save_project', args: {content: 'x'.repeat(20 << 20)}}", "undefined", "null"},
         {"{cmd: 'save_project', args: {path: 'x'.repeat(20 << 20)}}", "undefined",
-         "'Malformed request: the message is too large'"},
-        {"{cmd: 'update_recent_menu', args: {f() {}}}", "undefined", "'Malformed request'"},
+         "'Yêu cầu không hợp lệ: thông điệp quá lớn'"},
+        {"{cmd: 'update_recent_menu', args: {f() {}}}", "undefined", "'Yêu cầu không hợp lệ'"},
     };
     for (const Case& c : cases) {
         const std::string call = "check(" + c.message + ", " + c.key + ") === " + c.answer;

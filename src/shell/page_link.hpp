@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/command.hpp"
+#include "lib/failure_words.hpp"
 
 namespace kalemo::shell {
 
@@ -61,6 +62,6 @@ private:
     std::atomic<bool> answered_{false};
 };
 
-inline constexpr const char* unanswered_text = "The command ended without an answer";
+inline constexpr const char* unanswered_text = call_words::unanswered;
 
 }  // namespace kalemo::shell

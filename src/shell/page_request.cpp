@@ -7,13 +7,12 @@
 #include <stdexcept>
 
 #include "lib/encoding.hpp"
+#include "lib/failure_words.hpp"
 #include "lib/json_reader.hpp"
 
 namespace kalemo::shell {
 
 namespace {
-
-constexpr std::string_view malformed = "Malformed request";
 
 std::string text_member(const Json& message, const char* key) {
     auto it = message.find(key);
@@ -25,13 +24,12 @@ std::string text_member(const Json& message, const char* key) {
 std::expected<PageRequest, std::string> read_page_request(std::string_view text) {
     auto message = parse_json_value(text, json_max_depth + 1);
     if (!message) {
-        if (message.error() == "recursion limit exceeded")
-            return std::unexpected(std::string(malformed) + ": " + message.error());
-        return std::unexpected(std::string(malformed));
+        if (message.error() == nested_too_deep) return std::unexpected(std::string(call_words::too_deep));
+        return std::unexpected(std::string(call_words::malformed));
     }
     auto cmd = message->find("cmd");
     if (!message->is_object() || cmd == message->end() || !cmd->is_string())
-        return std::unexpected(std::string(malformed));
+        return std::unexpected(std::string(call_words::malformed));
     PageRequest request;
     request.name = cmd->get<std::string>();
     request.key = text_member(*message, "key");

@@ -17,7 +17,7 @@ struct PageRequest {
 };
 
 // Arguments may nest as deep as a record may (the message itself adds one level); deeper
-// ones, and anything that is not such an object, are refused with a "Malformed request"
+// ones, and anything that is not such an object, are refused with a "Yêu cầu không hợp lệ"
 // text, without recursion over the text or the value.
 std::expected<PageRequest, std::string> read_page_request(std::string_view text);
 

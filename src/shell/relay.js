@@ -8,6 +8,7 @@
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kf;
   if (!handler || window !== window.top) return;
   const key = '@BRIDGE_KEY@';
+  const texts = @CALL_TEXTS@;
   // The guarded postMessage, put in place by the script that ran before this one.
   const post = handler.postMessage.bind(handler);
   const answer = (id, ok, text) =>
@@ -25,11 +26,11 @@
     try {
       call = JSON.parse(text.slice(space + 1));
     } catch (e) {
-      answer(id, false, 'Malformed request');
+      answer(id, false, texts.malformed);
       return;
     }
     if (call === null || typeof call !== 'object' || Array.isArray(call)) {
-      answer(id, false, 'Malformed request');
+      answer(id, false, texts.malformed);
       return;
     }
     let sent;

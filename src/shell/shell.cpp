@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "config/app_config.hpp"
+#include "lib/failure_words.hpp"
 #include "lib/page_paths.hpp"
 #include "lib/paths.hpp"
+#include "lib/runtime.hpp"
 #include "lib/shell_ops.hpp"
 #include "shell/glib_ptr.hpp"
 #include "lib/uploads.hpp"
@@ -201,7 +203,7 @@ void launch_uri_done(GObject*, GAsyncResult* result, gpointer data) {
     if (g_app_info_launch_default_for_uri_finish(result, error.out()))
         (*reply)->resolve(JsonText::null());
     else
-        (*reply)->reject(error.message_or("Cannot open the address"));
+        (*reply)->reject(error.message_or(call_words::cannot_open_address));
     delete reply;
 }
 
@@ -237,6 +239,16 @@ std::string filled(std::string source, std::string_view slot, std::string_view t
     return source;
 }
 
+// The failure texts the page's bridge and the relay give themselves, from the words the
+// program's other failures use.
+std::string call_texts() {
+    return Json{{"malformed", call_words::malformed},
+                {"uploadFailed", call_words::upload_failed},
+                {"answerUnread", call_words::answer_unread},
+                {"bridgeMissing", call_words::bridge_missing}}
+        .dump();
+}
+
 void add_user_script(WebKitUserContentManager* content, const std::string& source,
                      WebKitUserContentInjectedFrames frames, const char* world) {
     WebKitUserScript* script =
@@ -259,10 +271,13 @@ void Shell::Impl::create_view() {
     // The guard first: the relay takes the handler's guarded postMessage.
     add_user_script(content.get(), page_message_guard_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world);
     bridge_key = new_bridge_key();
-    add_user_script(content.get(), filled(relay_script, "@BRIDGE_KEY@", bridge_key),
+    add_user_script(content.get(),
+                    filled(filled(relay_script, "@BRIDGE_KEY@", bridge_key), "@CALL_TEXTS@", call_texts()),
                     WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, bridge_world);
-    add_user_script(content.get(), filled(bridge_script, "@MESSAGE_CHECK@", page_message_check_script()),
-                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+    add_user_script(
+        content.get(),
+        filled(filled(bridge_script, "@MESSAGE_CHECK@", page_message_check_script()), "@CALL_TEXTS@", call_texts()),
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
 
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                         content.get(), "is-controlled-by-automation", options.automation ? TRUE : FALSE,
@@ -441,7 +456,7 @@ void Shell::Impl::run_operation(const std::string& name, const Json& args, const
     auto it = operations.find(name);
     bool permitted = std::ranges::find(config::permitted_operations, name) != config::permitted_operations.end();
     if (it == operations.end() || !permitted) {
-        reply->reject(fmt::format("Operation {} is not permitted", name));
+        reply->reject(operation_not_permitted(name));
         return;
     }
     it->second(args.is_object() ? args : Json::object(), reply);
@@ -464,7 +479,7 @@ void Shell::Impl::register_operations() {
     // A text message of the page for the program's own handlers (the drop bridge).
     operations["plugin:app|post_message"] = [this](const Json& args, const ReplyPtr& reply) {
         if (!args.contains("message") || !args["message"].is_string()) {
-            reply->reject("Operation plugin:app|post_message needs a text message");
+            reply->reject(operation_needs_text("plugin:app|post_message", "message"));
             return;
         }
         if (page_message_handler) page_message_handler(args["message"].get<std::string>());
@@ -516,7 +531,7 @@ void Shell::Impl::register_operations() {
         bool allowed = scheme && std::ranges::find(config::opener_schemes, std::string_view(scheme)) !=
                                      config::opener_schemes.end();
         if (!allowed) {
-            reply->reject(fmt::format("Not allowed to open {}", url));
+            reply->reject(address_not_allowed(url));
             return;
         }
         const GObjectPtr<GdkAppLaunchContext> launch(
@@ -524,12 +539,20 @@ void Shell::Impl::register_operations() {
         g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), nullptr,
                                                 launch_uri_done, new ReplyPtr(reply));
     };
-    operations["plugin:opener|reveal_item_in_dir"] = [](const Json& args, const ReplyPtr& reply) {
-        auto shown = reveal_in_explorer(string_arg(args, "path"), *shell_launcher());
-        if (shown)
-            reply->resolve(JsonText::null());
+    // The file manager answers over the session bus, seconds late while it starts, and the
+    // fallback launch may wait as long: the window's thread never waits for either.
+    operations["plugin:opener|reveal_item_in_dir"] = [this](const Json& args, const ReplyPtr& reply) {
+        auto reveal = [path = string_arg(args, "path"), reply] {
+            auto shown = reveal_in_explorer(path, *shell_launcher());
+            if (shown)
+                reply->resolve(JsonText::null());
+            else
+                reply->reject(shown.error());
+        };
+        if (runtime)
+            runtime->post_task(std::move(reveal));
         else
-            reply->reject(shown.error());
+            reveal();
     };
     operations["plugin:path|resolve_directory"] = [](const Json& args, const ReplyPtr& reply) {
         std::string which = string_arg(args, "directory");
@@ -544,7 +567,7 @@ void Shell::Impl::register_operations() {
         if (text)
             reply->resolve(Json(std::move(*text)));
         else
-            reply->reject(fmt::format("Cannot find the folder {}", which));
+            reply->reject(folder_not_known(which));
     };
     add_dialog_operations(*this);
 }

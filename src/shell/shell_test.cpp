@@ -303,17 +303,17 @@ TEST(PageRequest, ArgumentsDeeperThanARecordAreRefusedWithAClearText) {
     EXPECT_EQ(fine->key, "k1");
     EXPECT_TRUE(fine->args.contains("path"));
     for (int depth : {128, 10000, 100000})
-        EXPECT_EQ(read_page_request(message(depth)).error(), "Malformed request: recursion limit exceeded") << depth;
+        EXPECT_EQ(read_page_request(message(depth)).error(), "Yêu cầu không hợp lệ: lồng nhau quá sâu") << depth;
 
     struct Case {
         std::string text;
         std::string error;
     };
     const Case bad[] = {
-        {"null", "Malformed request"},
-        {R"({"args":{}})", "Malformed request"},
-        {R"({"cmd":5})", "Malformed request"},
-        {R"({"cmd":"x")", "Malformed request"},
+        {"null", "Yêu cầu không hợp lệ"},
+        {R"({"args":{}})", "Yêu cầu không hợp lệ"},
+        {R"({"cmd":5})", "Yêu cầu không hợp lệ"},
+        {R"({"cmd":"x")", "Yêu cầu không hợp lệ"},
     };
     for (const auto& c : bad) EXPECT_EQ(read_page_request(c.text).error(), c.error) << c.text;
     auto bare = read_page_request(R"({"cmd":"startup_file"})");
@@ -337,7 +337,7 @@ TEST(MessageReader, ReadsLargeTextsElsewhereAndLetsSmallOnesOvertake) {
     const Case cases[] = {
         {R"({"cmd":"a","key":"k"})", "a", true}, {large("save_project"), "save_project", false},
         {R"({"cmd":"b","key":"k"})", "b", true},  // small, after a large one still being read
-        {"[1,2", "Malformed request", true},     {large("write_design_file"), "write_design_file", false},
+        {"[1,2", "Yêu cầu không hợp lệ", true},  {large("write_design_file"), "write_design_file", false},
     };
     std::vector<std::string> read;
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/failure_words.hpp"
 #include "lib/huge_pages.hpp"
 #include "lib/uploads.hpp"
 
@@ -30,8 +31,8 @@ UploadAnswer read_upload_body(GInputStream* body, std::uint64_t said_size) {
         const std::size_t at = bytes.size();
         if (at == bytes.capacity()) {
             const std::uint64_t room = next_room(at, said_size);
-            if (room > uploads::max_held_bytes + 1) return {413, "upload too large"};
-            if (!claim.grow_to(room)) return {507, "too much held"};
+            if (room > uploads::max_held_bytes + 1) return {413, call_words::upload_too_large};
+            if (!claim.grow_to(room)) return {507, call_words::uploads_held_too_much};
             // Backed by huge pages: faulting it in 4 KiB pages costs far more than the copy.
             reserve_bytes(bytes, static_cast<std::size_t>(room));
         }
@@ -42,17 +43,17 @@ UploadAnswer read_upload_body(GInputStream* body, std::uint64_t said_size) {
         const gboolean ok = g_input_stream_read_all(body, bytes.data() + at, want, &got, nullptr, &error);
         bytes.resize(at + got);
         if (!ok) {
-            std::string message = error ? error->message : "read failed";
+            std::string message = error ? error->message : call_words::upload_unread;
             g_clear_error(&error);
             return {400, message};
         }
         if (got < want) break;
     }
-    if (bytes.size() > uploads::max_held_bytes) return {413, "upload too large"};
+    if (bytes.size() > uploads::max_held_bytes) return {413, call_words::upload_too_large};
     // Kept as read when the page said the size: shrinking would copy it all once more.
     if (bytes.size() != said_size) bytes.shrink_to_fit();
     auto id = uploads::hold(std::move(bytes), claim);
-    if (!id) return {507, "too much held"};
+    if (!id) return {507, call_words::uploads_held_too_much};
     return {200, *id};
 }
 

@@ -1,10 +1,10 @@
 // Hostile input in the real window: other frames, asset links, deep arguments, the store
 // token and a web process that dies.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { closeSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { invokeInPage, programPids, startProgram, type Program } from './program';
+import { invokeInPage, programPids, startProgram, xdotool, type Program } from './program';
 import { solidPng } from './png';
 
 const TOKEN = 'e2e-store-token-5f0c1d9a';
@@ -47,7 +47,7 @@ function fetchAssets(browser: WebdriverIO.Browser, files: string[]): Promise<Fet
   ) as Promise<Fetched[]>;
 }
 
-const REFUSED = "Refused: the call did not come from the program's page";
+const REFUSED = "Từ chối: lời gọi không đến từ trang của chương trình";
 
 // A frame of the page that may run scripts but is of no origin of its own.
 async function addSandboxedFrame(browser: WebdriverIO.Browser, id: string) {
@@ -154,7 +154,7 @@ describe.sequential('hostile input', () => {
         (e: Error) => done({ ok: false, failure: e.message }),
       );
     });
-    expect(answer).toEqual({ ok: false, failure: 'Malformed request: recursion limit exceeded' });
+    expect(answer).toEqual({ ok: false, failure: 'Yêu cầu không hợp lệ: lồng nhau quá sâu' });
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
   });
 
@@ -162,8 +162,8 @@ describe.sequential('hostile input', () => {
   // its size every 100 ms) while the messages are on their way and answered.
   it('keeps answering within 250 ms while a 50 MB and a 100,000-deep message arrive', async () => {
     const { browser } = program;
-    const TOO_LARGE = 'Malformed request: the message is too large';
-    const TOO_DEEP = 'Malformed request: recursion limit exceeded';
+    const TOO_LARGE = 'Yêu cầu không hợp lệ: thông điệp quá lớn';
+    const TOO_DEEP = 'Yêu cầu không hợp lệ: lồng nhau quá sâu';
     const UNREACHABLE = 'no message handler here';
     // Around the bridge a script of the top frame hands its own text to the program's side, where
     // the same limits hold. Frames see no message handler at all, an empty frame of the page's
@@ -336,8 +336,10 @@ describe.sequential('hostile input', () => {
   });
 
   it('answers hostile values to the window and opener operations at once', async () => {
-    const { browser } = program;
-    // Operations that open dialogs or end the window are left to their own tests.
+    const { browser, dataHome } = program;
+    const fifo = path.join(dataHome, 'reveal-pipe');
+    execFileSync('mkfifo', [fifo]);
+    // Operations that open dialogs or end the window have tests of their own below.
     // The third member: whether it succeeds (null: either, as long as it answers).
     const calls: [string, Record<string, unknown>, boolean | null][] = [
       ['plugin:path|resolve_directory', { directory: '../../etc' }, false],
@@ -348,6 +350,18 @@ describe.sequential('hostile input', () => {
       ['plugin:window|is_maximized', { label: '../main', extra: new Array(100_000).fill('/proc/self/environ') }, true],
       ['plugin:window|start_resize_dragging', { direction: 'x'.repeat(4096) }, null],
       ['plugin:app|page_restarts', { since: -1 }, true],
+      ['plugin:app|ready', { extra: new Array(100_000).fill('/proc/self/environ') }, true],
+      ['plugin:app|post_message', { message: 'x'.repeat(1 << 20) }, true],
+      ['plugin:app|post_message', { message: ['/proc/self/environ'] }, false],
+      ['plugin:window|keep_open', { label: 'x'.repeat(1 << 20) }, true],
+      ['plugin:window|start_dragging', { label: '../main' }, true],
+      // Nothing is shown for a file of no folder, nor handed out: the test's desktop has no file manager.
+      ['plugin:opener|reveal_item_in_dir', { path: '/proc/self/environ' }, null],
+      ['plugin:opener|reveal_item_in_dir', { path: '/dev/zero' }, null],
+      ['plugin:opener|reveal_item_in_dir', { path: fifo }, null],
+      ['plugin:opener|reveal_item_in_dir', { path: '/' }, null],
+      ['plugin:opener|reveal_item_in_dir', { path: '/' + 'x'.repeat(20 << 20) }, false],
+      ['plugin:opener|reveal_item_in_dir', { path: '/' + 'x'.repeat(1 << 20) }, false],
     ];
     for (const [cmd, args, ok] of calls) {
       const started = Date.now();
@@ -359,6 +373,118 @@ describe.sequential('hostile input', () => {
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
   });
 
+  // A file manager that is still starting answers seconds late; the window answers all along.
+  it('answers the window while the file manager takes its time to show a file', async () => {
+    const { browser, dataHome } = program;
+    const shown = path.join(dataHome, 'shown.png');
+    writeFileSync(shown, solidPng(2, 2, [1, 2, 3, 255]));
+    const binary = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-slow-file-manager');
+    const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gio-2.0'], { encoding: 'utf8' });
+    execFileSync('cc', ['-o', binary, path.join(__dirname, 'slow_file_manager.c'), ...flags.trim().split(/\s+/)]);
+    const manager = spawn(binary, ['3'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    try {
+      await new Promise<void>((resolve, reject) => {
+        manager.stdout!.on('data', (chunk: Buffer) => chunk.toString().includes('ready') && resolve());
+        manager.once('exit', (code) => reject(new Error(`the file manager ended (${code})`)));
+      });
+      // The call's own round trip is the first probe of the window.
+      const called = Date.now();
+      const delays: number[] = [];
+      await browser.execute((file: string) => {
+        const w = window as unknown as { revealed?: unknown };
+        w.revealed = undefined;
+        window.__kf!.invoke('plugin:opener|reveal_item_in_dir', { path: file }).then(
+          (value) => (w.revealed = { ok: true, value }),
+          (e: Error) => (w.revealed = { ok: false, failure: e.message }),
+        );
+      }, shown);
+      delays.push(Date.now() - called);
+      let answer: unknown;
+      while (Date.now() - called < 15_000) {
+        const asked = performance.now();
+        await browser.getWindowRect();
+        delays.push(performance.now() - asked);
+        answer = await browser.execute(() => (window as unknown as { revealed?: unknown }).revealed);
+        if (answer !== undefined && answer !== null) break;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      expect(Math.max(...delays), `the window was held: ${delays.map(Math.round).join(' ')}`).toBeLessThan(1000);
+      expect(answer).toEqual({ ok: true, value: null });
+      expect(Date.now() - called).toBeGreaterThanOrEqual(3000);
+    } finally {
+      manager.kill();
+    }
+  }, 60_000);
+
+  // Each dialog shows soon, with the window answering all along, and is answered once it is
+  // closed (Escape, as a user may); no dialog is left open waiting for a user.
+  it('shows dialogs of hostile values at once and answers them when they close', async () => {
+    const { browser, dataHome } = program;
+    const main = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0]!;
+    const fifo = path.join(dataHome, 'dialog-pipe');
+    execFileSync('mkfifo', [fifo]);
+    const mega = (text: string) => text.repeat(Math.ceil((1 << 20) / text.length));
+    const extensions = new Array(100_000).fill('png');
+    const calls: [string, Record<string, unknown>, unknown][] = [
+      ['plugin:dialog|message', { message: 'y'.repeat(4 << 20), title: mega('t'), kind: mega('error') }, null],
+      ['plugin:dialog|message', { message: mega('/proc/self/environ\n'), kind: 'warning' }, null],
+      [
+        'plugin:dialog|ask',
+        { message: mega('z '), title: mega('t'), okLabel: mega('o'), cancelLabel: mega('_'), buttons: 'yesno' },
+        false,
+      ],
+      [
+        'plugin:dialog|open',
+        { directory: true, multiple: true, title: mega('t'), defaultPath: '/proc/self/environ', filters: [{ name: mega('n'), extensions }] },
+        null,
+      ],
+      ['plugin:dialog|open', { defaultPath: fifo, filters: new Array(10_000).fill({ name: 'n', extensions: ['jpg'] }) }, null],
+      ['plugin:dialog|save', { defaultPath: '/' + mega('x'), title: 'x' }, null],
+      ['plugin:dialog|save', { defaultPath: '/dev/zero', filters: [{ name: 'n', extensions: [mega('e')] }] }, null],
+    ];
+    for (const [cmd, args, value] of calls) {
+      await browser.execute(
+        (cmd: string, args: Record<string, unknown>) => {
+          const w = window as unknown as { dialogAnswer?: unknown };
+          w.dialogAnswer = undefined;
+          window.__kf!.invoke(cmd, args).then(
+            (value) => (w.dialogAnswer = { ok: true, value }),
+            (e: Error) => (w.dialogAnswer = { ok: false, failure: e.message.slice(0, 300) }),
+          );
+        },
+        cmd,
+        args,
+      );
+      const called = Date.now();
+      let shown = 0;
+      let answer: unknown;
+      let slowest = 0;
+      while (Date.now() - called < 20_000) {
+        const asked = performance.now();
+        await browser.getWindowRect();
+        slowest = Math.max(slowest, performance.now() - asked);
+        answer = await browser.execute(() => (window as unknown as { dialogAnswer?: unknown }).dialogAnswer);
+        if (answer !== undefined && answer !== null) break;
+        const dialogs = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => ''))
+          .split('\n')
+          .filter((id) => id && id !== main);
+        if (dialogs.length && !shown) shown = Date.now();
+        for (const id of dialogs) {
+          await xdotool('windowfocus', '--sync', id).catch(() => '');
+          await xdotool('key', '--clearmodifiers', 'Escape').catch(() => '');
+        }
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      expect(answer, cmd).toEqual({ ok: true, value });
+      expect(shown, `${cmd}: no dialog showed`).toBeGreaterThan(0);
+      expect(shown - called, `${cmd}: the dialog took this long to show`).toBeLessThan(5000);
+      expect(slowest, `${cmd}: the window was held this long`).toBeLessThan(1000);
+    }
+    const left = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n');
+    expect(left.filter((id) => id && id !== main)).toEqual([]);
+    expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
+  }, 240_000);
+
   it('keeps the store token out of the web view processes', async () => {
     const { marker } = program;
     const helpers = [...programPids(marker, 'WebKitWebProcess'), ...programPids(marker, 'WebKitNetworkProcess')];
@@ -368,5 +494,17 @@ describe.sequential('hostile input', () => {
       expect(env.includes(TOKEN), `process ${pid}`).toBe(false);
       expect(env.includes('FOLIOFORGE2_KHO_'), `process ${pid}`).toBe(false);
     }
+  });
+
+  // Last: the window goes. A close request with hostile values is answered, the page answers it
+  // by ending the window, and the process ends.
+  it('answers a close request of hostile values and ends', async () => {
+    const { browser, marker } = program;
+    const extra = new Array(100_000).fill('/proc/self/environ');
+    const answer = await invokeInPage(browser, 'plugin:window|close', { label: '../main', extra });
+    expect(answer).toEqual({ ok: true, value: null });
+    const deadline = Date.now() + 3000; // inside the watchdog's 4 s: the page ended the window itself
+    while (programPids(marker).length > 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    expect(programPids(marker)).toEqual([]);
   });
 });

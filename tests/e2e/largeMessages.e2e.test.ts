@@ -133,7 +133,7 @@ describe("uploaded calls", () => {
           cmd: "save_project",
           args: { path: "/tmp/x.album", content: "{}" },
         }),
-        failure: "Malformed request",
+        failure: "Yêu cầu không hợp lệ",
       },
       {
         cmd: "open_project",
@@ -141,14 +141,14 @@ describe("uploaded calls", () => {
           cmd: "open_project",
           args: { path: "/tmp/x", pad: "p".repeat(17 * mib) },
         }),
-        failure: "Malformed request: the message is too large",
+        failure: "Yêu cầu không hợp lệ: thông điệp quá lớn",
       },
       {
         cmd: "open_project",
         text: '{"cmd":"open_project","args":' + "[".repeat(100_000),
-        failure: "Malformed request: recursion limit exceeded",
+        failure: "Yêu cầu không hợp lệ: lồng nhau quá sâu",
       },
-      { cmd: "open_project", text: null, failure: "Malformed request" },
+      { cmd: "open_project", text: null, failure: "Yêu cầu không hợp lệ" },
     ];
     for (const c of cases) {
       const answer = await browser.executeAsync(

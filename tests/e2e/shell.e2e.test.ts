@@ -35,11 +35,11 @@ describe.sequential('the program window', () => {
     });
     expect(await invokeInPage(browser, 'Update_recent_menu', {})).toEqual({
       ok: false,
-      failure: 'Command Update_recent_menu not found',
+      failure: 'Không có lệnh Update_recent_menu',
     });
     expect(await invokeInPage(browser, 'plugin:window|set_title', { title: 'x' })).toEqual({
       ok: false,
-      failure: 'Operation plugin:window|set_title is not permitted',
+      failure: 'Không được phép dùng thao tác plugin:window|set_title',
     });
   });
 
