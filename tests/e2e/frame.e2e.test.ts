@@ -86,7 +86,8 @@ describe.sequential('the main screen', () => {
     await browser.$('[data-testid="wizard-create"]').click();
     await answerFileDialog(path.join(dataHome, 'Cuoi Lan'));
     await browser.$('[data-testid="spread-sheet"]').waitForExist({ timeout: 10_000 });
-    expect(await browser.$('[data-testid="new-album-wizard"]').isExisting()).toBe(false);
+    // The wizard closes once the new album's first save is written, after the album shows.
+    await browser.$('[data-testid="new-album-wizard"]').waitForExist({ timeout: 10_000, reverse: true, timeoutMsg: 'the wizard stayed open' });
     // 25 × 35 cm: a cover and six spreads.
     expect((await album()).status).toContain('7 spread (14 trang)');
     expect(await browser.$('button=Đặt lại').isEnabled()).toBe(true);

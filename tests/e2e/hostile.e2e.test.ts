@@ -4,7 +4,8 @@ import { execFileSync } from 'node:child_process';
 import { closeSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { invokeInPage, programPids, startProgram, type Program } from './program';
+import { invokeInPage, programPids, startProgram, xdotool, type Program } from './program';
+import { windowPinger } from './wmPing';
 import { solidPng } from './png';
 
 const TOKEN = 'e2e-store-token-5f0c1d9a';
@@ -158,10 +159,11 @@ describe.sequential('hostile input', () => {
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
   });
 
-  // The program's main thread is probed from outside the page (the driver asks the window for
-  // its size every 100 ms) while the messages are on their way and answered.
+  // The program's main thread is probed from outside the page (its window is pinged every
+  // 100 ms, as a window manager does) while the messages are on their way and answered.
   it('keeps answering within 250 ms while a 50 MB and a 100,000-deep message arrive', async () => {
     const { browser } = program;
+    const ping = await windowPinger((await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0]);
     const TOO_LARGE = 'Malformed request: the message is too large';
     const TOO_DEEP = 'Malformed request: recursion limit exceeded';
     const UNREACHABLE = 'no message handler here';
@@ -243,16 +245,7 @@ describe.sequential('hostile input', () => {
         sender.route,
         UNREACHABLE,
       );
-      if (frame) await browser.switchFrame(null);
-      const delays: number[] = [];
-      const end = Date.now() + 3000;
-      while (Date.now() < end) {
-        const asked = performance.now();
-        await browser.getWindowRect();
-        delays.push(performance.now() - asked);
-        await new Promise((r) => setTimeout(r, 100));
-      }
-      if (frame) await browser.switchFrame(await browser.$('#flood-frame'));
+      const delays = await ping(100, 3000);
       const answers = await browser.execute(() => (window as unknown as { flood: { answers: unknown[] } }).flood.answers);
       if (frame) {
         await browser.switchFrame(null);

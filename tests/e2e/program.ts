@@ -229,14 +229,25 @@ export async function closeResourceHub(browser: WebdriverIO.Browser): Promise<vo
 
 const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
+// The windows of the program showing besides its main window: file dialogs.
+const otherWindows = async (mainWindow: string) =>
+  (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter((id) => id && id !== mainWindow);
+
 // The window of the program that is not its main window: a file dialog.
 async function dialogWindow(mainWindow: string): Promise<string> {
   for (let i = 0; i < 50; i++) {
-    const ids = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter(Boolean);
-    for (const id of ids) if (id !== mainWindow) return id;
+    const [id] = await otherWindows(mainWindow);
+    if (id) return id;
     await pause(200);
   }
   throw new Error('no file dialog appeared');
+}
+
+// Whether the dialog closes within `ms`.
+async function dialogCloses(mainWindow: string, dialog: string, ms: number): Promise<boolean> {
+  for (const end = Date.now() + ms; Date.now() < end; await pause(100))
+    if (!(await otherWindows(mainWindow)).includes(dialog)) return true;
+  return false;
 }
 
 // Types a path into the file or folder dialog that is open over the main window.
@@ -251,10 +262,13 @@ export async function answerFolderDialog(mainWindow: string, answer: string): Pr
   await xdotool('type', '--delay', '5', answer);
   await pause(200);
   await xdotool('key', 'Return');
-  await pause(700);
-  // A folder typed in the location bar may first be entered; the next Return picks it.
-  const still = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter((w) => w && w !== mainWindow);
-  if (still.length) await xdotool('key', 'Return');
+  // A folder typed in the location bar may first be entered; the next Return picks it. A busy
+  // program closes a dialog that took the answer late, and a Return pressed meanwhile would reach
+  // the main window: only a dialog still open well after the first Return gets the second.
+  if (await dialogCloses(mainWindow, id, 5_000)) return;
+  await xdotool('windowfocus', '--sync', id);
+  await xdotool('key', 'Return');
+  if (!(await dialogCloses(mainWindow, id, 20_000))) throw new Error('the file dialog did not take the answer');
 }
 
 // Types into the file dialog the window opened last: a path in its location field, then Enter.

@@ -76,14 +76,11 @@ const near = (seen: number[], want: readonly number[]) => seen.every((v, i) => M
 describe.sequential('the spread workspace in the window', () => {
   it('draws the spread with its photos in their frames', async () => {
     const { browser } = program;
-    // The photos arrive with the import and their display images.
-    let seen: number[] = [];
-    await browser.waitUntil(async () => {
-      seen = await pixelAt(0.15, 0.35);
-      return Math.abs(seen[0] - 200) < 12 && Math.abs(seen[1] - 40) < 12 && Math.abs(seen[2] - 40) < 12;
-    }, { timeout: 15_000, timeoutMsg: `the first photo is not drawn in its frame: ${seen}` });
-    const second = await pixelAt(0.7, 0.5);
-    expect(Math.abs(second[2] - 200)).toBeLessThan(12);
+    // Each photo arrives with its own display image, one after the other on a busy machine.
+    const frames = () => Promise.all([pixelAt(0.15, 0.35), pixelAt(0.7, 0.5)]);
+    await waitForValue(browser, frames, (seen) => seen.every((c, i) => near(c, COLOURS[i])), 'the photos are not drawn in their frames', {
+      timeout: 15_000,
+    });
     // The page background between the frames stays the album colour.
     expect(await pixelAt(0.45, 0.9)).toEqual([255, 255, 255]);
     const box = await hostBox();
