@@ -166,10 +166,26 @@ describe.sequential('the spread workspace in the window', () => {
     // come once the first frame is selected on its own.
     await program.browser.waitUntil(async () => (await selection()) === 's0', { timeout: 5_000, timeoutMsg: 'the click did not select the first frame' });
     await move(box, before['1'].x + before['1'].w / 2, before['1'].y + before['1'].h / 2);
+    // The press adds the frame. It is made slow here, as on a busy machine, so the page handles
+    // the release long after it: the click that ends the press must not take the frame out again.
+    await program.browser.execute(() => {
+      const page = window as { clickHandled?: boolean };
+      const busy = () => {
+        const end = performance.now() + 400;
+        while (performance.now() < end);
+      };
+      window.addEventListener('mousedown', busy, { once: true });
+      page.clickHandled = false;
+      window.addEventListener('click', () => (page.clickHandled = true), { once: true });
+    });
     await xdotool('keydown', 'shift');
     await xdotool('click', '1');
     await xdotool('keyup', 'shift');
-    await program.browser.waitUntil(async () => (await selection()) === 's0 s1', { timeout: 5_000, timeoutMsg: 'shift-click did not add the second frame' });
+    await program.browser.waitUntil(() => program.browser.execute(() => (window as { clickHandled?: boolean }).clickHandled === true), {
+      timeout: 5_000,
+      timeoutMsg: 'the shift-click was not handled',
+    });
+    expect(await selection(), 'shift-click did not add the second frame').toBe('s0 s1');
     const from: [number, number] = [before['1'].x + before['1'].w / 2, before['1'].y + before['1'].h / 2];
     await drag(box, from, [from[0] - 30 / box.width, from[1] + 20 / box.height]);
     const moved = await saved((s) => s.slotRects?.['1']?.x !== before['1'].x, 'the group move was not saved');
