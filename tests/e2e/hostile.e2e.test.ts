@@ -245,7 +245,9 @@ describe.sequential('hostile input', () => {
         sender.route,
         UNREACHABLE,
       );
-      const delays = await ping(100, 3000);
+      const pinging = ping(100);
+      await new Promise((r) => setTimeout(r, 3000));
+      const delays = await pinging.stop();
       const answers = await browser.execute(() => (window as unknown as { flood: { answers: unknown[] } }).flood.answers);
       if (frame) {
         await browser.switchFrame(null);

@@ -1,13 +1,15 @@
 /* Asks a window's event loop whether it answers, as a window manager does: a _NET_WM_PING
- * every PERIOD ms for DURATION ms, and prints each ping's round trip in ms, one a line.
- * GTK answers a ping from its main loop, so the round trip is how long the program's main
- * thread kept its window waiting; a ping unanswered by the end counts from its send to then.
- * Usage: wm_ping WINDOW PERIOD DURATION */
+ * every PERIOD ms until its standard input ends, then prints each ping's round trip in ms,
+ * one a line. GTK answers a ping from its main loop, so the round trip is how long the
+ * program's main thread kept its window waiting; a ping still unanswered a second after the
+ * input ended counts from its send to then.
+ * Usage: wm_ping WINDOW PERIOD */
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/select.h>
 #include <time.h>
+#include <unistd.h>
 
 static double now_ms(void) {
   struct timespec t;
@@ -16,24 +18,21 @@ static double now_ms(void) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 4) return 2;
+  if (argc != 3) return 2;
   Display *d = XOpenDisplay(NULL);
   if (!d) return 1;
   const Window window = strtoul(argv[1], NULL, 0);
-  const double period = atof(argv[2]), duration = atof(argv[3]);
+  const double period = atof(argv[2]);
   const Window root = DefaultRootWindow(d);
   /* The answer goes to the root window, to the clients that watch its children. */
   XSelectInput(d, root, SubstructureNotifyMask);
   const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False), ping = XInternAtom(d, "_NET_WM_PING", False);
-  enum { most = 1000 };
+  enum { most = 4000 };
   double sent[most], answered[most];
   int count = 0;
-  const double start = now_ms();
-  double next = start;
-  /* A last moment after the run for the answers still on their way. */
-  const double end = start + duration + 1000;
-  while (now_ms() < end) {
-    if (now_ms() >= next && next < start + duration && count < most) {
+  double next = now_ms(), end = 0; /* end: a second after the input ended */
+  while (!end || now_ms() < end) {
+    if (!end && now_ms() >= next && count < most) {
       XEvent e = {0};
       e.xclient.type = ClientMessage;
       e.xclient.window = window;
@@ -57,12 +56,16 @@ int main(int argc, char **argv) {
     }
     int waiting = 0;
     for (int i = 0; i < count; i++) waiting |= answered[i] < 0;
-    if (!waiting && next >= start + duration) break;
+    if (end && !waiting) break;
     fd_set fds;
     FD_ZERO(&fds);
     FD_SET(ConnectionNumber(d), &fds);
+    if (!end) FD_SET(STDIN_FILENO, &fds);
     struct timeval wait = {0, 10000};
-    select(ConnectionNumber(d) + 1, &fds, NULL, NULL, &wait);
+    if (select(ConnectionNumber(d) + 1, &fds, NULL, NULL, &wait) > 0 && !end && FD_ISSET(STDIN_FILENO, &fds)) {
+      char buffer[64];
+      if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) end = now_ms() + 1000;
+    }
   }
   const double stop = now_ms();
   for (int i = 0; i < count; i++) printf("%.1f\n", (answered[i] < 0 ? stop : answered[i]) - sent[i]);
