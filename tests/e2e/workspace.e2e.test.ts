@@ -7,6 +7,7 @@ let program: Program;
 let windowId: string;
 let albumPath: string;
 let hostBox: Driver['hostBox'];
+let settledHostBox: Driver['settledHostBox'];
 let at: Driver['at'];
 let move: Driver['move'];
 let click: Driver['click'];
@@ -43,7 +44,7 @@ beforeAll(async () => {
   program = await startProgram();
   await closeResourceHub(program.browser);
   windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
-  ({ hostBox, at, move, click, drag } = canvasDriver(program, windowId));
+  ({ hostBox, settledHostBox, at, move, click, drag } = canvasDriver(program, windowId));
   albumPath = await openPhotoAlbum(program, windowId, COLOURS, (ids, paths) => ({
     version: 1,
     size: '30x30',
@@ -100,8 +101,7 @@ describe.sequential('the spread workspace in the window', () => {
     // whose bar takes room: the stage is measured again after it.
     await click(await hostBox(), 0.45, 0.9);
     await program.browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000 });
-    await sleep(200);
-    const box = await hostBox();
+    const box = await settledHostBox();
     // The first frame's left edge from 5 % to 4 px right of the quarter line.
     const dx = 0.2 + 4 / box.width;
     await drag(box, [0.15, 0.35], [0.15 + dx, 0.35]);
@@ -205,8 +205,7 @@ describe.sequential('the spread workspace in the window', () => {
     // Out of the layout mode frames do not drag by themselves: only the mover on the selected frame moves one.
     await xdotool('key', '--clearmodifiers', 'Escape');
     await program.browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000, reverse: true });
-    await sleep(200);
-    const box = await hostBox();
+    const box = await settledHostBox();
     const before = storedSpread().slotRects!;
     const f = before['1'];
     const from: [number, number] = [f.x + f.w / 2, f.y + f.h / 2];
