@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { closeSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { invokeInPage, programPids, startProgram, xdotool, type Program } from './program';
+import { invokeInPage, programPids, startProgram, timedInvokeInPage, xdotool, type Program } from './program';
 import { windowPinger } from './wmPing';
 import { solidPng } from './png';
 
@@ -345,9 +345,8 @@ describe.sequential('hostile input', () => {
       ['plugin:app|page_restarts', { since: -1 }, true],
     ];
     for (const [cmd, args, ok] of calls) {
-      const started = Date.now();
-      const answer = await invokeInPage(browser, cmd, args);
-      expect(Date.now() - started, cmd).toBeLessThan(2000);
+      const answer = await timedInvokeInPage(browser, cmd, args);
+      expect(answer.ms, cmd).toBeLessThan(2000);
       if (ok !== null) expect(answer.ok, `${cmd}: ${answer.failure ?? ''}`).toBe(ok);
       expect(JSON.stringify(answer)).not.toContain(TOKEN);
     }

@@ -173,19 +173,26 @@ export function grantFolders(dataHome: string, folders: string[]): void {
   writeFileSync(record, JSON.stringify({ folders: [...kept, ...added] }), { mode: 0o600 });
 }
 
-// Calls a program command from inside the page; resolves with {ok, value} or {ok: false, failure}.
-export async function invokeInPage(browser: WebdriverIO.Browser, cmd: string, args: Record<string, unknown> = {}) {
+// Calls a program command from inside the page; resolves with {ok, value} or {ok: false, failure},
+// and `ms`, how long the page waited for the answer (the driver's own round trip left out).
+export async function timedInvokeInPage(browser: WebdriverIO.Browser, cmd: string, args: Record<string, unknown> = {}) {
   return browser.executeAsync(
     (cmd: string, args: Record<string, unknown>, done: (r: unknown) => void) => {
+      const started = performance.now();
       // Not "error": the driver client takes a result with that key for its own failure.
       window.__kf!.invoke(cmd, args).then(
-        (value) => done({ ok: true, value }),
-        (error: Error) => done({ ok: false, failure: error.message }),
+        (value) => done({ ok: true, value, ms: performance.now() - started }),
+        (error: Error) => done({ ok: false, failure: error.message, ms: performance.now() - started }),
       );
     },
     cmd,
     args,
-  ) as Promise<{ ok: boolean; value?: unknown; failure?: string }>;
+  ) as Promise<{ ok: boolean; value?: unknown; failure?: string; ms: number }>;
+}
+
+export async function invokeInPage(browser: WebdriverIO.Browser, cmd: string, args: Record<string, unknown> = {}) {
+  const { ok, value, failure } = await timedInvokeInPage(browser, cmd, args);
+  return { ok, value, failure };
 }
 
 // Polls `read` until `good` holds and gives that value; on time-out fails with `what` and the
