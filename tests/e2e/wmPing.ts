@@ -1,6 +1,7 @@
 // Pings of a window's event loop as a window manager sends them (wm_ping.c): how long the
 // program's main thread kept its window waiting, without the driver's own round trip.
 import { execFile, spawn } from 'node:child_process';
+import { renameSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
@@ -11,7 +12,10 @@ const run = promisify(execFile);
 export async function windowPinger(windowId: string): Promise<(periodMs: number) => { stop(): Promise<number[]> }> {
   const binary = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-wm-ping');
   const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'x11']);
-  await run('cc', ['-O2', '-o', binary, path.join(__dirname, 'wm_ping.c'), ...flags.trim().split(/\s+/)]);
+  // Built aside and moved into place: files running side by side may build it at once.
+  const built = `${binary}.${process.pid}`;
+  await run('cc', ['-O2', '-o', built, path.join(__dirname, 'wm_ping.c'), ...flags.trim().split(/\s+/)]);
+  renameSync(built, binary);
   return (periodMs) => {
     const pinger = spawn(binary, [windowId, String(periodMs)], { stdio: ['pipe', 'pipe', 'inherit'] });
     let out = '';
