@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   g++ cmake make pkgconf ca-certificates
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
+  libgtk-3-dev libx11-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libvips-dev libexif-dev libfreetype-dev libpng-dev zlib1g-dev
   libssl-dev libcurl4-openssl-dev libasio-dev libtbb-dev libfmt-dev libqpdf-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -171,6 +171,24 @@ while ((${#pid_of[@]})); do
   if [[ -n $windows_started && -z $compute_started ]] && ended backend e2e browser; then start_compute_round; fi
 done
 
+# The lines of a stage's log that name what failed: vitest's failed files and tests (FAIL, ❯, ×)
+# and its counts, ctest's count and its list of failed tests; a few dozen at most, so the
+# tail of a long output still says which tests to look at.
+failed_tests() {
+  [[ -f $logs/$1.log ]] || return 0
+  sed 's/\x1b\[[0-9;]*m//g' "$logs/$1.log" | awk '
+    /^ *(FAIL|×) |^ *❯ .* failed\)|^ *Test Files |^ *Tests |tests passed, .* failed out of/ { print; next }
+    /^The following tests FAILED:/ { listing = 1; print; next }
+    listing && /^\t/ { print; next }
+    { listing = 0 }' | head -n 40
+}
+for id in "${order[@]}"; do
+  [[ ${state[$id]} == passed || ${state[$id]} == "not run"* ]] && continue
+  echo
+  echo "== failed in ${name_of[$id]}:"
+  failed_tests "$id"
+done
+
 status=0
 echo
 echo "== stage times (wall, and core-minutes of CPU)"

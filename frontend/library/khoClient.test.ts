@@ -130,6 +130,26 @@ describe('ensuring items', () => {
     }
   });
 
+  it("leaves a download's progress in the toast when a request of one of its items waits too", async () => {
+    vi.useFakeTimers();
+    const { client, host, useAlbum } = await load();
+    client.setKhoEnabled(true);
+    const answers: ReturnType<typeof deferred<unknown>>[] = [];
+    host.handle('kho_ensure', () => {
+      const answer = deferred<unknown>();
+      answers.push(answer);
+      return answer.promise;
+    });
+    const batch = client.ensureKhoItems('layout', ['c/1'], { label: 'Fetching' });
+    await vi.advanceTimersByTimeAsync(100);
+    const single = client.ensureKhoItem('layout', 'c/1');
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(useAlbum.getState().packSync).toEqual({ label: 'Fetching', done: 0, total: 1 });
+    for (const answer of answers) answer.resolve([]);
+    await Promise.all([batch, single]);
+    expect(useAlbum.getState().packSync).toBe(null);
+  });
+
   it('shares one fetch between callers of one item and tells only the first failure', async () => {
     const { client, host, ensures } = await load();
     client.setKhoEnabled(true);

@@ -108,10 +108,12 @@ interface PackSync {
 // A fetch the user asked for shows it is under way once it takes longer than this.
 const WAITING_SHOWN_MS = 1_500;
 
-/** Shows `waiting` as the progress toast after a short while; the answer takes it away again. */
+/** Shows `waiting` as the progress toast after a short while, unless a download's progress
+ * shows there already (one that holds this item too); the answer takes it away again. */
 function showWaitingLater(waiting: () => PackSync): () => void {
   let shown: PackSync | null = null;
   const timer = setTimeout(() => {
+    if (useAlbum.getState().packSync) return;
     shown = waiting();
     useAlbum.getState().setPackSync(shown);
   }, WAITING_SHOWN_MS);

@@ -15,15 +15,24 @@ MessageReader::~MessageReader() {
     if (thread_.joinable()) thread_.join();
 }
 
-void MessageReader::read(std::string text, Done done) {
+std::string_view MessageReader::Job::view() const {
+    if (!bytes.empty()) return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+    return text;
+}
+
+void MessageReader::read(std::string text, Done done) { take({std::move(text), {}, std::move(done)}); }
+
+void MessageReader::read(std::vector<std::uint8_t> bytes, Done done) { take({{}, std::move(bytes), std::move(done)}); }
+
+void MessageReader::take(Job job) {
     // A small call never waits behind a large one: the page awaits each answer it relies on.
-    if (text.size() <= inline_bytes_) {
-        done(read_page_request(text));
+    if (job.view().size() <= inline_bytes_) {
+        job.done(read_page_request(job.view()));
         return;
     }
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back({std::move(text), std::move(done)});
+        jobs_.push_back(std::move(job));
         if (!thread_.joinable()) thread_ = std::thread([this] { work(); });
     }
     wake_.notify_one();
@@ -39,8 +48,10 @@ void MessageReader::work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        auto reading = std::make_shared<Reading>(read_page_request(job.text));
+        auto reading = std::make_shared<Reading>(read_page_request(job.view()));
+        // Freed here, not in the window's thread.
         job.text = std::string();
+        job.bytes = std::vector<std::uint8_t>();
         // Large texts are read one after another and handed back in the order they came.
         post_to_main([done = std::move(job.done), reading]() mutable { done(std::move(*reading)); });
     }

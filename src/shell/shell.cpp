@@ -426,7 +426,7 @@ void Shell::Impl::read_uploaded_call(std::string name, std::string_view id, cons
         answer->reject(verdict_text(MessageVerdict::too_large));
         return;
     }
-    reader->read(std::string(bytes->begin(), bytes->end()), [this, name, answer](MessageReader::Reading call) {
+    reader->read(std::move(*bytes), [this, name, answer](MessageReader::Reading call) {
         if (!call) {
             answer->reject(call.error());
             return;

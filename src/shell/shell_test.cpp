@@ -333,16 +333,22 @@ TEST(MessageReader, ReadsLargeTextsElsewhereAndLetsSmallOnesOvertake) {
         std::string text;
         std::string read;  // the command, or the failure
         bool at_once;
+        bool as_bytes = false;  // came as an upload
     };
     const Case cases[] = {
-        {R"({"cmd":"a","key":"k"})", "a", true}, {large("save_project"), "save_project", false},
+        {R"({"cmd":"a","key":"k"})", "a", true},       {large("save_project"), "save_project", false},
         {R"({"cmd":"b","key":"k"})", "b", true},  // small, after a large one still being read
-        {"[1,2", "Yêu cầu không hợp lệ", true},  {large("write_design_file"), "write_design_file", false},
+        {"[1,2", "Yêu cầu không hợp lệ", true},        {large("write_design_file"), "write_design_file", false, true},
+        {R"({"cmd":"c","key":"k"})", "c", true, true}, {large("export_write"), "export_write", false},
     };
     std::vector<std::string> read;
     for (const Case& c : cases) {
         const std::size_t before = read.size();
-        reader.read(c.text, [&](MessageReader::Reading r) { read.push_back(r ? r->name : r.error()); });
+        auto note = [&](MessageReader::Reading r) { read.push_back(r ? r->name : r.error()); };
+        if (c.as_bytes)
+            reader.read(std::vector<std::uint8_t>(c.text.begin(), c.text.end()), note);
+        else
+            reader.read(c.text, note);
         EXPECT_EQ(read.size() > before, c.at_once) << c.read;
     }
     spin_until([&] { return read.size() == std::size(cases); });

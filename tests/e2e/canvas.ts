@@ -110,7 +110,21 @@ export function canvasDriver(program: Program, windowId: string) {
     await xdotool('mouseup', '1');
     await sleep(200);
   }
-  return { boxOf, hostBox: () => boxOf('.stage-host'), at, move, click, drag };
+  // The stage's box once the page draws a frame without it changing: a change of mode measures
+  // the stage again, and a pointer aimed by the old box would miss.
+  const settledHostBox = () =>
+    waitForValue(
+      program.browser,
+      () =>
+        program.browser.executeAsync((done: (boxes: string[]) => void) => {
+          const read = () => JSON.stringify(document.querySelector('.stage-host')!.getBoundingClientRect());
+          const first = read();
+          requestAnimationFrame(() => requestAnimationFrame(() => done([first, read()])));
+        }),
+      ([before, after]) => before === after,
+      'the stage kept changing size',
+    ).then(([box]) => JSON.parse(box) as Box);
+  return { boxOf, hostBox: () => boxOf('.stage-host'), settledHostBox, at, move, click, drag };
 }
 
 // Writes one solid photo per colour, makes the album file that `album` builds

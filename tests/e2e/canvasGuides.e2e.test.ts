@@ -119,8 +119,7 @@ describe.sequential('rulers, print guides and crop mode in the window', () => {
   });
 
   it('pulls a guide out of the top ruler, and a frame dragged near it snaps onto it', async () => {
-    await sleep(200);
-    const box = await driver.hostBox();
+    const box = await driver.settledHostBox();
     const ruler = await driver.boxOf('.sa-ruler.top');
     // From the top ruler down to 40 % of the spread's height.
     const x = (box.left + box.width * 0.4 - ruler.left) / ruler.width;
@@ -173,8 +172,7 @@ describe.sequential('rulers, print guides and crop mode in the window', () => {
   it('opens crop mode with a double click outside the layout mode, where the wheel zooms the photo', async () => {
     await keyPress('Escape');
     await program.browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000, reverse: true });
-    await sleep(200);
-    const box = await driver.hostBox();
+    const box = await driver.settledHostBox();
     const frame = FRAMES[1];
     const cx = frame.x + frame.w / 2;
     const cy = frame.y + frame.h / 2;
@@ -204,7 +202,8 @@ describe.sequential('rulers, print guides and crop mode in the window', () => {
       await xdotool('click', button);
       await sleep(300);
     }
-    const spread = await saved((s) => (s.transforms?.['1']?.zoom ?? 1) > 1.2, 'the wheel did not zoom the photo');
+    // Saved once the last notch is in: an autosave between the notches holds 121 %.
+    const spread = await saved((s) => Math.abs((s.transforms?.['1']?.zoom ?? 1) - 1.331) < 5e-4, 'the wheel did not zoom the photo to 133 %');
     expect(spread.transforms!['1'].zoom).toBeCloseTo(1.331, 3);
     expect(await shownNumber()).toBe(1);
   });

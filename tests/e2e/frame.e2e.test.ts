@@ -5,6 +5,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 import { answerFolderDialog, closeResourceHub, startProgram, xdotool, type Program } from './program';
+import { dragOnScreen } from './canvas';
 import { gradientPng } from './png';
 
 const run = promisify(execFile);
@@ -86,7 +87,8 @@ describe.sequential('the main screen', () => {
     await browser.$('[data-testid="wizard-create"]').click();
     await answerFileDialog(path.join(dataHome, 'Cuoi Lan'));
     await browser.$('[data-testid="spread-sheet"]').waitForExist({ timeout: 10_000 });
-    expect(await browser.$('[data-testid="new-album-wizard"]').isExisting()).toBe(false);
+    // The wizard closes once the new album's first save is written, after the album shows.
+    await browser.$('[data-testid="new-album-wizard"]').waitForExist({ timeout: 10_000, reverse: true, timeoutMsg: 'the wizard stayed open' });
     // 25 × 35 cm: a cover and six spreads.
     expect((await album()).status).toContain('7 spread (14 trang)');
     expect(await browser.$('button=Đặt lại').isEnabled()).toBe(true);
@@ -151,13 +153,8 @@ describe.sequential('the main screen', () => {
       const sourceId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^kalemo-drag-source$')).split('\n')[0];
       await xdotool('windowmove', '--sync', sourceId, '1450', '100');
       await sleep(300);
-      await xdotool('mousemove', '--sync', '1530', '160');
-      await xdotool('mousedown', '1');
-      for (const [x, y] of [[1500, 170], [1400, 200], [1100, 300], [800, 400], [640, 420], [630, 430]]) {
-        await xdotool('mousemove', '--sync', String(x), String(y));
-        await sleep(120);
-      }
-      await xdotool('mouseup', '1');
+      // Let go once the page saw the drag over the window, as a user waits for the pointer to get there.
+      await dragOnScreen(browser, [1530, 160], [630, 430], { steps: 10, over: '.app-shell' });
       await browser.waitUntil(async () => (await album()).count.startsWith('13/14'), { timeout: 20_000, timeoutMsg: 'the dropped photos did not arrive' });
     } finally {
       source.kill();

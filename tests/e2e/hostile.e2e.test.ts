@@ -4,7 +4,8 @@ import { execFileSync, spawn } from 'node:child_process';
 import { closeSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { invokeInPage, programPids, startProgram, xdotool, type Program } from './program';
+import { invokeInPage, programPids, startProgram, timedInvokeInPage, xdotool, type Program } from './program';
+import { windowPinger } from './wmPing';
 import { solidPng } from './png';
 
 const TOKEN = 'e2e-store-token-5f0c1d9a';
@@ -158,10 +159,11 @@ describe.sequential('hostile input', () => {
     expect(await invokeInPage(browser, 'update_recent_menu', { recents: [] })).toEqual({ ok: true, value: null });
   });
 
-  // The program's main thread is probed from outside the page (the driver asks the window for
-  // its size every 100 ms) while the messages are on their way and answered.
+  // The program's main thread is probed from outside the page (its window is pinged every
+  // 100 ms, as a window manager does) while the messages are on their way and answered.
   it('keeps answering within 250 ms while a 50 MB and a 100,000-deep message arrive', async () => {
     const { browser } = program;
+    const ping = await windowPinger((await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0]);
     const TOO_LARGE = 'Yêu cầu không hợp lệ: thông điệp quá lớn';
     const TOO_DEEP = 'Yêu cầu không hợp lệ: lồng nhau quá sâu';
     const UNREACHABLE = 'no message handler here';
@@ -243,16 +245,9 @@ describe.sequential('hostile input', () => {
         sender.route,
         UNREACHABLE,
       );
-      if (frame) await browser.switchFrame(null);
-      const delays: number[] = [];
-      const end = Date.now() + 3000;
-      while (Date.now() < end) {
-        const asked = performance.now();
-        await browser.getWindowRect();
-        delays.push(performance.now() - asked);
-        await new Promise((r) => setTimeout(r, 100));
-      }
-      if (frame) await browser.switchFrame(await browser.$('#flood-frame'));
+      const pinging = ping(100);
+      await new Promise((r) => setTimeout(r, 3000));
+      const delays = await pinging.stop();
       const answers = await browser.execute(() => (window as unknown as { flood: { answers: unknown[] } }).flood.answers);
       if (frame) {
         await browser.switchFrame(null);
@@ -364,9 +359,8 @@ describe.sequential('hostile input', () => {
       ['plugin:opener|reveal_item_in_dir', { path: '/' + 'x'.repeat(1 << 20) }, false],
     ];
     for (const [cmd, args, ok] of calls) {
-      const started = Date.now();
-      const answer = await invokeInPage(browser, cmd, args);
-      expect(Date.now() - started, cmd).toBeLessThan(2000);
+      const answer = await timedInvokeInPage(browser, cmd, args);
+      expect(answer.ms, cmd).toBeLessThan(2000);
       if (ok !== null) expect(answer.ok, `${cmd}: ${answer.failure ?? ''}`).toBe(ok);
       expect(JSON.stringify(answer)).not.toContain(TOKEN);
     }

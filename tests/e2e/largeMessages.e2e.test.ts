@@ -1,7 +1,7 @@
 // Large albums travel between the page and the program while the program keeps answering:
-// the window is asked for its size every 100 ms through the driver (a message the program's
-// main thread answers, whatever the page is busy with) and answers within 250 ms while a
-// 100 MB album opens and while a 50 MB album saves.
+// the window is pinged every 100 ms, as a window manager does (its main thread answers,
+// whatever the page is busy with), and answers within 250 ms while a 100 MB album opens and
+// while a 50 MB album saves.
 import {
   mkdtempSync,
   readFileSync,
@@ -12,7 +12,8 @@ import {
 import os from "node:os";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startProgram, type Program } from "./program";
+import { startProgram, xdotool, type Program } from "./program";
+import { windowPinger } from "./wmPing";
 
 let program: Program;
 let folder: string;
@@ -37,9 +38,12 @@ type LargeCall =
   | { cmd: "open_project"; path: string }
   | { cmd: "save_project"; path: string; bytes: number };
 
-// Starts the large call in the page and asks the window for its size every 100 ms until the
-// call is answered; answers each ask's time and the call's outcome.
+// Starts the large call in the page and pings the window every 100 ms until half a second
+// after the call is answered; answers each ping's round trip and the call's outcome.
 async function whileProbing(browser: WebdriverIO.Browser, call: LargeCall) {
+  const ping = await windowPinger(
+    (await xdotool("search", "--name", "^Kalemo Folio$")).split("\n")[0],
+  );
   await browser.execute(
     (call: { cmd: string; path: string; bytes?: number }) => {
       const w = window as unknown as { largeCall?: Outcome };
@@ -66,22 +70,17 @@ async function whileProbing(browser: WebdriverIO.Browser, call: LargeCall) {
     },
     call,
   );
-  const delays: number[] = [];
+  const pinging = ping(100);
   const end = Date.now() + 100_000;
   let outcome: Outcome | undefined;
-  let probesAfter = 0;
-  while (Date.now() < end && probesAfter < 5) {
-    const asked = performance.now();
-    await browser.getWindowRect();
-    delays.push(performance.now() - asked);
-    await new Promise((r) => setTimeout(r, 100));
-    if (outcome) probesAfter++;
-    else if (delays.length % 5 === 0)
-      outcome = await browser.execute(
-        () => (window as unknown as { largeCall?: Outcome }).largeCall,
-      );
+  while (Date.now() < end && !outcome) {
+    await new Promise((r) => setTimeout(r, 500));
+    outcome = await browser.execute(
+      () => (window as unknown as { largeCall?: Outcome }).largeCall,
+    );
   }
-  return { delays, outcome };
+  await new Promise((r) => setTimeout(r, 500));
+  return { delays: await pinging.stop(), outcome };
 }
 
 describe("large albums", () => {

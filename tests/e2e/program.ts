@@ -173,19 +173,26 @@ export function grantFolders(dataHome: string, folders: string[]): void {
   writeFileSync(record, JSON.stringify({ folders: [...kept, ...added] }), { mode: 0o600 });
 }
 
-// Calls a program command from inside the page; resolves with {ok, value} or {ok: false, failure}.
-export async function invokeInPage(browser: WebdriverIO.Browser, cmd: string, args: Record<string, unknown> = {}) {
+// Calls a program command from inside the page; resolves with {ok, value} or {ok: false, failure},
+// and `ms`, how long the page waited for the answer (the driver's own round trip left out).
+export async function timedInvokeInPage(browser: WebdriverIO.Browser, cmd: string, args: Record<string, unknown> = {}) {
   return browser.executeAsync(
     (cmd: string, args: Record<string, unknown>, done: (r: unknown) => void) => {
+      const started = performance.now();
       // Not "error": the driver client takes a result with that key for its own failure.
       window.__kf!.invoke(cmd, args).then(
-        (value) => done({ ok: true, value }),
-        (error: Error) => done({ ok: false, failure: error.message }),
+        (value) => done({ ok: true, value, ms: performance.now() - started }),
+        (error: Error) => done({ ok: false, failure: error.message, ms: performance.now() - started }),
       );
     },
     cmd,
     args,
-  ) as Promise<{ ok: boolean; value?: unknown; failure?: string }>;
+  ) as Promise<{ ok: boolean; value?: unknown; failure?: string; ms: number }>;
+}
+
+export async function invokeInPage(browser: WebdriverIO.Browser, cmd: string, args: Record<string, unknown> = {}) {
+  const { ok, value, failure } = await timedInvokeInPage(browser, cmd, args);
+  return { ok, value, failure };
 }
 
 // Polls `read` until `good` holds and gives that value; on time-out fails with `what` and the
@@ -229,14 +236,25 @@ export async function closeResourceHub(browser: WebdriverIO.Browser): Promise<vo
 
 const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
+// The windows of the program showing besides its main window: file dialogs.
+const otherWindows = async (mainWindow: string) =>
+  (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter((id) => id && id !== mainWindow);
+
 // The window of the program that is not its main window: a file dialog.
 async function dialogWindow(mainWindow: string): Promise<string> {
   for (let i = 0; i < 50; i++) {
-    const ids = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter(Boolean);
-    for (const id of ids) if (id !== mainWindow) return id;
+    const [id] = await otherWindows(mainWindow);
+    if (id) return id;
     await pause(200);
   }
   throw new Error('no file dialog appeared');
+}
+
+// Whether the dialog closes within `ms`.
+async function dialogCloses(mainWindow: string, dialog: string, ms: number): Promise<boolean> {
+  for (const end = Date.now() + ms; Date.now() < end; await pause(100))
+    if (!(await otherWindows(mainWindow)).includes(dialog)) return true;
+  return false;
 }
 
 // Types a path into the file or folder dialog that is open over the main window.
@@ -251,10 +269,13 @@ export async function answerFolderDialog(mainWindow: string, answer: string): Pr
   await xdotool('type', '--delay', '5', answer);
   await pause(200);
   await xdotool('key', 'Return');
-  await pause(700);
-  // A folder typed in the location bar may first be entered; the next Return picks it.
-  const still = (await xdotool('search', '--onlyvisible', '--class', 'kalemo').catch(() => '')).split('\n').filter((w) => w && w !== mainWindow);
-  if (still.length) await xdotool('key', 'Return');
+  // A folder typed in the location bar may first be entered; the next Return picks it. A busy
+  // program closes a dialog that took the answer late, and a Return pressed meanwhile would reach
+  // the main window: only a dialog still open well after the first Return gets the second.
+  if (await dialogCloses(mainWindow, id, 5_000)) return;
+  await xdotool('windowfocus', '--sync', id);
+  await xdotool('key', 'Return');
+  if (!(await dialogCloses(mainWindow, id, 20_000))) throw new Error('the file dialog did not take the answer');
 }
 
 // Types into the file dialog the window opened last: a path in its location field, then Enter.

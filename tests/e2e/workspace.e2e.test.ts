@@ -7,6 +7,7 @@ let program: Program;
 let windowId: string;
 let albumPath: string;
 let hostBox: Driver['hostBox'];
+let settledHostBox: Driver['settledHostBox'];
 let at: Driver['at'];
 let move: Driver['move'];
 let click: Driver['click'];
@@ -43,7 +44,7 @@ beforeAll(async () => {
   program = await startProgram();
   await closeResourceHub(program.browser);
   windowId = (await xdotool('search', '--name', '^Kalemo Folio$')).split('\n')[0];
-  ({ hostBox, at, move, click, drag } = canvasDriver(program, windowId));
+  ({ hostBox, settledHostBox, at, move, click, drag } = canvasDriver(program, windowId));
   albumPath = await openPhotoAlbum(program, windowId, COLOURS, (ids, paths) => ({
     version: 1,
     size: '30x30',
@@ -89,14 +90,11 @@ const pageLines = (stage: number) => [0, 0.25, 0.5, 0.75, 1].map((v) => v * stag
 describe.sequential('the spread workspace in the window', () => {
   it('draws the spread with its photos in their frames', async () => {
     const { browser } = program;
-    // The photos arrive with the import and their display images.
-    let seen: number[] = [];
-    await browser.waitUntil(async () => {
-      seen = await pixelAt(0.15, 0.35);
-      return Math.abs(seen[0] - 200) < 12 && Math.abs(seen[1] - 40) < 12 && Math.abs(seen[2] - 40) < 12;
-    }, { timeout: 15_000, timeoutMsg: `the first photo is not drawn in its frame: ${seen}` });
-    const second = await pixelAt(0.7, 0.5);
-    expect(Math.abs(second[2] - 200)).toBeLessThan(12);
+    // Each photo arrives with its own display image, one after the other on a busy machine.
+    const frames = () => Promise.all([pixelAt(0.15, 0.35), pixelAt(0.7, 0.5)]);
+    await waitForValue(browser, frames, (seen) => seen.every((c, i) => near(c, COLOURS[i])), 'the photos are not drawn in their frames', {
+      timeout: 15_000,
+    });
     // The page background between the frames stays the album colour.
     expect(await pixelAt(0.45, 0.9)).toEqual([255, 255, 255]);
     const box = await hostBox();
@@ -116,8 +114,7 @@ describe.sequential('the spread workspace in the window', () => {
     // whose bar takes room: the stage is measured again after it.
     await click(await hostBox(), 0.45, 0.9);
     await program.browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000 });
-    await sleep(200);
-    const box = await hostBox();
+    const box = await settledHostBox();
     // The first frame's left edge from 5 % to 4 px right of the quarter line.
     const dx = 0.2 + 4 / box.width;
     await drag(box, [0.15, 0.35], [0.15 + dx, 0.35]);
@@ -182,10 +179,26 @@ describe.sequential('the spread workspace in the window', () => {
     // come once the first frame is selected on its own.
     await program.browser.waitUntil(async () => (await selection()) === 's0', { timeout: 5_000, timeoutMsg: 'the click did not select the first frame' });
     await move(box, before['1'].x + before['1'].w / 2, before['1'].y + before['1'].h / 2);
+    // The press adds the frame. It is made slow here, as on a busy machine, so the page handles
+    // the release long after it: the click that ends the press must not take the frame out again.
+    await program.browser.execute(() => {
+      const page = window as { clickHandled?: boolean };
+      const busy = () => {
+        const end = performance.now() + 400;
+        while (performance.now() < end);
+      };
+      window.addEventListener('mousedown', busy, { once: true });
+      page.clickHandled = false;
+      window.addEventListener('click', () => (page.clickHandled = true), { once: true });
+    });
     await xdotool('keydown', 'shift');
     await xdotool('click', '1');
     await xdotool('keyup', 'shift');
-    await program.browser.waitUntil(async () => (await selection()) === 's0 s1', { timeout: 5_000, timeoutMsg: 'shift-click did not add the second frame' });
+    await program.browser.waitUntil(() => program.browser.execute(() => (window as { clickHandled?: boolean }).clickHandled === true), {
+      timeout: 5_000,
+      timeoutMsg: 'the shift-click was not handled',
+    });
+    expect(await selection(), 'shift-click did not add the second frame').toBe('s0 s1');
     const from: [number, number] = [before['1'].x + before['1'].w / 2, before['1'].y + before['1'].h / 2];
     await drag(box, from, [from[0] - 30 / box.width, from[1] + 20 / box.height]);
     const moved = await saved((s) => s.slotRects?.['1']?.x !== before['1'].x, 'the group move was not saved');
@@ -205,8 +218,7 @@ describe.sequential('the spread workspace in the window', () => {
     // Out of the layout mode frames do not drag by themselves: only the mover on the selected frame moves one.
     await xdotool('key', '--clearmodifiers', 'Escape');
     await program.browser.$('.canvas-wrap.layout-mode').waitForExist({ timeout: 5_000, reverse: true });
-    await sleep(200);
-    const box = await hostBox();
+    const box = await settledHostBox();
     const before = storedSpread().slotRects!;
     const f = before['1'];
     const from: [number, number] = [f.x + f.w / 2, f.y + f.h / 2];

@@ -45,6 +45,11 @@ export interface ClickScene {
   hasPhoto(slot: number): boolean;
 }
 
+// The frame the last press toggled in the multi-selection. The click that ends that press
+// leaves it as it is: a press and its click are one toggle, however late a busy page handles
+// the click (past the store's guard against a click arriving twice).
+let toggledByPress: number | null = null;
+
 // A photo frame reports its press (no point) and its click (with the point and Alt).
 export function frameSelect(
   slot: number,
@@ -52,6 +57,8 @@ export function frameSelect(
   at: { point: { x: number; y: number }; alt: boolean } | null,
   scene: ClickScene,
 ): void {
+  const pressToggled = toggledByPress === slot;
+  toggledByPress = null;
   const s = useAlbum.getState();
   if (!modifier) {
     if (s.swapSource !== null && s.swapSource !== slot) s.swapImages(s.swapSource, slot);
@@ -69,7 +76,9 @@ export function frameSelect(
     if (key) s.toggleMultiSel(key);
     return;
   }
+  if (at && pressToggled) return;
   s.toggleMultiSel(`s${slot}`);
+  if (!at) toggledByPress = slot;
 }
 
 // Texts, typos and elements: the modifier toggles, a plain click selects.
