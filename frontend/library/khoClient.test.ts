@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 // Each test loads the client afresh: its switch, notice memory, in-flight map and warmed set
 // are the page's lifetime state.
@@ -23,6 +23,13 @@ function deferred<T>() {
 }
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
+
+// The module graph is transformed once up front, so each fresh page's import stays short; on a
+// busy machine that first transform alone can take many seconds.
+beforeAll(async () => {
+  await import('./khoClient');
+  await import('../album/store');
+}, 120_000);
 
 afterEach(() => vi.useRealTimers());
 
