@@ -6,8 +6,7 @@
 
 namespace kalemo::shell {
 
-ExportImageAnswer export_image_answer(std::string_view method, std::string_view rest,
-                                      const ExportImageSource& source) {
+ExportImageAnswer export_image_answer(std::string_view method, std::string_view rest, const ExportImageSource& source) {
     const auto slash = rest.find('/');
     std::uint32_t size = 0;
     if (slash == std::string_view::npos || !source) return {};

@@ -31,7 +31,6 @@ struct ExportImageAnswer {
 // `rest` is what follows the prefix in the URL's path. Only GET of a regular picture file that
 // the asset rules serve (judged by its signature, links followed) reaches `source`. May decode
 // for a second or more: call it off the main thread.
-ExportImageAnswer export_image_answer(std::string_view method, std::string_view rest,
-                                      const ExportImageSource& source);
+ExportImageAnswer export_image_answer(std::string_view method, std::string_view rest, const ExportImageSource& source);
 
 }  // namespace kalemo::shell

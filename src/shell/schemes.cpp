@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/app_config.hpp"
+#include "lib/runtime.hpp"
 #include "shell/asset_policy.hpp"
 #include "shell/export_images.hpp"
 #include "shell/large_answers.hpp"
@@ -154,42 +155,31 @@ void serve_large_answer(WebKitURISchemeRequest* request, std::string_view id) {
     g_bytes_unref(bytes);
 }
 
-// Print photos as binary (export_images.hpp): decoded off the main thread, answered on it.
-struct ExportImageJob {
-    WebKitURISchemeRequest* request;  // one reference, given back on the main thread
-    std::string method, rest;
-    const ExportImageSource* source;
-};
-
-void export_image_job(gpointer data, gpointer) {
-    std::unique_ptr<ExportImageJob> job(static_cast<ExportImageJob*>(data));
-    auto answer = std::make_shared<ExportImageAnswer>(export_image_answer(job->method, job->rest, *job->source));
-    post_to_main([request = job->request, answer] {
-        // Read once per spread: kept by the page, never by WebKit's cache.
-        const std::vector<Header> headers{{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}};
-        if (answer->jpeg)
-            respond_shared(request, "image/jpeg", answer->jpeg, headers);
-        else if (answer->failure.empty())
-            respond_empty(request, answer->status, headers);
-        else
-            respond_text(request, answer->status, answer->failure);
-        g_object_unref(request);
-    });
-}
-
-GThreadPool* export_image_makers() {
-    // The page asks for a spread's photos at once: each decodes on a core of its own.
-    static GThreadPool* pool =
-        g_thread_pool_new(export_image_job, nullptr, static_cast<gint>(g_get_num_processors()), FALSE, nullptr);
-    return pool;
-}
-
+// Print photos as binary (export_images.hpp): decoded on the task pool, where the command that
+// answers them as data URIs decodes too (its threads' memory is what the export gives back after
+// each spread), and answered on the main thread.
 void serve_export_image(WebKitURISchemeRequest* request, Shell::Impl& impl, std::string_view rest) {
+    if (!impl.runtime) {
+        respond_empty(request, 404, {});
+        return;
+    }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
-    g_thread_pool_push(export_image_makers(),
-                       new ExportImageJob{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), method ? method : "GET",
-                                          std::string(rest), &impl.export_images},
-                       nullptr);
+    impl.runtime->post_task([request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                             method = std::string(method ? method : "GET"), rest = std::string(rest),
+                             source = &impl.export_images] {
+        auto answer = std::make_shared<ExportImageAnswer>(export_image_answer(method, rest, *source));
+        post_to_main([request, answer] {
+            // Read once per spread: kept by the page, never by WebKit's cache.
+            const std::vector<Header> headers{{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}};
+            if (answer->jpeg)
+                respond_shared(request, "image/jpeg", answer->jpeg, headers);
+            else if (answer->failure.empty())
+                respond_empty(request, answer->status, headers);
+            else
+                respond_text(request, answer->status, answer->failure);
+            g_object_unref(request);
+        });
+    });
 }
 
 void serve_page(WebKitURISchemeRequest* request, gpointer data) {
