@@ -211,10 +211,14 @@ it("exports one spread of 12 photos of 24 MP against the libvips floor, JPEG and
     times.pdf.push((await exportAlbum(program, "pdf", 1)).total);
   }
   const [s, f, j, p] = [median(times.shrink), median(times.full), median(times.jpg), median(times.pdf)];
+  // Each round's export against the floor of the same round: the load drifts between rounds.
+  const ratios = (of: number[], anchor: number[]) => of.map((t, r) => t / anchor[r]!);
+  const spread = (v: number[]) => `median ${median(v).toFixed(2)} (${Math.min(...v).toFixed(2)}–${Math.max(...v).toFixed(2)})`;
   console.log(
-    `export spread: 12 photos of 24 MP, ${SPREAD_W}x${SPREAD_H} at 300 dpi, Q${QUALITY}, median of ${ROUNDS} alternating rounds: ` +
-      `JPEG ${(j / 1000).toFixed(2)} s, PDF ${(p / 1000).toFixed(2)} s; libvips floor shrink-on-load ${(s / 1000).toFixed(2)} s, full decode ${(f / 1000).toFixed(2)} s; ` +
-      `JPEG / floor ${(j / s).toFixed(2)} (shrink) ${(j / f).toFixed(2)} (full), PDF / floor ${(p / s).toFixed(2)} (shrink) ${(p / f).toFixed(2)} (full); ` +
+    `export spread: 12 photos of 24 MP, ${SPREAD_W}x${SPREAD_H} at 300 dpi, Q${QUALITY}, ${ROUNDS} alternating rounds: ` +
+      `JPEG ${(j / 1000).toFixed(2)} s, PDF ${(p / 1000).toFixed(2)} s; libvips floor shrink-on-load ${(s / 1000).toFixed(2)} s, full decode ${(f / 1000).toFixed(2)} s (medians); ` +
+      `per-round ratios: JPEG / shrink floor ${spread(ratios(times.jpg, times.shrink))}, PDF / shrink floor ${spread(ratios(times.pdf, times.shrink))}, ` +
+      `JPEG / full floor ${spread(ratios(times.jpg, times.full))}, PDF / full floor ${spread(ratios(times.pdf, times.full))}; ` +
       `machine load ${loadBefore} at the start, ${load()} at the end (${os.cpus().length} cores)`,
   );
   await program.stop();

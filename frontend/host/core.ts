@@ -49,6 +49,11 @@ export function upload(bytes: Uint8Array<ArrayBuffer> | Uint8ClampedArray<ArrayB
   return transport().upload(bytes);
 }
 
+/** Where a print photo is read from as binary; see Transport. */
+export function exportImageUrl(path: string, maxPx: number | null): Promise<string> {
+  return transport().exportImageUrl(path, maxPx);
+}
+
 export interface HostEvent<T> {
   event: string;
   payload: T;

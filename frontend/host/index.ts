@@ -1,4 +1,4 @@
-export { invoke, listen, markReady, pageRestarts, upload, Channel } from './core';
+export { invoke, listen, markReady, pageRestarts, upload, exportImageUrl, Channel } from './core';
 export { dialog } from './dialog';
 export { opener } from './opener';
 export { path, joinPath, convertFileSrc } from './path';

@@ -73,6 +73,13 @@ export function installMemoryHost(): MemoryHost {
     closeChannel(id) {
       channels.delete(id);
     },
+    // The address scripted as 'export-image'; else the twin's scheme answers what its scripted `get_export_image` does.
+    async exportImageUrl(path, maxPx) {
+      host.calls.push({ cmd: 'export-image', args: { path, maxPx } });
+      const fn = handlers.get('export-image') ?? handlers.get('get_export_image');
+      if (!fn) throw new Error('No export images');
+      return (await fn({ path, maxPx })) as string;
+    },
     async upload(bytes) {
       const id = `upload-${host.uploads.size + 1}`;
       host.uploads.set(id, new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength).slice());

@@ -11,6 +11,8 @@ export interface Transport {
   closeChannel(id: number): void;
   // Hands the program a large binary body (a spread's pixels); answers the id a command takes it by.
   upload(bytes: Uint8Array<ArrayBuffer> | Uint8ClampedArray<ArrayBuffer>): Promise<string>;
+  // The address a print photo is read from as binary: the photo fitted in maxPx × maxPx (null: the default size).
+  exportImageUrl(path: string, maxPx: number | null): Promise<string>;
 }
 
 /** Posts the bytes on the page's own scheme: binary, never base64 through the bridge. */
@@ -25,6 +27,10 @@ async function postUpload(bytes: Uint8Array<ArrayBuffer> | Uint8ClampedArray<Arr
   if (!response.ok) throw new Error(`upload failed (${response.status}): ${text}`);
   return text;
 }
+
+/** The program's own scheme answers the JPEG that `get_export_image` would send as base64 text. */
+const exportImageAddress = async (path: string, maxPx: number | null) =>
+  `/export-image/${maxPx ?? 0}/` + path.split('/').filter(Boolean).map(encodeURIComponent).join('/');
 
 interface Bridge {
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
@@ -51,6 +57,7 @@ function bridgeTransport(): Transport {
     openChannel: (onMessage) => bridge().channel(onMessage),
     closeChannel: (id) => bridge().closeChannel(id),
     upload: postUpload,
+    exportImageUrl: exportImageAddress,
   };
 }
 

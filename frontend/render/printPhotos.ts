@@ -2,16 +2,28 @@
 // once, at the size the output needs; frames then take them in paint order.
 // For print a photo that cannot be loaded fails the whole rendering with its
 // path: a print with a silent hole in it is worse than no print.
-import { getExportImage } from '../shared/imageCache';
+import { getExportPicture } from '../shared/imageCache';
 import { translate } from '../shared/translate';
 import { loadImageElement } from './imageLoad';
 
 /** (path, longest side in pixels) -> URL or data URI of the picture. */
 export type ImageSource = (path: string, maxPx: number) => Promise<string>;
 
-export const exportImageSource: ImageSource = (path, maxPx) => getExportImage(path, maxPx);
+/** (path, longest side in pixels) -> the picture, ready to draw. */
+type PictureSource = (path: string, maxPx: number) => Promise<HTMLImageElement>;
 
-/** The longest side a photo needs: the stage's longest side, enlarged by the bleed scale. */
+/**
+ * Where a rendering's photos come from: the URLs of `source` (screen images, tests), decoded
+ * when asked; without one, the program's export pictures, which a print asks for ahead.
+ */
+export function pictureSource(source?: ImageSource, decode = loadImageElement): PictureSource {
+  if (!source) return getExportPicture;
+  return (path, maxPx) =>
+    source(path, maxPx).then((url) => {
+      if (!url) throw new Error('empty image');
+      return decode(url);
+    });
+}
 
 /** @internal Read by tests. */
 export const photoLoadFailure = (path: string) => translate('Photo could not be loaded: {path}', { path });
@@ -33,20 +45,16 @@ export interface PhotoLoader {
 }
 
 export function startPhotoLoads(paths: Iterable<string>, options: PhotoLoaderOptions): PhotoLoader {
-  const { source = exportImageSource, maxPx, strict, onMissing, decode = loadImageElement } = options;
+  const { maxPx, strict, onMissing } = options;
+  const picture = pictureSource(options.source, options.decode);
   const loads = new Map<string, Promise<HTMLImageElement | null>>();
   const start = (path: string) => {
     // Asked at once (not on a later tick), so every request is on its way before the first frame waits.
     const size = typeof maxPx === 'function' ? maxPx(path) : maxPx;
-    const load = new Promise<string>((resolve) => resolve(source(path, size)))
-      .then((url) => {
-        if (!url) throw new Error('empty image');
-        return decode(url);
-      })
-      .catch(() => {
-        onMissing?.(path);
-        return null;
-      });
+    const load = new Promise<HTMLImageElement>((resolve) => resolve(picture(path, size))).catch(() => {
+      onMissing?.(path);
+      return null;
+    });
     loads.set(path, load);
     return load;
   };

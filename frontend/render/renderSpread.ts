@@ -14,7 +14,7 @@ import { noiseTexture } from './noise';
 import { layerRelations, paintPlan, type PaintItem } from './paintPlan';
 import { paintSceneOf } from './paintScene';
 import { composePlate, loadPlateImage, platesFor } from './plates';
-import { exportImageSource, startPhotoLoads, type ImageSource, type PhotoLoader } from './printPhotos';
+import { pictureSource, startPhotoLoads, type ImageSource, type PhotoLoader } from './printPhotos';
 import { plateTextInks } from './inkBoxes';
 import { sampleImageColor } from './sampleColor';
 import { assertCachedCanvases } from './canvasLimits';
@@ -436,15 +436,15 @@ function spreadPhotos(input: RenderSpreadInput) {
 
 /**
  * Asks for the spread's photos at the sizes its drawing will ask them at, so the drawing finds
- * them on their way (the export asks for the next spread's while it draws this one).
+ * them read and decoded (the export asks for the next spread's while it draws this one).
  */
 export async function requestSpreadPhotos(input: RenderSpreadInput): Promise<void> {
   const geometry = printGeometry(input);
   const shown = await platesFor(input.template, designBand(input.template, geometry.W, geometry.H));
   const { photoOf, paths } = spreadPhotos(input);
   const sizeOf = drawnPhotoSizes(input, shown, geometry, photoOf);
-  const source = input.imageSource ?? exportImageSource;
-  await Promise.allSettled([...new Set(paths)].map((path) => source(path, sizeOf(path))));
+  const picture = pictureSource(input.imageSource);
+  await Promise.allSettled([...new Set(paths)].map((path) => picture(path, sizeOf(path))));
 }
 
 async function withPrintStage<T>(input: RenderSpreadInput, finish: Finish<T>): Promise<T> {
@@ -471,7 +471,7 @@ async function paintStage<T>(
   await document.fonts?.ready;
   const { photoOf, paths } = spreadPhotos(input);
   const photos = startPhotoLoads(paths, {
-    source: input.imageSource ?? exportImageSource,
+    source: input.imageSource,
     maxPx: drawnPhotoSizes(input, shown, geometry, photoOf),
     strict: !!input.strict,
     onMissing: input.onMissing,

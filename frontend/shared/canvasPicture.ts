@@ -6,3 +6,11 @@ export function canvasPicture(): HTMLImageElement {
   image.crossOrigin = 'anonymous';
   return image;
 }
+
+/** The picture at the URL, decoded before it is first drawn: the decode runs off the page's thread. */
+export async function decodedPicture(url: string): Promise<HTMLImageElement> {
+  const image = canvasPicture();
+  image.src = url;
+  await image.decode();
+  return image;
+}

@@ -9,6 +9,7 @@
 #include "app/app_context.hpp"
 #include "app/commands.hpp"
 #include "app/setup.hpp"
+#include "import/images.hpp"
 #include "kho/request.hpp"
 #include "kho/settings.hpp"
 #include "lib/dispatch.hpp"
@@ -40,6 +41,10 @@ int run_app(int argc, char** argv) {
     Dispatcher dispatcher(table, runtime, &window);
     window.set_dispatcher(&dispatcher);
     window.set_runtime(&runtime);
+    // Size 0 asks for the default size, as a `maxPx` of null does.
+    window.set_export_image_source([](const std::string& path, std::uint32_t size) {
+        return import::export_image_jpeg(path, size ? std::optional(size) : std::nullopt);
+    });
     window.set_setup_hook(setup_app);
     int status = window.run();
     // The window is gone and saves have ended: imports stop at their next

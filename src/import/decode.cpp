@@ -17,6 +17,7 @@
 #include "import/decoder_texts.hpp"
 #include "import/jpeg_warnings.hpp"
 #include "lib/colour_profile.hpp"
+#include "lib/encoding.hpp"
 #include "lib/file_types.hpp"
 #include "lib/files.hpp"
 #include "lib/try.hpp"
@@ -460,10 +461,15 @@ std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, s
     return photo;
 }
 
-std::expected<std::string, std::string> fitted_data_uri(DecodedPhoto& photo, std::uint32_t n, int quality) {
+std::expected<std::vector<unsigned char>, std::string> fitted_jpeg(DecodedPhoto& photo, std::uint32_t n, int quality) {
     RgbImage sized = resample_area(photo.image, fit_inside(photo.upright.width, photo.upright.height, n));
     photo.image = {};
-    return sized_jpeg_data_uri(sized, quality);
+    return encode_jpeg(sized, quality);
+}
+
+std::expected<std::string, std::string> fitted_data_uri(DecodedPhoto& photo, std::uint32_t n, int quality) {
+    KALEMO_TRY(jpeg, fitted_jpeg(photo, n, quality));
+    return data_uri("image/jpeg", jpeg);
 }
 
 std::expected<RgbImage, std::string> load_oriented_image(const std::string& path) {

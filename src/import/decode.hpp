@@ -8,6 +8,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "import/exif_info.hpp"
@@ -38,7 +39,9 @@ struct DecodedPhoto {
 std::expected<DecodedPhoto, std::string> decode_photo(const std::string& path, std::uint32_t fit = 0,
                                                       MemoryBudget& budget = decode_budget());
 
-// The decoded photo fitted inside n × n (sized by its full upright size), as a JPEG data URI.
+// The decoded photo fitted inside n × n (sized by its full upright size), as a JPEG.
+std::expected<std::vector<unsigned char>, std::string> fitted_jpeg(DecodedPhoto& photo, std::uint32_t n, int quality);
+// The same as a JPEG data URI.
 std::expected<std::string, std::string> fitted_data_uri(DecodedPhoto& photo, std::uint32_t n, int quality);
 
 // The photo upright at its full size.

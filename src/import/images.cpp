@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "import/decode.hpp"
+#include "lib/encoding.hpp"
 #include "lib/try.hpp"
 
 namespace kalemo::import {
@@ -20,7 +21,7 @@ namespace {
 
 struct CachedImage {
     std::uint64_t mtime_ms = 0;
-    std::shared_ptr<const std::string> uri;  // shared, so a hit copies no text under the lock
+    ExportJpeg jpeg;  // shared, so a hit copies no bytes under the lock
 };
 
 struct ExportCache {
@@ -34,9 +35,15 @@ ExportCache& export_cache() {
     return cache;
 }
 
-std::expected<std::string, std::string> render(const std::string& path, std::uint32_t n, int quality) {
+std::expected<std::vector<unsigned char>, std::string> render_jpeg(const std::string& path, std::uint32_t n,
+                                                                   int quality) {
     KALEMO_TRY(photo, decode_photo(path, n));
-    return fitted_data_uri(photo, n, quality);
+    return fitted_jpeg(photo, n, quality);
+}
+
+std::expected<std::string, std::string> render(const std::string& path, std::uint32_t n, int quality) {
+    KALEMO_TRY(jpeg, render_jpeg(path, n, quality));
+    return data_uri("image/jpeg", jpeg);
 }
 
 }  // namespace
@@ -57,20 +64,18 @@ std::uint32_t export_size_for(std::optional<std::uint32_t> max_px) {
     return std::clamp<std::uint32_t>(*max_px, 512, 12000);
 }
 
-std::expected<std::string, std::string> get_export_image(const std::string& path, std::optional<std::uint32_t> max_px) {
+std::expected<ExportJpeg, std::string> export_image_jpeg(const std::string& path, std::optional<std::uint32_t> max_px) {
     const std::uint32_t n = export_size_for(max_px);
     const std::uint64_t mtime = file_mtime_ms_or_zero(path);
     auto& cache = export_cache();
     auto key = std::make_pair(path, n);
-    std::shared_ptr<const std::string> hit;
     {
         std::lock_guard lock(cache.mutex);
         auto it = cache.entries.find(key);
-        if (it != cache.entries.end() && it->second.mtime_ms == mtime) hit = it->second.uri;
+        if (it != cache.entries.end() && it->second.mtime_ms == mtime) return it->second.jpeg;
     }
-    if (hit) return *hit;  // copied outside the lock
-    KALEMO_TRY(uri, render(path, n, export_quality));
-    auto shared = std::make_shared<const std::string>(std::move(uri));
+    KALEMO_TRY(jpeg, render_jpeg(path, n, export_quality));
+    auto shared = std::make_shared<const std::vector<unsigned char>>(std::move(jpeg));
     {
         std::lock_guard lock(cache.mutex);
         if (cache.bytes + shared->size() > export_cache_bound) {
@@ -78,11 +83,16 @@ std::expected<std::string, std::string> get_export_image(const std::string& path
             cache.bytes = 0;
         }
         auto [it, inserted] = cache.entries.try_emplace(std::move(key));
-        if (!inserted) cache.bytes -= it->second.uri->size();
+        if (!inserted) cache.bytes -= it->second.jpeg->size();
         it->second = {mtime, shared};
         cache.bytes += shared->size();
     }
-    return *shared;
+    return shared;
+}
+
+std::expected<std::string, std::string> get_export_image(const std::string& path, std::optional<std::uint32_t> max_px) {
+    KALEMO_TRY(jpeg, export_image_jpeg(path, max_px));
+    return data_uri("image/jpeg", *jpeg);
 }
 
 std::uint64_t clear_export_cache() {
@@ -95,13 +105,13 @@ std::uint64_t clear_export_cache() {
         freed = cache.bytes;
         cache.bytes = 0;
     }
-    return freed;  // `dropped` frees the text outside the lock
+    return freed;  // `dropped` frees the bytes outside the lock
 }
 
 std::uint64_t release_export_images(std::span<const std::string> paths) {
     const std::set<std::string, std::less<>> gone(paths.begin(), paths.end());
     auto& cache = export_cache();
-    std::vector<std::shared_ptr<const std::string>> dropped;
+    std::vector<ExportJpeg> dropped;
     std::uint64_t freed = 0;
     {
         std::lock_guard lock(cache.mutex);
@@ -110,15 +120,15 @@ std::uint64_t release_export_images(std::span<const std::string> paths) {
                 ++it;
                 continue;
             }
-            freed += it->second.uri->size();
-            dropped.push_back(std::move(it->second.uri));
+            freed += it->second.jpeg->size();
+            dropped.push_back(std::move(it->second.jpeg));
             it = cache.entries.erase(it);
         }
         cache.bytes -= freed;
     }
-    dropped.clear();  // the text is freed outside the lock
+    dropped.clear();  // the bytes are freed outside the lock
     // Photos are decoded and encoded on many pool threads, each with its own malloc arena; the
-    // freed text would otherwise stay with the process, spread after spread.
+    // freed bytes would otherwise stay with the process, spread after spread.
     if (freed > 0) ::malloc_trim(0);
     return freed;
 }

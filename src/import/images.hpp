@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kalemo::import {
 
@@ -13,13 +15,18 @@ inline constexpr std::uint32_t display_size = 1600;
 inline constexpr int display_quality = 85;
 inline constexpr std::uint32_t export_default_size = 3200;
 inline constexpr int export_quality = 92;
-inline constexpr std::uint64_t export_cache_bound = 419430400;  // 400 MiB of data URI text
+inline constexpr std::uint64_t export_cache_bound = 419430400;  // 400 MiB of JPEG bytes
 
 std::expected<std::string, std::string> get_display_image(const std::string& path);
 
 // 3200 when absent; otherwise clamped to 512…12000.
 std::uint32_t export_size_for(std::optional<std::uint32_t> max_px);
 std::expected<std::string, std::string> get_export_image(const std::string& path, std::optional<std::uint32_t> max_px);
+
+using ExportJpeg = std::shared_ptr<const std::vector<unsigned char>>;
+// The same photo as the JPEG's bytes, shared with the cache: print reads them as binary from
+// the page's scheme, so the page decodes no base64 text.
+std::expected<ExportJpeg, std::string> export_image_jpeg(const std::string& path, std::optional<std::uint32_t> max_px);
 
 // Empties the cache; answers the bytes it held.
 std::uint64_t clear_export_cache();

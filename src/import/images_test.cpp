@@ -5,12 +5,19 @@
 
 #include "import/images.hpp"
 #include "import/test_photos.hpp"
+#include "lib/encoding.hpp"
 
 namespace kalemo::import {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace kalemo::import::testing;
+
+// The bytes the cache holds for a photo at a size (a hit: the cache is left as it was).
+std::uint64_t held_jpeg_bytes(const std::string& path, std::uint32_t n) {
+    auto jpeg = export_image_jpeg(path, n);
+    return jpeg ? (*jpeg)->size() : 0;
+}
 
 TEST(ExportImages, SizeIsClampedAndDefaulted) {
     struct Case {
@@ -36,7 +43,13 @@ TEST(ExportImages, CacheByPathSizeAndModificationTime) {
     ASSERT_TRUE(mid);
     EXPECT_EQ(data_uri_jpeg_size(*mid), std::make_pair(2400, 1200));
     EXPECT_EQ(export_cache_entries(), 2u);
-    EXPECT_EQ(export_cache_bytes(), big->size() + mid->size());
+    const std::uint64_t mid_bytes = held_jpeg_bytes(photo, 2400);
+    EXPECT_EQ(export_cache_bytes(), held_jpeg_bytes(photo, 3200) + mid_bytes);
+    // Print reads the very JPEG the data URI carries, as bytes.
+    auto jpeg = export_image_jpeg(photo.string(), 2400);
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(data_uri("image/jpeg", **jpeg), *mid);
+    EXPECT_EQ(export_cache_entries(), 2u);
 
     // A hit answers the stored text even though the file's pixels changed under the same time.
     struct stat st {};
@@ -52,14 +65,15 @@ TEST(ExportImages, CacheByPathSizeAndModificationTime) {
     auto fresh = get_export_image(photo.string(), 3200);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(data_uri_jpeg_size(*fresh), std::make_pair(3200, 3200));
+    const std::uint64_t fresh_bytes = held_jpeg_bytes(photo, 3200);
     EXPECT_EQ(export_cache_entries(), 2u);
-    EXPECT_EQ(export_cache_bytes(), fresh->size() + mid->size());
+    EXPECT_EQ(export_cache_bytes(), fresh_bytes + mid_bytes);
 
     // Failures leave the cache alone.
     EXPECT_FALSE(get_export_image((dir / "missing.jpg").string(), 3200));
     EXPECT_EQ(export_cache_entries(), 2u);
 
-    EXPECT_EQ(clear_export_cache(), fresh->size() + mid->size());
+    EXPECT_EQ(clear_export_cache(), fresh_bytes + mid_bytes);
     EXPECT_EQ(clear_export_cache(), 0u);
     EXPECT_EQ(export_cache_bytes(), 0u);
 }
@@ -78,11 +92,13 @@ TEST(ExportImages, ReleasesEverySizeOfTheGivenPhotosOnly) {
     ASSERT_EQ(export_cache_entries(), 3u);
 
     const std::string released[] = {one, (dir / "never-asked.jpg").string()};
-    EXPECT_EQ(release_export_images(released), big->size() + small->size());
+    const std::uint64_t kept_bytes = held_jpeg_bytes(two, 800);
+    const std::uint64_t one_bytes = held_jpeg_bytes(one, 1600) + held_jpeg_bytes(one, 800);
+    EXPECT_EQ(release_export_images(released), one_bytes);
     EXPECT_EQ(export_cache_entries(), 1u);
-    EXPECT_EQ(export_cache_bytes(), kept->size());
+    EXPECT_EQ(export_cache_bytes(), kept_bytes);
     EXPECT_EQ(release_export_images(released), 0u);
-    EXPECT_EQ(clear_export_cache(), kept->size());
+    EXPECT_EQ(clear_export_cache(), kept_bytes);
 }
 
 TEST(DisplayImages, FitInside1600) {

@@ -80,8 +80,9 @@ bool content_fits(int fd, Content content) {
 
 int status_for(int error) { return error == ENOENT || error == ENOTDIR ? 404 : 403; }
 
-// The URL's path as a local absolute path, "." and ".." resolved; empty when it is none.
-std::string local_path(std::string_view url_path) {
+}  // namespace
+
+std::string local_path_of_url(std::string_view url_path) {
     std::string encoded(url_path);
     // Refuse encoded NULs and slashes inside a segment: a path is one string of segments.
     char* raw = g_uri_unescape_string(encoded.c_str(), "/");
@@ -94,8 +95,6 @@ std::string local_path(std::string_view url_path) {
     g_free(canonical);
     return path;
 }
-
-}  // namespace
 
 AssetFile::AssetFile(int status, int fd, std::string mime, std::uint64_t size)
     : status_(status), fd_(fd), mime_(std::move(mime)), size_(size) {}
@@ -122,7 +121,7 @@ int AssetFile::release_fd() { return std::exchange(fd_, -1); }
 
 AssetFile open_asset(std::string_view method, std::string_view url_path) {
     if (method != "GET") return {};
-    std::string path = local_path(url_path);
+    std::string path = local_path_of_url(url_path);
     if (path.empty()) return {};
     // The link's own name says nothing: the file it leads to is judged.
     char resolved[PATH_MAX];

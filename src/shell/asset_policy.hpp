@@ -38,4 +38,8 @@ private:
 // slow disk: call it off the main thread.
 AssetFile open_asset(std::string_view method, std::string_view url_path);
 
+// The URL's path (percent-encoded) as a local absolute path, "." and ".." resolved; empty when
+// it is none.
+std::string local_path_of_url(std::string_view url_path);
+
 }  // namespace kalemo::shell

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "config/app_config.hpp"
+#include "lib/runtime.hpp"
 #include "shell/asset_policy.hpp"
+#include "shell/export_images.hpp"
 #include "shell/large_answers.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/mime.hpp"
@@ -58,6 +60,20 @@ std::vector<Header> page_headers() {
     return {{"Content-Security-Policy", std::string(config::content_security_policy)},
             {"X-Content-Type-Options", "nosniff"},
             {"Cache-Control", "no-cache"}};
+}
+
+using SharedBytes = std::shared_ptr<const std::vector<unsigned char>>;
+
+// The GBytes keeps the shared buffer alive for as long as WebKit reads it: nothing is copied.
+void respond_shared(WebKitURISchemeRequest* request, const std::string& mime, const SharedBytes& bytes,
+                    const std::vector<Header>& headers) {
+    auto* keep = new SharedBytes(bytes);
+    GBytes* gbytes = g_bytes_new_with_free_func(
+        bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<SharedBytes*>(p); }, keep);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
+    respond(request, 200, mime, stream, static_cast<gint64>(bytes->size()), headers);
+    g_object_unref(stream);
+    g_bytes_unref(gbytes);
 }
 
 void respond_text(WebKitURISchemeRequest* request, int status, const std::string& text) {
@@ -139,6 +155,33 @@ void serve_large_answer(WebKitURISchemeRequest* request, std::string_view id) {
     g_bytes_unref(bytes);
 }
 
+// Print photos as binary (export_images.hpp): decoded on the task pool, where the command that
+// answers them as data URIs decodes too (its threads' memory is what the export gives back after
+// each spread), and answered on the main thread.
+void serve_export_image(WebKitURISchemeRequest* request, Shell::Impl& impl, std::string_view rest) {
+    if (!impl.runtime) {
+        respond_empty(request, 404, {});
+        return;
+    }
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    impl.runtime->post_task([request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                             method = std::string(method ? method : "GET"), rest = std::string(rest),
+                             source = &impl.export_images] {
+        auto answer = std::make_shared<ExportImageAnswer>(export_image_answer(method, rest, *source));
+        post_to_main([request, answer] {
+            // Read once per spread: kept by the page, never by WebKit's cache.
+            const std::vector<Header> headers{{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}};
+            if (answer->jpeg)
+                respond_shared(request, "image/jpeg", answer->jpeg, headers);
+            else if (answer->failure.empty())
+                respond_empty(request, answer->status, headers);
+            else
+                respond_text(request, answer->status, answer->failure);
+            g_object_unref(request);
+        });
+    });
+}
+
 void serve_page(WebKitURISchemeRequest* request, gpointer data) {
     auto* impl = static_cast<Shell::Impl*>(data);
     std::string path;
@@ -156,22 +199,17 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
         serve_large_answer(request, path.substr(large_answers::path_prefix.size()));
         return;
     }
+    if (path.starts_with(export_image_prefix)) {
+        serve_export_image(request, *impl, path.substr(export_image_prefix.size()));
+        return;
+    }
     std::string asset_path = asset_path_for(path);
     auto bytes = load_asset(impl->page, asset_path);
     if (!bytes) {
         respond_empty(request, 404, headers);
         return;
     }
-    // The GBytes keeps the shared buffer alive for as long as WebKit reads it.
-    auto* keep = new std::shared_ptr<const std::vector<unsigned char>>(bytes);
-    GBytes* gbytes = g_bytes_new_with_free_func(
-        bytes->data(), bytes->size(),
-        [](gpointer p) { delete static_cast<std::shared_ptr<const std::vector<unsigned char>>*>(p); }, keep);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
-    respond(request, 200, std::string(mime_for_extension(extension_of(asset_path))), stream,
-            static_cast<gint64>(bytes->size()), headers);
-    g_object_unref(stream);
-    g_bytes_unref(gbytes);
+    respond_shared(request, std::string(mime_for_extension(extension_of(asset_path))), bytes, headers);
 }
 
 std::vector<Header> asset_headers() {

@@ -602,6 +602,7 @@ Shell::~Shell() {
 void Shell::set_setup_hook(std::function<void(Shell&)> hook) { impl_->setup_hook = std::move(hook); }
 void Shell::set_dispatcher(Dispatcher* dispatcher) { impl_->dispatcher = dispatcher; }
 void Shell::set_runtime(Runtime* runtime) { impl_->runtime = runtime; }
+void Shell::set_export_image_source(ExportImageSource source) { impl_->export_images = std::move(source); }
 
 int Shell::run() {
     // Not single-instance: starting the program twice gives two windows.

@@ -12,6 +12,7 @@
 #include "lib/command.hpp"
 #include "lib/dispatch.hpp"
 #include "shell/assets.hpp"
+#include "shell/export_images.hpp"
 
 namespace kalemo::shell {
 
@@ -38,6 +39,9 @@ public:
     // Local paths of the latest files dragged onto the page (regular files only), handed
     // out once: the next call gives nothing until another drag brings data.
     std::vector<std::string> take_drop_paths();
+
+    // Serves print photos on the page's scheme, as binary (see schemes.cpp). Set before the run.
+    void set_export_image_source(ExportImageSource source);
 
     // Receives the page's text messages ("plugin:app|post_message"), on the main thread.
     void set_page_message_handler(std::function<void(std::string_view message)> handler);

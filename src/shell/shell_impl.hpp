@@ -29,6 +29,7 @@ struct Shell::Impl {
     std::function<void(Shell&)> setup_hook;
     Dispatcher* dispatcher = nullptr;
     Runtime* runtime = nullptr;
+    ExportImageSource export_images;
 
     GObjectPtr<GtkApplication> app;
     GtkWindow* window = nullptr;

@@ -17,6 +17,7 @@
 #include "shell/chooser_folder.hpp"
 #include "shell/close_watchdog.hpp"
 #include "shell/drop_paths.hpp"
+#include "shell/export_images.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/large_answers.hpp"
@@ -288,6 +289,68 @@ TEST(AssetPolicy, ServesOnlyImagesFontsAndPsdFilesByGet) {
     std::string climb = url("x");
     for (int i = 0; i < 64; ++i) climb += "/..";
     EXPECT_EQ(open_asset("GET", climb + "/etc/passwd").status(), 403);
+}
+
+TEST(ExportImages, DecodeOnlyPicturesTheAssetRulesServeAtTheSizeTheUrlNames) {
+    fs::path dir = kalemo::testing::fresh_test_dir() / "Ảnh #2";
+    fs::create_directories(dir);
+    const std::pair<const char*, std::string> files[] = {
+        {"a b.jpg", "\xff\xd8\xff\xe0x"},
+        {"bad.jpg", "\xff\xd8\xff\xe0y"},
+        {"secret.png", "root:x:0:0:root:/root:/bin/bash\n"},
+        {"notes.txt", "x"},
+        {"doc.psd", std::string("8BPS\0\1\0\0\0\0\0\0", 12)},
+    };
+    for (const auto& [name, bytes] : files) std::ofstream(dir / name, std::ios::binary) << bytes;
+    fs::create_symlink("/etc/passwd", dir / "passwd.jpg");
+    const auto jpeg = std::make_shared<const std::vector<unsigned char>>(std::vector<unsigned char>{1, 2, 3});
+    std::vector<std::pair<std::string, std::uint32_t>> asked;
+    const ExportImageSource source =
+        [&](const std::string& path,
+            std::uint32_t size) -> std::expected<std::shared_ptr<const std::vector<unsigned char>>, std::string> {
+        asked.emplace_back(path, size);
+        if (path.ends_with("bad.jpg")) return std::unexpected("cannot decode");
+        return jpeg;
+    };
+    auto url = [&](const std::string& name) {
+        return std::string(GCharPtr(g_uri_escape_string((dir / name).c_str(), "/", FALSE)).get());
+    };
+    struct Case {
+        std::string method, rest;
+        int status;
+        std::uint32_t size;  // what the source is asked for, when it is
+    };
+    const Case cases[] = {
+        {"GET", "2400" + url("a b.jpg"), 200, 2400},
+        {"GET", "0" + url("a b.jpg"), 200, 0},
+        {"GET", "2400" + url("bad.jpg"), 404, 2400},
+        {"POST", "2400" + url("a b.jpg"), 403, 0},
+        {"GET", "2400" + url("secret.png"), 403, 0},
+        {"GET", "2400" + url("notes.txt"), 403, 0},
+        {"GET", "2400" + url("doc.psd"), 403, 0},
+        {"GET", "2400" + url("passwd.jpg"), 403, 0},
+        {"GET", "2400" + url("missing.jpg"), 404, 0},
+        {"GET", "2400/etc/passwd", 403, 0},
+        {"GET", "2400relative/a.jpg", 404, 0},
+        {"GET", "-1" + url("a b.jpg"), 404, 0},
+        {"GET", "1e3" + url("a b.jpg"), 404, 0},
+        {"GET", "99999999999" + url("a b.jpg"), 404, 0},
+        {"GET", url("a b.jpg"), 404, 0},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        const auto answer = export_image_answer(c.method, c.rest, source);
+        EXPECT_EQ(answer.status, c.status) << c.method << " " << c.rest;
+        EXPECT_EQ(answer.jpeg, c.status == 200 ? jpeg : nullptr) << c.rest;
+        const bool decoded = c.status == 200 || c.rest.ends_with("bad.jpg");
+        ASSERT_EQ(asked.size(), decoded ? 1u : 0u) << c.rest;
+        if (!decoded) continue;
+        // The local path, decoded from the URL, at the size the URL names.
+        EXPECT_EQ(asked[0].first.substr(0, dir.string().size()), dir.string());
+        EXPECT_EQ(asked[0].second, c.size);
+    }
+    EXPECT_EQ(export_image_answer("GET", "2400" + url("bad.jpg"), source).failure, "cannot decode");
+    EXPECT_EQ(export_image_answer("GET", "2400" + url("a b.jpg"), nullptr).status, 404);
 }
 
 // Arguments nested 10,000 deep once overflowed the main thread's stack where the tree was

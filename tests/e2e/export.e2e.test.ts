@@ -12,6 +12,7 @@ import { answerFolderDialog, closeResourceHub, invokeInPage, startProgram, xdoto
 const run = promisify(execFile);
 let program: Program;
 let windowId: string;
+let photoPaths: string[] = [];
 
 const FRAMES = { 0: { x: 0.05, y: 0.1, w: 0.4, h: 0.8 }, 1: { x: 0.55, y: 0.1, w: 0.4, h: 0.8 } };
 const CM_PER_INCH = 2.54;
@@ -81,6 +82,7 @@ beforeAll(async () => {
     writeFileSync(file, solidPng(600, 400, c as [number, number, number, number]));
     return file;
   });
+  photoPaths = paths;
   const ids: string[] = [];
   for (const p of paths) {
     const answer = await invokeInPage(browser, 'reload_image', { path: p });
@@ -154,8 +156,27 @@ describe.sequential('exporting from the window', () => {
     expect(await $('export-folder').getText()).toBe(dir);
     const names = readdirSync(dir).sort();
     expect(names).toEqual(['Spread_01.jpg', 'Spread_02.jpg', 'Spread_03.jpg']);
+    // Print photos come as binary JPEGs from the program's scheme; a file the asset rules refuse is not read.
+    const answers = (await program.browser.executeAsync(
+      (photo: string, done: (v: unknown) => void) => {
+        const ask = (p: string) =>
+          fetch(`/export-image/600${p}`).then(async (r) => [r.status, r.headers.get('Content-Type'), (await r.arrayBuffer()).byteLength]);
+        Promise.all([ask(photo), ask('/etc/passwd')]).then(done, (e) => done(String(e)));
+      },
+      photoPaths[0]!,
+    )) as [number, string, number][];
+    expect(answers[0]!.slice(0, 2)).toEqual([200, 'image/jpeg']);
+    expect(answers[0]![2]).toBeGreaterThan(0);
+    expect(answers[1]![0]).toBe(403);
     for (const name of names) {
       expect(await decodedSize(path.join(dir, name))).toEqual(SPREAD_PX);
+      // The middle of the first frame, in the spread's pixels: the first photo's red.
+      const frame = FRAMES[0];
+      const x = Math.round(BLEED_PX + (frame.x + frame.w / 2) * (SPREAD_PX.w - 2 * BLEED_PX));
+      const y = Math.round(BLEED_PX + (frame.y + frame.h / 2) * (SPREAD_PX.h - 2 * BLEED_PX));
+      const { stdout: pixel } = await run('vips', ['getpoint', path.join(dir, name), String(x), String(y)]);
+      const [r, g, b] = pixel.trim().split(/\s+/).map(Number);
+      expect(Math.max(Math.abs(r! - 200), Math.abs(g! - 40), Math.abs(b! - 40))).toBeLessThan(6);
       // The density the lab's tools open the file at: the export's own.
       const { stdout } = await run('identify-im6.q16', ['-format', '%x %y %U', path.join(dir, name)]);
       expect(stdout.trim()).toBe(`${DPI} ${DPI} PixelsPerInch`);
