@@ -294,6 +294,12 @@ export async function answerFileDialog(main: string, typed: string, locationKey:
   await xdotool('type', '--delay', '5', typed);
   await pause(300);
   await xdotool('key', '--clearmodifiers', 'Return');
+  // A busy dialog may still be filling in the typed path's completion when Enter comes, and
+  // keep the path in its field: as a user would, press Enter again once it is plainly still open.
+  if (await dialogCloses(main, dialog, 5_000)) return;
+  await xdotool('windowfocus', '--sync', dialog);
+  await xdotool('key', '--clearmodifiers', 'Return');
+  if (!(await dialogCloses(main, dialog, 20_000))) throw new Error('the file dialog did not take the answer');
 }
 
 // Presses a key in the dialog the window opened last (dialogs carry the product name as title too).
