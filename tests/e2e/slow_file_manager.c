@@ -20,7 +20,8 @@ static gboolean answer_later(gpointer data) {
 static void on_call(GDBusConnection *connection, const gchar *sender, const gchar *path, const gchar *interface,
                     const gchar *method, GVariant *parameters, GDBusMethodInvocation *invocation, gpointer data) {
   (void)connection, (void)sender, (void)path, (void)interface, (void)method, (void)parameters, (void)data;
-  g_timeout_add_seconds(delay_seconds, answer_later, invocation);
+  // Not g_timeout_add_seconds: it rounds to the second and may fire up to a second early.
+  g_timeout_add(delay_seconds * 1000, answer_later, invocation);
 }
 
 static const GDBusInterfaceVTable vtable = {on_call, NULL, NULL, {0}};
