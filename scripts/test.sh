@@ -90,7 +90,7 @@ page_checks() {
   return $status
 }
 page_unit() { (cd frontend && nice -n 5 npx vitest run --project unit); }
-page_browser() { (cd frontend && "$root/scripts/with-display.sh" npx vitest run --project browser); }
+page_browser() { scripts/browser-tests.sh; }
 end_to_end() {
   ln -sfn ../../frontend/node_modules tests/e2e/node_modules # the tests use the page's packages
   # Each file drives a program and its web process: half as many files at once as there are cores.
@@ -171,13 +171,15 @@ while ((${#pid_of[@]})); do
   if [[ -n $windows_started && -z $compute_started ]] && ended backend e2e browser; then start_compute_round; fi
 done
 
-# The lines of a stage's log that name what failed: vitest's failed files and tests (FAIL, ❯, ×)
+# The lines of a stage's log that name what failed: vitest's failed files and tests (FAIL, ❯, ×),
+# its errors outside any test (a browser whose page closed mid-run: "Error:" and "Caused by:")
 # and its counts, ctest's count and its list of failed tests; a few dozen at most, so the
 # tail of a long output still says which tests to look at.
 failed_tests() {
   [[ -f $logs/$1.log ]] || return 0
   sed 's/\x1b\[[0-9;]*m//g' "$logs/$1.log" | awk '
-    /^ *(FAIL|×) |^ *❯ .* failed\)|^ *Test Files |^ *Tests |tests passed, .* failed out of/ { print; next }
+    /^ *(FAIL|×) |^ *❯ .* failed\)|^ *Test Files |^ *Tests |^ *Errors |tests passed, .* failed out of/ { print; next }
+    /^(Error|Caused by): / { print; next }
     /^The following tests FAILED:/ { listing = 1; print; next }
     listing && /^\t/ { print; next }
     { listing = 0 }' | head -n 40
