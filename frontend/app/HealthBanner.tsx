@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { useMissingItems } from '../album/missingItems';
 import { relinkMissingPhotos } from '../photos/relink';
+import { errorText } from '../shared/errorText';
 import { translate } from '../shared/translate';
 import { rescanFonts } from './fontStartup';
 
@@ -44,11 +45,7 @@ export function HealthBanner() {
             type="button"
             className="hb-btn primary"
             disabled={relinking}
-            onClick={() =>
-              void relinkMissingPhotos().catch((error: unknown) =>
-                alert(error instanceof Error ? error.message : String(error)),
-              )
-            }
+            onClick={() => void relinkMissingPhotos().catch((error: unknown) => alert(errorText(error)))}
           >
             {relinking ? translate('Relinking…') : translate('Find the photos…')}
           </button>

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act } from 'react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryHost } from '../host/memory';
 import { useMissingItems } from '../album/missingItems';
 import { useFonts } from '../shared/fontStore';
@@ -11,6 +11,10 @@ const host = installMemoryHost();
 const view = testRoot();
 const rows = () => [...view.container.querySelectorAll('.hb-row .hb-text')].map((e) => e.textContent);
 const click = (el: Element | null) => act(async () => (el as HTMLElement).click());
+const flush = () =>
+  act(async () => {
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+  });
 
 beforeEach(() => {
   host.reset();
@@ -54,15 +58,29 @@ describe('the health banner', () => {
     expect(button.textContent).toBe('Đang nối lại…');
   });
 
+  it('says why the photos could not be looked for', async () => {
+    useMissingItems.setState({ missingPhotos: ['/p/a.jpg'] });
+    host.handle('plugin:dialog|open', () => {
+      throw new Error('No folder dialog on this display');
+    });
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    try {
+      await view.render(<HealthBanner />);
+      await click(view.container.querySelector('.hb-btn.primary'));
+      await flush();
+      expect(alert.mock.calls).toEqual([['No folder dialog on this display']]);
+    } finally {
+      alert.mockRestore();
+    }
+  });
+
   it('keeps the font list when the rescan finds no fonts at all', async () => {
     useMissingItems.setState({ missingFonts: ['Gone'] });
     host.handle('load_fonts', () => []);
     host.handle('scan_font_folder', () => []);
     await view.render(<HealthBanner />);
     await click(view.container.querySelector('.hb-row .hb-btn'));
-    await act(async () => {
-      for (let i = 0; i < 20; i++) await Promise.resolve();
-    });
+    await flush();
     expect(useMissingItems.getState().missingFonts).toEqual(['Gone']);
   });
 });

@@ -6,7 +6,7 @@ import { initialAlbumDocument, initialEditorState, useAlbum } from '../album/sto
 import { setAlbumNotifier } from '../album/notices';
 import { installMemoryHost } from '../host/memory';
 import { clearLibraryTemplates, registerLibraryTemplate, type Template } from '../templates';
-import { testSpread } from '../album/testSpreads';
+import { testPhoto, testSpread } from '../album/testSpreads';
 import { testRoot } from '../shared/testRoot';
 import { useFrame } from './frameStore';
 import { MainScreen } from './MainScreen';
@@ -121,6 +121,18 @@ describe('saving', () => {
     await projectMenuEffects.file_save();
     expect(notices).toEqual([translate('No album is open. Create or open an album first.')]);
     expect(host.calls.some((c) => c.cmd === 'save_project')).toBe(false);
+  });
+
+  it('tells a failed packaging by the error text alone', async () => {
+    useProject.getState().openProject('/home/u/Trip.album', 'Trip');
+    useAlbum.setState({ size: '30x30', images: [testPhoto('img_1')] });
+    host.handle('list_image_files', () => []);
+    host.handle('copy_files', () => {
+      throw new Error('Chép lỗi: No space left on device (os error 28)');
+    });
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    await projectMenuEffects.file_package();
+    expect(alert.mock.calls).toEqual([['Chép lỗi: No space left on device (os error 28)']]);
   });
 });
 

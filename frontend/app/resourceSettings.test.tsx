@@ -366,14 +366,20 @@ describe('the other resource actions', () => {
     expect(section().textContent).toContain(`${translate('Mine')}: /home/u/Mine`);
   });
 
-  it('shows a Mine folder that could not be taken in its message line', async () => {
-    await show(
-      fakeOps({
-        userRoot: () => null,
-        chooseUserRoot: () => Promise.reject(new Error('Permission denied (os error 13)')),
-      }),
-    );
-    const section = view.container.querySelector('[data-testid="mine-section"]')!;
+  it.each<[string, string, Partial<ResourceOps>]>([
+    [
+      'Mine',
+      'mine-section',
+      { userRoot: () => null, chooseUserRoot: () => Promise.reject(new Error('Permission denied (os error 13)')) },
+    ],
+    [
+      'design-library',
+      'template-section',
+      { chooseDesignFolder: () => Promise.reject(new Error('Permission denied (os error 13)')) },
+    ],
+  ])('shows a %s folder that could not be taken in its message line', async (_, sectionId, over) => {
+    await show(fakeOps(over));
+    const section = view.container.querySelector(`[data-testid="${sectionId}"]`)!;
     await act(async () => byText(translate('Choose folder…'), section)!.click());
     await flush();
     expect(message()).toBe('Permission denied (os error 13)');
