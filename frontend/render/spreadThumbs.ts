@@ -180,8 +180,8 @@ export function useSpreadThumb(spread: Spread, lane: ThumbLane = 'now'): string 
     () => ({ ...album, width: THUMB_WIDTH, singlePage: isSinglePageSize(album.size) }),
     [album],
   );
-  // Drawn again when its own picture arrives: the key stays unless the spread or the inputs changed.
-  const key = useMemo(() => spreadThumbKey(spread, inputs, fontCount), [spread, inputs, fontCount]);
+  // Made at every render: a template's plates that arrived since count too.
+  const key = spreadThumbKey(spread, inputs, fontCount);
   const [shown, setShown] = useState<{ url?: string }>(() => ({
     url: cachedThumb(spread.id, key),
   }));

@@ -1,7 +1,9 @@
 // Every spread of the album as a thumbnail, to jump to one, open one in the
 // full view or add a spread. Every card is in the page from the first frame,
-// so keys, clicks and scrolling reach each one, but a card draws its thumbnail
-// only once it comes near the view (gridLanes.ts). The album changes only
+// so keys, clicks and scrolling reach each one; the cards away from the view
+// open as light shells, made whole once the first screen shows its pictures,
+// and a card draws its thumbnail only once it comes near the view
+// (gridLanes.ts). The album changes only
 // through setCurrent and addSpread; the main screen owns the switch to the
 // full view.
 import { memo, useMemo, useRef } from 'react';
@@ -24,10 +26,14 @@ interface CardProps {
   active: boolean;
   /** How urgently the card draws its thumbnail; none: the placeholder. */
   lane: ThumbLane | undefined;
+  /** False while the grid opens: a card without a lane is a light shell of the same size. */
+  whole: boolean;
   /** Told the spread id once the thumbnail is shown. */
   onShown(id: string): void;
   onOpen(): void;
   onFullView(): void;
+  /** The full-view button's title, made once for all cards. */
+  fullViewTitle: string;
 }
 
 function GridThumb({ spread, lane, onShown }: { spread: Spread; lane: ThumbLane; onShown(id: string): void }) {
@@ -46,10 +52,31 @@ const SpreadGridCard = memo(function SpreadGridCard({
   label,
   active,
   lane,
+  whole,
   onShown,
   onOpen,
   onFullView,
+  fullViewTitle,
 }: CardProps) {
+  const caption = (
+    <div className="sg-caption">
+      <b>{index + 1}</b> {label}
+    </div>
+  );
+  // The shell: the card's box, number and label, without its placeholder, button or thumbnail.
+  if (!whole && !lane)
+    return (
+      <div
+        className="sg-card"
+        title={label}
+        data-sg-spread={index}
+        {...{ [CARD_ID_ATTRIBUTE]: spread.id }}
+        onClick={onOpen}
+      >
+        <div className="sg-thumb" />
+        {caption}
+      </div>
+    );
   return (
     <div
       className={`sg-card${active ? ' active' : ''}`}
@@ -63,7 +90,7 @@ const SpreadGridCard = memo(function SpreadGridCard({
         <button
           type="button"
           className="sg-full"
-          title={translate('Full view — this spread fullscreen')}
+          title={fullViewTitle}
           onClick={(e) => {
             e.stopPropagation();
             onFullView();
@@ -72,9 +99,7 @@ const SpreadGridCard = memo(function SpreadGridCard({
           ⬚
         </button>
       </div>
-      <div className="sg-caption">
-        <b>{index + 1}</b> {label}
-      </div>
+      {caption}
     </div>
   );
 });
@@ -83,7 +108,8 @@ export function AllSpreadsGrid({ onClose, onFullView }: { onClose: () => void; o
   const spreads = useAlbum((s) => s.spreads);
   const current = useAlbum((s) => s.currentIndex);
   const gridRef = useRef<HTMLDivElement>(null);
-  const { lanes, shown } = useCardLanes(gridRef, spreads.length);
+  const { lanes, shown, filled } = useCardLanes(gridRef, spreads.length);
+  const fullViewTitle = translate('Full view — this spread fullscreen');
 
   const closeRef = useLatest(onClose);
   const fullViewRef = useLatest(onFullView);
@@ -122,7 +148,9 @@ export function AllSpreadsGrid({ onClose, onFullView }: { onClose: () => void; o
               label={spreadLabel(spreads, index)}
               active={index === current}
               lane={lanes.get(spread.id)}
+              whole={filled}
               onShown={shown}
+              fullViewTitle={fullViewTitle}
               {...handlers[index]}
             />
           ))}

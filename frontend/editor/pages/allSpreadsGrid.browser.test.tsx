@@ -48,7 +48,7 @@ const hasThumb = (i: number) => !!card(i).querySelector('[data-testid="grid-thum
 const hasThumbOf = (id: string) => hasThumb(Number(id.slice(1)));
 
 // First: it waits until every picture it asked for came, so no job of it is left in the queue.
-it('asks for the pictures of the cards in view as it opens, and for those below the view after them', async () => {
+it('asks for the pictures of the cards in view as it opens, and for those below the view after them, when the far cards are whole', async () => {
   await view.render(
     <div style={{ position: 'relative', width: 1100, height: 600 }}>
       <AllSpreadsGrid onClose={() => {}} onFullView={() => {}} />
@@ -67,12 +67,16 @@ it('asks for the pictures of the cards in view as it opens, and for those below 
   // grid's scroll bar may come with the first layout and change the rows by one card), not yet
   // those below the view.
   const first = [...drawnFor];
+  // A card far from the view opens as a light shell: its number and label, no button yet.
+  const whole = (i: number) => !!card(i).querySelector('.sg-full') && !!card(i).querySelector('.sg-placeholder');
+  expect([card(SPREADS - 1).textContent, whole(SPREADS - 1)]).toEqual([`${SPREADS} Spread ${SPREADS}`, false]);
   expect(first.length).toBeGreaterThanOrEqual(inView.length);
   expect(first.length).toBeLessThan(inView.length + belowView.length);
   expect(first).toEqual(Array.from({ length: first.length }, (_, i) => `s${i}`));
   await until(() => belowView.every(hasThumbOf));
   expect(drawnFor.slice(0, first.length)).toEqual(first);
   expect(drawnFor).toEqual(expect.arrayContaining(belowView));
+  expect(whole(SPREADS - 1)).toBe(true);
 });
 
 // Second, for the same reason.

@@ -26,11 +26,14 @@ const idOf = (card: Element) => card.getAttribute(CARD_ID_ATTRIBUTE) ?? '';
 
 /**
  * The lane of every card that draws its thumbnail (by spread id; a card not in the map shows its
- * placeholder), and the call a card makes once its picture is shown. `cardCount` lets cards added
+ * placeholder), the call a card makes once its picture is shown, and whether the cards away from
+ * the view are whole yet. `cardCount` lets cards added
  * while the grid is open be watched too.
  */
 export function useCardLanes(gridRef: RefObject<HTMLElement | null>, cardCount: number) {
   const [lanes, setLanes] = useState<Lanes>(() => new Map());
+  // Whether the cards away from the view are whole yet: until the first screen is shown they are light shells.
+  const [filled, setFilled] = useState(false);
   const lanesNow = useLatest(lanes);
   const waiting = useRef(new Set<string>());
   const observer = useRef<IntersectionObserver | null>(null);
@@ -57,6 +60,7 @@ export function useCardLanes(gridRef: RefObject<HTMLElement | null>, cardCount: 
       if (started) return;
       started = true;
       clearTimeout(timer);
+      setFilled(true);
       // Without an observer (no layout to watch) every card draws.
       if (typeof IntersectionObserver === 'undefined') {
         add(cardsOf(grid).map((card) => [idOf(card), 'now']));
@@ -106,5 +110,5 @@ export function useCardLanes(gridRef: RefObject<HTMLElement | null>, cardCount: 
     if (waiting.current.delete(id) && waiting.current.size === 0) firstScreenShown.current();
   }, []);
 
-  return { lanes, shown };
+  return { lanes, shown, filled };
 }
