@@ -3,7 +3,7 @@
 // (before the first paint); the cards near the view (one view's height away)
 // and those scrolled to later ask only once the cards in view show theirs, so
 // that nothing else takes the page's time while the first screen fills in.
-import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { startTransition, useCallback, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import type { ThumbLane } from '../../render/thumbQueue';
 import { useLatest } from '../../shared/useLatest';
 
@@ -60,7 +60,8 @@ export function useCardLanes(gridRef: RefObject<HTMLElement | null>, cardCount: 
       if (started) return;
       started = true;
       clearTimeout(timer);
-      setFilled(true);
+      // Background work: drawn in slices that leave the page free between them.
+      startTransition(() => setFilled(true));
       // Without an observer (no layout to watch) every card draws.
       if (typeof IntersectionObserver === 'undefined') {
         add(cardsOf(grid).map((card) => [idOf(card), 'now']));
