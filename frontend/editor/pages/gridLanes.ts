@@ -27,8 +27,7 @@ const idOf = (card: Element) => card.getAttribute(CARD_ID_ATTRIBUTE) ?? '';
 /**
  * The lane of every card that draws its thumbnail (by spread id; a card not in the map shows its
  * placeholder), the call a card makes once its picture is shown, and whether the cards away from
- * the view are whole yet. `cardCount` lets cards added
- * while the grid is open be watched too.
+ * the view are whole yet. `cardCount` lets cards added while the grid is open be watched too.
  */
 export function useCardLanes(gridRef: RefObject<HTMLElement | null>, cardCount: number) {
   const [lanes, setLanes] = useState<Lanes>(() => new Map());
