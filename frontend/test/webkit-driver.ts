@@ -25,7 +25,12 @@ function waitForPort(port: number, timeoutMs: number): Promise<void> {
 
 export default async function setup() {
   const webkitDriverPort = Number(process.env.KALEMO_WD_PORT);
-  driver = spawn('WebKitWebDriver', [`--port=${webkitDriverPort}`, '--host=127.0.0.1'], { stdio: 'ignore' });
+  // The browser paints on the CPU. Without a GPU (as on the test machines) Skia's GPU painting
+  // runs on Mesa's software GL, whose painting threads now and then crash the web process on a
+  // loaded machine (the kernel logs a SkiaGPUWorker fault in swrast_dri.so) and end the run;
+  // the canvas and text pixels the tests check come out alike either way.
+  const env = { ...process.env, WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1' };
+  driver = spawn('WebKitWebDriver', [`--port=${webkitDriverPort}`, '--host=127.0.0.1'], { stdio: 'ignore', env });
   driver.unref();
   await waitForPort(webkitDriverPort, 10_000);
   // The browser session is closed after global teardown, so the driver stays
