@@ -4,7 +4,7 @@
 // writes the album once, when the gesture ends. Each gesture holds the undo
 // history up while it runs and is called off by Escape or a lost pointer.
 import type Konva from 'konva';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Rect as KRect, Transformer } from 'react-konva';
 import { frameThrottle } from '../../album/colorDrag';
 import { beginGesture, type Gesture } from '../../album/gesture';
@@ -87,6 +87,14 @@ export function FrameMover(props: FrameMoverProps) {
     if (tr && rectRef.current) tr.nodes([rectRef.current]);
     tr?.getLayer()?.batchDraw();
   }, [locked]);
+
+  // The mover takes presses from its commit on. It comes up under the pointer when a click
+  // selects the frame, and until its layer is next drawn (a frame later, more on a busy page)
+  // the layer's old hit picture would send a press to the frame beneath and its release to the
+  // mover: the second click of a double click would then be no click at all.
+  useLayoutEffect(() => {
+    rectRef.current?.getLayer()?.drawHit();
+  }, []);
 
   // Where the node stands for the frame's props.
   const home = () => {

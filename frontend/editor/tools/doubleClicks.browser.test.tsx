@@ -1,5 +1,6 @@
 // A double click on a photo frame whose first click is slow to handle, as
 // when selecting the frame draws its panel on a busy machine.
+import Konva from 'konva';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryHost, type MemoryHost } from '../../host/memory';
@@ -8,6 +9,8 @@ import { testPhoto } from '../../album/testSpreads';
 import { PhotoSlotNode } from '../nodes/PhotoSlotNode';
 import { solidUri, testStage } from '../nodes/testStage';
 import { judgeDoubleClicksByClickCount } from './doubleClicks';
+import { FrameMover } from './FrameMover';
+import { Rect as KRect } from 'react-konva';
 
 const view = testStage(200, 120);
 const img = testPhoto('img_sq');
@@ -60,5 +63,43 @@ describe('a double click on the canvas', () => {
     for (const count of counts) await click(count);
     expect(onSelect).toHaveBeenCalled();
     expect(onEnterCrop).toHaveBeenCalledTimes(crops);
+  });
+});
+
+describe('the frame mover a click brings up under the pointer', () => {
+  it('takes the next press and release at once, before its layer is drawn again', async () => {
+    const frameClicks = vi.fn();
+    const moverClicks = vi.fn();
+    const frame = { x: 20, y: 20, w: 160, h: 80 };
+    const scene = (withMover: boolean) => (
+      <>
+        <KRect {...{ x: frame.x, y: frame.y, width: frame.w, height: frame.h }} fill="#2040c0" onClick={frameClicks} />
+        {withMover && (
+          <FrameMover
+            px={frame}
+            rotDeg={0}
+            locked={false}
+            pad={0}
+            onLiveSnap={(r) => ({ x: r.x, y: r.y, v: [], h: [] })}
+            onLiveResize={() => null}
+            onGuides={() => {}}
+            onMeasure={() => {}}
+            onLiveMove={() => {}}
+            onChange={() => {}}
+            onClick={moverClicks}
+          />
+        )}
+      </>
+    );
+    await view.render(scene(false));
+    view.stage.draw();
+    // Shown by a commit, and no frame drawn before the click, as on a busy page.
+    vi.spyOn(Konva.Util, 'requestAnimFrame').mockImplementation(() => {});
+    await view.render(scene(true));
+    await click(2);
+    expect({ frame: frameClicks.mock.calls.length, mover: moverClicks.mock.calls.length }).toEqual({
+      frame: 0,
+      mover: 1,
+    });
   });
 });
