@@ -497,14 +497,7 @@ void Shell::Impl::register_operations() {
     operations["plugin:window|is_maximized"] = [this](const Json&, const ReplyPtr& reply) {
         reply->resolve(Json(window && gtk_window_is_maximized(window)));
     };
-    // Answer first, then ask the window to close: the request the close starts (to save, then
-    // end the window) reaches the page after the answer to its own call, not before it.
-    operations["plugin:window|close"] = [this](const Json&, const ReplyPtr& reply) {
-        reply->resolve(JsonText::null());
-        post_to_main([this] {
-            if (window) gtk_window_close(window);
-        });
-    };
+    operations["plugin:window|close"] = window_op([](GtkWindow* w) { gtk_window_close(w); });
     // Answer first: the page goes with the window.
     operations["plugin:window|destroy"] = [this](const Json&, const ReplyPtr& reply) {
         reply->resolve(JsonText::null());
