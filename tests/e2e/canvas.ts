@@ -1,7 +1,7 @@
 // Driving the spread workspace with the real pointer: where the stage is in
 // the window, and clicks and drags at spread fractions of it.
 import { execFile, spawn, type ChildProcess } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { solidPng } from './png';
@@ -24,9 +24,10 @@ export function artifact(name: string): string {
 }
 
 // A drag of the desktop's drag and drop with the real pointer, in screen points. With `over`,
-// the button is let go only once the page has seen the drag over that element, as a user
-// waits for the pointer to get there: a busy page starts a drag late and sees it there only at
-// a later motion, so the pointer keeps moving by a pixel meanwhile.
+// the button is let go only once the page has seen the drag over that element at the end
+// point, as a user waits for the pointer to get there. Until the page answers a motion, the
+// window system holds the later ones back and a drop lands where the page last saw the drag:
+// a busy page sees it late, so the pointer keeps moving by a pixel meanwhile.
 export async function dragOnScreen(
   browser: WebdriverIO.Browser,
   from: readonly number[],
@@ -35,10 +36,10 @@ export async function dragOnScreen(
 ) {
   if (over)
     await browser.execute((selector: string) => {
-      const page = window as { dragSeenOver?: boolean };
-      page.dragSeenOver = false;
-      const note = (e: Event) => {
-        if ((e.target as Element | null)?.closest?.(selector)) page.dragSeenOver = true;
+      const page = window as { dragSeenAt?: number[] };
+      delete page.dragSeenAt;
+      const note = (e: DragEvent) => {
+        if ((e.target as Element | null)?.closest?.(selector)) page.dragSeenAt = [e.screenX, e.screenY];
       };
       document.addEventListener('dragover', note, true);
       document.addEventListener('drop', () => document.removeEventListener('dragover', note, true), {
@@ -54,8 +55,11 @@ export async function dragOnScreen(
     await xdotool('mousemove', '--sync', String(x), String(y));
     await sleep(60);
   }
-  const seen = () => browser.execute(() => (window as { dragSeenOver?: boolean }).dragSeenOver === true);
-  for (let nudge = 1, end = Date.now() + 20_000; over && !(await seen()) && Date.now() < end; nudge = -nudge) {
+  const seenAtEnd = async () => {
+    const at = await browser.execute(() => (window as { dragSeenAt?: number[] }).dragSeenAt);
+    return !!at && Math.abs(at[0] - to[0]) <= 2 && Math.abs(at[1] - to[1]) <= 2;
+  };
+  for (let nudge = 1, end = Date.now() + 20_000; over && !(await seenAtEnd()) && Date.now() < end; nudge = -nudge) {
     await xdotool('mousemove', '--sync', String(to[0] + nudge), String(to[1]));
     await sleep(100);
   }
@@ -64,13 +68,25 @@ export async function dragOnScreen(
   await sleep(300);
 }
 
+// Files run side by side: each worker builds the source once, under a name of its own, so
+// no file starts the binary another is still writing.
+let dragSourceBuilt: Promise<string> | undefined;
+function dragSourceBinary(): Promise<string> {
+  dragSourceBuilt ??= (async () => {
+    const run = promisify(execFile);
+    const binary = path.join(path.dirname(process.env.KALEMO_BIN!), `e2e-drag-source-${process.pid}`);
+    const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']);
+    await run('cc', ['-o', binary, path.join(__dirname, 'drag_source.c'), ...flags.trim().split(/\s+/)]);
+    process.once('exit', () => rmSync(binary, { force: true }));
+    return binary;
+  })();
+  return dragSourceBuilt;
+}
+
 // Drags what a separate X client (drag_source.c) offers, files or a text, onto a screen point,
-// letting go once the page saw the drag over `over`.
+// letting go once the page saw the drag over `over` there.
 export async function dragFromOtherProgram(browser: WebdriverIO.Browser, args: string[], to: readonly number[], over: string) {
-  const run = promisify(execFile);
-  const binary = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-drag-source-canvas');
-  const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']);
-  await run('cc', ['-o', binary, path.join(__dirname, 'drag_source.c'), ...flags.trim().split(/\s+/)]);
+  const binary = await dragSourceBinary();
   const source: ChildProcess = spawn(binary, args, { stdio: 'ignore' });
   try {
     const sourceId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^kalemo-drag-source$')).split('\n')[0];

@@ -1,14 +1,11 @@
-import { execFile, spawn, type ChildProcess } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 import { answerFolderDialog, closeResourceHub, startProgram, xdotool, type Program } from './program';
-import { dragOnScreen } from './canvas';
+import { dragFromOtherProgram } from './canvas';
 import { gradientPng } from './png';
 
-const run = promisify(execFile);
 let program: Program;
 let windowId: string;
 
@@ -145,20 +142,9 @@ describe.sequential('the main screen', () => {
       return file;
     });
     writeFileSync(path.join(folder, 'ghi chú.txt'), 'not a photo');
-    const binary = path.join(path.dirname(process.env.KALEMO_BIN!), 'e2e-drag-source');
-    const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']);
-    await run('cc', ['-o', binary, path.join(__dirname, 'drag_source.c'), ...flags.trim().split(/\s+/)]);
-    const source: ChildProcess = spawn(binary, [...files, path.join(folder, 'ghi chú.txt')], { stdio: 'ignore' });
-    try {
-      const sourceId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^kalemo-drag-source$')).split('\n')[0];
-      await xdotool('windowmove', '--sync', sourceId, '1450', '100');
-      await sleep(300);
-      // Let go once the page saw the drag over the window, as a user waits for the pointer to get there.
-      await dragOnScreen(browser, [1530, 160], [630, 430], { steps: 10, over: '.app-shell' });
-      await browser.waitUntil(async () => (await album()).count.startsWith('13/14'), { timeout: 20_000, timeoutMsg: 'the dropped photos did not arrive' });
-    } finally {
-      source.kill();
-    }
+    // Let go once the page saw the drag over the window, as a user waits for the pointer to get there.
+    await dragFromOtherProgram(browser, [...files, path.join(folder, 'ghi chú.txt')], [630, 430], '.app-shell');
+    await browser.waitUntil(async () => (await album()).count.startsWith('13/14'), { timeout: 20_000, timeoutMsg: 'the dropped photos did not arrive' });
     // Files of a normal folder are imported where they are; the text file is left out.
     const paths = (await allCells()).map((c) => c.name);
     expect(paths).toHaveLength(13);
