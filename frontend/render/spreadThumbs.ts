@@ -2,7 +2,7 @@
 // save dialogs. Each spread keeps its last picture with the key it was made for;
 // a changed key renders again through the serial queue, debounced while the
 // user edits a spread that already has a picture.
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import type { Spread } from '../album/model';
 import type { ImageMeta } from '../shared/records';
 import { useAlbum } from '../album/store';
@@ -65,10 +65,21 @@ function photoSignature(id: string | null | undefined, byId: Map<string, ImageMe
   return thumb ? `${thumb.length}:${thumb.slice(-16)}` : 'MISSING';
 }
 
+// The photos by id, made once per photo list: every card of a view keys on the same list.
+const photosById = new WeakMap<readonly ImageMeta[], Map<string, ImageMeta>>();
+function photoMap(images: readonly ImageMeta[]): Map<string, ImageMeta> {
+  let byId = photosById.get(images);
+  if (!byId) {
+    byId = new Map(images.map((image) => [image.id, image]));
+    photosById.set(images, byId);
+  }
+  return byId;
+}
+
 /** Everything that changes the picture, and nothing else. */
 /** @internal Read by tests. */
 export function spreadThumbKey(spread: Spread, inputs: ThumbInputs, fontCount: number): string {
-  const byId = new Map(inputs.images.map((image) => [image.id, image]));
+  const byId = photoMap(inputs.images);
   const photos = [...spread.imageIds, spread.bgImageId].map((id) => photoSignature(id, byId));
   return `${JSON.stringify([
     spread.id,
@@ -143,23 +154,33 @@ export function requestThumb(
   return () => clearTimeout(timer);
 }
 
+// The album fields a picture is drawn from, as one object that stays the same while they do:
+// every card of a view holds one subscription to it rather than one per field.
+type AlbumThumbInputs = Omit<ThumbInputs, 'width' | 'singlePage'>;
+let lastAlbumInputs: AlbumThumbInputs | null = null;
+function albumThumbInputs(s: ReturnType<typeof useAlbum.getState>): AlbumThumbInputs {
+  const next = {
+    images: s.images,
+    bgColor: s.bgColor,
+    size: s.size ?? '',
+    borderPt: s.settings.borderPt,
+    borderColor: s.settings.borderColor,
+  };
+  const last = lastAlbumInputs;
+  const same = last && (Object.keys(next) as (keyof AlbumThumbInputs)[]).every((k) => last[k] === next[k]);
+  if (!same) lastAlbumInputs = next;
+  return lastAlbumInputs!;
+}
+
 /** The spread's thumbnail as a data URL, or undefined until the first picture exists. */
 export function useSpreadThumb(spread: Spread, lane: ThumbLane = 'now'): string | undefined {
-  const images = useAlbum((s) => s.images);
-  const bgColor = useAlbum((s) => s.bgColor);
-  const size = useAlbum((s) => s.size ?? '');
-  const borderPt = useAlbum((s) => s.settings.borderPt);
-  const borderColor = useAlbum((s) => s.settings.borderColor);
+  const album = useAlbum(albumThumbInputs);
   const fontCount = useFonts((s) => s.fonts.length);
-  const inputs: ThumbInputs = {
-    images,
-    bgColor,
-    size,
-    borderPt,
-    borderColor,
-    width: THUMB_WIDTH,
-    singlePage: isSinglePageSize(size),
-  };
+  const inputs = useMemo<ThumbInputs>(
+    () => ({ ...album, width: THUMB_WIDTH, singlePage: isSinglePageSize(album.size) }),
+    [album],
+  );
+  // Made at every render: a template's plates that arrived since count too.
   const key = spreadThumbKey(spread, inputs, fontCount);
   const [shown, setShown] = useState<{ url?: string }>(() => ({
     url: cachedThumb(spread.id, key),

@@ -1,10 +1,12 @@
 // Every spread of the album as a thumbnail, to jump to one, open one in the
-// full view or add a spread. Every card is in the page, so keys, clicks and
-// scrolling reach each one, but a card draws its thumbnail only once it comes
-// near the view: the cards in view first, those a view's height away after
-// them. The album changes only through setCurrent and addSpread; the main
-// screen owns the switch to the full view.
-import { useLayoutEffect, useRef, useState } from 'react';
+// full view or add a spread. Every card is in the page from the first frame,
+// so keys, clicks and scrolling reach each one; the cards away from the view
+// open as light shells, made whole once the first screen shows its pictures,
+// and a card draws its thumbnail only once it comes near the view
+// (gridLanes.ts). The album changes only
+// through setCurrent and addSpread; the main screen owns the switch to the
+// full view.
+import { memo, useMemo, useRef } from 'react';
 import type { Spread } from '../../album/model';
 import { spreadLabel } from '../../album/spreads';
 import { useAlbum } from '../../album/store';
@@ -13,121 +15,82 @@ import type { ThumbLane } from '../../render/thumbQueue';
 import { useCoveringView } from '../../shared/actions/coveringView';
 import { translate } from '../../shared/translate';
 import { useLatest } from '../../shared/useLatest';
+import { CARD_ID_ATTRIBUTE, useCardLanes } from './gridLanes';
 import { spreadGridMount } from './slideShowActions';
 import './allSpreadsGrid.css';
-
-// How far beyond the visible rows cards draw their thumbnail (one view's height), so a scroll finds them ready.
-const NEAR_VIEW_MARGIN = '100% 0px';
-
-// Whether a card is in the grid's view now, or only near it.
-function laneOf(el: Element, root: Element): ThumbLane {
-  const card = el.getBoundingClientRect();
-  const view = root.getBoundingClientRect();
-  return card.bottom > view.top && card.top < view.bottom ? 'now' : 'soon';
-}
-function isNear(el: Element, root: Element): boolean {
-  const card = el.getBoundingClientRect();
-  const view = root.getBoundingClientRect();
-  return card.bottom > view.top - view.height && card.top < view.bottom + view.height;
-}
-
-// One observer for the grid's cards: each card hears once that it came near
-// the grid's view, and whether it is in it. The cards near the view when the
-// grid opens hear it at once, before the first paint, rather than from the
-// observer's first report a frame later. Without an observer (no layout to
-// watch) every card draws.
-class NearView {
-  private observer: IntersectionObserver | null = null;
-  private root: Element | null = null;
-  private readonly waiting = new Map<Element, (lane: ThumbLane) => void>();
-
-  start(root: Element | null): void {
-    this.root = root;
-    if (typeof IntersectionObserver === 'undefined' || !root) return;
-    this.observer = new IntersectionObserver(
-      (seen) => {
-        for (const s of seen) {
-          if (!s.isIntersecting) continue;
-          const came = this.waiting.get(s.target);
-          this.forget(s.target);
-          came?.(laneOf(s.target, root));
-        }
-      },
-      { root, rootMargin: NEAR_VIEW_MARGIN },
-    );
-    for (const [el, came] of [...this.waiting]) {
-      if (!isNear(el, root)) this.observer.observe(el);
-      else {
-        this.waiting.delete(el);
-        came(laneOf(el, root));
-      }
-    }
-  }
-
-  stop(): void {
-    this.observer?.disconnect();
-    this.observer = null;
-    this.root = null;
-  }
-
-  watch(el: Element, came: (lane: ThumbLane) => void): () => void {
-    if (typeof IntersectionObserver === 'undefined') {
-      came('now');
-      return () => {};
-    }
-    if (this.root && isNear(el, this.root)) {
-      came(laneOf(el, this.root));
-      return () => {};
-    }
-    this.waiting.set(el, came);
-    this.observer?.observe(el);
-    return () => this.forget(el);
-  }
-
-  private forget(el: Element): void {
-    this.waiting.delete(el);
-    this.observer?.unobserve(el);
-  }
-}
 
 interface CardProps {
   spread: Spread;
   index: number;
   label: string;
   active: boolean;
-  nearView: NearView;
+  /** How urgently the card draws its thumbnail; none: the placeholder. */
+  lane: ThumbLane | undefined;
+  /** False while the grid opens: a card without a lane is a light shell of the same size. */
+  whole: boolean;
+  /** Told the spread id once the thumbnail is shown. */
+  onShown(id: string): void;
   onOpen(): void;
   onFullView(): void;
+  /** The full-view button's title, made once for all cards. */
+  fullViewTitle: string;
 }
 
-function GridThumb({ spread, lane }: { spread: Spread; lane: ThumbLane }) {
+function GridThumb({ spread, lane, onShown }: { spread: Spread; lane: ThumbLane; onShown(id: string): void }) {
   const url = useSpreadThumb(spread, lane);
   return url ? (
-    <img src={url} alt="" draggable={false} data-testid="grid-thumb" />
+    <img src={url} alt="" draggable={false} data-testid="grid-thumb" onLoad={() => onShown(spread.id)} />
   ) : (
     <span className="sg-placeholder" />
   );
 }
 
-function SpreadGridCard({ spread, index, label, active, nearView, onOpen, onFullView }: CardProps) {
-  const cardRef = useRef<HTMLDivElement>(null);
-  const [drawn, setDrawn] = useState<ThumbLane | null>(null);
-  // Before the first paint: a card in view asks for its picture in the grid's first commit.
-  useLayoutEffect(() => (cardRef.current ? nearView.watch(cardRef.current, setDrawn) : undefined), [nearView]);
+// A card draws again only when its own props change, not when another card comes near the view.
+const SpreadGridCard = memo(function SpreadGridCard({
+  spread,
+  index,
+  label,
+  active,
+  lane,
+  whole,
+  onShown,
+  onOpen,
+  onFullView,
+  fullViewTitle,
+}: CardProps) {
+  const caption = (
+    <div className="sg-caption">
+      <b>{index + 1}</b> {label}
+    </div>
+  );
+  // The shell: the card's box, number and label, without its placeholder, button or thumbnail.
+  if (!whole && !lane)
+    return (
+      <div
+        className="sg-card"
+        title={label}
+        data-sg-spread={index}
+        {...{ [CARD_ID_ATTRIBUTE]: spread.id }}
+        onClick={onOpen}
+      >
+        <div className="sg-thumb" />
+        {caption}
+      </div>
+    );
   return (
     <div
-      ref={cardRef}
       className={`sg-card${active ? ' active' : ''}`}
       title={label}
       data-sg-spread={index}
+      {...{ [CARD_ID_ATTRIBUTE]: spread.id }}
       onClick={onOpen}
     >
       <div className="sg-thumb">
-        {drawn ? <GridThumb spread={spread} lane={drawn} /> : <span className="sg-placeholder" />}
+        {lane ? <GridThumb spread={spread} lane={lane} onShown={onShown} /> : <span className="sg-placeholder" />}
         <button
           type="button"
           className="sg-full"
-          title={translate('Full view — this spread fullscreen')}
+          title={fullViewTitle}
           onClick={(e) => {
             e.stopPropagation();
             onFullView();
@@ -136,26 +99,35 @@ function SpreadGridCard({ spread, index, label, active, nearView, onOpen, onFull
           ⬚
         </button>
       </div>
-      <div className="sg-caption">
-        <b>{index + 1}</b> {label}
-      </div>
+      {caption}
     </div>
   );
-}
+});
 
 export function AllSpreadsGrid({ onClose, onFullView }: { onClose: () => void; onFullView: () => void }) {
   const spreads = useAlbum((s) => s.spreads);
   const current = useAlbum((s) => s.currentIndex);
   const gridRef = useRef<HTMLDivElement>(null);
-  const [nearView] = useState(() => new NearView());
-  // After the cards' own layout effects (children's run first): the cards near the view are told
-  // at once, the others watched from here on.
-  useLayoutEffect(() => {
-    nearView.start(gridRef.current);
-    return () => nearView.stop();
-  }, [nearView]);
+  const { lanes, shown, filled } = useCardLanes(gridRef, spreads.length);
+  const fullViewTitle = translate('Full view — this spread fullscreen');
 
   const closeRef = useLatest(onClose);
+  const fullViewRef = useLatest(onFullView);
+  // One pair of handlers per card position, made again only when a spread is added, so that the cards stay as they are.
+  const handlers = useMemo(
+    () =>
+      Array.from({ length: spreads.length }, (_, index) => ({
+        onOpen: () => {
+          useAlbum.getState().setCurrent(index);
+          closeRef.current();
+        },
+        onFullView: () => {
+          useAlbum.getState().setCurrent(index);
+          fullViewRef.current();
+        },
+      })),
+    [spreads.length, closeRef, fullViewRef],
+  );
   useCoveringView('spreadGrid', () => spreadGridMount.attach({ close: () => closeRef.current() }));
 
   return (
@@ -175,15 +147,11 @@ export function AllSpreadsGrid({ onClose, onFullView }: { onClose: () => void; o
               index={index}
               label={spreadLabel(spreads, index)}
               active={index === current}
-              nearView={nearView}
-              onOpen={() => {
-                useAlbum.getState().setCurrent(index);
-                onClose();
-              }}
-              onFullView={() => {
-                useAlbum.getState().setCurrent(index);
-                onFullView();
-              }}
+              lane={lanes.get(spread.id)}
+              whole={filled}
+              onShown={shown}
+              fullViewTitle={fullViewTitle}
+              {...handlers[index]}
             />
           ))}
           <div

@@ -3,7 +3,7 @@
 // lifts it for reordering, a press that travels pans the strip; each card has
 // a menu and a delete button, and the last card adds a spread (also from
 // dropped photos). The album changes only through the store's actions.
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { Spread } from '../../album/model';
 import type { ImageMeta } from '../../shared/records';
 import { pagesOf, spreadLabel } from '../../album/spreads';
@@ -14,6 +14,7 @@ import { KEY_CONTEXT_ATTRIBUTE } from '../../shared/actions/dispatch';
 import { stripMount } from './stripActions';
 import { keyHint, useActionKeys, withKeyHint } from '../../shared/actions/keymap';
 import { translate } from '../../shared/translate';
+import { useLatest } from '../../shared/useLatest';
 import { getTemplate, parseSizeCm } from '../../templates';
 import { installPageDragTracking, pageDragRunning } from './pageDrag';
 import { deleteSpreadsAfterQuestion } from './spreadDeletion';
@@ -32,6 +33,9 @@ import './pagesStrip.css';
 
 const PREVIEW_H = 62;
 const EMPTY_SLOT = '#eceaf2';
+// The quick preview's pictures: fetched once they come near the strip's view, and asked for
+// as the renderer asks for the same files, so that both share one decoded picture.
+const PREVIEW_PICTURE = { alt: '', draggable: false, loading: 'lazy', crossOrigin: 'anonymous' } as const;
 
 // Width over height of a spread's preview: the album's page size, else the template's.
 function spreadRatio(spread: Spread, size: string | null): number {
@@ -54,8 +58,8 @@ function QuickPreview({ spread, images }: { spread: Spread; images: ReadonlyMap<
   const bgThumb = spread.bgImageId ? images.get(spread.bgImageId)?.thumb : undefined;
   return (
     <>
-      {template?.bg && <img className="fs2-plate" src={template.bg} alt="" draggable={false} />}
-      {bgThumb && <img className="fs2-bg-photo" src={bgThumb} alt="" draggable={false} />}
+      {template?.bg && <img className="fs2-plate" src={template.bg} {...PREVIEW_PICTURE} />}
+      {bgThumb && <img className="fs2-bg-photo" src={bgThumb} {...PREVIEW_PICTURE} />}
       {(template?.slots ?? []).map((slot, i) => {
         const id = spread.imageIds[i];
         const thumb = id ? images.get(id)?.thumb : undefined;
@@ -67,7 +71,7 @@ function QuickPreview({ spread, images }: { spread: Spread; images: ReadonlyMap<
           height: `${slot.h * 100}%`,
         };
         return thumb ? (
-          <img key={i} className="fs2-slot" style={box} src={thumb} alt="" draggable={false} />
+          <img key={i} className="fs2-slot" style={box} src={thumb} {...PREVIEW_PICTURE} />
         ) : (
           <span key={i} className="fs2-slot" style={{ ...box, background: EMPTY_SLOT }} />
         );
@@ -83,13 +87,84 @@ interface CardMenu {
   index: number;
 }
 
+// What a card hands to the strip: the strip's latest handlers, so a card need not draw again when they change.
+interface CardEvents {
+  click(e: React.MouseEvent, index: number): void;
+  menu(e: React.MouseEvent, index: number): void;
+}
+
+interface StripCardProps {
+  spread: Spread;
+  index: number;
+  size: string | null;
+  images: ReadonlyMap<string, ImageMeta>;
+  classes: string;
+  label: string;
+  isCover: boolean;
+  hasCover: boolean;
+  /** The delete button's title (it follows the keymap), or null for a card without one. */
+  deleteTitle: string | null;
+  events: RefObject<CardEvents>;
+}
+
+// One card; it draws again only when one of its own props changes (not when another card is selected or lifted).
+const StripCard = memo(function StripCard({
+  spread,
+  index,
+  size,
+  images,
+  classes,
+  label,
+  isCover,
+  hasCover,
+  deleteTitle,
+  events,
+}: StripCardProps) {
+  return (
+    <div
+      className={classes}
+      data-fs-spread={index}
+      data-spread-id={spread.id}
+      title={
+        isCover
+          ? translate('Album cover — always first')
+          : translate('{label} — right-click: options · hold then drag: reorder', { label })
+      }
+      onClick={(e) => events.current.click(e, index)}
+      onContextMenu={(e) => events.current.menu(e, index)}
+    >
+      <div
+        className="fs2-preview"
+        style={{ height: PREVIEW_H, width: Math.round(PREVIEW_H * spreadRatio(spread, size)) }}
+      >
+        <QuickPreview spread={spread} images={images} />
+      </div>
+      <span className="fs2-num">{stripCardNumber(index, hasCover)}</span>
+      {deleteTitle !== null && (
+        <button
+          type="button"
+          className="fs2-del"
+          title={deleteTitle}
+          onMouseDown={(e) => e.stopPropagation()}
+          onClick={(e) => {
+            e.stopPropagation();
+            void deleteSpreadsAfterQuestion([index]);
+          }}
+        >
+          ×
+        </button>
+      )}
+    </div>
+  );
+});
+
 export function PagesStrip() {
   useActionKeys();
   const spreads = useAlbum((s) => s.spreads);
   const current = useAlbum((s) => s.currentIndex);
   const size = useAlbum((s) => s.size);
   const imageList = useAlbum((s) => s.images);
-  const images = new Map(imageList.map((i) => [i.id, i]));
+  const images = useMemo(() => new Map(imageList.map((i) => [i.id, i])), [imageList]);
   const hasCover = !!spreads[0]?.isCover;
   const trackRef = useRef<HTMLDivElement>(null);
   const [selection, setSelection] = useState<StripSelection>({ multi: new Set(), anchor: null });
@@ -100,7 +175,6 @@ export function PagesStrip() {
   const wheelSum = useRef(0);
   const [menu, setMenu] = useState<CardMenu | null>(null);
   const [dropOver, setDropOver] = useState(false);
-  const [pad, setPad] = useState(0);
 
   const cancelHold = () => {
     if (holdTimer.current) clearTimeout(holdTimer.current);
@@ -126,33 +200,44 @@ export function PagesStrip() {
     if (step.swallowClick) swallowClick.current = true;
   };
 
-  // The first and last cards can be centred: side padding of half the track less 80 pixels.
-  useLayoutEffect(() => {
-    const track = trackRef.current;
-    if (!track) return;
-    const measure = () => setPad(Math.max(0, track.clientWidth / 2 - 80));
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(track);
-    return () => observer.disconnect();
-  }, []);
-
-  // Keep the current card in the middle.
+  // Keep the current card in the middle, also when the strip changes width (its side padding,
+  // half its width less 80 pixels so that the first and last cards can be centred, follows it).
   useEffect(() => {
     const track = trackRef.current;
-    const card = track?.querySelector<HTMLElement>(`[data-fs-spread="${current}"]`);
-    if (!track || !card) return;
-    const trackBox = track.getBoundingClientRect();
-    const cardBox = card.getBoundingClientRect();
-    const offset = cardBox.left + cardBox.width / 2 - (trackBox.left + trackBox.width / 2);
-    if (Math.abs(offset) > 1) track.scrollBy({ left: offset, behavior: 'smooth' });
-  }, [current, spreads.length, pad]);
+    if (!track) return;
+    const centre = () => {
+      const card = track.querySelector<HTMLElement>(`[data-fs-spread="${current}"]`);
+      if (!card) return;
+      const trackBox = track.getBoundingClientRect();
+      const cardBox = card.getBoundingClientRect();
+      const offset = cardBox.left + cardBox.width / 2 - (trackBox.left + trackBox.width / 2);
+      if (Math.abs(offset) > 1) track.scrollBy({ left: offset, behavior: 'smooth' });
+    };
+    centre();
+    let width = track.clientWidth;
+    const observer = new ResizeObserver(() => {
+      if (track.clientWidth === width) return;
+      width = track.clientWidth;
+      centre();
+    });
+    observer.observe(track);
+    return () => observer.disconnect();
+  }, [current, spreads.length]);
 
   const cardCentres = () =>
     [...(trackRef.current?.querySelectorAll<HTMLElement>('.fs2-card[data-fs-spread]') ?? [])].map((el) => {
       const box = el.getBoundingClientRect();
       return box.left + box.width / 2;
     });
+
+  const cardEvents = useLatest<CardEvents>({
+    click: (e, index) => onCardClick(e, index),
+    menu: (e, index) => {
+      e.preventDefault();
+      useAlbum.getState().setCurrent(index);
+      setMenu({ x: e.clientX, y: e.clientY, index });
+    },
+  });
 
   const onCardClick = (e: React.MouseEvent, index: number) => {
     if (swallowClick.current) {
@@ -210,6 +295,7 @@ export function PagesStrip() {
   const lifted = gesture.kind === 'reorder' ? gesture.lifted : null;
   const drop = gesture.kind === 'reorder' ? gesture.drop : null;
   const canDelete = spreads.length > 1;
+  const deleteTitle = translate('Delete spread ({key})', { key: keyHint('deleteSpreads') });
 
   return (
     <div className="filmstrip2" data-testid="pages-strip">
@@ -218,7 +304,6 @@ export function PagesStrip() {
         className={`fs2-track${lifted !== null ? ' reordering' : ''}`}
         tabIndex={0}
         {...{ [KEY_CONTEXT_ATTRIBUTE]: 'strip' }}
-        style={{ paddingLeft: pad, paddingRight: pad }}
         onWheel={onWheel}
         onMouseDown={(e) => {
           if ((e.target as HTMLElement).closest('.fs2-del, .fs2-add')) return;
@@ -257,47 +342,20 @@ export function PagesStrip() {
           ]
             .filter(Boolean)
             .join(' ');
-          const label = spreadLabel(spreads, index);
           return (
-            <div
+            <StripCard
               key={spread.id}
-              className={classes}
-              data-fs-spread={index}
-              data-spread-id={spread.id}
-              title={
-                isCover
-                  ? translate('Album cover — always first')
-                  : translate('{label} — right-click: options · hold then drag: reorder', { label })
-              }
-              onClick={(e) => onCardClick(e, index)}
-              onContextMenu={(e) => {
-                e.preventDefault();
-                useAlbum.getState().setCurrent(index);
-                setMenu({ x: e.clientX, y: e.clientY, index });
-              }}
-            >
-              <div
-                className="fs2-preview"
-                style={{ height: PREVIEW_H, width: Math.round(PREVIEW_H * spreadRatio(spread, size)) }}
-              >
-                <QuickPreview spread={spread} images={images} />
-              </div>
-              <span className="fs2-num">{stripCardNumber(index, hasCover)}</span>
-              {canDelete && !isCover && (
-                <button
-                  type="button"
-                  className="fs2-del"
-                  title={translate('Delete spread ({key})', { key: keyHint('deleteSpreads') })}
-                  onMouseDown={(e) => e.stopPropagation()}
-                  onClick={(e) => {
-                    e.stopPropagation();
-                    void deleteSpreadsAfterQuestion([index]);
-                  }}
-                >
-                  ×
-                </button>
-              )}
-            </div>
+              spread={spread}
+              index={index}
+              size={size}
+              images={images}
+              classes={classes}
+              label={spreadLabel(spreads, index)}
+              isCover={isCover}
+              hasCover={hasCover}
+              deleteTitle={canDelete && !isCover ? deleteTitle : null}
+              events={cardEvents}
+            />
           );
         })}
         <div

@@ -8,6 +8,7 @@ import { testSpread } from '../../album/testSpreads';
 import { MIME_IMAGE_ID } from '../../shared/dragTypes';
 import { PagesStrip } from './PagesStrip';
 import { testRoot } from '../../shared/testRoot';
+import { registerLibraryTemplate } from '../../templates';
 
 const view = testRoot();
 const photo = (id: string): ImageMeta => ({
@@ -70,5 +71,32 @@ describe('the "Add spread" card', () => {
     const album = useAlbum.getState();
     expect(album.spreads).toHaveLength(spreads);
     expect(album.spreads.flatMap((s) => s.imageIds.filter(Boolean))).toEqual(shown);
+  });
+});
+
+describe('the quick preview', () => {
+  it('asks for its photos as the renderer does, once they come near the view', async () => {
+    const template = registerLibraryTemplate({
+      id: 'strip/one',
+      size: '30x30',
+      name: 'One',
+      ratioWH: 2,
+      slots: [{ x: 0, y: 0, w: 1, h: 1, ratioWH: 2 }],
+      texts: [],
+      slotCount: 1,
+      source: 'custom',
+    });
+    useAlbum.setState({
+      images: [{ ...photo('a'), thumb: 'data:image/jpeg;base64,AA' }],
+      spreads: [testSpread('s1', { templateId: template.id, imageIds: ['a'] })],
+    });
+    await view.render(<PagesStrip />);
+    const picture = view.container.querySelector<HTMLImageElement>('img.fs2-slot')!;
+    // The same request for the same file shares one decoded picture with the renderer's.
+    expect([picture.getAttribute('src'), picture.crossOrigin, picture.getAttribute('loading')]).toEqual([
+      'data:image/jpeg;base64,AA',
+      'anonymous',
+      'lazy',
+    ]);
   });
 });
