@@ -2,11 +2,11 @@
 # The page's browser tests (the "browser" project of frontend/vitest.config.ts) in WebKitGTK's
 # MiniBrowser, under a virtual display of its own.
 #
-# This WebKitGTK's compositor thread now and then aborts the web process on a loaded machine
-# (the kernel logs a "trap invalid opcode" in ThreadedCompositor), whatever the page does; vitest
-# then stops with "Browser connection was closed" and never runs the files after it. Only in that
-# case, and only when no test has failed, the files that had not finished run once more in a new
-# browser, and the log says so. A test that failed is never run again.
+# This WebKitGTK now and then aborts its web process on one of its own checks (the kernel logs a
+# "trap invalid opcode" in libwebkit2gtk, from its compositor or its main thread), whatever the
+# page does; vitest then stops with "Browser connection was closed" and never runs the files after
+# it. Only in that case, and only when no test has failed, the files that had not finished run
+# once more in a new browser, and the log says so. A test that failed is never run again.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/frontend"
