@@ -9,7 +9,7 @@ import { useState } from 'react';
 import { commands } from 'vitest/browser';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
-import { FontPicker } from '../../frontend/editor/panels/FontPicker';
+import { FontPicker } from '../../frontend/editor/panels/text/FontPicker';
 import { installMemoryHost } from '../../frontend/host/memory';
 import { fontStack } from '../../frontend/album/fontStack';
 import { translate } from '../../frontend/shared/translate';
