@@ -60,6 +60,8 @@ export default defineConfig({
     globals: true,
     testTimeout: 400_000,
     globalSetup: [WEBKIT_DRIVER_SETUP],
-    browser: { ...webkitBrowser(), commands: { pageMemoryKb, loadAverage } },
+    // The page at the size of a program window (the bench's own area), not the test
+    // browser's phone-sized default (414 × 896): the full-window grid fills the page.
+    browser: { ...webkitBrowser(), viewport: { width: 1400, height: 860 }, commands: { pageMemoryKb, loadAverage } },
   },
 });
