@@ -1,7 +1,8 @@
 // The spread the canvas benchmarks draw: a template of 16 frames in two rows
 // of eight with four plates, 24 photos (8 of them in extra frames over the
 // top row) and 8 added texts. Each benchmark adds what it needs on top.
-import type { AddedText, ImageMeta, Spread } from '../../frontend/album/model';
+import type { AddedText, Spread } from '../../frontend/album/model';
+import type { ImageMeta } from '../../frontend/shared/records';
 import { registerLibraryTemplate, type Template } from '../../frontend/templates';
 
 // A plate: a small picture drawn over the whole template area.

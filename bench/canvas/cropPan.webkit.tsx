@@ -9,6 +9,7 @@
 // the layer. Ratios are the median of the per-round ratios, with their spread.
 // The same gesture with the window system's pointer in the real window is in
 // bench/gestures. It prints figures and asserts nothing: speed is not a test.
+import { it } from 'vitest';
 import Konva from 'konva';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
@@ -158,7 +159,7 @@ it('prints the crop pan figures', async () => {
   }
   stage.add(layer);
   const photo = layer
-    .findOne('.zw-s0')!
+    .findOne<Konva.Group>('.zw-s0')!
     .find('Image')
     .find((n) => (n as Konva.Image).image() instanceof HTMLImageElement)!;
   layer.draw();

@@ -7,7 +7,7 @@
 import type { ComponentType } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
-import { vi } from 'vitest';
+import { it, vi } from 'vitest';
 import type { ElementRef, Spread } from '../../frontend/album/model';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../frontend/album/store';
 import { SpreadWorkspace } from '../../frontend/editor/workspace/SpreadWorkspace';

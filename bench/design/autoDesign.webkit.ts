@@ -4,9 +4,11 @@
 // sorting the same photos by capture time, in the same page. The growth from
 // 1,000 to 5,000 photos is printed beside 5, the figure of linear growth.
 // It prints figures and asserts nothing: speed is not a test.
+import { it } from 'vitest';
 import { autoDesignRun } from '../../frontend/album/autoDesign';
-import type { ImageMeta } from '../../frontend/album/model';
-import { initialAlbumDocument, initialEditorState, type AlbumState } from '../../frontend/album/store';
+import type { ImageMeta } from '../../frontend/shared/records';
+import type { AlbumState } from '../../frontend/album/albumState';
+import { initialAlbumDocument, initialEditorState } from '../../frontend/album/store';
 import { sortPhotos } from '../../frontend/templates/autoDesign';
 
 const RATIOS = [1.5, 0.667, 1, 1.333, 0.75];

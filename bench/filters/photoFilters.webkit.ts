@@ -2,6 +2,7 @@
 // megapixel buffers in WebKitGTK and prints each time beside the anchor: a
 // plain loop copying the same buffer's bytes, in the same page and run.
 // It prints figures and asserts nothing: speed is not a test.
+import { it } from 'vitest';
 import { applyBw, applyGrain } from "../../frontend/render/photoFilters";
 
 const SIZES = [

@@ -5,6 +5,7 @@
 // mounting as many rows (a star, the name, a sample in the face) as the picker mounts, opened
 // and filtered the same way. Ratios are the median of the per-round ratios, with their spread.
 // It prints figures and asserts nothing: speed is not a test.
+import { it } from 'vitest';
 import { useState } from 'react';
 import { commands } from 'vitest/browser';
 import { flushSync } from 'react-dom';

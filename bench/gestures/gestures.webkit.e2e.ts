@@ -184,7 +184,7 @@ function pageCode() {
     const stage = window.Konva.stages[0];
     const out: HTMLImageElement[] = [];
     for (let i = 0; i < 12; i++) {
-      const group = stage.findOne(`.zw-s${i}`);
+      const group = stage.findOne<import("konva").default.Group>(`.zw-s${i}`);
       const img = group
         ?.find("Image")
         .map((n) => (n as import("konva").default.Image).image())
@@ -284,7 +284,8 @@ function pageCode() {
   const fit = (w: number, h: number) => {
     const p = frames[5].image.image() as HTMLImageElement;
     const k = Math.max(w / p.naturalWidth, h / p.naturalHeight);
-    frames[5].image.setAttrs({ x: (w - p.naturalWidth * k) / 2, y: (h - p.naturalHeight * k) / 2, width: p.naturalWidth * k, height: p.naturalHeight * k });
+    frames[5].image.position({ x: (w - p.naturalWidth * k) / 2, y: (h - p.naturalHeight * k) / 2 });
+    frames[5].image.size({ width: p.naturalWidth * k, height: p.naturalHeight * k });
     frames[5].group.clip({ x: 0, y: 0, width: w, height: h });
   };
   const home5 = { w: box5.width(), h: box5.height() };
@@ -325,7 +326,7 @@ function pageCode() {
     });
     // Every gesture ends where it began, so each round starts from the same stage.
     stage.on("dragend", (e) => {
-      const node = e.target;
+      const node = e.target as import("konva").default.Node;
       if (node === frames[5].group) node.setAttrs({ scaleX: 1, scaleY: 1 });
       node.setAttrs({ x: node.getAttr("homeX") ?? node.x(), y: node.getAttr("homeY") ?? node.y() });
       stage.batchDraw();

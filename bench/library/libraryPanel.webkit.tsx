@@ -4,6 +4,7 @@
 // lazy thumbnails load. The anchor, measured in the same page: a plain
 // scrolling list of the same 1,000 images, opened and scrolled the same way.
 // It prints figures and asserts nothing: speed is not a test.
+import { it } from 'vitest';
 import { useState } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";

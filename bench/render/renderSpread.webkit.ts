@@ -5,8 +5,10 @@
 // the same rectangles and encoding them the same way. The ratio is what the
 // renderer's own work costs on top of drawing and encoding. It prints figures
 // and asserts nothing: speed is not a test.
+import { describe, it } from 'vitest';
 import Konva from 'konva';
-import type { AddedText, ImageMeta, Spread } from '../../frontend/album/model';
+import type { AddedText, Spread } from '../../frontend/album/model';
+import type { ImageMeta } from '../../frontend/shared/records';
 import { installMemoryHost } from '../../frontend/host/memory';
 import { renderSpread } from '../../frontend/render/renderSpread';
 import { slotPx, spreadGeometry } from '../../frontend/render/workspaceGeometry';
@@ -189,7 +191,7 @@ describe('spread renderer', () => {
       stage.add(layer);
       layer.add(new Konva.Rect({ width: W, height: H, fill: '#ffffff' }));
       photos.forEach((image, i) => {
-        const px = slotPx(geometry, geometry.slots[i], geometry.hero === i);
+        const px = slotPx(geometry, geometry.slots[i]!, geometry.hero === i);
         const k = Math.max(px.w / image.naturalWidth, px.h / image.naturalHeight);
         const group = new Konva.Group({ clipX: px.x, clipY: px.y, clipWidth: px.w, clipHeight: px.h });
         group.add(

@@ -5,9 +5,11 @@
 // shown as plain pictures, to the drawn frame, without the components or the
 // queue; the memory beside the page's memory before the views were mounted.
 // It prints figures and asserts nothing: speed is not a test.
+import { it } from 'vitest';
 import { commands } from 'vitest/browser';
 import { createRoot } from 'react-dom/client';
-import type { ImageMeta, Spread } from '../../frontend/album/model';
+import type { Spread } from '../../frontend/album/model';
+import type { ImageMeta } from '../../frontend/shared/records';
 import { initialAlbumDocument, initialEditorState, useAlbum } from '../../frontend/album/store';
 import { AllSpreadsGrid } from '../../frontend/editor/pages/AllSpreadsGrid';
 import { PagesStrip } from '../../frontend/editor/pages/PagesStrip';
@@ -49,7 +51,7 @@ function benchAlbum() {
       { x: 0.03, y: 0.05, w: 0.44, h: 0.9 },
       { x: 0.53, y: 0.05, w: 0.44, h: 0.42 },
       { x: 0.53, y: 0.53, w: 0.44, h: 0.42 },
-    ],
+    ].map((r) => ({ ...r, ratioWH: (r.w / r.h) * 2 })),
     texts: [],
     slotCount: 3,
     source: 'custom',
@@ -155,6 +157,7 @@ it('prints the strip and grid figures', async () => {
     borderPt: state.settings.borderPt,
     borderColor: state.settings.borderColor,
     width: THUMB_WIDTH,
+    singlePage: false,
   };
   // Warm-up: the renderer's code and the photo decodes.
   for (let i = 0; i < 10; i++) await renderThumbnail(spreads[i], inputs);

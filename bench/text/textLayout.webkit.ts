@@ -2,6 +2,7 @@
 // slant and tracking) in WebKitGTK and prints the time against the anchor:
 // plain measureText of the same characters, run by run, in the same page.
 // It prints figures and asserts nothing: speed is not a test.
+import { it } from 'vitest';
 import boldUrl from '../../frontend/app/fonts/DejaVuSansCondensed-Bold.ttf?url';
 import regularUrl from '../../frontend/app/fonts/DejaVuSansCondensed.ttf?url';
 import type { TextRun } from '../../frontend/album/model';
