@@ -16,13 +16,16 @@
 #include "lib/own_thread.hpp"
 #include "lib/process_state.hpp"
 #include "shell/shell.hpp"
+#include "shell/web_painting.hpp"
 
 namespace kalemo::app {
 
 int run_app(int argc, char** argv) {
     // Before any thread or child process exists: the web view's processes and the programs
-    // the user opens inherit the environment, and the store token must not go with it.
+    // the user opens inherit the environment. The store token must not go with it, and how
+    // the web view paints must be in it by then.
     kho::take_store_environment();
+    shell::choose_web_painting();
     set_command_line(argc, argv);
     shell::ShellOptions options;
     for (int i = 1; i < argc; ++i)

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "lib/dispatch.hpp"
 #include "shell/asset_policy.hpp"
@@ -24,6 +26,7 @@
 #include "shell/message_reader.hpp"
 #include "shell/page_link.hpp"
 #include "shell/page_request.hpp"
+#include "shell/web_painting.hpp"
 #include "shell/zoom_keys.hpp"
 #include "support/test_dir.hpp"
 
@@ -500,6 +503,48 @@ TEST(GlibHolders, ReleaseWhatTheyHoldOnceAndClearErrors) {
     EXPECT_FALSE(error);
     const GStrvPtr parts(g_strsplit("a,b", ",", -1));
     EXPECT_EQ(g_strv_length(parts.get()), 2u);
+}
+
+// The web view paints on the CPU only where no GPU render node exists, and a value the
+// user's environment gives is kept.
+TEST(WebPainting, PaintsOnTheCpuOnlyWithoutARenderNode) {
+    constexpr const char* variable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+    const char* before = std::getenv(variable);
+    const std::string kept = before ? before : "";
+    struct Case {
+        std::vector<std::string> devices;
+        bool folder;
+        bool render_node;
+        const char* set_before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {{}, false, false, nullptr, "1"},
+        {{}, true, false, nullptr, "1"},
+        {{"card0"}, true, false, nullptr, "1"},
+        {{"card0", "renderD128"}, true, true, nullptr, nullptr},
+        {{}, true, false, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        const auto dir = kalemo::testing::fresh_test_dir() / "dri";
+        if (c.folder) std::filesystem::create_directories(dir);
+        for (const auto& name : c.devices) std::ofstream(dir / name).put('x');
+        if (c.set_before)
+            ::setenv(variable, c.set_before, 1);
+        else
+            ::unsetenv(variable);
+        EXPECT_EQ(has_gpu_render_node(dir), c.render_node);
+        choose_web_painting(dir);
+        const char* now = std::getenv(variable);
+        if (c.after)
+            EXPECT_STREQ(now, c.after) << c.devices.size() << " devices";
+        else
+            EXPECT_EQ(now, nullptr);
+    }
+    if (before)
+        ::setenv(variable, kept.c_str(), 1);
+    else
+        ::unsetenv(variable);
 }
 
 }  // namespace
