@@ -497,12 +497,12 @@ describe.sequential('hostile input', () => {
     const extra = new Array(100_000).fill('/proc/self/environ');
     // The page ends the window on the request, and the program ends with it: on a busy machine
     // it may be gone before the driver has passed the page's answer on, and the driver then
-    // reports the page lost instead.
+    // reports the page lost instead (its client asks again and ends on the session it lost).
     const answer = await invokeInPage(browser, 'plugin:window|close', { label: '../main', extra }).catch((error: Error) => error);
     const deadline = Date.now() + 3000; // inside the watchdog's 4 s: the page ended the window itself
     while (programPids(marker).length > 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
     expect(programPids(marker)).toEqual([]);
-    if (answer instanceof Error) expect(answer.message).toMatch(/session deleted|Could not parse script result/);
+    if (answer instanceof Error) expect(answer.message).toMatch(/invalid session id|session deleted|Could not parse script result/);
     else expect(answer).toEqual({ ok: true, value: null });
   });
 });
