@@ -130,7 +130,8 @@ bool same_contents(const std::string& a, const std::string& b) {
 bool already_there(const std::string& source, const std::string& destination) {
     struct stat s {
     }, d{};
-    if (::stat(source.c_str(), &s) != 0 || ::stat(destination.c_str(), &d) != 0) return false;
+    // The destination first: a new copy has none, and its source needs no look then.
+    if (::stat(destination.c_str(), &d) != 0 || ::stat(source.c_str(), &s) != 0) return false;
     if (s.st_dev == d.st_dev && s.st_ino == d.st_ino) return true;
     if (!S_ISREG(s.st_mode) || !S_ISREG(d.st_mode) || s.st_size != d.st_size) return false;
     return same_contents(source, destination);
@@ -255,14 +256,16 @@ std::expected<void, std::string> open_in_image_editor(const std::string& path, S
 
 std::vector<std::string> copy_file_pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::vector<std::string> failed;
-    std::set<fs::path> swept;
+    std::set<fs::path> folders;
     for (const auto& [source, destination] : pairs) {
-        std::error_code ec;
+        // Each folder once a call: it is made, and what a copy killed midway left there goes
+        // first, in a folder the user gave the program.
         fs::path parent = fs::path(destination).parent_path();
-        if (!parent.empty()) fs::create_directories(parent, ec);  // a failure shows in the copy below
-        // What a copy killed midway left there goes first, in a folder the user gave the program.
-        if (!parent.empty() && swept.insert(parent).second && require_granted_root(parent))
-            remove_leftover_temporaries(parent, {copy_tag}, false);
+        if (!parent.empty() && folders.insert(parent).second) {
+            std::error_code ec;
+            fs::create_directories(parent, ec);  // a failure shows in the copy below
+            if (require_granted_root(parent)) remove_leftover_temporaries(parent, {copy_tag}, false);
+        }
         if (already_there(source, destination)) continue;
         if (!copy_through_temporary(source, destination)) failed.push_back(destination);
     }
