@@ -566,7 +566,9 @@ bool leaks(const std::string& text, const std::string& secret) {
 // environment, a password file, a device, a FIFO, a file and a folder outside every root the
 // user chose, the disk's root, 100,000 paths, a 20 MB path. Each call answers within its
 // bound (a slow command body fails it), no answer carries a secret, and nothing outside the
-// test's folder is written or removed.
+// test's folder is written or removed. A list of 100,000 items is timed against the same call
+// with a tenth of them, just before it: a body that grows faster than its list fails, while a
+// sanitizer or a busy machine, slowing both calls alike, does not.
 TEST(CommandTable, EveryCommandMeetsHostileValuesOfTheRightTypeWithinItsBound) {
     const fs::path base = testing::fresh_test_dir();
     const testing::ScopedConfigHome config(base / "config");
@@ -596,7 +598,14 @@ TEST(CommandTable, EveryCommandMeetsHostileValuesOfTheRightTypeWithinItsBound) {
     pairs.push_back(Json::array({(victim / "keep.png").string(), fifo.string()}));
     const Json many_pairs =
         Json(std::vector<Json>(list_max_items, Json::array({environ, (out / "many.png").string()})));
+    const auto first_items = [](const Json& list, std::size_t count) {
+        return Json(std::vector<Json>(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count)));
+    };
+    constexpr std::size_t short_items = list_max_items / 10;
     constexpr auto bound = std::chrono::seconds(10);
+    constexpr auto hang_bound = std::chrono::seconds(60);
+    // Linear work takes 10 times the short call; work growing with the square, 100 times.
+    constexpr int long_over_short_max = 30;
 
     for (const CommandSpec& spec : command_list()) {
         const std::string name(spec.name);
@@ -612,8 +621,12 @@ TEST(CommandTable, EveryCommandMeetsHostileValuesOfTheRightTypeWithinItsBound) {
                     values = write ? writes : reads;
                     values.emplace_back(huge_path);
                     break;
-                case ArgType::paths: values = {write ? many_writes : many_reads}; break;
-                case ArgType::path_pairs: values = {pairs, many_pairs}; break;
+                case ArgType::paths: {
+                    const Json& many = write ? many_writes : many_reads;
+                    values = {first_items(many, short_items), many};
+                    break;
+                }
+                case ArgType::path_pairs: values = {pairs, first_items(many_pairs, short_items), many_pairs}; break;
                 default: break;
             }
             for (Json& value : values) {
@@ -622,15 +635,29 @@ TEST(CommandTable, EveryCommandMeetsHostileValuesOfTheRightTypeWithinItsBound) {
                 calls.emplace_back(k, std::move(args));
             }
         }
+        std::chrono::steady_clock::duration short_took{};
         for (auto& [key, args] : calls) {
             const Json& value = key.empty() ? args : args[key];
-            const std::string shown =
-                key + " = " +
-                (value.is_array() ? "list of " + std::to_string(value.size()) : clip_for_message(value.dump(), 80));
+            const std::size_t items = value.is_array() ? value.size() : 0;
+            const std::string shown = key + " = " +
+                                      (value.is_array()    ? "list of " + std::to_string(items)
+                                       : value.is_string() ? clip_for_message(value.get_ref<const std::string&>(), 80)
+                                                           : clip_for_message(value.dump(), 80));
             auto reply = std::make_shared<PromisedReply>();
             auto answer = reply->answer.get_future();
+            const auto started = std::chrono::steady_clock::now();
             ASSERT_TRUE(dispatcher.dispatch_command(Request{name, std::move(args), reply, {}})) << name;
-            ASSERT_EQ(answer.wait_for(bound), std::future_status::ready) << name << " " << shown << " gave no answer";
+            const bool long_list = items == list_max_items;
+            ASSERT_EQ(answer.wait_for(long_list ? hang_bound : bound), std::future_status::ready)
+                << name << " " << shown << " gave no answer";
+            const auto took = std::chrono::steady_clock::now() - started;
+            if (items == short_items) short_took = took;
+            if (long_list) {
+                using ms = std::chrono::milliseconds;
+                EXPECT_LE(took, short_took * long_over_short_max + std::chrono::seconds(1))
+                    << name << " " << shown << " took " << std::chrono::duration_cast<ms>(took).count() << " ms, "
+                    << short_items << " items " << std::chrono::duration_cast<ms>(short_took).count() << " ms";
+            }
             const auto [ok, text] = answer.get();
             EXPECT_FALSE(leaks(text, secret)) << name << " " << shown << " handed out the environment";
         }
