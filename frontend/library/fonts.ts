@@ -16,6 +16,7 @@ import { useFonts, userFontFolders } from '../shared/fontStore';
 import { findSubstitute, fontLookup, keyLookup, styleLabel, type FontLookup } from './fontSubstitutes';
 import { typoFontNames } from './libraryItems';
 import { declareProviderHook } from '../shared/providers';
+import { collatorOnFirstUse } from '../shared/collator';
 
 /** Anything that carries a font and rich-text runs with fonts of their own. */
 interface FontedText {
@@ -58,9 +59,9 @@ export function albumFontNames(spreads: readonly Spread[] = useAlbum.getState().
   return names;
 }
 
-const collator = new Intl.Collator();
+const collator = collatorOnFirstUse();
 const sortedNames = (names: Iterable<string>) =>
-  [...new Set([...names].filter(Boolean))].sort((a, b) => collator.compare(a, b));
+  [...new Set([...names].filter(Boolean))].sort((a, b) => collator().compare(a, b));
 
 // The keys of every family and PostScript name of a font list, made once per
 // list: the index holds thousands of fonts and the font picker asks on every open.
@@ -112,7 +113,7 @@ export function stylesOfFamily(family: string, index: readonly ScannedFont[]): {
     if (!styles.has(name)) styles.set(name, { name, label: styleLabel(name, entry.family) });
   }
   const regular = (s: { label: string }) => (s.label.toLowerCase() === 'regular' ? 0 : 1);
-  return [...styles.values()].sort((a, b) => regular(a) - regular(b) || collator.compare(a.label, b.label));
+  return [...styles.values()].sort((a, b) => regular(a) - regular(b) || collator().compare(a.label, b.label));
 }
 
 /** The font folders of this machine, before the user's own. */

@@ -65,8 +65,9 @@ function growScratch(width: number) {
 // A channel plus a whole-level offset, clamped to a byte, by table instead of
 // two comparisons per channel: index = channel + offset + CLAMP_ZERO.
 const CLAMP_ZERO = 256;
-const CLAMP_TABLE = new Uint8Array(768);
-for (let i = 0; i < CLAMP_TABLE.length; i += 1) CLAMP_TABLE[i] = Math.min(255, Math.max(0, i - CLAMP_ZERO));
+// Filled by a builtin, not a loop: a loop at the top level of the page's one script would have
+// the engine compile all of that script's top-level code while the page starts.
+const CLAMP_TABLE = Uint8Array.from({ length: 768 }, (_, i) => Math.min(255, Math.max(0, i - CLAMP_ZERO)));
 // 1000 × 255 × luminance is the whole number 299 R + 587 G + 114 B.
 const LUMA_FULL = 255000;
 const WEIGHT_PER_LUMA = 1.2 / LUMA_FULL;

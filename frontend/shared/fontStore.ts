@@ -4,6 +4,7 @@
 import { create } from 'zustand';
 import type { LoadedFont, ScannedFont } from './fontCommands';
 import { readStoredJson, writeStoredJson } from './pageStorage';
+import { collatorOnFirstUse } from './collator';
 
 export interface FontsState {
   index: ScannedFont[];
@@ -19,7 +20,7 @@ export interface FontsState {
   markMeasured: () => void;
 }
 
-const collator = new Intl.Collator();
+const collator = collatorOnFirstUse();
 
 export const useFonts = create<FontsState>()((set) => ({
   index: [],
@@ -33,7 +34,7 @@ export const useFonts = create<FontsState>()((set) => ({
     set((state) => {
       const byFamily = new Map(state.fonts.map((f) => [f.family, f]));
       for (const font of list) byFamily.set(font.family, font);
-      return { fonts: [...byFamily.values()].sort((a, b) => collator.compare(a.family, b.family)) };
+      return { fonts: [...byFamily.values()].sort((a, b) => collator().compare(a.family, b.family)) };
     }),
 }));
 

@@ -4,6 +4,7 @@
 
 import { suggestionTemplates } from './lookup';
 import type { Template } from './model';
+import { collatorOnFirstUse } from '../shared/collator';
 
 /** The fields of a photo record the engine reads. */
 export interface DesignPhoto {
@@ -245,7 +246,7 @@ export function fillSlots(template: Template, photos: readonly DesignPhoto[], ra
   return imageIds;
 }
 
-const nameCollator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
+const nameCollator = collatorOnFirstUse({ numeric: true, sensitivity: 'base' });
 
 /** The photos in design order; a stable sort, so equal keys keep the caller's order. */
 /** @internal Read by benchmarks. */
@@ -256,7 +257,7 @@ export function sortPhotos<P extends DesignPhoto>(photos: readonly P[], order: D
   }));
   const compare =
     order === 'name'
-      ? (a: string, b: string) => nameCollator.compare(a, b)
+      ? (a: string, b: string) => nameCollator().compare(a, b)
       : (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
   return keyed.sort((a, b) => compare(a.key, b.key)).map((e) => e.photo);
 }

@@ -8,7 +8,7 @@ import {
   PRINT_FAMILY_SIZES,
   slugOf,
   smartBasicsFor,
-  TEMPLATES,
+  printTemplates,
   withoutDuplicates,
 } from './catalogue';
 import type { Template } from './model';
@@ -33,7 +33,7 @@ describe('generated families', () => {
     const family = smartBasicsFor(size);
     expect(family).toHaveLength(all);
     expect(family.map((t) => t.id)).toEqual(Array.from({ length: all }, (_, i) => `sm/${size}/${i + 1}`));
-    expect(TEMPLATES.filter((t) => t.size === size)).toHaveLength(kept);
+    expect(printTemplates().filter((t) => t.size === size)).toHaveLength(kept);
     for (const t of family) {
       expect(t.ratioWH).toBeCloseTo(ratio, 10);
       expect(t.source).toBe('basic');
@@ -42,9 +42,9 @@ describe('generated families', () => {
     }
   });
 
-  it('lists 30x30 before 25x35 in TEMPLATES', () => {
-    expect(TEMPLATES[0].id).toBe('sm/30x30/1');
-    expect(TEMPLATES.findIndex((t) => t.size === '25x35')).toBe(203);
+  it('lists 30x30 before 25x35 in the print templates', () => {
+    expect(printTemplates()[0].id).toBe('sm/30x30/1');
+    expect(printTemplates().findIndex((t) => t.size === '25x35')).toBe(203);
   });
 
   it('generates 57 single-page templates with ss, sf and sc ids from one counter', () => {
@@ -86,8 +86,8 @@ describe('worked geometry', () => {
   it('leaves out a template with the frames of an earlier mirror, while its id resolves', () => {
     const stackedThenBleed = getTemplate('sm/30x30/45')!;
     expect(stackedThenBleed.name).toBe('3 · 2 chồng + tràn');
-    expect(TEMPLATES.some((t) => t.id === 'sm/30x30/45')).toBe(false);
-    expect(TEMPLATES.some((t) => t.id === 'sm/30x30/34')).toBe(true);
+    expect(printTemplates().some((t) => t.id === 'sm/30x30/45')).toBe(false);
+    expect(printTemplates().some((t) => t.id === 'sm/30x30/34')).toBe(true);
     const key = (t: Template) =>
       t.slots
         .map((s) => [s.x, s.y, s.w, s.h].map((v) => Math.round(v * 100)).join())

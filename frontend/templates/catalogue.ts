@@ -123,10 +123,13 @@ export function generatedSizeCount(): number {
   return familyBySize.size;
 }
 
-/** The spread rules of both print sizes, each without duplicates. */
-export const TEMPLATES: readonly Template[] = PRINT_FAMILY_SIZES.flatMap((size) =>
-  withoutDuplicates(smartBasicsFor(size)),
-);
+let printTemplateList: readonly Template[] | undefined;
+
+/** The spread rules of both print sizes, each without duplicates; generated on first use, not at the page's start. */
+export function printTemplates(): readonly Template[] {
+  printTemplateList ??= PRINT_FAMILY_SIZES.flatMap((size) => withoutDuplicates(smartBasicsFor(size)));
+  return printTemplateList;
+}
 
 export const NAMED_TEMPLATES: readonly Template[] = NAMED_FAMILY.map(([name, frames, id]) =>
   builtIn(id ?? `basic/${slugOf(name)}-${frames.length}`, ANY_SIZE, name, NAMED_RATIO, rects(frames)),

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { COVER_TEMPLATES, TEMPLATES } from './catalogue';
+import { COVER_TEMPLATES, printTemplates } from './catalogue';
 import {
   availableSlotCounts,
   coverTemplates,
@@ -104,7 +104,7 @@ describe('templatesForSize', () => {
     expect(generated.length).toBeGreaterThan(0);
     expect(generated.every((t) => t.size === '25x35' && t.slotCount !== 2 && t.slotCount !== 3)).toBe(true);
     expect(generated.length).toBe(
-      TEMPLATES.filter((t) => t.size === '25x35' && t.slotCount !== 2 && t.slotCount !== 3).length,
+      printTemplates().filter((t) => t.size === '25x35' && t.slotCount !== 2 && t.slotCount !== 3).length,
     );
     expect(list.filter((t) => t.source !== 'basic').map((t) => t.id)).toEqual(['a/two', 'a/three']);
   });
@@ -118,7 +118,7 @@ describe('templatesForSize', () => {
     expect(templatesForSize(albumSize).some((t) => t.id === 's/x')).toBe(offered);
   });
 
-  it('generates the single-page family for a pixel size not in TEMPLATES', () => {
+  it('generates the single-page family for a pixel size of no print template', () => {
     const list = templatesForSize('1080x1080px');
     expect(list).toHaveLength(57);
     expect(list[0].id).toBe('ss/1080x1080px/1');

@@ -1,7 +1,7 @@
 // Every way other parts find templates: by id, by album size and slot count,
 // the next one, an equal grid and a random one.
 
-import { COVER_TEMPLATES, generatedTemplate, NAMED_TEMPLATES, smartBasicsFor, TEMPLATES } from './catalogue';
+import { COVER_TEMPLATES, generatedTemplate, NAMED_TEMPLATES, printTemplates, smartBasicsFor } from './catalogue';
 import { kindOf, sourceOf, type SourcePreference, type Template } from './model';
 import { customLayout, customLayouts, libraryTemplate, libraryTemplateNamed, loadedLibraryTemplates } from './registry';
 import { sizeFits } from './sizes';
@@ -22,7 +22,7 @@ let builtInById: Map<string, Template> | null = null;
 function builtIn(id: string): Template | undefined {
   if (!builtInById) {
     builtInById = new Map();
-    for (const t of [...NAMED_TEMPLATES, ...TEMPLATES]) if (!builtInById.has(t.id)) builtInById.set(t.id, t);
+    for (const t of [...NAMED_TEMPLATES, ...printTemplates()]) if (!builtInById.has(t.id)) builtInById.set(t.id, t);
   }
   return builtInById.get(id);
 }
@@ -59,7 +59,7 @@ export function templatesForSize(size: string): Template[] {
   const customs = customLayouts().filter((t) => t.size === size && kindOf(t) === 'spread' && hasSlots(t));
   // A slot count the libraries cover shows no generated templates.
   const covered = new Set([...library, ...customs].map((t) => t.slotCount));
-  const listed = TEMPLATES.filter((t) => t.size === size && hasSlots(t));
+  const listed = printTemplates().filter((t) => t.size === size && hasSlots(t));
   const builtIns = (listed.length > 0 ? listed : smartBasicsFor(size).filter(hasSlots)).filter(
     (t) => !covered.has(t.slotCount),
   );

@@ -11,7 +11,7 @@ import { translate } from '../../shared/translate';
 import { useLibrary } from '../../library/libraryStore';
 import { testLayout } from '../../library/testLayouts';
 import { forgetLibraryTemplate } from '../../templates/registry';
-import { TEMPLATES } from '../../templates/catalogue';
+import { printTemplates } from '../../templates/catalogue';
 import {
   applyAlbumTemplateFile,
   applyPageTemplateFile,
@@ -19,7 +19,7 @@ import {
   TEMPLATE_LEFT_OVER_NOTICE,
 } from './templateFiles';
 
-const withSlots = (n: number) => TEMPLATES.find((t) => t.size === '30x30' && t.slotCount === n)!.id;
+const withSlots = (n: number) => printTemplates().find((t) => t.size === '30x30' && t.slotCount === n)!.id;
 const two = withSlots(2);
 const three = withSlots(3);
 const photo = (id: string): ImageMeta => ({

@@ -3,6 +3,7 @@
 import type { LoadedFont, ScannedFont } from '../../shared/fontCommands';
 import { sortByName } from '../../shared/nameOrder';
 import { readStoredJson, readStoredText, writeStoredJson, writeStoredText } from '../../shared/pageStorage';
+import { collatorOnFirstUse } from '../../shared/collator';
 
 /** @internal Read by tests. */
 export const FAV_FONTS_KEY = 'folioforge2.favFonts';
@@ -149,7 +150,7 @@ export function fontEntries({ missing, loaded, index }: FontSources): FontEntry[
   return out;
 }
 
-const collator = new Intl.Collator();
+const collator = collatorOnFirstUse();
 
 // Starred fonts first, by their place in the seed; then missing fonts; then by name.
 // Each group is sorted on its own: the index holds thousands of names.
@@ -161,11 +162,11 @@ export function sortFontEntries(entries: readonly FontEntry[], starred: Readonly
   const missing: FontEntry[] = [];
   const rest: FontEntry[] = [];
   for (const e of entries) (starred.has(e.name) ? top : e.missing ? missing : rest).push(e);
-  const byName = (a: FontEntry, b: FontEntry) => collator.compare(a.name, b.name);
+  const byName = (a: FontEntry, b: FontEntry) => collator().compare(a.name, b.name);
   const byStar = (a: FontEntry, b: FontEntry) =>
     rank(a) - rank(b) || (a.missing !== b.missing ? (a.missing ? -1 : 1) : byName(a, b));
   const name = (e: FontEntry) => e.name;
-  return [...top.sort(byStar), ...sortByName(missing, name, collator), ...sortByName(rest, name, collator)];
+  return [...top.sort(byStar), ...sortByName(missing, name, collator()), ...sortByName(rest, name, collator())];
 }
 
 // The sorted offer, kept while the fonts it lists stay the same: the list
