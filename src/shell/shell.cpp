@@ -319,8 +319,6 @@ void Shell::Impl::connect_window_signals() {
 void Shell::Impl::activate() {
     if (window) return;
     const auto& cfg = config::main_window;
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", cfg.dark_theme ? TRUE : FALSE,
-                 nullptr);
     window = GTK_WINDOW(gtk_application_window_new(app.get()));
     gtk_window_set_title(window, std::string(cfg.title).c_str());
     gtk_window_set_decorated(window, cfg.decorations);
@@ -345,6 +343,14 @@ void Shell::Impl::activate() {
     // The hook runs before the page can send its first command.
     if (setup_hook) setup_hook(*owner);
     webkit_web_view_load_uri(view, fmt::format("{}{}", page_prefix, config::main_window.url).c_str());
+
+    // Both take tens of milliseconds that the page need not wait for, spent here while the web
+    // view's process starts and before the window draws its first frame. GTK parses its theme
+    // again for the dark one, which the native dialogs show; the page draws itself dark.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", cfg.dark_theme ? TRUE : FALSE,
+                 nullptr);
+    // The page's files, decompressed before the page asks for them.
+    unpack_page_ahead(page);
 }
 
 // A dead web process leaves the window showing its last frame for ever: the page is loaded

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/dispatch.hpp"
+#include "lib/own_thread.hpp"
 #include "shell/asset_policy.hpp"
 #include "shell/assets.hpp"
 #include "shell/chooser_folder.hpp"
@@ -459,21 +460,76 @@ TEST(PageRequest, BridgeKeysAreLongAndFresh) {
     EXPECT_NE(a, b);
 }
 
+// `text` Brotli-compressed, as the build packs the page's files.
+std::vector<unsigned char> brotli_packed(const std::string& text) {
+    std::vector<unsigned char> packed(BrotliEncoderMaxCompressedSize(text.size()));
+    std::size_t packed_size = packed.size();
+    EXPECT_TRUE(BrotliEncoderCompress(11, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                                      reinterpret_cast<const uint8_t*>(text.data()), &packed_size, packed.data()));
+    packed.resize(packed_size);
+    return packed;
+}
+
 TEST(Assets, RoutesAndDecompression) {
     EXPECT_EQ(asset_path_for(""), "/index.html");
     EXPECT_EQ(asset_path_for("/"), "/index.html");
     EXPECT_EQ(asset_path_for("/albums/2024"), "/index.html");
     EXPECT_EQ(asset_path_for("/assets/index-abc.js"), "/assets/index-abc.js");
     const std::string page = "<!doctype html><title>Kalemo</title>";
-    std::vector<unsigned char> packed(BrotliEncoderMaxCompressedSize(page.size()));
-    std::size_t packed_size = packed.size();
-    ASSERT_TRUE(BrotliEncoderCompress(11, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, page.size(),
-                                      reinterpret_cast<const uint8_t*>(page.data()), &packed_size, packed.data()));
-    const EmbeddedAsset table[] = {{"/index.html", packed.data(), packed_size, page.size()}};
+    const auto packed = brotli_packed(page);
+    const EmbeddedAsset table[] = {{"/index.html", packed.data(), packed.size(), page.size()}};
     auto bytes = load_asset({table, 1}, "/index.html");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), page);
     EXPECT_FALSE(load_asset({table, 1}, "/missing.js"));
+}
+
+// The page's files decompressed ahead on their own thread while requests for them come from
+// others: each request gets its file's bytes, decompressed once for all who asked; a damaged
+// file gives nothing, whoever decompressed it first.
+TEST(Assets, UnpackedAheadWhileRequestsComeIn) {
+    std::vector<std::string> texts;
+    for (int file = 0; file < 6; ++file) {
+        std::string text;
+        for (int line = 0; line < 4000; ++line)
+            text += "file " + std::to_string(file) + " line " + std::to_string(line * 7919 % 10007) + "\n";
+        texts.push_back(std::move(text));
+    }
+    const char* paths[] = {"/assets/fonts.ttf", "/assets/index.js", "/index.html",
+                           "/assets/index.css", "/logo.svg",        "/damaged.js"};
+    std::vector<std::vector<unsigned char>> packed;
+    for (const auto& text : texts) packed.push_back(brotli_packed(text));
+    std::vector<EmbeddedAsset> table;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        table.push_back({paths[i], packed[i].data(), packed[i].size(), texts[i].size()});
+    table.back().size += 1;  // says one byte more than it holds
+    const AssetTable page{table.data(), table.size()};
+
+    unpack_page_ahead(page);
+    std::vector<std::vector<std::shared_ptr<const std::vector<unsigned char>>>> seen(4);
+    std::vector<std::thread> requests;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        requests.emplace_back([&, t] {
+            for (std::size_t k = 0; k < table.size(); ++k)
+                seen[t].push_back(load_asset(page, paths[(k + t) % table.size()]));
+        });
+    for (auto& request : requests) request.join();
+
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            const std::size_t file = (k + t) % table.size();
+            const auto& bytes = seen[t][k];
+            if (file == table.size() - 1) {
+                EXPECT_FALSE(bytes) << paths[file];
+                continue;
+            }
+            ASSERT_TRUE(bytes) << paths[file];
+            EXPECT_EQ(std::string(bytes->begin(), bytes->end()), texts[file]) << paths[file];
+            EXPECT_EQ(bytes, load_asset(page, paths[file])) << paths[file] << " was decompressed twice";
+        }
+    EXPECT_FALSE(load_asset(page, "/missing.js"));
+    // The table goes with this test: the thread must be done with it.
+    EXPECT_TRUE(wait_for_own_threads(std::chrono::seconds(30)));
 }
 
 TEST(GlibHolders, ReleaseWhatTheyHoldOnceAndClearErrors) {
